@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Ascending record positions (0-based indexes into the store's records).
+using PositionList = std::vector<int32_t>;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+class CStudentStore;
+
+inline constexpr int kSimulatedStudents = 250;
+extern const char* const g_pszCities[12];
+extern const char* const g_pszCountries[12];
+
+// Appends 250 made-up students to g_store, seeded from the clock's seconds.
+void SimulateStudents();
+// The same with a seed of the caller's: each student is saved as it comes, and
+// the roster is loaded again at the end.
+void SimulateStudents(CStudentStore& store, uint32_t seed);
+// The seconds of the local time now, or all bits set when that cannot be had.
+uint32_t SeedFromClock();

@@ -1,0 +1,142 @@
+#include "StudentStore.h"
+
+#include "DataFilePath.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+constexpr const char* kDefaultPath = "c:\\students.bin";
+}
+
+CStudentStore::CStudentStore() : CStudentStore(kDefaultPath) {}
+
+CStudentStore::CStudentStore(const std::string& path) : m_szPath{}
+{
+    path.copy(m_szPath, sizeof m_szPath - 1);
+    Load();
+}
+
+std::string CStudentStore::DataFilePath() const
+{
+    return NativeDataPath(m_szPath);
+}
+
+int CStudentStore::Load()
+{
+    const std::string path = DataFilePath();
+    StoreFailure failure;
+    RosterFile::Identity identity;
+    const auto result = RosterFile::Read(path, m_records, identity, failure, [this] {
+        m_records.clear();
+        ClearIndexes();
+    });
+    switch (result) {
+    case RosterFile::ReadResult::Missing:
+        m_loadFailure = {};
+        m_file = {};
+        return 0;
+    case RosterFile::ReadResult::NotOpened:
+        m_loadFailure = failure;
+        return 0;
+    case RosterFile::ReadResult::Incomplete:
+        m_loadFailure = failure;
+        m_file = {};
+        break;
+    case RosterFile::ReadResult::Read:
+        m_loadFailure = {};
+        m_file = identity;
+        m_fileRecords = m_records.size();
+        // A trailing partial record must be dropped by a rewrite, never appended after.
+        if (static_cast<std::size_t>(identity.size) != m_fileRecords * sizeof(StudentRecord))
+            m_file = {};
+        break;
+    }
+    RebuildIndexes();
+    return static_cast<int>(m_records.size());
+}
+
+bool CStudentStore::CanReplaceFile(const std::string& path)
+{
+    if (path.empty()) {
+        m_saveFailure = {"find the folder for the roster", "neither XDG_DATA_HOME nor a home folder is set"};
+        return false;
+    }
+    if (m_loadFailure.Failed()) {
+        m_saveFailure = {"replace the roster",
+                         "it could not be read (" + m_loadFailure.reason + "), so it is kept as it is"};
+        return false;
+    }
+    return true;
+}
+
+int CStudentStore::Save(bool bReload)
+{
+    m_saveFailure = {};
+    const std::string path = DataFilePath();
+    if (!CanReplaceFile(path) || !RosterFile::Replace(path, m_records, m_file, m_saveFailure)) {
+        m_file = {};
+        // The records in memory changed; positions in stale indexes could name
+        // records that no longer exist.
+        if (bReload)
+            RebuildIndexes();
+        return 0;
+    }
+    m_fileRecords = m_records.size();
+    const int written = static_cast<int>(m_records.size());
+    if (bReload)
+        Load();
+    return written;
+}
+
+int CStudentStore::SaveAppended()
+{
+    const std::string path = DataFilePath();
+    if (m_file.size >= 0 && m_fileRecords <= m_records.size() && !m_loadFailure.Failed() && !path.empty() &&
+        RosterFile::Current(path) == m_file) {
+        m_saveFailure = {};
+        const std::span<const StudentRecord> added(m_records.data() + m_fileRecords,
+                                                   m_records.size() - m_fileRecords);
+        if (RosterFile::Append(path, added, m_file, m_saveFailure)) {
+            m_fileRecords = m_records.size();
+            return static_cast<int>(m_records.size());
+        }
+        m_file = {};
+    }
+    return Save(false);
+}
+
+bool CStudentStore::SyncFile()
+{
+    return RosterFile::Sync(DataFilePath(), m_saveFailure);
+}
+
+void CStudentStore::ClearIndexes()
+{
+    m_ageIndex.Clear();
+    m_gpaIndex.Clear();
+    m_nameIndex.Clear();
+    m_cityIndex.Clear();
+    m_countryIndex.Clear();
+}
+
+void CStudentStore::RebuildIndexes()
+{
+    ClearIndexes();
+    try {
+        m_ageIndex.Build(m_records);
+        m_gpaIndex.Build(m_records);
+        m_nameIndex.Build(m_records, &StudentRecord::szName);
+        m_cityIndex.Build(m_records, &StudentRecord::szCity);
+        m_countryIndex.Build(m_records, &StudentRecord::szCountry);
+    } catch (const std::bad_alloc&) {
+        // Better no index than one that names records wrongly.
+        ClearIndexes();
+    }
+}
+
+PositionList CStudentStore::LookupAge(int age) const { return m_ageIndex.Lookup(age); }
+PositionList CStudentStore::LookupGPA(double gpa) const { return m_gpaIndex.Lookup(gpa); }
+PositionList CStudentStore::LookupName(std::string_view name) const { return m_nameIndex.Lookup(name); }
+PositionList CStudentStore::LookupCity(std::string_view city) const { return m_cityIndex.Lookup(city); }
+PositionList CStudentStore::LookupCountry(std::string_view country) const { return m_countryIndex.Lookup(country); }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "KeyIndex.h"
+#include "PositionList.h"
+#include "RosterFile.h"
+#include "StoreFailure.h"
+#include "StudentRecord.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The whole roster in memory: the records in file order and five indexes that map
+// a field's value to the positions of the records holding it. Callers change
+// m_records directly and then Save; the indexes describe the records as the last
+// Load (or Save with reload) read them.
+class CStudentStore {
+public:
+    CStudentStore();
+    // For a roster at a path of the caller's choosing (a native path is used as it stands).
+    explicit CStudentStore(const std::string& path);
+
+    // The number of records read; 0 when the file could not be opened.
+    int Load();
+    // The number of records written; 0 on any failure, which SaveFailure() then tells.
+    int Save(bool bReload);
+    // For a caller that has only appended records since the last Load or Save: adds
+    // them to the end of the file when it is known to hold exactly the earlier
+    // records, and rewrites it otherwise. Syncs nothing: call SyncFile when done.
+    int SaveAppended();
+    bool SyncFile();
+    // Makes the indexes describe m_records as they are in memory now.
+    void RebuildIndexes();
+
+    PositionList LookupAge(int age) const;
+    PositionList LookupGPA(double gpa) const;
+    PositionList LookupName(std::string_view name) const;
+    PositionList LookupCity(std::string_view city) const;
+    PositionList LookupCountry(std::string_view country) const;
+
+    // The data file as the system names it.
+    std::string DataFilePath() const;
+    // Set when the file exists but could not be read: while it stands, no Save
+    // replaces the file, so a roster we could not read is never destroyed.
+    const StoreFailure& LoadFailure() const { return m_loadFailure; }
+    // Why the last Save failed; empty after one that succeeded.
+    const StoreFailure& SaveFailure() const { return m_saveFailure; }
+
+    char m_szPath[1024];
+    std::vector<StudentRecord> m_records;
+    AgeIndex m_ageIndex;
+    GpaIndex m_gpaIndex;
+    TextIndex m_nameIndex;
+    TextIndex m_cityIndex;
+    TextIndex m_countryIndex;
+
+private:
+    bool CanReplaceFile(const std::string& path);
+    void ClearIndexes();
+
+    StoreFailure m_loadFailure;
+    StoreFailure m_saveFailure;
+    // The file as this store last read or wrote it, and how many records it then
+    // held; a size of -1 means the file is not known to match m_records.
+    RosterFile::Identity m_file;
+    std::size_t m_fileRecords = 0;
+};
+
+extern CStudentStore g_store;

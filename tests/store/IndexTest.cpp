@@ -1,0 +1,161 @@
+#include "RosterFixture.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <random>
+
+namespace {
+
+template <class Index> auto KeysOf(const Index& index)
+{
+    std::vector<decltype((*index.begin()).key)> keys;
+    for (const auto& entry : index)
+        keys.push_back(entry.key);
+    return keys;
+}
+
+class IndexTest : public RosterFixture {
+protected:
+    CStudentStore& LoadRoster(const std::vector<StudentRecord>& records)
+    {
+        WriteFile(Bytes(records));
+        m_store = std::make_unique<CStudentStore>(m_path);
+        return *m_store;
+    }
+    std::unique_ptr<CStudentStore> m_store;
+};
+
+} // namespace
+
+TEST_F(IndexTest, AgesWalkInSignedOrder)
+{
+    auto& store = LoadRoster({MakeRecord("a", 15, 1), MakeRecord("b", -5, 1), MakeRecord("c", 0, 1),
+                              MakeRecord("d", 15, 1), MakeRecord("e", std::numeric_limits<int32_t>::min(), 1)});
+    EXPECT_EQ(KeysOf(store.m_ageIndex), (std::vector<int32_t>{std::numeric_limits<int32_t>::min(), -5, 0, 15}));
+    EXPECT_EQ(store.LookupAge(15), (PositionList{0, 3}));
+}
+
+TEST_F(IndexTest, TextsWalkInUnsignedByteOrder)
+{
+    auto& store = LoadRoster({MakeRecord("B", 1, 1), MakeRecord("a", 1, 1), MakeRecord("\x80x", 1, 1),
+                              MakeRecord("AB", 1, 1), MakeRecord("", 1, 1), MakeRecord("A", 1, 1),
+                              MakeRecord("A ", 1, 1)});
+    EXPECT_EQ(KeysOf(store.m_nameIndex),
+              (std::vector<std::string_view>{"", "A", "A ", "AB", "B", "a", "\x80x"}));
+}
+
+TEST_F(IndexTest, LongTextsSharingTheirFirstEightBytesAreOrderedByAllBytes)
+{
+    auto& store = LoadRoster({MakeRecord("Wahsington", 1, 1, "Wahsington"), MakeRecord("Wahsingtom", 1, 1),
+                              MakeRecord("Wahsingto", 1, 1), MakeRecord("Wahsington", 1, 1),
+                              MakeRecord(std::string(32, 'Q'), 1, 1), MakeRecord(std::string(31, 'Q'), 1, 1)});
+    const auto keys = KeysOf(store.m_nameIndex);
+    ASSERT_EQ(keys.size(), 5u);
+    EXPECT_EQ(keys[0], std::string(31, 'Q'));
+    EXPECT_EQ(keys[1], std::string(32, 'Q'));
+    EXPECT_EQ(keys[2], "Wahsingto");
+    EXPECT_EQ(keys[3], "Wahsingtom");
+    EXPECT_EQ(keys[4], "Wahsington");
+    EXPECT_EQ(store.LookupName("Wahsington"), (PositionList{0, 3}));
+}
+
+TEST_F(IndexTest, GpasAreExactKeysWithSignedZerosAsOneAndNanLast)
+{
+    const double nan1 = std::nan("1"), nan2 = -std::nan("2");
+    auto& store = LoadRoster({MakeRecord("a", 1, 2.5), MakeRecord("b", 1, nan1), MakeRecord("c", 1, -0.0),
+                              MakeRecord("d", 1, std::nextafter(2.5, 3.0)), MakeRecord("e", 1, 0.0),
+                              MakeRecord("f", 1, -INFINITY), MakeRecord("g", 1, nan2), MakeRecord("h", 1, INFINITY)});
+    const auto keys = KeysOf(store.m_gpaIndex);
+    ASSERT_EQ(keys.size(), 6u);
+    EXPECT_EQ(keys[0], -INFINITY);
+    EXPECT_TRUE(keys[1] == 0.0 && std::signbit(keys[1])) << "the key is the first record's value";
+    EXPECT_EQ(keys[2], 2.5);
+    EXPECT_EQ(keys[3], std::nextafter(2.5, 3.0));
+    EXPECT_EQ(keys[4], INFINITY);
+    EXPECT_TRUE(std::isnan(keys[5]));
+
+    EXPECT_EQ(store.LookupGPA(2.5), PositionList{0});
+    EXPECT_EQ(store.LookupGPA(0.0), (PositionList{2, 4}));
+    EXPECT_EQ(store.LookupGPA(-0.0), (PositionList{2, 4}));
+    EXPECT_EQ(store.LookupGPA(std::nan("")), (PositionList{1, 6}));
+    EXPECT_TRUE(store.LookupGPA(std::nextafter(2.5, 0.0)).empty());
+}
+
+TEST_F(IndexTest, LookupsFindEveryHolderInPositionOrderAndChangeNothing)
+{
+    std::vector<StudentRecord> records;
+    for (int i = 0; i < 9; ++i)
+        records.push_back(MakeRecord(i == 0 || i == 3 || i == 7 ? "Ann" : "Bea", 20 + i % 2, 3.0,
+                                     i == 4 ? "" : "Paris", i == 5 ? "paris" : "France"));
+    auto& store = LoadRoster(records);
+    EXPECT_EQ(store.LookupName("Ann"), (PositionList{0, 3, 7}));
+    EXPECT_TRUE(store.LookupName("ann").empty());
+    EXPECT_EQ(store.LookupCity(""), PositionList{4});
+    EXPECT_EQ(KeysOf(store.m_cityIndex).front(), "");
+    EXPECT_EQ(store.LookupCountry("paris"), PositionList{5});
+
+    const auto ages = KeysOf(store.m_ageIndex);
+    const auto names = KeysOf(store.m_nameIndex);
+    EXPECT_TRUE(store.LookupAge(99).empty());
+    EXPECT_TRUE(store.LookupName("Zed").empty());
+    EXPECT_TRUE(store.LookupName(std::string("Ann\0x", 5)).empty());
+    EXPECT_EQ(KeysOf(store.m_ageIndex), ages);
+    EXPECT_EQ(KeysOf(store.m_nameIndex), names);
+}
+
+TEST_F(IndexTest, SaveWithoutReloadLeavesIndexesUntilTheNextLoad)
+{
+    auto& store = LoadRoster({MakeRecord("Ann", 20, 3.5)});
+    store.m_records.push_back(MakeRecord("Ben", 21, 2.5));
+    ASSERT_EQ(store.Save(false), 2);
+    EXPECT_TRUE(store.LookupName("Ben").empty());
+    EXPECT_EQ(store.Load(), 2);
+    EXPECT_EQ(store.LookupName("Ben"), PositionList{1});
+}
+
+// A random roster with awkward bytes, checked against a plain ordered map with the
+// same key orders.
+TEST_F(IndexTest, AgreesWithAnOrderedMapOnARandomRoster)
+{
+    std::mt19937 gen(12345);
+    const std::vector<std::string> texts = {"", "A", "AB", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHJ", "\xff", "a",
+                                            std::string(32, 'L'), std::string(31, 'L'), "Wahsington"};
+    const std::vector<double> gpas = {0.0, -0.0, 2.28, 28 / 100.0 + 2.0, std::nan(""), -1.5, 5.0, INFINITY};
+    std::vector<StudentRecord> records;
+    for (int i = 0; i < 4000; ++i) {
+        StudentRecord r = MakeRecord(texts[gen() % texts.size()], static_cast<int>(gen() % 41) - 20,
+                                     gpas[gen() % gpas.size()], texts[gen() % texts.size()], texts[gen() % 3]);
+        if (gen() % 4 == 0) // random name bytes, sometimes filling the field
+            for (int b = 0; b < 32; ++b)
+                r.szName[b] = static_cast<char>(gen() % 4 == 0 ? 0 : 1 + gen() % 255);
+        records.push_back(r);
+    }
+    auto& store = LoadRoster(records);
+
+    std::map<std::string, PositionList> names;
+    std::map<int32_t, PositionList> ages;
+    auto gpaLess = [](double a, double b) { return GpaIndex::OrderKey(a) < GpaIndex::OrderKey(b); };
+    std::map<double, PositionList, decltype(gpaLess)> gpaMap(gpaLess);
+    for (int p = 0; p < static_cast<int>(records.size()); ++p) {
+        names[std::string(FieldText(records[p].szName))].push_back(p);
+        ages[records[p].nAge].push_back(p);
+        gpaMap[records[p].dGPA].push_back(p);
+    }
+    ASSERT_EQ(store.m_nameIndex.size(), names.size());
+    std::size_t g = 0;
+    for (const auto& [key, list] : names) {
+        EXPECT_EQ(store.m_nameIndex.KeyAt(g), key);
+        EXPECT_EQ(store.LookupName(key), list);
+        ++g;
+    }
+    ASSERT_EQ(store.m_ageIndex.size(), ages.size());
+    g = 0;
+    for (const auto& [key, list] : ages) {
+        EXPECT_EQ(store.m_ageIndex.KeyAt(g++), key);
+        EXPECT_EQ(store.LookupAge(key), list);
+    }
+    ASSERT_EQ(store.m_gpaIndex.size(), gpaMap.size());
+    for (const auto& [key, list] : gpaMap)
+        EXPECT_EQ(store.LookupGPA(key), list);
+}
