@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack into a scratch directory and inspects it:
+# name, control fields, dependencies on the Qt runtime, and where its files go.
+# Usage: check-deb.sh BUILD_DIR SCRATCH_DIR VERSION APP_ID
+set -euo pipefail
+build=$1 work=$2 version=$3 id=$4
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$work/quillmere_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "no $(basename "$deb"); got: $(cd "$work" && ls ./*.deb 2>/dev/null)"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = quillmere ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Maintainer)" = "Quillmere developers <dev@quillmere.example>" ] || fail "Maintainer: $(field Maintainer)"
+[ "$(field Section)" = education ] || fail "Section: $(field Section)"
+[ -n "$(field Description)" ] || fail "no Description"
+
+depends=$(field Depends)
+# Package names only: "libqt6core6 (>= 6.4.0), libc6 (>= 2.34)" -> one name a line.
+names=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
+  grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
+done
+
+contents=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }')
+want=(
+  "-rwxr-xr-x root/root ./usr/bin/quillmere"
+  "-rw-r--r-- root/root ./usr/share/applications/$id.desktop"
+  "-rw-r--r-- root/root ./usr/share/metainfo/$id.metainfo.xml"
+  "-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/$id.svg"
+)
+for size in 16 32 48 256; do
+  want+=("-rw-r--r-- root/root ./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+for line in "${want[@]}"; do
+  grep -qxF -- "$line" <<<"$contents" || fail "package lacks: $line"
+done
+! grep -q '/usr/local/' <<<"$contents" || fail "files under /usr/local"
+echo "package OK: $(basename "$deb"), Depends: $depends"
