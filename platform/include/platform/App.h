@@ -1,0 +1,44 @@
+// CWinApp: the one application object. Construct it as a static object: its constructor
+// registers it and does no Qt work (it runs before the QApplication exists). The platform's
+// main() (library quillmere_platform_main) builds the QApplication and calls InitInstance;
+// when that returns FALSE the program ends at once, else Run() runs the event loop.
+#pragma once
+
+#include "platform/MessageMap.h"
+#include "platform/WinDefs.h"
+
+class CWnd;
+
+class CWinApp : public CCmdTarget {
+    DECLARE_MESSAGE_MAP()
+public:
+    explicit CWinApp(LPCTSTR lpszAppName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance();
+    virtual int Run();
+    virtual int ExitInstance();
+
+    HICON LoadIcon(UINT nIDResource) const;
+    void OnHelp();  // the default Help command: no help content, nothing happens
+
+    CWnd* m_pMainWnd = nullptr;
+    // The application's title: the name given to the constructor, else the program file's
+    // name without its extension ("quillmere"). Set before InitInstance runs.
+    LPCTSTR m_pszAppName = nullptr;
+
+private:
+    const char* m_givenName;
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+// The application's title, also when there is no application object (tests).
+LPCTSTR AfxGetAppName();
+void AfxEnableControlContainer();
+
+namespace qm {
+// The platform's main() without the process entry, for programs and tests that make their
+// own QApplication: calls the application's InitInstance, then Run when it returned TRUE.
+int RunApplication();
+}

@@ -1,0 +1,53 @@
+// The compact item store behind CComboBox: one byte arena, one offset per item, a front
+// index so that deleting item 0 again and again costs nothing per item. Like the list, it
+// publishes its changes with one model reset when the event loop next runs; while changes
+// are pending the selection is kept here and put on the box at publication.
+#pragma once
+
+#include <QAbstractListModel>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QComboBox;
+
+namespace qm {
+
+class ComboModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit ComboModel(QComboBox* box);
+
+    int count() const { return static_cast<int>(m_items.size() - m_front); }
+    std::string_view item(int i) const;
+    int add(std::string_view text);
+    int insert(int i, std::string_view text);
+    bool remove(int i);
+    void clear();
+
+    int currentSelection() const;
+    bool setSelection(int i);  // -1 clears; false when out of range (and then clears)
+
+    void publish();
+    bool pending() const { return m_dirty; }
+    std::size_t overheadBytes() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    void touch();
+    QComboBox* m_box;
+    std::string m_arena;                 // per item: the bytes, then a zero byte
+    std::vector<std::uint64_t> m_items;  // [m_front, end) are the items
+    std::size_t m_front = 0;
+    std::size_t m_textBytes = 0;
+    int m_published = 0;
+    int m_cur = -1;                      // valid while m_dirty
+    bool m_dirty = false;
+    bool m_scheduled = false;
+};
+
+}  // namespace qm

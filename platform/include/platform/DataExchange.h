@@ -1,0 +1,49 @@
+// Dialog data exchange: DoDataExchange(CDataExchange*) moves values between the dialog's
+// members and its controls. Showing (UpdateData(FALSE)) and reading (UpdateData(TRUE))
+// follow Part 3.1: numbers are written and read without the C library's locale. A reading
+// failure shows one message box owned by the dialog, puts the focus on the failing edit
+// with its whole text selected, and ends the exchange (UpdateData returns FALSE).
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/WinDefs.h"
+
+class CDialog;
+class CWnd;
+
+class CDataExchange {
+public:
+    CDataExchange(CDialog* pDlgWnd, BOOL bSaveAndValidate);
+
+    BOOL m_bSaveAndValidate;
+    CDialog* m_pDlgWnd;
+    int m_idLastControl = 0;
+    BOOL m_bEditLastControl = FALSE;
+
+    HWND PrepareCtrl(int nIDC);      // the control with this id; nullptr when there is none
+    HWND PrepareEditCtrl(int nIDC);  // the same, remembered as the edit to go back to
+    [[noreturn]] void Fail();        // focus (and select all) on the last edit, end the exchange
+};
+
+void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
+void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value);
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
+void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal);
+// A text of at most nBytes bytes, else a message and failure.
+void DDV_MaxChars(CDataExchange* pDX, CString const& value, int nBytes);
+
+namespace qm {
+// Thrown by CDataExchange::Fail, caught by UpdateData.
+struct DataExchangeFailure {};
+
+inline constexpr const char kPromptParseInt[] = "Please enter an integer.";
+inline constexpr const char kPromptParseReal[] = "Please enter a number.";
+inline constexpr const char kPromptParseIntRange[] = "Please enter an integer between %1 and %2.";
+inline constexpr const char kPromptParseRealRange[] = "Please enter a number between %1 and %2.";
+inline constexpr const char kPromptParseMaxChars[] = "Please enter no more than %1 characters.";
+// Replaces %1 and %2 in the prompt.
+std::string FormatPrompt(std::string_view prompt, std::string_view a1, std::string_view a2 = {});
+}  // namespace qm

@@ -1,0 +1,104 @@
+// CDialog: a dialog built from a registered template (Resources.h), laid out in dialog units.
+//
+//   class CMyDlg : public CDialog {
+//   public:
+//       CMyDlg() : CDialog(129) {}
+//   protected:
+//       void DoDataExchange(CDataExchange* pDX) override;
+//       BOOL OnInitDialog() override;
+//       void OnBnClickedOk();
+//       DECLARE_MESSAGE_MAP()
+//   };
+//
+// DoModal builds the window and its controls (tab order = template order), runs
+// OnInitDialog, opens the window centred over its owner (the parent given, else the
+// application's main window, else the screen) and runs its own event loop until EndDialog.
+// Enter presses the default button (WM_COMMAND from its id); Escape gives WM_COMMAND IDCANCEL;
+// the close box gives WM_SYSCOMMAND SC_CLOSE, whose default processing is WM_CLOSE and then
+// WM_COMMAND IDCANCEL. CDialog's own table binds IDOK to OnOK and IDCANCEL to OnCancel, so a
+// derived table's entry for those ids wins. Every paint of the window is routed to WM_PAINT.
+#pragma once
+
+#include "platform/DataExchange.h"
+#include "platform/Resources.h"
+#include "platform/Wnd.h"
+
+#include <map>
+#include <memory>
+
+namespace qm {
+class DialogWindow;
+
+// Base units of a font and the Windows rule from dialog units to pixels.
+struct DialogUnits {
+    int baseX = 0;  // average width of "A".."Z" and "a".."z", as Windows rounds it
+    int baseY = 0;  // the font's height
+    int toPixelsX(int dlu) const;
+    int toPixelsY(int dlu) const;
+};
+DialogUnits DialogUnitsForFont(const QFont& font);
+// The font a template's dialog uses: the desktop's general UI font at the template's size.
+QFont DialogFont(int pointSize);
+}  // namespace qm
+
+class CDialog : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    // A template given directly (tests).
+    explicit CDialog(const qm::DialogTemplate& tpl, CWnd* pParentWnd = nullptr);
+    ~CDialog() override;
+
+    virtual INT_PTR DoModal();
+    // Modeless: builds the window, runs OnInitDialog and shows it when the template has
+    // WS_VISIBLE. EndDialog then hides it; GetModalResult tells the id.
+    virtual BOOL Create(CWnd* pParentWnd = nullptr);
+    void EndDialog(int nResult);
+    int GetModalResult() const { return m_nModalResult; }
+    BOOL IsRunningModal() const { return m_inModalLoop; }
+
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+
+    void MapDialogRect(LPRECT lpRect) const;
+    const qm::DialogUnits& Units() const { return m_units; }
+    const qm::DialogTemplate& Template() const { return m_template; }
+
+    // Focus to a control (and, for an edit, select its whole text).
+    void GotoDlgCtrl(CWnd* pWndCtrl);
+    void NextDlgCtrl() const;
+    void PrevDlgCtrl() const;
+
+    // The controls of the window: template order, the id of each, its widget.
+    QWidget* ControlWidget(int nID) const;
+    CWnd* ControlWrapper(int nID) const;
+    qm::DialogWindow* Window() const;
+    // Opens the system menu at a global position (the keys and the right click come here).
+    void ShowSystemMenu(QPoint globalPos);
+
+protected:
+    virtual void DoDataExchange(CDataExchange* pDX);
+    void OnPaint();
+
+    CWnd* m_pParentWnd;
+
+private:
+    friend class CWnd;
+    friend class qm::DialogWindow;
+    bool BuildWindow(CWnd* pParentWnd);
+    void DestroyDialogWindow();
+    void RunInitDialog();
+    QWidget* FindOwner(CWnd* pParentWnd) const;
+    void ButtonClicked(int id, QWidget* button);
+
+    qm::DialogTemplate m_template;
+    bool m_haveTemplate = false;
+    qm::DialogUnits m_units;
+    QPointer<qm::DialogWindow> m_window;
+    std::map<int, std::unique_ptr<CWnd>> m_wrappers;  // for GetDlgItem, by id
+    int m_nModalResult = -1;
+    bool m_inModalLoop = false;
+    bool m_ended = false;
+};

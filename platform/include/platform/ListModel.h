@@ -1,0 +1,73 @@
+// The compact row store behind CListCtrl: every row is one record in a byte arena
+// (per cell: a LEB128 length and the bytes), found through one 64-bit offset per row.
+// Changes are published to the view in batches: the first change after a publication
+// schedules one publication for when the event loop next runs; reading the selection
+// publishes at once. A publication that changed rows is one model reset.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class ListModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ListModel(QObject* parent = nullptr);
+
+    // store
+    int columns() const { return static_cast<int>(m_headings.size()); }
+    int rows() const { return static_cast<int>(m_rows.size()); }
+    int insertColumn(int col, std::string_view heading, int format);
+    bool deleteColumn(int col);
+    int insertRow(int row, std::string_view firstText);
+    bool deleteRow(int row);
+    void deleteAll();
+    bool setText(int row, int col, std::string_view text);
+    std::string_view text(int row, int col) const;
+    int columnFormat(int col) const { return m_formats.at(static_cast<size_t>(col)); }
+
+    // publication
+    void publish();
+    bool pending() const { return m_dirtyRows || m_dirtyTexts; }
+
+    // memory the store holds beyond the text bytes themselves (for the benchmark)
+    std::size_t overheadBytes() const;
+    std::size_t textBytes() const { return m_liveTextBytes; }
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void touchRows();
+    void touchTexts();
+    void schedule();
+    void readRecord(std::size_t row, std::vector<std::string_view>* cells) const;
+    void compactIfWasteful();
+
+    std::vector<std::string> m_headings;  // bytes
+    std::vector<int> m_formats;
+    std::string m_arena;
+    std::vector<std::uint64_t> m_rows;    // offset of each row's record in m_arena
+    std::size_t m_tailRow = SIZE_MAX;     // the row whose record ends the arena
+    std::size_t m_liveTextBytes = 0;
+    std::size_t m_wasteBytes = 0;
+    int m_published = 0;                  // rows the view knows of
+    bool m_dirtyRows = false;
+    bool m_dirtyTexts = false;
+    bool m_scheduled = false;
+    std::vector<std::string_view> m_scratch;
+    std::string m_scratchBytes;
+    std::string m_scratchText;
+};
+
+}  // namespace qm

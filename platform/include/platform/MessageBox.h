@@ -1,0 +1,29 @@
+// The library's message box: owned by a window, an OK button, the icon the type asks for
+// (AfxMessageBox adds the exclamation icon when none is asked for), captioned with the
+// application's title.
+#pragma once
+
+#include "platform/WinDefs.h"
+
+#include <functional>
+#include <string>
+
+int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+
+namespace qm {
+
+struct MessageBoxRequest {
+    QWidget* owner = nullptr;
+    std::string caption;  // bytes
+    std::string text;     // bytes
+    UINT type = MB_OK;
+};
+
+// Test seam: a handler that, when set, is asked instead of showing a box; it returns the
+// button id (IDOK). Returns the handler it replaces. An empty handler restores the real box.
+using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type);
+
+}  // namespace qm

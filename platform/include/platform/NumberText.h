@@ -1,0 +1,39 @@
+// Number formatting and reading that never looks at the C library's locale (Qt sets it from
+// the environment): the decimal point is always ".".
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// "%d"
+std::string FormatInt(int value);
+// "%.2lf"
+std::string FormatFixed2(double value);
+// "%.*g" with the given precision (15 for the dialogs)
+std::string FormatG(double value, int precision = 15);
+
+// snprintf-like forms into a caller's buffer (e.g. 32 bytes): writes at most size-1 bytes
+// and a terminating zero; returns the length of the whole text.
+int FormatInt(char* buf, std::size_t size, int value);
+int FormatFixed2(char* buf, std::size_t size, double value);
+int FormatG(char* buf, std::size_t size, double value, int precision = 15);
+
+// atoi and atof as the C library gives them in the "C" locale: atoi is (int)strtol(s, 0, 10);
+// atof is strtod, which also takes "inf", "nan" and hexadecimal numbers.
+int CAtoi(const char* s);
+double CAtof(const char* s);
+
+// Reading as "%d" reads it: white space, optional sign, decimal digits. Digits beyond the
+// range of a 32-bit int saturate to the nearest 32-bit value. No digit: nullopt.
+std::optional<int> ScanInt(std::string_view text);
+// Reading as "%lf" reads it, with the grammar the dialogs allow: white space, optional sign,
+// digits with an optional "." and fraction digits (at least one digit in all), an optional
+// exponent (e or E, optional sign, digits). "nan", "inf" and hexadecimal are not numbers.
+// Values beyond the double range become +-infinity, tiny values denormal or zero (strtod).
+std::optional<double> ScanDouble(std::string_view text);
+
+}  // namespace qm

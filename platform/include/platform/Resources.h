@@ -1,0 +1,72 @@
+// The program's resources: dialog templates, string resources and icon resources. The ui
+// supplies them as plain data and registers them once, before the first dialog is made:
+//
+//   static const qm::DialogTemplate kAbout{100, "About Quillmere", 235, 55, 8,
+//       WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, {
+//       {IDC_STATIC, qm::ControlKind::Icon,   "", 11, 17, 20, 20, 0, 128},
+//       {IDC_STATIC, qm::ControlKind::Static, "Quillmere Version 1.0", 40, 10, 119, 8, SS_NOPREFIX | WS_GROUP},
+//       {IDOK,       qm::ControlKind::DefPushButton, "OK", 178, 7, 50, 16, WS_GROUP | WS_TABSTOP}}};
+//   qm::RegisterDialogTemplate(kAbout);
+//   qm::RegisterString(101, "&About Quillmere...");
+//   qm::RegisterIcon(128, ":/quillmere.ico");      // a Qt resource path the ui compiles in
+//
+// or all at once from a static object: static qm::ResourceRegistration reg{[] { ... }};
+// (the tables are function-local statics, so registering during static initialisation is safe).
+#pragma once
+
+#include "platform/WinDefs.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+enum class ControlKind {
+    PushButton,         // BUTTON, BS_PUSHBUTTON
+    DefPushButton,      // BUTTON, BS_DEFPUSHBUTTON: Enter presses it
+    Edit,               // EDIT, single line
+    Static,             // STATIC text; '&' marks a mnemonic unless the style has SS_NOPREFIX
+    Icon,               // STATIC, SS_ICON: shows icon resource `resource`
+    ComboDropDownList,  // COMBOBOX, CBS_DROPDOWNLIST; the height includes the dropped-down list
+    ListViewReport,     // SysListView32, LVS_REPORT
+};
+
+struct ControlTemplate {
+    int id = IDC_STATIC;
+    ControlKind kind = ControlKind::Static;
+    std::string text;        // bytes, as every text of the platform
+    int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+    DWORD style = 0;         // WS_TABSTOP, WS_GROUP, WS_DISABLED, SS_NOPREFIX, BS_DEFPUSHBUTTON, ...
+    UINT resource = 0;       // icon resource id of an Icon control
+};
+
+struct DialogTemplate {
+    UINT id = 0;
+    std::string caption;
+    int cx = 0, cy = 0;       // client size in dialog units
+    int pointSize = 8;        // font size; the family is the desktop's general UI font
+    DWORD style = 0;          // WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, DS_MODALFRAME, ...
+    DWORD exStyle = 0;
+    std::vector<ControlTemplate> controls;  // in template order, which is the tab order
+};
+
+// Registering again under the same id replaces the earlier entry.
+void RegisterDialogTemplate(const DialogTemplate& t);
+void RegisterString(UINT id, std::string text);
+void RegisterIcon(UINT id, std::string qtResourcePath);
+void UnregisterString(UINT id);  // for tests
+
+const DialogTemplate* FindDialogTemplate(UINT id);
+const char* FindStringResource(UINT id);       // nullptr when none is registered
+const std::string* FindIconResource(UINT id);  // the Qt resource path, or nullptr
+
+struct ResourceRegistration {
+    explicit ResourceRegistration(const std::function<void()>& registerAll) { registerAll(); }
+};
+
+}  // namespace qm
+
+// The module handle of the program's resources (there is only the one module).
+HINSTANCE AfxGetResourceHandle();
+HINSTANCE AfxGetInstanceHandle();

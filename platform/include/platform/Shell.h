@@ -1,0 +1,15 @@
+// The shell's "open" request: a web address goes to the desktop's URL handler through
+// QDesktopServices::openUrl (tests intercept it with QDesktopServices::setUrlHandler).
+// Returns a value above 32 when the request was carried out, as ShellExecute does.
+#pragma once
+
+#include "platform/WinDefs.h"
+
+HINSTANCE ShellExecute(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                       LPCSTR lpDirectory, int nShowCmd);
+HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                        LPCSTR lpDirectory, int nShowCmd);
+
+namespace qm {
+inline bool ShellSucceeded(HINSTANCE h) { return reinterpret_cast<std::intptr_t>(h) > 32; }
+}

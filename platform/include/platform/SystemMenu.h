@@ -1,0 +1,30 @@
+// CMenu: a window's system menu (see DESIGN.md): Minimize (SC_MINIMIZE) and Close
+// (SC_CLOSE), then what the program appends. The dialog shows it as a popup on a right click
+// on its background, the Menu key, Shift+F10 and Alt+Space; choosing an entry sends
+// WM_SYSCOMMAND with its id through the dialog's message table.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/WinDefs.h"
+
+#include <vector>
+
+class CMenu {
+public:
+    struct Item {
+        UINT flags = MF_STRING;
+        UINT id = 0;
+        std::string text;  // bytes; '&' marks the access key, '\t' starts the key text
+    };
+
+    BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
+    int GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
+    UINT GetMenuItemID(int nPos) const;  // 0 for a separator, -1 out of range
+    int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags = MF_BYCOMMAND) const;
+    const std::vector<Item>& Items() const { return m_items; }
+
+    void ResetToSystemDefault();
+
+private:
+    std::vector<Item> m_items;
+};

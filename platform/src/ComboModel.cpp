@@ -1,0 +1,126 @@
+#include "platform/ComboModel.h"
+
+#include "platform/CString.h"
+
+#include <QComboBox>
+#include <QMetaObject>
+
+#include <cstring>
+
+namespace qm {
+
+ComboModel::ComboModel(QComboBox* box) : QAbstractListModel(box), m_box(box) {}
+
+std::string_view ComboModel::item(int i) const {
+    if (i < 0 || i >= count()) return {};
+    const char* p = m_arena.data() + m_items[m_front + static_cast<size_t>(i)];
+    return std::string_view(p, std::strlen(p));
+}
+
+void ComboModel::touch() {
+    if (!m_dirty) {
+        m_cur = m_box->currentIndex();
+        if (m_cur >= m_published) m_cur = -1;
+        m_dirty = true;
+    }
+    if (!m_scheduled) {
+        m_scheduled = true;
+        QMetaObject::invokeMethod(this, [this] { publish(); }, Qt::QueuedConnection);
+    }
+}
+
+void ComboModel::publish() {
+    m_scheduled = false;
+    if (!m_dirty) return;
+    const QSignalBlocker block(m_box);  // a program's change of the box sends nothing
+    beginResetModel();
+    m_published = count();
+    endResetModel();
+    m_dirty = false;
+    m_box->setCurrentIndex(m_cur < count() ? m_cur : -1);
+}
+
+int ComboModel::add(std::string_view text) { return insert(count(), text); }
+
+int ComboModel::insert(int i, std::string_view text) {
+    if (i < 0 || i > count()) i = count();
+    // text without its zero bytes: an item is a C string
+    const void* zero = std::memchr(text.data(), 0, text.size());
+    const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
+    touch();
+    const std::uint64_t at = m_arena.size();
+    m_arena.append(text.data(), n);
+    m_arena.push_back('\0');
+    m_textBytes += n;
+    if (i == count()) {
+        m_items.push_back(at);
+    } else if (i == 0 && m_front > 0) {
+        m_items[--m_front] = at;
+    } else {
+        m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(m_front) + i, at);
+    }
+    if (m_cur >= i) ++m_cur;
+    return i;
+}
+
+bool ComboModel::remove(int i) {
+    if (i < 0 || i >= count()) return false;
+    touch();
+    m_textBytes -= item(i).size();
+    if (i == 0) ++m_front;
+    else m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(m_front) + i);
+    if (m_cur == i) m_cur = -1;
+    else if (m_cur > i) --m_cur;
+    if (count() == 0) {
+        m_items.clear();
+        m_arena.clear();
+        m_front = 0;
+        m_textBytes = 0;
+    } else if (m_front > 4096 && m_front > m_items.size() / 2) {
+        m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(m_front));
+        m_front = 0;
+    }
+    return true;
+}
+
+void ComboModel::clear() {
+    touch();
+    m_items.clear();
+    m_arena.clear();
+    m_front = 0;
+    m_textBytes = 0;
+    m_cur = -1;
+}
+
+int ComboModel::currentSelection() const {
+    if (m_dirty) return m_cur;
+    return m_box->currentIndex();
+}
+
+bool ComboModel::setSelection(int i) {
+    const bool ok = i >= 0 && i < count();
+    if (!ok) i = -1;
+    if (m_dirty) {
+        m_cur = i;
+    } else {
+        const QSignalBlocker block(m_box);
+        m_box->setCurrentIndex(i);
+    }
+    return ok;
+}
+
+std::size_t ComboModel::overheadBytes() const {
+    return m_items.capacity() * sizeof(std::uint64_t) + (m_arena.capacity() - m_textBytes);
+}
+
+int ComboModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_published;
+}
+
+QVariant ComboModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count()) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return BytesToDisplay(item(index.row()));
+    return {};
+}
+
+}  // namespace qm

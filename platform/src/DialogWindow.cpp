@@ -1,0 +1,139 @@
+#include "DialogWindow.h"
+
+#include "platform/CString.h"
+#include "platform/Dialog.h"
+#include "platform/Icon.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace qm {
+
+DialogWindow::DialogWindow(CDialog* dialog, QWidget* owner) : QDialog(owner), m_dialog(dialog) {
+    auto* altSpace = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    altSpace->setContext(Qt::WindowShortcut);
+    connect(altSpace, &QShortcut::activated, this, [this] { showSystemMenu(mapToGlobal(QPoint(0, 0))); });
+}
+
+DialogWindow::~DialogWindow() = default;
+
+CMenu* DialogWindow::systemMenu() {
+    if (!m_sysMenu) {
+        m_sysMenu = std::make_unique<CMenu>();
+        m_sysMenu->ResetToSystemDefault();
+    }
+    return m_sysMenu.get();
+}
+
+void DialogWindow::showSystemMenu(QPoint globalPos) {
+    if (m_popup && m_popup->isVisible()) return;
+    CMenu* menu = systemMenu();
+    delete m_popup;
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("qm_systemMenu"));
+    for (const CMenu::Item& item : menu->Items()) {
+        if (item.flags & MF_SEPARATOR) {
+            m_popup->addSeparator();
+            continue;
+        }
+        QAction* a = m_popup->addAction(BytesToDisplay(item.text));
+        a->setData(item.id);
+        a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+        const UINT id = item.id;
+        connect(a, &QAction::triggered, this, [this, id] {
+            // after the popup has gone, as a system menu's command arrives
+            QMetaObject::invokeMethod(this, [this, id] {
+                if (m_dialog) m_dialog->SendMessage(WM_SYSCOMMAND, id, 0);
+            }, Qt::QueuedConnection);
+        });
+    }
+    m_popup->popup(globalPos);
+}
+
+HICON DialogWindow::setIcon(HICON icon, bool big) {
+    HICON& slot = big ? m_bigIcon : m_smallIcon;
+    HICON previous = slot;
+    slot = icon;
+    HICON shown = m_bigIcon ? m_bigIcon : m_smallIcon;
+    setWindowIcon(shown ? shown->icon : QIcon());
+    return previous;
+}
+
+void DialogWindow::defaultPaint() {
+    if (m_paintEvent) QDialog::paintEvent(m_paintEvent);
+}
+
+void DialogWindow::paintEvent(QPaintEvent* e) {
+    if (!m_dialog) {
+        QDialog::paintEvent(e);
+        return;
+    }
+    m_paintEvent = e;
+    m_dialog->SendMessage(WM_PAINT, 0, 0);
+    m_paintEvent = nullptr;
+}
+
+void DialogWindow::closeEvent(QCloseEvent* e) {
+    if (m_allowClose || !m_dialog) {
+        e->accept();
+        return;
+    }
+    // the close box: the system's Close command, as on Windows
+    e->ignore();
+    m_dialog->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* e) {
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        showSystemMenu(mapToGlobal(QPoint(0, 0)));
+        e->accept();
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        // Enter presses the default button; without one it is IDOK, as on Windows
+        for (QPushButton* pb : findChildren<QPushButton*>()) {
+            if (pb->window() == this && pb->isDefault() && pb->isVisible()) {
+                if (pb->isEnabled()) pb->click();
+                e->accept();
+                return;
+            }
+        }
+        e->accept();
+        if (m_dialog) m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return;
+    }
+    QDialog::keyPressEvent(e);  // Escape: reject()
+}
+
+void DialogWindow::contextMenuEvent(QContextMenuEvent* e) {
+    if (e->reason() == QContextMenuEvent::Mouse) {
+        QWidget* child = childAt(e->pos());
+        if (child && !qobject_cast<QLabel*>(child)) {
+            e->ignore();
+            return;
+        }
+        showSystemMenu(e->globalPos());
+    } else {
+        showSystemMenu(mapToGlobal(QPoint(0, 0)));
+    }
+    e->accept();
+}
+
+void DialogWindow::reject() {
+    if (m_dialog) m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    else QDialog::reject();
+}
+
+void DialogWindow::accept() {
+    if (m_dialog) m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    else QDialog::accept();
+}
+
+}  // namespace qm

@@ -1,0 +1,73 @@
+// The Qt window of a CDialog (private to the layer).
+#pragma once
+
+#include "platform/Resources.h"
+#include "platform/SystemMenu.h"
+#include "platform/WinDefs.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QMenu>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class CDialog;
+class QMenu;
+
+namespace qm {
+
+class DialogWindow final : public QDialog {
+    Q_OBJECT
+public:
+    DialogWindow(CDialog* dialog, QWidget* owner);
+    ~DialogWindow() override;
+
+    CDialog* dialog() const { return m_dialog; }
+    void detach() { m_dialog = nullptr; }
+
+    struct Control {
+        int id;
+        ControlKind kind;
+        DWORD style;
+        QWidget* widget;
+    };
+    std::vector<Control> controls;
+
+    CMenu* systemMenu();  // made on first use
+    void revertSystemMenu() { m_sysMenu.reset(); }
+    void showSystemMenu(QPoint globalPos);
+    QMenu* systemMenuPopup() const { return m_popup; }
+
+    HICON icon(bool big) const { return big ? m_bigIcon : m_smallIcon; }
+    HICON setIcon(HICON icon, bool big);
+
+    bool inPaint() const { return m_paintEvent != nullptr; }
+    void defaultPaint();
+    QImage& offscreen() { return m_offscreen; }
+
+    void allowClose() { m_allowClose = true; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+public:
+    void reject() override;
+    void accept() override;
+
+private:
+    CDialog* m_dialog;
+    std::unique_ptr<CMenu> m_sysMenu;
+    QPointer<QMenu> m_popup;
+    HICON m_bigIcon = nullptr;
+    HICON m_smallIcon = nullptr;
+    QPaintEvent* m_paintEvent = nullptr;
+    QImage m_offscreen;
+    bool m_allowClose = false;
+};
+
+}  // namespace qm

@@ -1,0 +1,104 @@
+#include "platform/Icon.h"
+
+#include "DialogWindow.h"
+#include "platform/Resources.h"
+#include "platform/Wnd.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <map>
+
+namespace qm {
+namespace {
+DrawIconObserver& Observer() {
+    static DrawIconObserver o;
+    return o;
+}
+}  // namespace
+
+void SetDrawIconObserver(DrawIconObserver observer) { Observer() = std::move(observer); }
+
+QImage LastOffscreenPaint(CWnd* wnd) {
+    auto* dw = wnd ? qobject_cast<DialogWindow*>(wnd->GetSafeHwnd()) : nullptr;
+    return dw ? dw->offscreen() : QImage();
+}
+}  // namespace qm
+
+HICON AfxLoadIcon(UINT id) {
+    static std::map<UINT, HICON__*> loaded;  // shared icons: loaded once, never freed
+    auto it = loaded.find(id);
+    if (it != loaded.end()) return it->second;
+    const std::string* path = qm::FindIconResource(id);
+    if (!path) return nullptr;
+    QIcon icon(QString::fromStdString(*path));
+    if (icon.isNull() || icon.availableSizes().isEmpty()) return nullptr;
+    auto* h = new HICON__{id, icon};
+    loaded.emplace(id, h);
+    return h;
+}
+
+HICON LoadIcon(HINSTANCE, LPCSTR name) {
+    const auto v = reinterpret_cast<std::uintptr_t>(name);
+    if (v > 0xFFFF) return nullptr;  // icons are known by number only
+    return AfxLoadIcon(static_cast<UINT>(v));
+}
+
+HICON LoadIconA(HINSTANCE h, LPCSTR name) { return LoadIcon(h, name); }
+
+int GetSystemMetrics(int nIndex) {
+    switch (nIndex) {
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    default: return 0;
+    }
+}
+
+CDC::~CDC() = default;
+
+BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
+    if (!hIcon) return FALSE;
+    if (auto& o = qm::Observer()) o(m_wnd, x, y, hIcon);
+    if (!m_painter) return FALSE;
+    const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+    m_painter->drawPixmap(x, y, hIcon->icon.pixmap(cx, cy));
+    return TRUE;
+}
+
+void CDC::FillSolidRect(const RECT& r, DWORD rgb) {
+    if (!m_painter) return;
+    m_painter->fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
+                        QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+}
+
+void CDC::EraseBackground() {
+    if (!m_painter || !m_wnd || !m_wnd->GetSafeHwnd()) return;
+    QWidget* w = m_wnd->GetSafeHwnd();
+    m_painter->fillRect(w->rect(), w->palette().brush(w->backgroundRole()));
+}
+
+CPaintDC::CPaintDC(CWnd* pWnd) {
+    m_wnd = pWnd;
+    QWidget* w = pWnd ? pWnd->GetSafeHwnd() : nullptr;
+    if (!w) return;
+    auto* dw = qobject_cast<qm::DialogWindow*>(w);
+    if (dw && !dw->inPaint()) {
+        // outside a paint event: paint on the window's image of its client area
+        QImage& img = dw->offscreen();
+        const qreal dpr = w->devicePixelRatioF();
+        img = QImage(w->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        m_painter = std::make_unique<QPainter>(&img);
+        return;
+    }
+    m_painter = std::make_unique<QPainter>(w);
+}
+
+CPaintDC::~CPaintDC() {
+    if (m_painter) m_painter->end();
+}

@@ -1,0 +1,279 @@
+#include "platform/ListCtrl.h"
+
+#include "DialogWindow.h"
+#include "platform/Dialog.h"
+#include "platform/ListModel.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+
+#include <cstring>
+
+namespace qm {
+
+ListView::ListView(QWidget* parent) : QTreeView(parent), m_model(new ListModel(this)) {
+    setModel(m_model);
+    setUniformRowHeights(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    setTextElideMode(Qt::ElideRight);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QHeaderView* h = header();
+    h->setStretchLastSection(false);
+    h->setSectionsMovable(false);
+    h->setSectionResizeMode(QHeaderView::Interactive);
+    h->setSortIndicatorShown(false);
+    h->setSectionsClickable(true);
+    // never size a column to its contents (a double click on a divider would)
+    disconnect(h, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+    h->viewport()->installEventFilter(this);
+    h->installEventFilter(this);
+}
+
+void ListView::notify(UINT code, int item, int subItem, QPoint pos) {
+    auto* dw = qobject_cast<DialogWindow*>(window());
+    if (!dw || !dw->dialog()) return;
+    CDialog* dlg = dw->dialog();
+    int id = 0;
+    for (const auto& c : dw->controls)
+        if (c.widget == this) id = c.id;
+    if (code == HDN_ITEMDBLCLICKA) {
+        NMHEADERA nm;
+        nm.hdr.hwndFrom = header();
+        nm.hdr.idFrom = 0;  // the header's own id
+        nm.hdr.code = code;
+        nm.iItem = item;
+        nm.iButton = 0;
+        dlg->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
+        return;
+    }
+    NMITEMACTIVATE nm;
+    nm.hdr.hwndFrom = this;
+    nm.hdr.idFrom = static_cast<UINT_PTR>(id);
+    nm.hdr.code = code;
+    nm.iItem = item;
+    nm.iSubItem = subItem;
+    nm.ptAction = POINT{pos.x(), pos.y()};
+    dlg->SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent* e) {
+    // the view selects (and would activate) first; then the notification, anywhere in the rows area
+    QTreeView::mouseDoubleClickEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint p = e->position().toPoint();
+    const QModelIndex idx = indexAt(p);
+    notify(NM_DBLCLK, idx.isValid() ? idx.row() : -1, idx.isValid() ? idx.column() : 0, p);
+}
+
+bool ListView::eventFilter(QObject* o, QEvent* e) {
+    QHeaderView* h = header();
+    if ((o == h || o == h->viewport()) && e->type() == QEvent::MouseButtonDblClick) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::LeftButton) {
+            const int x = me->position().toPoint().x();
+            const int section = h->logicalIndexAt(x);
+            // a double click on a divider is not one on a heading
+            bool onDivider = false;
+            if (section >= 0) {
+                const int left = h->sectionViewportPosition(section);
+                const int right = left + h->sectionSize(section);
+                const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, h);
+                onDivider = (x - left < grip && section > 0) || right - x < grip;
+            }
+            if (section >= 0 && !onDivider) notify(HDN_ITEMDBLCLICKA, section, 0, me->position().toPoint());
+            return true;  // nothing else: no sorting, no sizing to contents
+        }
+    }
+    return QTreeView::eventFilter(o, e);
+}
+
+}  // namespace qm
+
+qm::ListView* CListCtrl::View() const { return qobject_cast<qm::ListView*>(m_wnd); }
+
+qm::ListModel* CListCtrl::Model() const {
+    auto* v = View();
+    return v ? v->listModel() : nullptr;
+}
+
+int CListCtrl::InsertColumn(int nCol, LPCTSTR heading, int nFormat, int nWidth, int) {
+    auto* v = View();
+    if (!v) return -1;
+    const int col = v->listModel()->insertColumn(nCol, heading ? heading : "", nFormat);
+    if (col >= 0 && nWidth >= 0) v->header()->resizeSection(col, nWidth);
+    return col;
+}
+
+BOOL CListCtrl::DeleteColumn(int nCol) {
+    auto* m = Model();
+    return m && m->deleteColumn(nCol);
+}
+
+BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
+    auto* v = View();
+    if (!v || nCol < 0 || nCol >= v->listModel()->columns()) return FALSE;
+    if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
+        // the heading's width only: never measure the rows
+        cx = v->header()->sectionSizeHint(nCol);
+    }
+    if (cx < 0) return FALSE;
+    v->header()->resizeSection(nCol, cx);
+    return TRUE;
+}
+
+int CListCtrl::GetColumnWidth(int nCol) const {
+    auto* v = View();
+    return v ? v->header()->sectionSize(nCol) : 0;
+}
+
+BOOL CListCtrl::DeleteAllItems() {
+    auto* m = Model();
+    if (!m) return FALSE;
+    m->deleteAll();
+    return TRUE;
+}
+
+BOOL CListCtrl::DeleteItem(int nItem) {
+    auto* m = Model();
+    return m && m->deleteRow(nItem);
+}
+
+int CListCtrl::InsertItem(int nItem, LPCTSTR text) {
+    auto* m = Model();
+    if (!m) return -1;
+    return m->insertRow(nItem, text ? text : "");
+}
+
+int CListCtrl::InsertItem(const LVITEMA* p) {
+    if (!p) return -1;
+    const int row = InsertItem(p->iItem, (p->mask & LVIF_TEXT) && p->pszText ? p->pszText : "");
+    if (row >= 0 && p->iSubItem != 0 && (p->mask & LVIF_TEXT)) {
+        // an item is inserted with its sub-item 0; a text for another sub-item is set apart
+        SetItemText(row, 0, "");
+        SetItemText(row, p->iSubItem, p->pszText);
+    }
+    if (row >= 0 && (p->mask & LVIF_STATE)) SetItemState(row, p->state, p->stateMask);
+    return row;
+}
+
+BOOL CListCtrl::SetItem(const LVITEMA* p) {
+    if (!p) return FALSE;
+    BOOL ok = TRUE;
+    if (p->mask & LVIF_TEXT) ok = SetItemText(p->iItem, p->iSubItem, p->pszText);
+    if (ok && (p->mask & LVIF_STATE)) ok = SetItemState(p->iItem, p->state, p->stateMask);
+    return ok;
+}
+
+BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR text) {
+    auto* m = Model();
+    return m && m->setText(nItem, nSubItem, text ? text : "");
+}
+
+CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
+    auto* m = Model();
+    return m ? CString(m->text(nItem, nSubItem)) : CString();
+}
+
+int CListCtrl::GetItemText(int nItem, int nSubItem, LPTSTR buf, int nLen) const {
+    if (!buf || nLen <= 0) return 0;
+    const CString s = GetItemText(nItem, nSubItem);
+    const int n = std::min(s.GetLength(), nLen - 1);
+    std::memcpy(buf, s.GetString(), static_cast<size_t>(n));
+    buf[n] = '\0';
+    return n;
+}
+
+int CListCtrl::GetItemCount() const {
+    auto* m = Model();
+    return m ? m->rows() : 0;
+}
+
+int CListCtrl::GetNextItem(int nItem, int nFlags) const {
+    auto* v = View();
+    if (!v) return -1;
+    qm::ListModel* m = v->listModel();
+    m->publish();  // the selection the user sees belongs to the published rows
+    const int count = m->rows();
+    int row = -1;
+    if (nFlags & LVNI_SELECTED) {
+        const QModelIndexList sel = v->selectionModel()->selectedRows();
+        row = sel.isEmpty() ? -1 : sel.first().row();
+        if (row >= 0 && (nFlags & LVNI_FOCUSED) && v->currentIndex().row() != row) row = -1;
+    } else if (nFlags & LVNI_FOCUSED) {
+        row = v->currentIndex().isValid() ? v->currentIndex().row() : -1;
+    } else {
+        row = nItem + 1 < count ? nItem + 1 : -1;
+        return row;
+    }
+    return row > nItem && row < count ? row : -1;
+}
+
+UINT CListCtrl::GetSelectedCount() const {
+    return GetNextItem(-1, LVNI_SELECTED) >= 0 ? 1u : 0u;
+}
+
+BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
+    auto* v = View();
+    if (!v) return FALSE;
+    qm::ListModel* m = v->listModel();
+    m->publish();
+    if (nItem < -1 || nItem >= m->rows()) return FALSE;
+    QItemSelectionModel* sm = v->selectionModel();
+    if (nItem == -1) {
+        if ((nMask & LVIS_SELECTED) && !(nState & LVIS_SELECTED)) sm->clearSelection();
+        return TRUE;
+    }
+    const QModelIndex idx = m->index(nItem, 0);
+    if (nMask & LVIS_SELECTED) {
+        if (nState & LVIS_SELECTED)
+            sm->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        else
+            sm->select(idx, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+    if ((nMask & LVIS_FOCUSED) && (nState & LVIS_FOCUSED))
+        sm->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    return TRUE;
+}
+
+namespace qm::detail {
+
+LRESULT ListDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+    if (!qobject_cast<qm::ListView*>(w)) return 0;
+    CListCtrl list(w);
+    *handled = true;
+    switch (message) {
+    case LVM_GETITEMCOUNT: return list.GetItemCount();
+    case LVM_DELETEALLITEMS: return list.DeleteAllItems();
+    case LVM_DELETEITEM: return list.DeleteItem(static_cast<int>(wParam));
+    case LVM_INSERTITEMA: return list.InsertItem(reinterpret_cast<const LVITEMA*>(lParam));
+    case LVM_SETITEMA: return list.SetItem(reinterpret_cast<const LVITEMA*>(lParam));
+    case LVM_SETITEMTEXTA: {
+        auto* p = reinterpret_cast<const LVITEMA*>(lParam);
+        return p ? list.SetItemText(static_cast<int>(wParam), p->iSubItem, p->pszText) : FALSE;
+    }
+    case LVM_GETITEMTEXTA: {
+        auto* p = reinterpret_cast<LVITEMA*>(lParam);
+        return p ? list.GetItemText(static_cast<int>(wParam), p->iSubItem, p->pszText, p->cchTextMax) : 0;
+    }
+    case LVM_GETNEXTITEM: return list.GetNextItem(static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<int>(lParam));
+    case LVM_GETSELECTEDCOUNT: return list.GetSelectedCount();
+    case LVM_SETCOLUMNWIDTH: return list.SetColumnWidth(static_cast<int>(wParam), static_cast<int>(static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam)))));
+    case LVM_SETITEMSTATE: {
+        auto* p = reinterpret_cast<const LVITEMA*>(lParam);
+        return p ? list.SetItemState(static_cast<int>(static_cast<INT_PTR>(wParam)), p->state, p->stateMask) : FALSE;
+    }
+    default:
+        *handled = false;
+        return 0;
+    }
+}
+
+}  // namespace qm::detail

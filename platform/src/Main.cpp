@@ -1,0 +1,10 @@
+// The program's entry point (library quillmere_platform_main): builds the QApplication and
+// hands over to the one application object's InitInstance.
+#include "platform/App.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    return qm::RunApplication();
+}

@@ -1,0 +1,47 @@
+#include "platform/MessageBox.h"
+
+#include "platform/App.h"
+#include "platform/CString.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace qm {
+namespace {
+MessageBoxHandler& Handler() {
+    static MessageBoxHandler h;
+    return h;
+}
+}  // namespace
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+    MessageBoxHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type) {
+    if (auto& h = Handler()) return h(MessageBoxRequest{owner, caption, text, type});
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (type & 0xF0) {
+    case MB_ICONERROR: icon = QMessageBox::Critical; break;
+    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    default: break;
+    }
+    QMessageBox box(icon, BytesToDisplay(caption), BytesToDisplay(text), QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    return IDOK;
+}
+
+}  // namespace qm
+
+int AfxMessageBox(LPCTSTR text, UINT nType, UINT) {
+    if ((nType & 0xF0) == 0) nType |= MB_ICONEXCLAMATION;
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) owner = QApplication::activeWindow();
+    return qm::ShowMessageBox(owner, text ? text : "", AfxGetAppName(), nType);
+}

@@ -1,0 +1,113 @@
+#include "platform/NumberText.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace qm {
+namespace {
+
+locale_t CLocale() {
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+int Copy(char* buf, std::size_t size, const std::string& s) {
+    if (size > 0) {
+        const std::size_t n = s.size() < size - 1 ? s.size() : size - 1;
+        std::memcpy(buf, s.data(), n);
+        buf[n] = '\0';
+    }
+    return static_cast<int>(s.size());
+}
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string FormatInt(int value) {
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
+std::string FormatFixed2(double value) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+    if (r.ec != std::errc()) return std::string();
+    return std::string(buf, r.ptr);
+}
+
+std::string FormatG(double value, int precision) {
+    if (precision < 0) precision = 6;
+    if (precision == 0) precision = 1;
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
+    if (r.ec != std::errc()) return std::string();
+    return std::string(buf, r.ptr);
+}
+
+int FormatInt(char* buf, std::size_t size, int value) { return Copy(buf, size, FormatInt(value)); }
+int FormatFixed2(char* buf, std::size_t size, double value) { return Copy(buf, size, FormatFixed2(value)); }
+int FormatG(char* buf, std::size_t size, double value, int precision) {
+    return Copy(buf, size, FormatG(value, precision));
+}
+
+int CAtoi(const char* s) {
+    if (!s) return 0;
+    return static_cast<int>(strtol_l(s, nullptr, 10, CLocale()));
+}
+
+double CAtof(const char* s) {
+    if (!s) return 0.0;
+    return strtod_l(s, nullptr, CLocale());
+}
+
+std::optional<int> ScanInt(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && IsCSpace(t[i])) ++i;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) { neg = t[i] == '-'; ++i; }
+    if (i >= t.size() || !IsDigit(t[i])) return std::nullopt;
+    long long v = 0;  // saturates well before overflow
+    for (; i < t.size() && IsDigit(t[i]); ++i) {
+        v = v * 10 + (t[i] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (neg) v = -v;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    return static_cast<int>(v);
+}
+
+std::optional<double> ScanDouble(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && IsCSpace(t[i])) ++i;
+    const std::size_t start = i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < t.size() && IsDigit(t[i])) { ++i; ++digits; }
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && IsDigit(t[i])) { ++i; ++digits; }
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+        if (j < t.size() && IsDigit(t[j])) {
+            while (j < t.size() && IsDigit(t[j])) ++j;
+            i = j;
+        }
+    }
+    // the matched text is within strtod's grammar and in its C form: let it round
+    const std::string number(t.substr(start, i - start));
+    return strtod_l(number.c_str(), nullptr, CLocale());
+}
+
+}  // namespace qm

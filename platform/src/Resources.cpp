@@ -1,0 +1,44 @@
+#include "platform/Resources.h"
+
+#include <map>
+
+namespace qm {
+namespace {
+
+struct Tables {
+    std::map<UINT, DialogTemplate> dialogs;
+    std::map<UINT, std::string> strings;
+    std::map<UINT, std::string> icons;
+};
+
+Tables& T() {
+    static Tables t;
+    return t;
+}
+
+}  // namespace
+
+void RegisterDialogTemplate(const DialogTemplate& t) { T().dialogs[t.id] = t; }
+void RegisterString(UINT id, std::string text) { T().strings[id] = std::move(text); }
+void RegisterIcon(UINT id, std::string path) { T().icons[id] = std::move(path); }
+void UnregisterString(UINT id) { T().strings.erase(id); }
+
+const DialogTemplate* FindDialogTemplate(UINT id) {
+    auto it = T().dialogs.find(id);
+    return it == T().dialogs.end() ? nullptr : &it->second;
+}
+
+const char* FindStringResource(UINT id) {
+    auto it = T().strings.find(id);
+    return it == T().strings.end() ? nullptr : it->second.c_str();
+}
+
+const std::string* FindIconResource(UINT id) {
+    auto it = T().icons.find(id);
+    return it == T().icons.end() ? nullptr : &it->second;
+}
+
+}  // namespace qm
+
+HINSTANCE AfxGetResourceHandle() { return reinterpret_cast<HINSTANCE>(std::uintptr_t{0x400000}); }
+HINSTANCE AfxGetInstanceHandle() { return AfxGetResourceHandle(); }

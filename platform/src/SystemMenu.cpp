@@ -1,0 +1,37 @@
+#include "platform/SystemMenu.h"
+
+BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR text) {
+    Item item;
+    item.flags = nFlags;
+    if (nFlags & MF_SEPARATOR) {
+        item.id = 0;
+    } else {
+        item.id = static_cast<UINT>(nIDNewItem);
+        item.text = text ? text : "";
+    }
+    m_items.push_back(std::move(item));
+    return TRUE;
+}
+
+UINT CMenu::GetMenuItemID(int nPos) const {
+    if (nPos < 0 || nPos >= GetMenuItemCount()) return static_cast<UINT>(-1);
+    return m_items[static_cast<size_t>(nPos)].id;
+}
+
+int CMenu::GetMenuString(UINT nIDItem, CString& r, UINT nFlags) const {
+    const Item* found = nullptr;
+    if (nFlags & 0x400 /* MF_BYPOSITION */) {
+        if (nIDItem < m_items.size()) found = &m_items[nIDItem];
+    } else {
+        for (const Item& i : m_items)
+            if (!(i.flags & MF_SEPARATOR) && i.id == nIDItem) { found = &i; break; }
+    }
+    r = found ? CString(found->text) : CString();
+    return found ? r.GetLength() : 0;
+}
+
+void CMenu::ResetToSystemDefault() {
+    m_items.clear();
+    AppendMenu(MF_STRING, SC_MINIMIZE, "Mi&nimize");
+    AppendMenu(MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+}
