@@ -11,6 +11,7 @@ namespace {
 struct SortItem {
     uint64_t key;
     int32_t position;
+    uint32_t length; // of a text key
 };
 
 // Stable LSD radix sort on the 64-bit key, a byte a pass; passes in which every
@@ -51,7 +52,7 @@ template <class KeyOf> std::vector<SortItem> SortedByKey(std::size_t n, KeyOf ke
 {
     std::vector<SortItem> items(n);
     for (std::size_t p = 0; p < n; ++p)
-        items[p] = {keyOf(p), static_cast<int32_t>(p)};
+        items[p] = {keyOf(p), static_cast<int32_t>(p), 0};
     RadixSort(items);
     return items;
 }
@@ -177,29 +178,44 @@ void TextIndex::Clear()
 void TextIndex::Build(const std::vector<StudentRecord>& records, char (StudentRecord::*field)[kTextFieldSize])
 {
     auto textAt = [&](int32_t p) { return FieldText(records[p].*field); };
-    auto items = SortedByKey(records.size(), [&](std::size_t p) { return TextPrefix(textAt(p)); });
+    std::vector<SortItem> items(records.size());
+    for (std::size_t p = 0; p < records.size(); ++p) {
+        const std::string_view text = textAt(static_cast<int32_t>(p));
+        items[p] = {TextPrefix(text), static_cast<int32_t>(p), static_cast<uint32_t>(text.size())};
+    }
+    RadixSort(items);
 
-    // Texts that share their first eight bytes are at least eight bytes long;
-    // order each such run by the whole text, keeping positions ascending.
+    // Texts have no zero bytes, so equal first eight bytes mean either equal texts
+    // shorter than eight bytes or texts of eight bytes or more: the records
+    // themselves (scattered in memory) are read only for those.
+    m_starts.clear();
     for (std::size_t a = 0; a < items.size();) {
         std::size_t b = a + 1;
-        bool allSame = true;
-        while (b < items.size() && items[b].key == items[a].key) {
-            allSame = allSame && textAt(items[b].position) == textAt(items[a].position);
+        while (b < items.size() && items[b].key == items[a].key)
             ++b;
+        m_starts.push_back(static_cast<uint32_t>(a));
+        if (items[a].length >= 8) {
+            const std::string_view first = textAt(items[a].position);
+            bool allSame = true;
+            for (std::size_t i = a + 1; i < b && allSame; ++i)
+                allSame = textAt(items[i].position) == first;
+            if (!allSame) {
+                std::stable_sort(items.begin() + a, items.begin() + b, [&](const SortItem& x, const SortItem& y) {
+                    return textAt(x.position) < textAt(y.position);
+                });
+                for (std::size_t i = a + 1; i < b; ++i)
+                    if (textAt(items[i].position) != textAt(items[i - 1].position))
+                        m_starts.push_back(static_cast<uint32_t>(i));
+            }
         }
-        if (!allSame)
-            std::stable_sort(items.begin() + a, items.begin() + b, [&](const SortItem& x, const SortItem& y) {
-                return textAt(x.position) < textAt(y.position);
-            });
         a = b;
     }
+    m_starts.push_back(static_cast<uint32_t>(items.size()));
+    m_starts.shrink_to_fit();
+    m_positions = PositionsOf(items);
 
     m_arena.clear();
     m_keyStarts.clear();
-    Group(PositionsOf(items), [&](std::size_t i) {
-        return items[i].key != items[i - 1].key || textAt(items[i].position) != textAt(items[i - 1].position);
-    });
     m_keyStarts.reserve(size() + 1);
     for (std::size_t g = 0; g < size(); ++g) {
         m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));

@@ -20,22 +20,27 @@ uint32_t SeedFromClock()
     return static_cast<uint32_t>(parts.tm_sec);
 }
 
+StudentRecord MakeRandomStudent(CrtRandom& random)
+{
+    StudentRecord record{};
+    for (int letter = 0; letter < 5; ++letter)
+        record.szName[letter] = static_cast<char>(65 + random.Next() % 26);
+    record.nAge = 15 + random.Next() % 8;
+    const int k = random.Next() % 300;
+    const double quotient = k / 100.0;
+    record.dGPA = quotient + 2.0;
+    const int row = random.Next() % 12;
+    std::strcpy(record.szCity, g_pszCities[row]);
+    std::strcpy(record.szCountry, g_pszCountries[row]);
+    return record;
+}
+
 void SimulateStudents(CStudentStore& store, uint32_t seed)
 {
     CrtRandom random(seed);
     bool saved = true;
     for (int i = 0; i < kSimulatedStudents; ++i) {
-        StudentRecord record{};
-        for (int letter = 0; letter < 5; ++letter)
-            record.szName[letter] = static_cast<char>(65 + random.Next() % 26);
-        record.nAge = 15 + random.Next() % 8;
-        const int k = random.Next() % 300;
-        const double quotient = k / 100.0;
-        record.dGPA = quotient + 2.0;
-        const int row = random.Next() % 12;
-        std::strcpy(record.szCity, g_pszCities[row]);
-        std::strcpy(record.szCountry, g_pszCountries[row]);
-        store.m_records.push_back(record);
+        store.m_records.push_back(MakeRandomStudent(random));
 
         // Once a save has failed, trying again for every student only repeats the
         // failure; the students stay in memory and the failure is told once.

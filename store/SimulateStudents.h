@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "CrtRandom.h"
+#include "StudentRecord.h"
+
 class CStudentStore;
 
 inline constexpr int kSimulatedStudents = 250;
@@ -13,5 +16,7 @@ void SimulateStudents();
 // The same with a seed of the caller's: each student is saved as it comes, and
 // the roster is loaded again at the end.
 void SimulateStudents(CStudentStore& store, uint32_t seed);
+// One made-up student: eight draws, always in the same order.
+StudentRecord MakeRandomStudent(CrtRandom& random);
 // The seconds of the local time now, or all bits set when that cannot be had.
 uint32_t SeedFromClock();

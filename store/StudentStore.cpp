@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 constexpr const char* kDefaultPath = "c:\\students.bin";
@@ -123,16 +125,33 @@ void CStudentStore::ClearIndexes()
 void CStudentStore::RebuildIndexes()
 {
     ClearIndexes();
+    // The indexes are independent: two threads build them in about half the time.
+    bool helperDone = false, mainDone = false;
+    auto buildOnHelper = [&] {
+        try {
+            m_nameIndex.Build(m_records, &StudentRecord::szName);
+            m_gpaIndex.Build(m_records);
+            helperDone = true;
+        } catch (const std::bad_alloc&) {
+        }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(buildOnHelper);
+    } catch (const std::system_error&) {
+        buildOnHelper();
+    }
     try {
         m_ageIndex.Build(m_records);
-        m_gpaIndex.Build(m_records);
-        m_nameIndex.Build(m_records, &StudentRecord::szName);
         m_cityIndex.Build(m_records, &StudentRecord::szCity);
         m_countryIndex.Build(m_records, &StudentRecord::szCountry);
+        mainDone = true;
     } catch (const std::bad_alloc&) {
-        // Better no index than one that names records wrongly.
-        ClearIndexes();
     }
+    if (helper.joinable())
+        helper.join();
+    if (!helperDone || !mainDone) // better no index than one that names records wrongly
+        ClearIndexes();
 }
 
 PositionList CStudentStore::LookupAge(int age) const { return m_ageIndex.Lookup(age); }
