@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs the built program in a real X server with a window manager and drives it
+# with the keyboard, as a user would: Simulate, Delete All, a second copy, and OK.
+# Usage: desktop_session_test.sh PATH-TO-QUILLMERE
+set -uo pipefail
+
+program=$(realpath "$1")
+caption="Quillmere - www.quillmere.example"
+record=176
+work=$(mktemp -d /tmp/quillmere-e2e-XXXXXX)
+pids=()
+failures=0
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+wait_for() {
+  local seconds=$1; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.1
+  done
+}
+
+size_of() { stat -c %s "$roster" 2>/dev/null || echo -1; }
+size_is() { [ "$(size_of)" = "$1" ]; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+window_named() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
+
+# A private X server and window manager: without a window manager no window gets
+# the focus, and no key reaches the program.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for 20 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+
+# The user's data folder, and a URL opener that only records what it was asked.
+export XDG_DATA_HOME="$work/data"
+mkdir -p "$XDG_DATA_HOME/quillmere" "$work/bin"
+roster="$XDG_DATA_HOME/quillmere/students.bin"
+cat >"$work/bin/xdg-open" <<OPENER
+#!/bin/sh
+printf '%s\n' "\$1" >> "$work/opened"
+OPENER
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+unset QT_QPA_PLATFORM
+
+start() {
+  "$program" >"$work/program-$1.log" 2>&1 &
+  program_pid=$!
+  pids+=($program_pid)
+  wait_for 20 window_named "$caption" || { fail "$1: no window captioned '$caption'"; return 1; }
+  # The window manager gives the new window the focus; wait until it has it.
+  wait_for 10 sh -c "xdotool getactivewindow getwindowname 2>/dev/null | grep -qx '$caption'"
+}
+
+# --- Simulate, then Escape -------------------------------------------------------
+head -c $((3 * record)) /dev/urandom >"$roster"
+cp "$roster" "$work/before.bin"
+if start simulate; then
+  pass "the window opens with its caption"
+  xdotool key alt+s
+  if wait_for 20 size_is $((253 * record)); then
+    pass "Alt+S appends 250 students"
+  else
+    fail "after Alt+S the roster has $(size_of) bytes, not $((253 * record))"
+  fi
+  cmp -s -n $((3 * record)) "$roster" "$work/before.bin" && pass "the earlier students are unchanged" \
+    || fail "the first three records changed"
+  xdotool key Escape
+  wait_for 10 gone "$program_pid" && pass "Escape closes the window" || fail "Escape did not close the window"
+fi
+
+# --- Delete All, and a second copy while the first runs ----------------------------
+if start delete-all; then
+  first=$program_pid
+  xdotool key alt+t
+  wait_for 10 size_is 0 && pass "Alt+T leaves an empty roster file" || fail "after Alt+T the roster has $(size_of) bytes"
+
+  "$program" >"$work/second.log" 2>&1 &
+  second=$!
+  pids+=($second)
+  if wait_for 20 window_named quillmere; then
+    pass "a second copy shows a message box"
+    wait_for 5 sh -c "xdotool getactivewindow getwindowname 2>/dev/null | grep -qx quillmere"
+    xdotool key Return
+    wait_for 10 gone "$second" && pass "the second copy ends after its message" || fail "the second copy is still running"
+  else
+    fail "the second copy showed no message box"
+  fi
+  kill -0 "$first" 2>/dev/null && pass "the first copy keeps running" || fail "the first copy ended"
+  size_is 0 || fail "the second copy changed the roster"
+
+  # --- Enter is OK: the web page is requested, and the window closes ---------------
+  wait_for 10 sh -c "xdotool getactivewindow getwindowname 2>/dev/null | grep -qx '$caption'" ||
+    xdotool search --name "^$caption\$" windowactivate --sync 2>/dev/null
+  xdotool key Return
+  wait_for 10 gone "$first" && pass "Enter closes the window" || fail "Enter did not close the window"
+  wait_for 10 test -s "$work/opened"
+  if [ "$(cat "$work/opened" 2>/dev/null)" = "https://www.quillmere.example" ]; then
+    pass "OK asks the desktop to open https://www.quillmere.example"
+  else
+    fail "the desktop was asked to open '$(cat "$work/opened" 2>/dev/null)'"
+  fi
+fi
+
+if [ $failures -ne 0 ]; then
+  for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done
+  exit 1
+fi
