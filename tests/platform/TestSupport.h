@@ -1,0 +1,95 @@
+// Shared pieces of the platform tests: a tiny dialog template, a test icon, a recording
+// message box.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+inline constexpr UINT kTemplateId = 9001;
+inline constexpr UINT kIconId = 128;
+
+inline qm::DialogTemplate TinyTemplate() {
+    using K = qm::ControlKind;
+    qm::DialogTemplate t;
+    t.id = kTemplateId;
+    t.caption = "Tiny";
+    t.cx = 240;
+    t.cy = 150;
+    t.pointSize = 8;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+    t.controls = {
+        {IDOK, K::DefPushButton, "OK", 10, 128, 50, 14, WS_TABSTOP},
+        {IDCANCEL, K::PushButton, "Cancel", 70, 128, 50, 14, WS_TABSTOP},
+        {3, K::PushButton, "&Add", 130, 128, 50, 14, WS_TABSTOP},
+        {IDC_STATIC, K::Static, "&Name:", 10, 10, 30, 8, 0},
+        {1000, K::Edit, "", 50, 8, 60, 14, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+        {1001, K::Edit, "", 50, 26, 60, 14, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+        {1002, K::Edit, "", 50, 44, 60, 14, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+        {IDC_STATIC, K::Static, "R&D", 120, 10, 40, 8, SS_NOPREFIX | WS_GROUP},
+        {1010, K::ComboDropDownList, "", 120, 26, 80, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+        {1020, K::ListViewReport, "", 10, 62, 220, 60, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {IDC_STATIC, K::Icon, "", 210, 6, 20, 20, 0, kIconId},
+    };
+    return t;
+}
+
+// Registers the template, a string and an icon (a PNG written to a temporary directory).
+inline void RegisterResources() {
+    static QTemporaryDir dir;
+    const QString png = dir.path() + QStringLiteral("/icon.png");
+    if (!QFile::exists(png)) {
+        QImage img(32, 32, QImage::Format_ARGB32);
+        img.fill(QColor(200, 30, 30));
+        img.save(png);
+    }
+    qm::RegisterIcon(kIconId, png.toStdString());
+    qm::RegisterString(101, "&About Tiny...");
+    qm::RegisterDialogTemplate(TinyTemplate());
+}
+
+struct RecordedBox {
+    QWidget* owner;
+    std::string caption;
+    std::string text;
+    UINT type;
+};
+
+// Installs a message box handler that records and answers IDOK; restores on destruction.
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder() {
+        m_previous = qm::SetMessageBoxHandler([this](const qm::MessageBoxRequest& r) {
+            boxes.push_back({r.owner, r.caption, r.text, r.type});
+            return IDOK;
+        });
+    }
+    ~MessageBoxRecorder() { qm::SetMessageBoxHandler(std::move(m_previous)); }
+    std::vector<RecordedBox> boxes;
+
+private:
+    qm::MessageBoxHandler m_previous;
+};
+
+// Shows a modeless dialog and waits until its window is active (focus works then).
+template <class Dlg>
+bool ShowActive(Dlg& dlg) {
+    if (!dlg.Create()) return false;
+    QWidget* w = dlg.GetSafeHwnd();
+    w->show();
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,338 @@
+// CString at the widget boundary, the byte-limited edit, the list and combo stores and their
+// publication, and the shell request.
+#include "TestSupport.h"
+#include "platform/ListModel.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QUrl>
+
+using namespace testsupport;
+
+namespace {
+
+class Dlg : public CDialog {
+public:
+    Dlg() : CDialog(kTemplateId) {}
+    CListCtrl m_list;
+    CComboBox m_combo;
+    CString m_str;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Control(pDX, 1020, m_list);
+        DDX_Control(pDX, 1010, m_combo);
+        DDX_CBString(pDX, 1010, m_str);
+    }
+};
+
+QLineEdit* Edit(CDialog& d, int id) { return qobject_cast<QLineEdit*>(d.ControlWidget(id)); }
+
+// Types text, also characters beyond ASCII (QTest::keyClicks knows ASCII only).
+void Type(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+}  // namespace
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestControls : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterResources(); }
+
+    void bytesToDisplay() {
+        QCOMPARE(qm::BytesToDisplay("plain"), QStringLiteral("plain"));
+        QCOMPARE(qm::BytesToDisplay("Zo\xC3\xAB"), QString::fromUtf8("Zo\xC3\xAB"));
+        QCOMPARE(qm::BytesToDisplay("\xE9t\xE9"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));  // Windows-1252
+        QCOMPARE(qm::BytesToDisplay("\x80"), QString(QChar(0x20AC)));
+        QCOMPARE(qm::BytesToDisplay("\x81"), QString(QChar(0x81)));
+        QCOMPARE(qm::BytesToDisplay("a\xC3\xA9\xE9"), QString::fromUtf8("a\xC3\xA9\xC3\xA9"));  // mixed
+        QCOMPARE(qm::BytesToDisplay("\xC0\xAF"), QString::fromUtf8("\xC3\x80\xC2\xAF"));  // overlong
+        QVERIFY(qm::IsValidUtf8("Zo\xC3\xAB"));
+        QVERIFY(!qm::IsValidUtf8("\xE9t\xE9"));
+        QVERIFY(!qm::IsValidUtf8("\xED\xA0\x80"));  // a surrogate
+    }
+
+    void unchangedTextKeepsItsBytes() {
+        Dlg dlg;
+        QVERIFY(ShowActive(dlg));
+        CWnd* edit = dlg.GetDlgItem(1000);
+        QVERIFY(edit);
+        const std::string cp1252 = "Andr\xE9 M\xFCller\x80";
+        edit->SetWindowText(cp1252.c_str());
+        QCOMPARE(Edit(dlg, 1000)->text(), QString::fromUtf8("Andr\xC3\xA9 M\xC3\xBCller\xE2\x82\xAC"));
+        QCOMPARE(edit->GetWindowText().Bytes(), cp1252);  // exactly the original bytes
+        // the user changes it: now the text goes back as UTF-8
+        Edit(dlg, 1000)->setFocus();
+        Edit(dlg, 1000)->end(false);
+        QTest::keyClicks(Edit(dlg, 1000), "x");
+        QCOMPARE(edit->GetWindowText().Bytes(), std::string("Andr\xC3\xA9 M\xC3\xBCller\xE2\x82\xACx"));
+        // valid UTF-8 round-trips too, through DDX_Text
+        edit->SetWindowText("Zo\xC3\xAB");
+        QCOMPARE(edit->GetWindowText(), CString("Zo\xC3\xAB"));
+        // list cells and combo items keep their bytes
+        dlg.m_list.InsertColumn(0, "Name");
+        dlg.m_list.InsertItem(0, cp1252.c_str());
+        QCOMPARE(dlg.m_list.GetItemText(0, 0).Bytes(), cp1252);
+        QCoreApplication::processEvents();
+        QCOMPARE(dlg.m_list.Model()->data(dlg.m_list.Model()->index(0, 0), Qt::DisplayRole).toString(),
+                 qm::BytesToDisplay(cp1252));
+        dlg.m_combo.AddString(cp1252.c_str());
+        CString item;
+        dlg.m_combo.GetLBText(0, item);
+        QCOMPARE(item.Bytes(), cp1252);
+        dlg.m_combo.SetCurSel(0);
+        QVERIFY(dlg.UpdateData(TRUE));
+        QCOMPARE(dlg.m_str.Bytes(), cp1252);  // DDX_CBString: the selected item's text
+        dlg.m_combo.SetCurSel(-1);
+        QVERIFY(dlg.UpdateData(TRUE));
+        QCOMPARE(dlg.m_str, CString(""));
+        // the caption
+        dlg.SetWindowText("Caf\xE9");
+        QCOMPARE(dlg.GetSafeHwnd()->windowTitle(), QString::fromUtf8("Caf\xC3\xA9"));
+        QCOMPARE(dlg.GetWindowText(), CString("Caf\xE9"));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void byteLimitedEdit() {
+        Dlg dlg;
+        QVERIFY(ShowActive(dlg));
+        auto* edit = static_cast<CEdit*>(dlg.GetDlgItem(1000));
+        edit->LimitText(31);
+        QCOMPARE(edit->GetLimitText(), 31u);
+        QLineEdit* e = Edit(dlg, 1000);
+        e->setFocus();
+        QTest::keyClicks(e, QString(29, 'a'));
+        QCOMPARE(e->text().size(), 29);
+        Type(e, QString::fromUtf8("\xC3\xA9"));  // 2 bytes: 31
+        QCOMPARE(e->text().toUtf8().size(), 31);
+        QTest::keyClicks(e, "b");  // a 32nd byte is refused
+        QCOMPARE(e->text().toUtf8().size(), 31);
+        QTest::keyClick(e, Qt::Key_Backspace);  // 29 bytes
+        QCOMPARE(e->text().toUtf8().size(), 29);
+        Type(e, QString::fromUtf8("\xE2\x82\xAC"));  // 3 bytes would make 32: refused, not split
+        QCOMPARE(e->text().toUtf8().size(), 29);
+        Type(e, QString::fromUtf8("\xC3\xBC"));  // 2 bytes: 31
+        QCOMPARE(e->text().toUtf8().size(), 31);
+        // a paste beyond the limit is refused as a whole
+        e->clear();
+        QGuiApplication::clipboard()->setText(QString(40, 'x'));
+        e->paste();
+        QCOMPARE(e->text(), QString());
+        QGuiApplication::clipboard()->setText(QString(31, 'y'));
+        e->paste();
+        QCOMPARE(e->text(), QString(31, 'y'));
+        // the program's own text is not cut, and can still be shortened
+        edit->SetWindowText(std::string(40, 'z').c_str());
+        QCOMPARE(e->text().size(), 40);
+        e->end(false);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QCOMPARE(e->text().size(), 39);
+        QTest::keyClicks(e, "q");
+        QCOMPARE(e->text().size(), 39);
+        // through the message too
+        dlg.SendDlgItemMessage(1001, EM_LIMITTEXT, 2, 0);
+        Edit(dlg, 1001)->setFocus();
+        Edit(dlg, 1001)->selectAll();
+        QTest::keyClicks(Edit(dlg, 1001), "123");
+        QCOMPARE(Edit(dlg, 1001)->text(), QStringLiteral("12"));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void listStoreAndPublication() {
+        Dlg dlg;
+        QVERIFY(ShowActive(dlg));
+        CListCtrl& list = dlg.m_list;
+        const char* heads[] = {"No", "Name", "Age", "City", "Country", "GPA"};
+        const int widths[] = {50, 80, 50, 70, 60, 50};
+        for (int c = 0; c < 6; ++c) {
+            QCOMPARE(list.InsertColumn(c, heads[c], LVCFMT_LEFT, -1, -1), c);
+            list.SetColumnWidth(c, widths[c]);
+        }
+        for (int c = 0; c < 6; ++c) QCOMPARE(list.GetColumnWidth(c), widths[c]);
+        QCOMPARE(list.Model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Country"));
+        QSignalSpy resets(list.Model(), &QAbstractItemModel::modelReset);
+        auto fill = [&](int n) {
+            list.DeleteAllItems();
+            for (int i = 0; i < n; ++i) {
+                const std::string no = qm::FormatInt(i + 1);
+                list.InsertItem(i, no.c_str());
+                list.SetItemText(i, 1, ("name" + std::to_string(i)).c_str());
+                list.SetItemText(i, 2, qm::FormatInt(20 + i).c_str());
+                list.SetItemText(i, 3, "City");
+                list.SetItemText(i, 4, "");
+                list.SetItemText(i, 5, qm::FormatFixed2(3.5).c_str());
+            }
+        };
+        fill(5);
+        QCOMPARE(list.GetItemCount(), 5);  // the store answers at once
+        QCOMPARE(resets.count(), 0);       // the view hears of it later, in one reset
+        QCOMPARE(list.View()->model()->rowCount(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(list.View()->model()->rowCount(), 5);
+        QCOMPARE(list.GetItemText(3, 1), CString("name3"));
+        QCOMPARE(list.GetItemText(3, 5), CString("3.50"));
+        QCOMPARE(list.GetItemText(3, 4), CString(""));
+        QCOMPARE(list.GetItemText(9, 0), CString(""));
+        QVERIFY(!list.SetItemText(0, 6, "x"));
+        // overwrite a cell of a row in the middle, and of the last row
+        QVERIFY(list.SetItemText(1, 1, "a much longer name than before"));
+        QVERIFY(list.SetItemText(4, 0, "5!"));
+        QCOMPARE(list.GetItemText(1, 1), CString("a much longer name than before"));
+        QCOMPARE(list.GetItemText(1, 2), CString("21"));
+        QCOMPARE(list.GetItemText(4, 0), CString("5!"));
+        QCOMPARE(list.GetItemText(4, 1), CString("name4"));
+        // insert in the middle
+        QCOMPARE(list.InsertItem(2, "new"), 2);
+        QCOMPARE(list.GetItemText(2, 0), CString("new"));
+        QCOMPARE(list.GetItemText(2, 1), CString(""));
+        QCOMPARE(list.GetItemText(3, 1), CString("name2"));
+        QCOMPARE(list.InsertItem(99, "end"), 6);
+        // selection and GetNextItem
+        QVERIFY(list.SetItemState(3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
+        QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), 3);
+        QCOMPARE(list.GetNextItem(3, LVNI_SELECTED), -1);
+        QCOMPARE(list.GetNextItem(-1, LVNI_ALL), 0);
+        QCOMPARE(list.GetSelectedCount(), 1u);
+        QVERIFY(list.SetItemState(5, LVIS_SELECTED, LVIS_SELECTED));  // single selection
+        QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), 5);
+        QCOMPARE(list.View()->selectionModel()->selectedRows().size(), 1);
+        // delete all: no rows, no selection (also before the event loop ran)
+        resets.clear();
+        fill(3);
+        QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), -1);
+        QCOMPARE(list.GetItemCount(), 3);
+        QCoreApplication::processEvents();
+        QCOMPARE(resets.count(), 1);
+        QVERIFY(list.DeleteAllItems());
+        QCOMPARE(list.GetItemCount(), 0);
+        QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), -1);
+        // the messages of Part 2.1
+        LVITEMA item;
+        item.mask = LVIF_TEXT;
+        item.iItem = 0;
+        item.iSubItem = 0;
+        item.pszText = const_cast<char*>("1");
+        QCOMPARE(list.SendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)), LRESULT(0));
+        item.iSubItem = 1;
+        item.pszText = const_cast<char*>("Ann");
+        QCOMPARE(list.SendMessage(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item)), LRESULT(TRUE));
+        QCOMPARE(list.GetItemText(0, 1), CString("Ann"));
+        QCOMPARE(list.SendMessage(LVM_DELETEALLITEMS), LRESULT(TRUE));
+        QCOMPARE(list.GetItemCount(), 0);
+        // view settings: no sorting, no editing, whole rows
+        QVERIFY(!list.View()->isSortingEnabled());
+        QCOMPARE(list.View()->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list.View()->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list.View()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(list.View()->uniformRowHeights());
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void comboStore() {
+        Dlg dlg;
+        QVERIFY(ShowActive(dlg));
+        CComboBox& box = dlg.m_combo;
+        auto* qbox = static_cast<QComboBox*>(dlg.ControlWidget(1010));
+        QCOMPARE(box.GetCount(), 0);
+        for (const char* s : {"All", "Name", "Age", "City", "Country", "GPA"}) box.AddString(s);
+        QCOMPARE(box.GetCount(), 6);
+        QCOMPARE(box.GetCurSel(), -1);
+        QCoreApplication::processEvents();
+        QCOMPARE(qbox->currentIndex(), -1);  // adding selects nothing
+        QCOMPARE(qbox->currentText(), QString());
+        QCOMPARE(qbox->count(), 6);
+        QCOMPARE(box.SetCurSel(0), 0);
+        QCOMPARE(qbox->currentText(), QStringLiteral("All"));
+        QCOMPARE(box.SetCurSel(6), CB_ERR);
+        QCOMPARE(box.GetCurSel(), -1);
+        box.SetCurSel(2);
+        QCOMPARE(box.DeleteString(0), 5);  // the selection follows its item
+        QCOMPARE(box.GetCurSel(), 1);
+        CString s;
+        box.GetLBText(1, s);
+        QCOMPARE(s, CString("Age"));
+        box.DeleteString(1);
+        QCOMPARE(box.GetCurSel(), -1);
+        QCOMPARE(box.DeleteString(9), CB_ERR);
+        QCOMPARE(box.SendMessage(CB_GETCOUNT), LRESULT(4));
+        while (box.GetCount() > 0) box.DeleteString(0);
+        box.SendMessage(WM_CLEAR);
+        QCoreApplication::processEvents();
+        QCOMPARE(qbox->count(), 0);
+        QCOMPARE(qbox->currentText(), QString());
+        QCOMPARE(box.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("x")), LRESULT(0));
+        QCOMPARE(box.SendMessage(CB_SETCURSEL, 0), LRESULT(0));
+        QCOMPARE(box.GetCurSel(), 0);
+        box.ResetContent();
+        QCOMPARE(box.GetCount(), 0);
+        QCOMPARE(box.GetCurSel(), -1);
+        // many items, deleted from the front one by one
+        for (int i = 0; i < 200000; ++i) box.AddString(qm::FormatInt(i).c_str());
+        QCOMPARE(box.GetCount(), 200000);
+        QCoreApplication::processEvents();
+        QCOMPARE(qbox->count(), 200000);
+        box.GetLBText(199999, s);
+        QCOMPARE(s, CString("199999"));
+        while (box.GetCount() > 0) box.DeleteString(0);
+        QCOMPARE(box.GetCount(), 0);
+        // DDX_CBString loading selects the first item that begins with the text
+        for (const char* t : {"Paris", "paris", "Rome"}) box.AddString(t);
+        dlg.m_str = "ro";
+        dlg.UpdateData(FALSE);
+        QCOMPARE(box.GetCurSel(), 2);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void shellOpen() {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("https", &catcher, "open");
+        HINSTANCE h = ShellExecuteA(nullptr, "open", "https://www.quillmere.example", nullptr, nullptr, SW_SHOWNORMAL);
+        QVERIFY(qm::ShellSucceeded(h));
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls[0], QUrl("https://www.quillmere.example"));
+        QVERIFY(!qm::ShellSucceeded(ShellExecute(nullptr, "print", "https://x.example", nullptr, nullptr, 1)));
+        QCOMPARE(catcher.urls.size(), 1);
+        QDesktopServices::unsetUrlHandler("https");
+    }
+
+    void appObject() {
+        QVERIFY(AfxGetApp() == nullptr);  // tests have none...
+        {
+            struct App : CWinApp {
+                BOOL InitInstance() override { ran = true; return FALSE; }
+                bool ran = false;
+            } app;
+            QCOMPARE(AfxGetApp(), static_cast<CWinApp*>(&app));
+            QCOMPARE(qm::RunApplication(), 0);
+            QVERIFY(app.ran);
+            QCOMPARE(QString(app.m_pszAppName), QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+            LRESULT r = 0;
+            QVERIFY(app.OnWndMsg(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0, &r));  // ID_HELP -> OnHelp
+            INITCOMMONCONTROLSEX icc;
+            icc.dwICC = ICC_WIN95_CLASSES;
+            QVERIFY(InitCommonControlsEx(&icc));
+            AfxEnableControlContainer();
+        }
+        QVERIFY(AfxGetApp() == nullptr);  // ...and it unregisters at destruction
+    }
+};
+
+QTEST_MAIN(TestControls)
+#include "tst_platform_controls.moc"

@@ -1,0 +1,544 @@
+// The dialog layer's own behaviour on a tiny template: layout in dialog units, tab order and
+// mnemonics, message tables, the notifications of the controls, Enter/Escape/close, the system
+// menu, painting and icons, the modal run.
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+
+using namespace testsupport;
+
+namespace {
+
+class TinyDlg : public CDialog {
+public:
+    TinyDlg() : CDialog(kTemplateId) { m_hIcon = AfxLoadIcon(kIconId); }
+
+    std::vector<std::string> log;
+    std::vector<UINT> sysCommands;
+    int paints = 0;
+    int iconicPaints = 0;
+    int selchangeSel = -2;
+    CString selchangeText;
+    NMITEMACTIVATE lastDbl{};
+    NMHEADERA lastHdr{};
+    int dblCount = 0, hdrCount = 0;
+    HICON m_hIcon;
+    CListCtrl m_list;
+    CComboBox m_combo;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Control(pDX, 1020, m_list);
+        DDX_Control(pDX, 1010, m_combo);
+    }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        log.push_back("init");
+        return TRUE;
+    }
+    void OnAdd() { log.push_back("add-first"); }
+    void OnAddSecond() { log.push_back("add-second"); }
+    void OnSelChange() {
+        selchangeSel = m_combo.GetCurSel();
+        CString s;
+        if (selchangeSel >= 0) m_combo.GetLBText(selchangeSel, s);
+        selchangeText = s;
+        log.push_back("selchange");
+    }
+    void OnDblClk(NMHDR* p, LRESULT* r) {
+        lastDbl = *reinterpret_cast<NMITEMACTIVATE*>(p);
+        ++dblCount;
+        *r = 0;
+    }
+    void OnHdrDblClk(NMHDR* p, LRESULT* r) {
+        lastHdr = *reinterpret_cast<NMHEADERA*>(p);
+        ++hdrCount;
+        *r = 0;
+    }
+    void OnSysCommand(UINT nID, LPARAM lParam) {
+        sysCommands.push_back(nID);
+        if ((nID & 0xFFF0) != 0x0010) CDialog::OnSysCommand(nID, lParam);
+    }
+    void OnPaint() {
+        ++paints;
+        if (IsIconic()) {
+            ++iconicPaints;
+            CPaintDC dc(this);
+            SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+            const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+            RECT rect;
+            GetClientRect(&rect);
+            const int x = (rect.right - rect.left - cx + 1) / 2;
+            const int y = (rect.bottom - rect.top - cy + 1) / 2;
+            dc.DrawIcon(x, y, m_hIcon);
+        } else {
+            CDialog::OnPaint();
+        }
+    }
+    HCURSOR OnQueryDragIcon() { return m_hIcon; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TinyDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_BN_CLICKED(3, &TinyDlg::OnAdd)
+    ON_BN_CLICKED(3, &TinyDlg::OnAddSecond)  // never reached: the first match wins
+    ON_CBN_SELCHANGE(1010, &TinyDlg::OnSelChange)
+    ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &TinyDlg::OnHdrDblClk)
+    ON_NOTIFY(NM_DBLCLK, 1020, &TinyDlg::OnDblClk)
+END_MESSAGE_MAP()
+
+// A derived class: its own entry for IDCANCEL wins over CDialog's; the base's entries still work.
+class CancelDlg : public TinyDlg {
+public:
+    int cancels = 0;
+    void OnMyCancel() {
+        ++cancels;
+        log.push_back("my-cancel");
+        EndDialog(77);
+    }
+    void OnAddDerived() { log.push_back("add-derived"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CancelDlg, TinyDlg)
+    ON_BN_CLICKED(IDCANCEL, &CancelDlg::OnMyCancel)
+END_MESSAGE_MAP()
+
+QWidget* Ctl(CDialog& d, int id) { return d.ControlWidget(id); }
+
+}  // namespace
+
+class TestDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterResources(); }
+
+    void dialogUnitsFollowTheWindowsRule() {
+        qm::DialogUnits u{6, 13};
+        QCOMPARE(u.toPixelsX(50), 75);
+        QCOMPARE(u.toPixelsX(7), 11);   // 10.5 rounds half away from zero
+        QCOMPARE(u.toPixelsY(14), 23);  // 22.75
+        QCOMPARE(u.toPixelsY(8), 13);
+
+        const QFont f = qm::DialogFont(8);
+        QCOMPARE(f.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+        QCOMPARE(f.pointSize(), 8);
+        const QFontMetrics fm(f);
+        const qm::DialogUnits fu = qm::DialogUnitsForFont(f);
+        QCOMPARE(fu.baseX, (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2);
+        QCOMPARE(fu.baseY, fm.height());
+
+        TinyDlg dlg;
+        QVERIFY(dlg.Create());
+        QWidget* w = dlg.GetSafeHwnd();
+        QCOMPARE(w->font().family(), f.family());
+        QCOMPARE(w->width(), fu.toPixelsX(240));
+        QCOMPARE(w->height(), fu.toPixelsY(150));
+        QCOMPARE(Ctl(dlg, IDCANCEL)->geometry(),
+                 QRect(fu.toPixelsX(70), fu.toPixelsY(128), fu.toPixelsX(50), fu.toPixelsY(14)));
+        QCOMPARE(Ctl(dlg, 1020)->geometry(),
+                 QRect(fu.toPixelsX(10), fu.toPixelsY(62), fu.toPixelsX(220), fu.toPixelsY(60)));
+        // a combo box's template height includes its list: the closed box is its own height
+        auto* box = static_cast<QComboBox*>(Ctl(dlg, 1010));
+        QCOMPARE(box->y(), fu.toPixelsY(26));
+        QVERIFY(box->height() < fu.toPixelsY(60));
+        QVERIFY(box->maxVisibleItems() >= 1);
+        RECT r{10, 20, 30, 40};
+        dlg.MapDialogRect(&r);
+        QCOMPARE(r.left, fu.toPixelsX(10));
+        QCOMPARE(r.bottom, fu.toPixelsY(40));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Tiny"));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void tabOrderIsTemplateOrderAndFocusStartsOnFirstTabStop() {
+        TinyDlg dlg;
+        QVERIFY(ShowActive(dlg));
+        QCOMPARE(QApplication::focusWidget(), Ctl(dlg, IDOK));
+        const int order[] = {IDCANCEL, 3, 1000, 1001, 1002, 1010, 1020, IDOK};
+        for (int id : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), Ctl(dlg, id));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), Ctl(dlg, 1020));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void mnemonicsPressButtonsAndFocusAfterStatics() {
+        TinyDlg dlg;
+        QVERIFY(ShowActive(dlg));
+        QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("add-first")), 1L);
+        QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("add-second")), 0L);
+        // "&Name:" hands its mnemonic to the next tab stop, edit 1000
+        QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), Ctl(dlg, 1000));
+        // an SS_NOPREFIX static shows its ampersand and has no mnemonic
+        QLabel* nop = nullptr;
+        for (auto* l : dlg.GetSafeHwnd()->findChildren<QLabel*>())
+            if (l->text().contains("R&D")) nop = l;
+        QVERIFY(nop);
+        QCOMPARE(nop->text(), QStringLiteral("R&D"));
+        QVERIFY(!nop->buddy());
+        QLabel plain(QStringLiteral("RD"));
+        plain.setFont(nop->font());
+        QVERIFY(nop->sizeHint().width() > plain.sizeHint().width());  // the '&' is drawn
+        QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_D, Qt::AltModifier);
+        QTest::qWait(150);
+        QCOMPARE(QApplication::focusWidget(), Ctl(dlg, 1000));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void messageTableFirstMatchAndChaining() {
+        CancelDlg dlg;
+        QVERIFY(dlg.Create());
+        // a table entry through SendMessage
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(3, BN_CLICKED), 0);
+        QCOMPARE(dlg.log.back(), std::string("add-first"));
+        QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("add-second")), 0L);
+        // the derived table's IDCANCEL wins over CDialog's OnCancel
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        QCOMPARE(dlg.cancels, 1);
+        QCOMPARE(dlg.GetModalResult(), 77);
+        // no entry anywhere: nothing runs, 0 comes back
+        const size_t before = dlg.log.size();
+        QCOMPARE(dlg.SendMessage(WM_COMMAND, MAKEWPARAM(999, BN_CLICKED), 0), LRESULT(0));
+        QCOMPARE(dlg.log.size(), before);
+        // lookups in the tables themselves
+        const qm::MessageEntry* e = qm::FindMessageEntry(dlg.GetMessageMap(), WM_COMMAND, BN_CLICKED, IDOK);
+        QVERIFY(e);  // CDialog's IDOK entry, reached through the chain
+        QVERIFY(qm::FindMessageEntry(CDialog::GetThisMessageMap(), WM_PAINT, 0, 0) == nullptr);
+        QVERIFY(qm::FindMessageEntry(dlg.GetMessageMap(), WM_PAINT, 0, 0) != nullptr);
+        // the application's table: ID_HELP to OnHelp
+        QVERIFY(qm::FindMessageEntry(CWinApp::GetThisMessageMap(), WM_COMMAND, 0, ID_HELP));
+    }
+
+    void buttonClickSendsBnClicked() {
+        TinyDlg dlg;
+        QVERIFY(ShowActive(dlg));
+        QTest::mouseClick(Ctl(dlg, 3), Qt::LeftButton);
+        QCOMPARE(dlg.log.back(), std::string("add-first"));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void comboSelChangeOnlyOnUserPicks() {
+        TinyDlg dlg;
+        QVERIFY(ShowActive(dlg));
+        for (const char* s : {"All", "Name", "Age"}) dlg.m_combo.AddString(s);
+        QCOMPARE(dlg.m_combo.GetCount(), 3);
+        QCOMPARE(dlg.m_combo.GetCurSel(), -1);
+        dlg.m_combo.SetCurSel(0);
+        dlg.m_combo.DeleteString(2);
+        dlg.m_combo.AddString("Age");
+        QCoreApplication::processEvents();
+        auto* box = static_cast<QComboBox*>(Ctl(dlg, 1010));
+        QCOMPARE(box->currentText(), QStringLiteral("All"));
+        QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 0L);
+        // keyboard pick
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 1L);
+        QCOMPARE(dlg.selchangeSel, 1);  // the selection had changed when the handler ran
+        QCOMPARE(dlg.selchangeText, CString("Name"));
+        // pick from the dropped-down list
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        QTRY_VERIFY(view->isVisible());
+        view->setCurrentIndex(box->model()->index(2, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 2L);
+        QCOMPARE(dlg.selchangeSel, 2);
+        QCOMPARE(dlg.selchangeText, CString("Age"));
+        // WM_CLEAR: no selection, no text; sends nothing
+        dlg.m_combo.SendMessage(WM_CLEAR);
+        QCoreApplication::processEvents();
+        QCOMPARE(dlg.m_combo.GetCurSel(), -1);
+        QCOMPARE(box->currentText(), QString());
+        QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 2L);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void listDoubleClicksNotify() {
+        TinyDlg dlg;
+        QVERIFY(ShowActive(dlg));
+        CListCtrl& list = dlg.m_list;
+        QCOMPARE(list.InsertColumn(0, "No", LVCFMT_LEFT, -1, -1), 0);
+        QVERIFY(list.SetColumnWidth(0, 50));
+        QCOMPARE(list.InsertColumn(1, "Name"), 1);
+        QVERIFY(list.SetColumnWidth(1, 80));
+        for (int i = 0; i < 3; ++i) {
+            const std::string no = qm::FormatInt(i + 1);
+            QCOMPARE(list.InsertItem(i, no.c_str()), i);
+            list.SetItemText(i, 1, "name");
+        }
+        auto* view = list.View();
+        QCoreApplication::processEvents();
+        QCOMPARE(view->model()->rowCount(), 3);
+        const QRect row1 = view->visualRect(view->model()->index(1, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row1.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row1.center());
+        QCOMPARE(dlg.dblCount, 1);
+        QCOMPARE(dlg.lastDbl.hdr.code, NM_DBLCLK);
+        QCOMPARE(dlg.lastDbl.hdr.idFrom, UINT_PTR(1020));
+        QCOMPARE(dlg.lastDbl.iItem, 1);
+        QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), 1);
+        QCOMPARE(list.SendMessage(LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), LRESULT(1));
+        QCOMPARE(list.GetItemText(1, 0), CString("2"));
+        // below the last row is still the rows area
+        const QPoint empty(5, view->viewport()->height() - 3);
+        QVERIFY(!view->indexAt(empty).isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, empty);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, empty);
+        QCOMPARE(dlg.dblCount, 2);
+        QCOMPARE(dlg.lastDbl.iItem, -1);
+        QCOMPARE(dlg.hdrCount, 0);
+        // a heading: HDN_ITEMDBLCLICKA from control 0; no sorting, no sizing
+        QHeaderView* h = view->header();
+        const QPoint onHeading(h->sectionViewportPosition(1) + 40, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, onHeading);
+        QTest::mouseDClick(h->viewport(), Qt::LeftButton, {}, onHeading);
+        QCOMPARE(dlg.hdrCount, 1);
+        QCOMPARE(dlg.lastHdr.hdr.code, HDN_ITEMDBLCLICKA);
+        QCOMPARE(dlg.lastHdr.hdr.idFrom, UINT_PTR(0));
+        QCOMPARE(dlg.lastHdr.iItem, 1);
+        QCOMPARE(dlg.dblCount, 2);
+        QCOMPARE(list.GetColumnWidth(0), 50);
+        QCOMPARE(list.GetColumnWidth(1), 80);
+        QCOMPARE(list.GetItemText(0, 0), CString("1"));
+        // a divider: neither a heading double click nor a resize to contents
+        const QPoint onDivider(h->sectionViewportPosition(1) + h->sectionSize(1) - 1, h->height() / 2);
+        QTest::mouseDClick(h->viewport(), Qt::LeftButton, {}, onDivider);
+        QCOMPARE(dlg.hdrCount, 1);
+        QCOMPARE(list.GetColumnWidth(1), 80);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void enterPressesTheDefaultButton() {
+        TinyDlg dlg;
+        QVERIFY(ShowActive(dlg));
+        Ctl(dlg, 1000)->setFocus();
+        QTest::keyClick(Ctl(dlg, 1000), Qt::Key_Return);
+        QCOMPARE(dlg.GetModalResult(), IDOK);  // CDialog's table: IDOK -> OnOK -> EndDialog(IDOK)
+        QVERIFY(!dlg.GetSafeHwnd()->isVisible());
+    }
+
+    void escapeAndCloseBoxGiveCancel() {
+        {
+            TinyDlg dlg;
+            QVERIFY(ShowActive(dlg));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QCOMPARE(dlg.GetModalResult(), IDCANCEL);
+        }
+        {
+            CancelDlg dlg;
+            QVERIFY(ShowActive(dlg));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QCOMPARE(dlg.cancels, 1);  // through the table's IDCANCEL entry
+            QCOMPARE(dlg.GetModalResult(), 77);
+        }
+        {
+            CancelDlg dlg;
+            QVERIFY(ShowActive(dlg));
+            dlg.GetSafeHwnd()->close();  // the close box
+            QCOMPARE(dlg.sysCommands, std::vector<UINT>{SC_CLOSE});
+            QCOMPARE(dlg.cancels, 1);
+            QCOMPARE(dlg.GetModalResult(), 77);
+        }
+    }
+
+    void systemMenuContentsAndRouting() {
+        TinyDlg dlg;
+        QVERIFY(ShowActive(dlg));
+        CMenu* menu = dlg.GetSystemMenu(FALSE);
+        QVERIFY(menu);
+        QCOMPARE(menu->GetMenuItemCount(), 2);
+        QCOMPARE(menu->GetMenuItemID(0), SC_MINIMIZE);
+        QCOMPARE(menu->GetMenuItemID(1), SC_CLOSE);
+        CString about;
+        QVERIFY(about.LoadString(101));
+        QVERIFY(!CString().LoadString(4711));
+        menu->AppendMenu(MF_SEPARATOR);
+        menu->AppendMenu(MF_STRING, 16, about);
+        QCOMPARE(dlg.GetSystemMenu(FALSE), menu);  // the window's one copy
+        QCOMPARE(menu->GetMenuItemCount(), 4);
+        QCOMPARE(menu->GetMenuItemID(2), 0u);
+        QCOMPARE(menu->GetMenuItemID(3), 16u);
+
+        // a right click on the background opens it
+        QWidget* w = dlg.GetSafeHwnd();
+        const QPoint background(w->width() - 3, w->height() - 3);
+        QVERIFY(!w->childAt(background));
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, background, w->mapToGlobal(background));
+        QApplication::sendEvent(w, &ev);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        const QList<QAction*> actions = popup->actions();
+        QCOMPARE(actions.size(), 4);
+        QCOMPARE(actions[0]->text(), QStringLiteral("Mi&nimize"));
+        QVERIFY(actions[2]->isSeparator());
+        QCOMPARE(actions[3]->text(), QStringLiteral("&About Tiny..."));
+        actions[3]->trigger();
+        popup->close();
+        QTRY_COMPARE(dlg.sysCommands, std::vector<UINT>{16});
+        QVERIFY(dlg.GetModalResult() == -1);
+
+        // not on a button
+        QWidget* ok = Ctl(dlg, IDOK);
+        QContextMenuEvent onButton(QContextMenuEvent::Mouse, QPoint(2, 2), ok->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(ok, &onButton);
+        QVERIFY(!QApplication::activePopupWidget());
+
+        // Shift+F10 and the Menu key on a focused button
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        QApplication::activePopupWidget()->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::keyClick(ok, Qt::Key_Menu);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        QApplication::activePopupWidget()->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        // Alt+Space (the window is active again once the popups have gone)
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        ok->setFocus();
+        QTest::keyClick(w, Qt::Key_Space, Qt::AltModifier);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        // Minimize: carried out by the default processing
+        popup->actions()[0]->trigger();
+        popup->close();
+        QVERIFY(!static_cast<QPushButton*>(ok)->isDown());  // the focused button was not pressed by the Space
+        QTRY_COMPARE(dlg.sysCommands.size(), size_t(2));
+        QCOMPARE(dlg.sysCommands.back(), SC_MINIMIZE);
+        QVERIFY(dlg.IsIconic());
+        // Close acts as Cancel
+        dlg.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        QCOMPARE(dlg.GetModalResult(), IDCANCEL);
+        QVERIFY(dlg.GetSystemMenu(TRUE) == nullptr);
+        QCOMPARE(dlg.GetSystemMenu(FALSE)->GetMenuItemCount(), 2);
+    }
+
+    void paintingAndIcons() {
+        TinyDlg dlg;
+        QVERIFY(ShowActive(dlg));
+        HICON icon = dlg.m_hIcon;
+        QVERIFY(icon);
+        QCOMPARE(AfxLoadIcon(kIconId), icon);  // shared: one handle per resource
+        QCOMPARE(LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIconId)), icon);
+        QVERIFY(AfxLoadIcon(4711) == nullptr);
+        QCOMPARE(GetSystemMetrics(SM_CXICON), 32);
+        QCOMPARE(GetSystemMetrics(SM_CYICON), 32);
+        dlg.SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        dlg.SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        QCOMPARE(dlg.GetIcon(TRUE), icon);
+        QCOMPARE(dlg.GetIcon(FALSE), icon);
+        QVERIFY(!dlg.GetSafeHwnd()->windowIcon().isNull());
+        QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)), icon);
+        // the icon static shows the icon
+        QLabel* iconLabel = nullptr;
+        for (auto* l : dlg.GetSafeHwnd()->findChildren<QLabel*>())
+            if (!l->pixmap().isNull()) iconLabel = l;
+        QVERIFY(iconLabel);
+        QCOMPARE(iconLabel->size(), QSize(32, 32));
+
+        // every paint goes through the table
+        const int before = dlg.paints;
+        dlg.GetSafeHwnd()->repaint();
+        QVERIFY(dlg.paints > before);
+        QCOMPARE(dlg.iconicPaints, 0);
+
+        // minimised: the handler's branch draws the icon in the middle
+        std::vector<std::pair<int, int>> drawn;
+        qm::SetDrawIconObserver([&](CWnd*, int x, int y, HICON h) {
+            if (h == icon) drawn.push_back({x, y});
+        });
+        dlg.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        QVERIFY(dlg.IsIconic());
+        dlg.SendMessage(WM_PAINT);
+        qm::SetDrawIconObserver(nullptr);
+        QCOMPARE(dlg.iconicPaints, 1);
+        RECT rc;
+        dlg.GetClientRect(&rc);
+        QCOMPARE(drawn.size(), size_t(1));
+        QCOMPARE(drawn[0].first, (rc.right - 32 + 1) / 2);
+        QCOMPARE(drawn[0].second, (rc.bottom - 32 + 1) / 2);
+        const QImage img = qm::LastOffscreenPaint(&dlg);
+        QVERIFY(!img.isNull());
+        const QColor centre = img.pixelColor(drawn[0].first + 16, drawn[0].second + 16);
+        QCOMPARE(centre, QColor(200, 30, 30));  // the icon
+        QCOMPARE(img.pixelColor(0, 0).alpha(), 255);  // the erased background
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void doModalRunsItsOwnLoopCentredAndReturnsTheEndId() {
+        TinyDlg dlg;
+        bool checked = false;
+        QRect geometry;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == dlg.GetSafeHwnd()) {
+                checked = dlg.IsRunningModal() && dlg.log == std::vector<std::string>{"init"};
+                geometry = modal->frameGeometry();
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+            if (dlg.IsRunningModal() && dlg.GetModalResult() == -1) dlg.EndDialog(-5);  // every path closes it
+        });
+        QCOMPARE(dlg.DoModal(), INT_PTR(IDCANCEL));
+        QVERIFY(checked);
+        QVERIFY(!dlg.GetSafeHwnd());  // the window is gone with the run
+        QVERIFY(!dlg.m_list.GetSafeHwnd());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(geometry.center().x() - screen.center().x()) <= 2);
+        QVERIFY(qAbs(geometry.center().y() - screen.center().y()) <= 2);
+
+        // a second dialog opens centred over its owner
+        TinyDlg owner;
+        QVERIFY(ShowActive(owner));
+        owner.GetSafeHwnd()->move(40, 30);
+        QTest::qWait(20);
+        struct ChildOf : CDialog {
+            using CDialog::CDialog;
+        };
+        ChildOf inner(kTemplateId, &owner);
+        QPoint innerCentre, ownerCentre;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                innerCentre = m->geometry().center();
+                ownerCentre = owner.GetSafeHwnd()->geometry().center();
+            }
+            if (inner.IsRunningModal() && inner.GetModalResult() == -1) inner.EndDialog(IDOK);
+        });
+        QCOMPARE(inner.DoModal(), INT_PTR(IDOK));
+        QVERIFY((innerCentre - ownerCentre).manhattanLength() <= 4);
+        owner.EndDialog(IDCANCEL);
+    }
+
+    void endDialogInsideOnInitDialogEndsAtOnce() {
+        struct Quick : CDialog {
+            Quick() : CDialog(kTemplateId) {}
+            BOOL OnInitDialog() override {
+                CDialog::OnInitDialog();
+                EndDialog(42);
+                return TRUE;
+            }
+        } dlg;
+        QCOMPARE(dlg.DoModal(), INT_PTR(42));
+    }
+};
+
+QTEST_MAIN(TestDialog)
+#include "tst_platform_dialog.moc"
