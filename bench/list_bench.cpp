@@ -1,0 +1,193 @@
+// The roster list and the Value box at 10k, 100k and 1M rows, in a real (offscreen) dialog:
+//   ListRebuild:   DeleteAllItems, then InsertItem + five SetItemText per row of six short
+//                  texts, then the publication to the view and its layout and paint.
+//                  Target at 1M rows: 0.5 s, and 150 bytes a row beyond the texts.
+//   ComboAddString: AddString of n distinct names into an empty box and its publication,
+//                  then emptying it item 0 by item 0 as ResetFilter does.
+#include "platform/Platform.h"
+#include "platform/ComboModel.h"
+#include "platform/ListModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <charconv>
+#include <malloc.h>
+
+namespace {
+
+qm::DialogTemplate BenchTemplate() {
+    using K = qm::ControlKind;
+    qm::DialogTemplate t;
+    t.id = 9100;
+    t.caption = "bench";
+    t.cx = 325;
+    t.cy = 183;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+    t.controls = {
+        {1001, K::ComboDropDownList, "", 40, 7, 78, 68, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+        {1003, K::ListViewReport, "", 7, 33, 258, 121, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+    };
+    return t;
+}
+
+class BenchDlg : public CDialog {
+public:
+    BenchDlg() : CDialog(BenchTemplate()) {}
+    CListCtrl m_list;
+    CComboBox m_combo;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Control(pDX, 1003, m_list);
+        DDX_Control(pDX, 1001, m_combo);
+    }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        const char* heads[] = {"No", "Name", "Age", "City", "Country", "GPA"};
+        const int widths[] = {50, 80, 50, 70, 60, 50};
+        for (int c = 0; c < 6; ++c) {
+            m_list.InsertColumn(c, heads[c], LVCFMT_LEFT, -1, -1);
+            m_list.SetColumnWidth(c, widths[c]);
+        }
+        return TRUE;
+    }
+};
+
+BenchDlg& Dialog() {
+    static BenchDlg* dlg = [] {
+        auto* d = new BenchDlg;
+        d->Create();
+        QCoreApplication::processEvents();
+        return d;
+    }();
+    return *dlg;
+}
+
+const char* const kNames[] = {"Emma", "Liam", "Olivia", "Noah", "Ava", "Lucas", "Mia", "Leo"};
+const char* const kCities[] = {"Paris", "Berlin", "Madrid", "Rome", "Vienna", "Prague"};
+const char* const kCountries[] = {"France", "Germany", "Spain", "Italy", "Austria", "Czechia"};
+
+// Fills the list with n rows the way RefreshList does; returns the bytes of text it gave.
+std::size_t Fill(CListCtrl& list, int n) {
+    std::size_t bytes = 0;
+    list.DeleteAllItems();
+    char no[16], age[16], gpa[32];
+    for (int i = 0; i < n; ++i) {
+        *std::to_chars(no, no + 15, i + 1).ptr = '\0';
+        *std::to_chars(age, age + 15, 18 + i % 50).ptr = '\0';
+        *std::to_chars(gpa, gpa + 31, (i % 300) / 100.0 + 2.0, std::chars_format::fixed, 2).ptr = '\0';
+        const char* name = kNames[i % 8];
+        const char* city = kCities[i % 6];
+        const char* country = kCountries[(i / 6) % 6];
+        list.InsertItem(i, no);
+        list.SetItemText(i, 1, name);
+        list.SetItemText(i, 2, age);
+        list.SetItemText(i, 3, city);
+        list.SetItemText(i, 4, country);
+        list.SetItemText(i, 5, gpa);
+        bytes += std::strlen(no) + std::strlen(name) + std::strlen(age) + std::strlen(city) +
+                 std::strlen(country) + std::strlen(gpa);
+    }
+    return bytes;
+}
+
+void Publish(BenchDlg& d) {
+    QCoreApplication::processEvents();         // the one model reset
+    d.m_list.View()->viewport()->repaint();    // the view's layout and a paint
+}
+
+std::size_t HeapInUse() {
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;  // small blocks and mmap-ed ones
+}
+
+// Heap growth of a fresh dialog whose list goes from empty to n rows, laid out and painted.
+struct Memory {
+    double beyondTextPerRow;
+    double modelOverheadPerRow;
+    double textPerRow;
+};
+Memory MeasureMemory(int n) {
+    auto* d = new BenchDlg;
+    d->Create();
+    Publish(*d);
+    malloc_trim(0);
+    const std::size_t before = HeapInUse();
+    const std::size_t text = Fill(d->m_list, n);
+    Publish(*d);
+    const std::size_t after = HeapInUse();
+    Memory m{(static_cast<double>(after) - static_cast<double>(before) - static_cast<double>(text)) / n,
+             static_cast<double>(d->m_list.Model()->overheadBytes()) / n, static_cast<double>(text) / n};
+    delete d;
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    return m;
+}
+
+void ListRebuild(benchmark::State& state) {
+    BenchDlg& d = Dialog();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Fill(d.m_list, n);
+        Publish(d);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    d.m_list.DeleteAllItems();
+    Publish(d);
+    const Memory m = MeasureMemory(n);
+    state.counters["rows"] = n;
+    state.counters["heap_beyond_text_B_per_row"] = m.beyondTextPerRow;
+    state.counters["model_overhead_B_per_row"] = m.modelOverheadPerRow;
+    state.counters["text_B_per_row"] = m.textPerRow;
+}
+
+void ComboAddString(benchmark::State& state) {
+    BenchDlg& d = Dialog();
+    const int n = static_cast<int>(state.range(0));
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) names.push_back("Student" + std::to_string(i));
+    for (auto _ : state) {
+        for (const std::string& s : names) d.m_combo.AddString(s.c_str());
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(d.m_combo.GetCount());
+        state.PauseTiming();
+        while (d.m_combo.GetCount() > 0) d.m_combo.DeleteString(0);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void ComboEmptyItemByItem(benchmark::State& state) {
+    BenchDlg& d = Dialog();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < n; ++i) d.m_combo.AddString(("Student" + std::to_string(i)).c_str());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        while (d.m_combo.GetCount() > 0) d.m_combo.DeleteString(0);  // ResetFilter's loop
+        d.m_combo.SendMessage(WM_CLEAR);
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+}  // namespace
+
+BENCHMARK(ListRebuild)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ComboAddString)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ComboEmptyItemByItem)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
