@@ -125,7 +125,9 @@ void CStudentStore::ClearIndexes()
 void CStudentStore::RebuildIndexes()
 {
     ClearIndexes();
-    // The indexes are independent: two threads build them in about half the time.
+    // The indexes are independent: on a large roster two threads build them in
+    // about half the time.
+    constexpr std::size_t kWorthAThread = 50'000;
     bool helperDone = false, mainDone = false;
     auto buildOnHelper = [&] {
         try {
@@ -137,10 +139,12 @@ void CStudentStore::RebuildIndexes()
     };
     std::thread helper;
     try {
-        helper = std::thread(buildOnHelper);
+        if (m_records.size() >= kWorthAThread)
+            helper = std::thread(buildOnHelper);
     } catch (const std::system_error&) {
-        buildOnHelper();
     }
+    if (!helper.joinable())
+        buildOnHelper();
     try {
         m_ageIndex.Build(m_records);
         m_cityIndex.Build(m_records, &StudentRecord::szCity);
