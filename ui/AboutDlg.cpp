@@ -1,0 +1,13 @@
+#include "AboutDlg.h"
+
+#include "Resources.h"
+
+BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
+END_MESSAGE_MAP()
+
+CAboutDlg::CAboutDlg() : CDialog((quillmere::EnsureResources(), IDD_ABOUTBOX), nullptr) {}
+
+void CAboutDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+}

@@ -1,0 +1,16 @@
+// The About box: the program's name, version and icon.
+#pragma once
+
+#include "resource.h"
+
+#include "platform/Platform.h"
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    DECLARE_MESSAGE_MAP()
+};

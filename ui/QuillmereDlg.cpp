@@ -1,0 +1,298 @@
+#include "QuillmereDlg.h"
+
+#include "AboutDlg.h"
+#include "Resources.h"
+
+#include "StudentStore.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace {
+
+struct Column {
+    const char* heading;
+    int width;  // pixels
+};
+constexpr std::array<Column, 6> kColumns{{
+    {"No", 50}, {"Name", 80}, {"Age", 50}, {"City", 70}, {"Country", 60}, {"GPA", 50},
+}};
+
+constexpr std::array<const char*, 6> kKeyTexts{"All", "Name", "Age", "City", "Country", "GPA"};
+
+// The text a list cell and a Value item show for a number.
+std::string ShownInt(int value)
+{
+    return qm::FormatInt(value);
+}
+
+std::string ShownGpa(double value)
+{
+    return qm::FormatFixed2(value);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CQuillmereDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_BN_CLICKED(IDOK, &CQuillmereDlg::OnBnClickedOk)
+    ON_BN_CLICKED(IDCANCEL, &CQuillmereDlg::OnBnClickedCancel)
+    ON_BN_CLICKED(IDC_BUTTON_SIMULATE, &CQuillmereDlg::OnBnClickedSimulate)
+    ON_CBN_SELCHANGE(IDC_COMBO_KEY, &CQuillmereDlg::OnCbnSelchangeKey)
+    ON_CBN_SELCHANGE(IDC_COMBO_VALUE, &CQuillmereDlg::OnCbnSelchangeValue)
+    ON_BN_CLICKED(IDC_BUTTON_ADD, &CQuillmereDlg::OnBnClickedAdd)
+    ON_BN_CLICKED(IDC_BUTTON_EDIT, &CQuillmereDlg::OnBnClickedEdit)
+    ON_BN_CLICKED(IDC_BUTTON_DELETE, &CQuillmereDlg::OnBnClickedDelete)
+    ON_BN_CLICKED(IDC_BUTTON_DELETE_ALL, &CQuillmereDlg::OnBnClickedDeleteAll)
+    ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &CQuillmereDlg::OnHdnItemdblclickList)
+    ON_NOTIFY(NM_DBLCLK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnNMDblclkList)
+    ON_MESSAGE(WM_QUILLMERE_LOAD_FAILURE, &CQuillmereDlg::OnShowLoadFailure)
+END_MESSAGE_MAP()
+
+CQuillmereDlg::CQuillmereDlg()
+    : CDialog((quillmere::EnsureResources(), IDD_QUILLMERE_DIALOG), nullptr),
+      m_nFilterMode(FILTER_ALL),
+      m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME)))
+{
+}
+
+CQuillmereDlg::~CQuillmereDlg() = default;
+
+void CQuillmereDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_LIST_STUDENTS, m_listStudents);
+    DDX_Control(pDX, IDC_COMBO_KEY, m_comboKey);
+    DDX_Control(pDX, IDC_COMBO_VALUE, m_comboValue);
+    DDX_CBString(pDX, IDC_COMBO_VALUE, m_strValue);
+    DDX_CBString(pDX, IDC_COMBO_KEY, m_strKey);
+}
+
+BOOL CQuillmereDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+        CString strAboutMenu;
+        if (strAboutMenu.LoadString(IDS_ABOUTBOX) && !strAboutMenu.IsEmpty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+        }
+    }
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    for (int i = 0; i < static_cast<int>(kColumns.size()); ++i) {
+        m_listStudents.InsertColumn(i, kColumns[i].heading, LVCFMT_LEFT, -1, -1);
+        m_listStudents.SetColumnWidth(i, kColumns[i].width);
+    }
+
+    ResetFilter();
+
+    if (g_store.LoadFailure().Failed()) {
+        // after the window is up, so the warning has a window to stand over
+        QTimer::singleShot(0, GetSafeHwnd(), [this] { SendMessage(WM_QUILLMERE_LOAD_FAILURE); });
+    }
+    return TRUE;
+}
+
+LRESULT CQuillmereDlg::OnShowLoadFailure(WPARAM, LPARAM)
+{
+    const StoreFailure& failure = g_store.LoadFailure();
+    const std::string text = "The roster file \"" + g_store.DataFilePath() + "\" could not be read: " +
+                             failure.reason + ".\n\nChanges will not be saved over that file.";
+    MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+    return 0;
+}
+
+void CQuillmereDlg::ResetFilter()
+{
+    while (m_comboKey.GetCount() > 0)
+        m_comboKey.DeleteString(0);
+    m_comboKey.SendMessage(WM_CLEAR);
+    while (m_comboValue.GetCount() > 0)
+        m_comboValue.DeleteString(0);
+    m_comboValue.SendMessage(WM_CLEAR);
+
+    for (const char* key : kKeyTexts)
+        m_comboKey.AddString(key);
+    m_comboKey.SetCurSel(0);
+
+    m_nFilterMode = FILTER_ALL;
+    RefreshList();
+}
+
+void CQuillmereDlg::RefreshList()
+{
+    m_listStudents.DeleteAllItems();
+
+    PositionList positions;
+    switch (m_nFilterMode) {
+    case FILTER_ALL: {
+        const int count = static_cast<int>(g_store.m_records.size());
+        for (int p = 0; p < count; ++p)
+            InsertRow(p, p);
+        return;
+    }
+    case FILTER_NAME: positions = g_store.LookupName(m_strValue.Bytes().c_str()); break;
+    case FILTER_CITY: positions = g_store.LookupCity(m_strValue.Bytes().c_str()); break;
+    case FILTER_COUNTRY: positions = g_store.LookupCountry(m_strValue.Bytes().c_str()); break;
+    case FILTER_AGE: positions = g_store.LookupAge(qm::CAtoi(m_strValue)); break;
+    case FILTER_GPA: positions = GpaShownAs(m_strValue); break;
+    default: return;
+    }
+
+    // Positions come from the indexes, which lag behind m_records when a save failed.
+    const auto count = static_cast<int32_t>(g_store.m_records.size());
+    int row = 0;
+    for (int32_t position : positions) {
+        if (position >= 0 && position < count)
+            InsertRow(position, row++);
+    }
+}
+
+// Every student whose GPA the list shows with the same text as the value: a shown text
+// is what the user picked, and several GPAs can print alike.
+PositionList CQuillmereDlg::GpaShownAs(const CString& value) const
+{
+    const std::string wanted = ShownGpa(qm::CAtof(value));
+    PositionList found;
+    const auto count = g_store.m_records.size();
+    for (const auto& entry : g_store.m_gpaIndex) {
+        // 0.0 and -0.0, and every NaN, share a group but may print differently
+        const bool mixed = entry.key == 0.0 || entry.key != entry.key;
+        if (!mixed && ShownGpa(entry.key) != wanted)
+            continue;
+        for (int32_t position : entry.positions) {
+            if (!mixed || (static_cast<std::size_t>(position) < count &&
+                           ShownGpa(g_store.m_records[static_cast<std::size_t>(position)].dGPA) == wanted))
+                found.push_back(position);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void CQuillmereDlg::InsertRow(int nPosition, int nRow)
+{
+    const StudentRecord& record = g_store.m_records[static_cast<std::size_t>(nPosition)];
+    m_listStudents.InsertItem(nRow, ShownInt(nPosition + 1).c_str());
+    m_listStudents.SetItemText(nRow, 1, std::string(FieldText(record.szName)).c_str());
+    m_listStudents.SetItemText(nRow, 2, ShownInt(record.nAge).c_str());
+    m_listStudents.SetItemText(nRow, 3, std::string(FieldText(record.szCity)).c_str());
+    m_listStudents.SetItemText(nRow, 4, std::string(FieldText(record.szCountry)).c_str());
+    m_listStudents.SetItemText(nRow, 5, ShownGpa(record.dGPA).c_str());
+}
+
+void CQuillmereDlg::OnCbnSelchangeKey()
+{
+    // A key starts from no value: the previous key's value means nothing under this one.
+    m_comboValue.SendMessage(WM_CLEAR);
+    UpdateData(TRUE);
+
+    m_listStudents.DeleteAllItems();
+    while (m_comboValue.GetCount() > 0)
+        m_comboValue.DeleteString(0);
+
+    if (m_strKey == "All") {
+        m_nFilterMode = FILTER_ALL;
+    } else if (m_strKey == "Name") {
+        m_nFilterMode = FILTER_NAME;
+        for (const auto& entry : g_store.m_nameIndex)
+            m_comboValue.AddString(std::string(entry.key).c_str());
+    } else if (m_strKey == "City") {
+        m_nFilterMode = FILTER_CITY;
+        for (const auto& entry : g_store.m_cityIndex)
+            m_comboValue.AddString(std::string(entry.key).c_str());
+    } else if (m_strKey == "Country") {
+        m_nFilterMode = FILTER_COUNTRY;
+        for (const auto& entry : g_store.m_countryIndex)
+            m_comboValue.AddString(std::string(entry.key).c_str());
+    } else if (m_strKey == "Age") {
+        m_nFilterMode = FILTER_AGE;
+        for (const auto& entry : g_store.m_ageIndex)
+            m_comboValue.AddString(ShownInt(entry.key).c_str());
+    } else if (m_strKey == "GPA") {
+        m_nFilterMode = FILTER_GPA;
+        FillGpaValues();
+    }
+
+    RefreshList();
+}
+
+// Each shown GPA once: several GPAs that print alike are one choice for the user.
+void CQuillmereDlg::FillGpaValues()
+{
+    std::vector<std::string> run;  // the texts added for the current numeric value
+    double runValue = 0.0;
+    bool haveRun = false;
+    auto offer = [&](const std::string& text) {
+        const double shownValue = qm::CAtof(text.c_str());
+        const bool sameValue = haveRun && (shownValue == runValue || (shownValue != shownValue && runValue != runValue));
+        if (!sameValue) {
+            run.clear();
+            runValue = shownValue;
+            haveRun = true;
+        }
+        if (std::find(run.begin(), run.end(), text) != run.end())
+            return;
+        run.push_back(text);
+        m_comboValue.AddString(text.c_str());
+    };
+    const auto count = g_store.m_records.size();
+    for (const auto& entry : g_store.m_gpaIndex) {
+        const bool mixed = entry.key == 0.0 || entry.key != entry.key;
+        if (!mixed) {
+            offer(ShownGpa(entry.key));
+            continue;
+        }
+        for (int32_t position : entry.positions) {
+            if (static_cast<std::size_t>(position) < count)
+                offer(ShownGpa(g_store.m_records[static_cast<std::size_t>(position)].dGPA));
+        }
+    }
+}
+
+void CQuillmereDlg::OnCbnSelchangeValue()
+{
+    UpdateData(TRUE);
+    RefreshList();
+}
+
+void CQuillmereDlg::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
+}
+
+void CQuillmereDlg::OnPaint()
+{
+    if (IsIconic()) {
+        CPaintDC dc(this);
+        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+        const int cxIcon = GetSystemMetrics(SM_CXICON);
+        const int cyIcon = GetSystemMetrics(SM_CYICON);
+        RECT rect;
+        GetClientRect(&rect);
+        const int x = (rect.right - rect.left - cxIcon + 1) / 2;
+        const int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+        dc.DrawIcon(x, y, m_hIcon);
+    } else {
+        CDialog::OnPaint();
+    }
+}
+
+HCURSOR CQuillmereDlg::OnQueryDragIcon()
+{
+    return m_hIcon;
+}

@@ -1,0 +1,74 @@
+// The roster window: the six-column list of students and its Key/Value filter, the
+// command buttons, the About entry of the system menu and the window icon.
+#pragma once
+
+#include "resource.h"
+
+#include "platform/Platform.h"
+
+#include "PositionList.h"
+
+#include <cstdint>
+
+enum FilterMode : int32_t {
+    FILTER_ALL = 0,
+    FILTER_NAME = 1,
+    FILTER_CITY = 2,
+    FILTER_COUNTRY = 3,
+    FILTER_AGE = 4,
+    FILTER_GPA = 5,
+};
+
+class CQuillmereDlg : public CDialog {
+public:
+    CQuillmereDlg();
+    ~CQuillmereDlg() override;
+
+    // Rebuild the list from g_store: ResetFilter back under "All", RefreshList under the
+    // current key and value. The commands call them after their change and its Save.
+    void ResetFilter();
+    void RefreshList();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    void InsertRow(int nPosition, int nRow);
+
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnCbnSelchangeKey();
+    void OnCbnSelchangeValue();
+
+    // Commands (QuillmereDlgCommands.cpp)
+    void OnBnClickedOk();
+    void OnBnClickedCancel();
+    void OnBnClickedSimulate();
+    void OnBnClickedAdd();
+    void OnBnClickedEdit();
+    void OnBnClickedDelete();
+    void OnBnClickedDeleteAll();
+    void OnHdnItemdblclickList(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnNMDblclkList(NMHDR* pNMHDR, LRESULT* pResult);
+
+    // Tells the user once, after the window opened, that the roster could not be read.
+    LRESULT OnShowLoadFailure(WPARAM wParam, LPARAM lParam);
+
+    int32_t m_nFilterMode;
+    HICON m_hIcon;
+    CListCtrl m_listStudents;
+    CComboBox m_comboKey;
+    CComboBox m_comboValue;
+    CString m_strValue;
+    CString m_strKey;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void FillGpaValues();
+    PositionList GpaShownAs(const CString& value) const;
+};
+
+// Sent to the roster window after it opened when the roster could not be read.
+constexpr UINT WM_QUILLMERE_LOAD_FAILURE = WM_USER + 1;

@@ -1,0 +1,16 @@
+// The program's resources: dialog templates 100, 102 and 129, string 101 and icon 128.
+#pragma once
+
+#include <string>
+
+namespace quillmere {
+
+// Registers every resource with the platform; cheap to call again. Each dialog's
+// constructor calls it, so no start-up order can leave a template missing.
+void EnsureResources();
+
+// The maker's web page, and the same address without its scheme as the caption shows it.
+std::string WebPageAddress();
+std::string WebPageShown();
+
+}  // namespace quillmere

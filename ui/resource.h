@@ -1,0 +1,33 @@
+// Resource and control ids of the program's dialogs, strings and icon.
+#pragma once
+
+// Dialog templates
+#define IDD_ABOUTBOX 100
+#define IDD_QUILLMERE_DIALOG 102
+#define IDD_STUDENT_EDIT 129
+
+// Strings
+#define IDS_ABOUTBOX 101
+
+// Icons
+#define IDR_MAINFRAME 128
+
+// System-menu command of the About entry: low four bits zero, below the system's own ids
+#define IDM_ABOUTBOX 0x0010
+
+// Roster window (template 102)
+#define IDC_BUTTON_ADD 3
+#define IDC_BUTTON_EDIT 4
+#define IDC_BUTTON_DELETE 5
+#define IDC_BUTTON_SIMULATE 6
+#define IDC_BUTTON_DELETE_ALL 7
+#define IDC_COMBO_KEY 1001
+#define IDC_COMBO_VALUE 1002
+#define IDC_LIST_STUDENTS 1003
+
+// Add/Edit dialog (template 129)
+#define IDC_EDIT_NAME 1000
+#define IDC_EDIT_AGE 1001
+#define IDC_EDIT_CITY 1002
+#define IDC_EDIT_COUNTRY 1003
+#define IDC_EDIT_GPA 1004
