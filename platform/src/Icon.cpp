@@ -6,9 +6,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <map>
 
 namespace qm {
@@ -27,13 +29,32 @@ QImage LastOffscreenPaint(CWnd* wnd) {
 }
 }  // namespace qm
 
+namespace {
+// Qt's ICO reader ignores the AND mask of 24-bit images and shows them on a black square;
+// the file's other images have the same picture with a correct mask, so those are used.
+QIcon ReadIcon(const QString& path) {
+    QIcon all, masked;
+    QImageReader reader(path);
+    const int count = std::max(reader.imageCount(), 1);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i)) break;
+        const bool unmasked = reader.imageFormat() == QImage::Format_RGB32;
+        const QImage image = reader.read();
+        if (image.isNull()) continue;
+        all.addPixmap(QPixmap::fromImage(image));
+        if (!unmasked) masked.addPixmap(QPixmap::fromImage(image));
+    }
+    return masked.isNull() ? all : masked;
+}
+}  // namespace
+
 HICON AfxLoadIcon(UINT id) {
     static std::map<UINT, HICON__*> loaded;  // shared icons: loaded once, never freed
     auto it = loaded.find(id);
     if (it != loaded.end()) return it->second;
     const std::string* path = qm::FindIconResource(id);
     if (!path) return nullptr;
-    QIcon icon(QString::fromStdString(*path));
+    QIcon icon = ReadIcon(QString::fromStdString(*path));
     if (icon.isNull() || icon.availableSizes().isEmpty()) return nullptr;
     auto* h = new HICON__{id, icon};
     loaded.emplace(id, h);
