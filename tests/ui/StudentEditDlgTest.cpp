@@ -1,0 +1,561 @@
+// The Add/Edit dialog, driven as a user drives it under the offscreen platform: what each
+// input gives, the messages and where the focus goes, what reaches the record and what not.
+#include "StudentEditDlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr INT_PTR kAbandoned = -5;
+
+struct ShownBox {
+    std::string caption;
+    std::string text;
+    UINT type;
+    QWidget* owner;
+};
+
+// Answers every message box with OK and keeps what it said.
+class BoxRecorder {
+public:
+    BoxRecorder()
+    {
+        m_previous = qm::SetMessageBoxHandler([this](const qm::MessageBoxRequest& r) {
+            boxes.push_back({r.caption, r.text, r.type, r.owner});
+            return IDOK;
+        });
+    }
+    ~BoxRecorder() { qm::SetMessageBoxHandler(std::move(m_previous)); }
+    std::vector<ShownBox> boxes;
+
+private:
+    qm::MessageBoxHandler m_previous;
+};
+
+// The dialog with its widgets reachable by control id.
+class EditDlg : public CStudentEditDlg {
+public:
+    using CStudentEditDlg::CStudentEditDlg;
+    QLineEdit* Edit(int id) const { return qobject_cast<QLineEdit*>(ControlWidget(id)); }
+    QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(ControlWidget(id)); }
+    QWidget* Focused() const { return GetSafeHwnd() ? GetSafeHwnd()->focusWidget() : nullptr; }
+    int FocusedId() const
+    {
+        for (int id : {IDOK, IDCANCEL, IDC_EDIT_NAME, IDC_EDIT_AGE, IDC_EDIT_CITY, IDC_EDIT_COUNTRY, IDC_EDIT_GPA})
+            if (Focused() && Focused() == ControlWidget(id))
+                return id;
+        return 0;
+    }
+    bool WholeTextSelected(int id) const
+    {
+        const QLineEdit* e = Edit(id);
+        return e->selectedText() == e->text() && (e->text().isEmpty() || e->selectionStart() == 0);
+    }
+};
+
+// Runs the dialog modally; the script acts once the window is open and active. Whatever the
+// script did, the dialog is closed afterwards, so a failed expectation never hangs the run.
+INT_PTR RunModal(EditDlg& dlg, const std::function<void()>& script)
+{
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w == dlg.GetSafeHwnd() && QTest::qWaitForWindowActive(w))
+            script();
+        if (dlg.IsRunningModal() && dlg.GetModalResult() == -1)
+            dlg.EndDialog(static_cast<int>(kAbandoned));
+    });
+    return dlg.DoModal();
+}
+
+// Types characters that QTest::keyClicks cannot (it knows ASCII only).
+void Type(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+void SetText(char (&field)[kTextFieldSize], const char* text)
+{
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, text, std::strlen(text));
+}
+
+// A record as a file may hold it: reserved bytes set, leftovers behind each terminator.
+StudentRecord StoredRecord()
+{
+    StudentRecord r;
+    std::memset(&r, 0x5A, sizeof r);
+    r.nReserved = 0x12345678;
+    std::memcpy(r.szName, "Bob\0leftover", 12);
+    std::memcpy(r.szCity, "Pune\0old city", 13);
+    std::memcpy(r.szCountry, "India\0old", 9);
+    r.nAge = 150;  // outside the range: files may hold it
+    r.dGPA = 3.456;
+    return r;
+}
+
+QByteArray Bytes(const StudentRecord& r)
+{
+    return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+void Fill(EditDlg& dlg, const QString& name, const QString& age, const QString& city, const QString& country,
+          const QString& gpa)
+{
+    dlg.Edit(IDC_EDIT_NAME)->setText(name);
+    dlg.Edit(IDC_EDIT_AGE)->setText(age);
+    dlg.Edit(IDC_EDIT_CITY)->setText(city);
+    dlg.Edit(IDC_EDIT_COUNTRY)->setText(country);
+    dlg.Edit(IDC_EDIT_GPA)->setText(gpa);
+}
+
+const char kInt[] = "Please enter an integer.";
+const char kReal[] = "Please enter a number.";
+const char kIntRange[] = "Please enter an integer between 0 and 100.";
+const char kRealRange[] = "Please enter a number between 0 and 5.";
+
+}  // namespace
+
+class StudentEditDlgTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void inputs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<QString>("city");
+        QTest::addColumn<QString>("gpa");
+        QTest::addColumn<QString>("message");  // empty: accepted
+        QTest::addColumn<int>("focus");        // the field that gets the focus after the message
+        QTest::addColumn<int>("wantAge");
+        QTest::addColumn<double>("wantGpa");
+
+        const QString name = "Ann", city = "Pune";
+        const int none = 0;
+        QTest::newRow("age 100, GPA 5") << name << "100" << city << "5" << "" << none << 100 << 5.0;
+        QTest::newRow("age 0, GPA 0") << name << "0" << city << "0" << "" << none << 0 << 0.0;
+        QTest::newRow("age 101") << name << "101" << city << "3" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("age -1") << name << "-1" << city << "3" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("GPA 5.01") << name << "20" << city << "5.01" << kRealRange << IDC_EDIT_GPA << 0 << 0.0;
+        QTest::newRow("GPA -0.5") << name << "20" << city << "-0.5" << kRealRange << IDC_EDIT_GPA << 0 << 0.0;
+        QTest::newRow("age abc") << name << "abc" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("age empty") << name << "" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("age blanks") << name << "   " << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("GPA empty") << name << "20" << city << "" << kReal << IDC_EDIT_GPA << 0 << 0.0;
+        QTest::newRow("age 42years") << name << "42years" << city << "3" << "" << none << 42 << 3.0;
+        QTest::newRow("age 20.9") << name << "20.9" << city << "3" << "" << none << 20 << 3.0;
+        QTest::newRow("GPA 3,5") << name << "20" << city << "3,5" << "" << none << 20 << 3.0;
+        QTest::newRow("GPA 4.5 points") << name << "20" << city << "4.5 points" << "" << none << 20 << 4.5;
+        QTest::newRow("age ' +7'") << name << " +7" << city << "3" << "" << none << 7 << 3.0;
+        QTest::newRow("GPA nan") << name << "20" << city << "nan" << kReal << IDC_EDIT_GPA << 0 << 0.0;
+        QTest::newRow("GPA inf") << name << "20" << city << "inf" << kReal << IDC_EDIT_GPA << 0 << 0.0;
+        QTest::newRow("age nan") << name << "nan" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("GPA 1e0") << name << "20" << city << "1e0" << "" << none << 20 << 1.0;
+        QTest::newRow("GPA 25e-1") << name << "20" << city << "25e-1" << "" << none << 20 << 2.5;
+        QTest::newRow("GPA .5") << name << "20" << city << ".5" << "" << none << 20 << 0.5;
+        QTest::newRow("GPA hex 0x2 reads its 0") << name << "20" << city << "0x2" << "" << none << 20 << 0.0;
+        QTest::newRow("GPA 2.28 is the nearest double")
+            << name << "20" << city << "2.28" << "" << none << 20 << 2.28;
+        // beyond 32 bits the value saturates, so it cannot wrap round into the range
+        QTest::newRow("age 2^32 + 100") << name << "4294967396" << city << "3" << kIntRange << IDC_EDIT_AGE << 0
+                                        << 0.0;
+        QTest::newRow("age -(2^32) + 5") << name << "-4294967291" << city << "3" << kIntRange << IDC_EDIT_AGE << 0
+                                         << 0.0;
+        // only the first 63 characters of the age and 399 of the GPA are read
+        QTest::newRow("age digit at 63") << name << QString(62, ' ') + "5" << city << "3" << "" << none << 5 << 3.0;
+        QTest::newRow("age digit at 64") << name << QString(63, ' ') + "5" << city << "3" << kInt << IDC_EDIT_AGE
+                                         << 0 << 0.0;
+        QTest::newRow("age cut after 63") << name << QString(61, ' ') + "12345" << city << "3" << "" << none << 12
+                                          << 3.0;
+        QTest::newRow("GPA digit at 399") << name << "20" << city << QString(398, ' ') + "4" << "" << none << 20
+                                          << 4.0;
+        QTest::newRow("GPA digit at 400") << name << "20" << city << QString(399, ' ') + "4" << kReal
+                                          << IDC_EDIT_GPA << 0 << 0.0;
+        QTest::newRow("32-byte name") << QString(32, 'N') << "20" << city << "3"
+                                      << "The name can hold at most 31 bytes; this one has 32." << IDC_EDIT_NAME
+                                      << 0 << 0.0;
+        QTest::newRow("31-byte name") << QString(31, 'N') << "20" << city << "3" << "" << none << 20 << 3.0;
+        QTest::newRow("34-byte city") << name << "20" << QString(17, QChar(0xE9)) << "3"
+                                      << "The city can hold at most 31 bytes; this one has 34." << IDC_EDIT_CITY
+                                      << 0 << 0.0;
+        QTest::newRow("age and GPA wrong: the age") << name << "abc" << city << "9" << kInt << IDC_EDIT_AGE << 0
+                                                    << 0.0;
+        QTest::newRow("age range and GPA wrong: the age")
+            << name << "200" << city << "" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("long city after a bad age: the age")
+            << name << "-3" << QString(40, 'c') << "3" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("long name before a bad age: the name")
+            << QString(40, 'n') << "-3" << city << "3" << "The name can hold at most 31 bytes; this one has 40."
+            << IDC_EDIT_NAME << 0 << 0.0;
+    }
+
+    void inputs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, age);
+        QFETCH(QString, city);
+        QFETCH(QString, gpa);
+        QFETCH(QString, message);
+        QFETCH(int, focus);
+        QFETCH(int, wantAge);
+        QFETCH(double, wantGpa);
+
+        BoxRecorder recorder;
+        StudentRecord record = StoredRecord();
+        const StudentRecord before = record;
+        EditDlg dlg(&record, 1);
+        int focusAfter = -1;
+        bool selectedAfter = false;
+        QByteArray recordWhileOpen;
+        QWidget* window = nullptr;
+        const INT_PTR result = RunModal(dlg, [&] {
+            window = dlg.GetSafeHwnd();
+            Fill(dlg, name, age, city, "India", gpa);
+            QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+            if (!dlg.IsRunningModal() || dlg.GetModalResult() != -1)
+                return;
+            focusAfter = dlg.FocusedId();
+            selectedAfter = focusAfter > 0 && dlg.WholeTextSelected(focusAfter);
+            recordWhileOpen = Bytes(record);
+            QTest::mouseClick(dlg.Button(IDCANCEL), Qt::LeftButton);
+        });
+
+        if (message.isEmpty()) {
+            QCOMPARE(recorder.boxes.size(), size_t(0));
+            QCOMPARE(result, INT_PTR(IDOK));
+            QCOMPARE(QString::fromUtf8(FieldText(record.szName)), name);
+            QCOMPARE(record.nAge, wantAge);
+            QCOMPARE(record.dGPA, wantGpa);
+            QCOMPARE(QString::fromUtf8(FieldText(record.szCity)), city);
+            QCOMPARE(QByteArray(record.szCountry), QByteArray("India"));
+            return;
+        }
+        QCOMPARE(recorder.boxes.size(), size_t(1));  // the first failure only
+        const ShownBox& box = recorder.boxes.front();
+        QCOMPARE(QString::fromStdString(box.text), message);
+        QCOMPARE(box.caption, std::string(AfxGetAppName()));
+        QCOMPARE(box.type, UINT(MB_OK | MB_ICONEXCLAMATION));
+        QCOMPARE(box.owner, window);
+        QCOMPARE(focusAfter, focus);
+        QVERIFY(selectedAfter);
+        QCOMPARE(recordWhileOpen, Bytes(before));  // nothing written while a check fails
+        QCOMPARE(result, INT_PTR(IDCANCEL));
+        QCOMPARE(Bytes(record), Bytes(before));
+    }
+
+    void theMessageIsARealWarningBoxOwnedByTheDialog()
+    {
+        StudentRecord record{};
+        EditDlg dlg(&record, 0);
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QWidget* parent = nullptr;
+        int focusAfter = 0;
+        const INT_PTR result = RunModal(dlg, [&] {
+            dlg.Edit(IDC_EDIT_AGE)->setText("101");
+            QTimer::singleShot(0, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    title = box->windowTitle();
+                    text = box->text();
+                    icon = box->icon();
+                    buttons = box->standardButtons();
+                    parent = box->parentWidget();
+                    box->button(QMessageBox::Ok)->click();
+                } else if (QWidget* w = QApplication::activeModalWidget(); w && w != dlg.GetSafeHwnd()) {
+                    w->close();
+                }
+            });
+            QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);  // returns once the box was answered
+            focusAfter = dlg.FocusedId();
+            QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_Escape);
+        });
+        QCOMPARE(text, QString(kIntRange));
+        QCOMPARE(title, QString::fromUtf8(AfxGetAppName()));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(parent != nullptr);
+        QCOMPARE(focusAfter, IDC_EDIT_AGE);
+        QCOMPARE(result, INT_PTR(IDCANCEL));
+        QCOMPARE(record.nAge, 0);
+    }
+
+    void addModeOpensOnAZeroRecordWithFocusOnOk()
+    {
+        StudentRecord record{};
+        EditDlg dlg(&record, 0);
+        QString caption;
+        QStringList shown;
+        int focusAtOpen = 0;
+        const INT_PTR result = RunModal(dlg, [&] {
+            caption = dlg.GetSafeHwnd()->windowTitle();
+            for (int id : {IDC_EDIT_NAME, IDC_EDIT_AGE, IDC_EDIT_CITY, IDC_EDIT_COUNTRY, IDC_EDIT_GPA})
+                shown << dlg.Edit(id)->text();
+            focusAtOpen = dlg.FocusedId();
+            dlg.GetSafeHwnd()->close();  // the close box
+        });
+        QCOMPARE(caption, QString("Add Student Information"));
+        QCOMPARE(shown, QStringList({"", "0", "", "", "0"}));
+        QCOMPARE(focusAtOpen, IDOK);
+        QCOMPARE(result, INT_PTR(IDCANCEL));
+        QCOMPARE(Bytes(record), Bytes(StudentRecord{}));
+    }
+
+    void anyModeButOneAdds()
+    {
+        StudentRecord record{};
+        EditDlg dlg(&record, 7);
+        QString caption;
+        RunModal(dlg, [&] {
+            caption = dlg.GetSafeHwnd()->windowTitle();
+            QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_Escape);
+        });
+        QCOMPARE(caption, QString("Add Student Information"));
+    }
+
+    void tabOrderRunsFromOkThroughTheFieldsAndBack()
+    {
+        StudentRecord record{};
+        EditDlg dlg(&record, 0);
+        QList<int> order;
+        RunModal(dlg, [&] {
+            for (int i = 0; i < 8; ++i) {
+                order << dlg.FocusedId();
+                QTest::keyClick(dlg.Focused(), Qt::Key_Tab);
+            }
+            QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_Escape);
+        });
+        QCOMPARE(order, QList<int>({IDOK, IDCANCEL, IDC_EDIT_NAME, IDC_EDIT_AGE, IDC_EDIT_CITY, IDC_EDIT_COUNTRY,
+                                    IDC_EDIT_GPA, IDOK}));
+    }
+
+    void enterInAFieldActsAsOk()
+    {
+        BoxRecorder recorder;
+        StudentRecord record{};
+        EditDlg dlg(&record, 0);
+        const INT_PTR result = RunModal(dlg, [&] {
+            QLineEdit* name = dlg.Edit(IDC_EDIT_NAME);
+            name->setFocus();
+            QTest::keyClicks(name, "Zoe");
+            QLineEdit* age = dlg.Edit(IDC_EDIT_AGE);
+            age->setFocus();
+            age->selectAll();
+            QTest::keyClicks(age, "19");
+            QLineEdit* gpa = dlg.Edit(IDC_EDIT_GPA);
+            gpa->setFocus();
+            gpa->selectAll();
+            QTest::keyClicks(gpa, "3.25");
+            QTest::keyClick(gpa, Qt::Key_Return);
+        });
+        QCOMPARE(recorder.boxes.size(), size_t(0));
+        QCOMPARE(result, INT_PTR(IDOK));
+        QCOMPARE(QByteArray(record.szName), QByteArray("Zoe"));
+        QCOMPARE(record.nAge, 19);
+        QCOMPARE(record.dGPA, 3.25);
+    }
+
+    void enterOnAFailingValueKeepsTheDialogOpen()
+    {
+        BoxRecorder recorder;
+        StudentRecord record{};
+        EditDlg dlg(&record, 0);
+        bool stillOpen = false;
+        const INT_PTR result = RunModal(dlg, [&] {
+            dlg.Edit(IDC_EDIT_GPA)->setText("7");
+            QTest::keyClick(dlg.Edit(IDC_EDIT_NAME), Qt::Key_Return);
+            stillOpen = dlg.IsRunningModal() && dlg.GetModalResult() == -1;
+            QTest::keyClick(dlg.Focused(), Qt::Key_Escape);
+        });
+        QVERIFY(stillOpen);
+        QCOMPARE(recorder.boxes.size(), size_t(1));
+        QCOMPARE(recorder.boxes[0].text, std::string(kRealRange));
+        QCOMPARE(result, INT_PTR(IDCANCEL));
+        QCOMPARE(Bytes(record), Bytes(StudentRecord{}));
+    }
+
+    void editModeShowsTheRecordAndChangesOnlyItsFiveFields()
+    {
+        BoxRecorder recorder;
+        StudentRecord record = StoredRecord();
+        SetText(record.szReserved1, "reserved one");
+        record.szCountry[0] = '\xC9';  // Windows-1252 "É", not UTF-8: must come back as it was
+        const StudentRecord before = record;
+        EditDlg dlg(&record, 1);
+        QString caption;
+        QStringList shown;
+        size_t boxesAtOpen = 99;
+        QString firstMessage;
+        const INT_PTR result = RunModal(dlg, [&] {
+            caption = dlg.GetSafeHwnd()->windowTitle();
+            for (int id : {IDC_EDIT_NAME, IDC_EDIT_AGE, IDC_EDIT_CITY, IDC_EDIT_COUNTRY, IDC_EDIT_GPA})
+                shown << dlg.Edit(id)->text();
+            boxesAtOpen = recorder.boxes.size();
+            // the age of 150 from the file is only refused at OK
+            QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+            if (!recorder.boxes.empty())
+                firstMessage = QString::fromStdString(recorder.boxes[0].text);
+            dlg.Edit(IDC_EDIT_AGE)->setText("20");
+            QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+        });
+        QCOMPARE(caption, QString("Edit Student Information"));
+        QCOMPARE(shown, QStringList({"Bob", "150", "Pune", QString(QChar(0xC9)) + "ndia", "3.456"}));
+        QCOMPARE(boxesAtOpen, size_t(0));
+        QCOMPARE(firstMessage, QString(kIntRange));
+        QCOMPARE(result, INT_PTR(IDOK));
+        StudentRecord expected = before;
+        expected.nAge = 20;
+        QCOMPARE(Bytes(record), Bytes(expected));
+    }
+
+    void aNewTextGoesInWithItsZeroAndTouchesNothingElse()
+    {
+        BoxRecorder recorder;
+        StudentRecord record = StoredRecord();
+        record.nAge = 30;
+        const StudentRecord before = record;
+        EditDlg dlg(&record, 1);
+        const INT_PTR result = RunModal(dlg, [&] {
+            dlg.Edit(IDC_EDIT_NAME)->setText("Al");
+            dlg.Edit(IDC_EDIT_CITY)->setText(QString::fromUtf8("K\xC3\xB6ln"));
+            dlg.Edit(IDC_EDIT_GPA)->setText("4");
+            QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+        });
+        QCOMPARE(result, INT_PTR(IDOK));
+        StudentRecord expected = before;
+        std::memcpy(expected.szName, "Al", 3);
+        std::memcpy(expected.szCity, "K\xC3\xB6ln", 6);
+        expected.dGPA = 4.0;
+        QCOMPARE(Bytes(record), Bytes(expected));
+    }
+
+    void cancelAfterAFailedOkLeavesTheRecordAsItWas()
+    {
+        // name and age pass and are read before the GPA fails; none of it may reach the record
+        BoxRecorder recorder;
+        StudentRecord record = StoredRecord();
+        record.nAge = 30;
+        const StudentRecord before = record;
+        EditDlg dlg(&record, 1);
+        const INT_PTR result = RunModal(dlg, [&] {
+            Fill(dlg, "Changed", "44", "Elsewhere", "Nowhere", "5.5");
+            QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+            QTest::mouseClick(dlg.Button(IDCANCEL), Qt::LeftButton);
+        });
+        QCOMPARE(recorder.boxes.size(), size_t(1));
+        QCOMPARE(result, INT_PTR(IDCANCEL));
+        QCOMPARE(Bytes(record), Bytes(before));
+    }
+
+    void escapeCancelsAfterChanges()
+    {
+        StudentRecord record = StoredRecord();
+        const StudentRecord before = record;
+        EditDlg dlg(&record, 1);
+        const INT_PTR result = RunModal(dlg, [&] {
+            Fill(dlg, "X", "20", "Y", "Z", "1");
+            QTest::keyClick(dlg.Edit(IDC_EDIT_CITY), Qt::Key_Escape);
+        });
+        QCOMPARE(result, INT_PTR(IDCANCEL));
+        QCOMPARE(Bytes(record), Bytes(before));
+    }
+
+    void typingStopsAt31BytesWithoutSplittingACharacter()
+    {
+        BoxRecorder recorder;
+        StudentRecord record{};
+        EditDlg dlg(&record, 0);
+        QString afterWide, afterNarrow, afterMore, cityAfterEuro, pasted;
+        const INT_PTR result = RunModal(dlg, [&] {
+            QLineEdit* name = dlg.Edit(IDC_EDIT_NAME);
+            name->setFocus();
+            QTest::keyClicks(name, QString(29, 'a'));
+            Type(name, QString(QChar(0xE9)) + QChar(0xE9));  // 2 bytes each: one fits
+            afterWide = name->text();
+            QTest::keyClicks(name, "b");  // nothing is left for it
+            afterNarrow = name->text();
+            QTest::keyClick(name, Qt::Key_Backspace);
+            QTest::keyClicks(name, "bcd");  // "d" would be the 32nd byte
+            afterMore = name->text();
+
+            QLineEdit* city = dlg.Edit(IDC_EDIT_CITY);
+            city->setFocus();
+            QTest::keyClicks(city, QString(29, 'c'));
+            Type(city, QString(QChar(0x20AC)));  // 3 bytes: 32 would not fit
+            cityAfterEuro = city->text();
+
+            QLineEdit* country = dlg.Edit(IDC_EDIT_COUNTRY);
+            QApplication::clipboard()->setText(QString(40, 'p'));
+            country->setFocus();
+            country->paste();  // too long as a whole: refused
+            pasted = country->text();
+            QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+        });
+        QCOMPARE(afterWide, QString(29, 'a') + QChar(0xE9));
+        QCOMPARE(afterNarrow, afterWide);
+        QCOMPARE(afterMore, QString(29, 'a') + "bc");
+        QCOMPARE(cityAfterEuro, QString(29, 'c'));
+        QCOMPARE(pasted, QString());
+        QCOMPARE(recorder.boxes.size(), size_t(0));
+        QCOMPARE(result, INT_PTR(IDOK));
+        QCOMPARE(QByteArray(record.szName), QByteArray(29, 'a') + "bc");
+    }
+
+    void aFieldWithoutItsZeroIsShownWholeAndRefusedUntilShortened()
+    {
+        BoxRecorder recorder;
+        StudentRecord record = StoredRecord();
+        record.nAge = 20;
+        std::memset(record.szCity, 'C', sizeof record.szCity);  // 32 bytes, no terminator
+        SetText(record.szReserved2, "must stay");
+        const StudentRecord before = record;
+        EditDlg dlg(&record, 1);
+        QString shown;
+        QString message;
+        int focusAfter = 0;
+        bool selected = false;
+        const INT_PTR result = RunModal(dlg, [&] {
+            shown = dlg.Edit(IDC_EDIT_CITY)->text();
+            QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+            if (!recorder.boxes.empty())
+                message = QString::fromStdString(recorder.boxes[0].text);
+            focusAfter = dlg.FocusedId();
+            selected = dlg.WholeTextSelected(IDC_EDIT_CITY);
+            QLineEdit* city = dlg.Edit(IDC_EDIT_CITY);
+            QTest::keyClick(city, Qt::Key_End);
+            QTest::keyClick(city, Qt::Key_Backspace);
+            QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+        });
+        QCOMPARE(shown, QString(32, 'C'));
+        QCOMPARE(message, QString("The city can hold at most 31 bytes; this one has 32."));
+        QCOMPARE(focusAfter, IDC_EDIT_CITY);
+        QVERIFY(selected);
+        QCOMPARE(recorder.boxes.size(), size_t(1));
+        QCOMPARE(result, INT_PTR(IDOK));
+        StudentRecord expected = before;
+        std::memset(expected.szCity, 'C', 31);
+        expected.szCity[31] = '\0';
+        QCOMPARE(Bytes(record), Bytes(expected));
+    }
+};
+
+QTEST_MAIN(StudentEditDlgTest)
+#include "StudentEditDlgTest.moc"
