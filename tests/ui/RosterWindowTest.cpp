@@ -1,0 +1,645 @@
+// The roster window under the offscreen platform: start-up with real roster files, the
+// Key and Value boxes, what each pick lists, the system menu, the About box, the icon and
+// the minimised paint.
+#include "AboutDlg.h"
+#include "RosterWindowDriver.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSet>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeView>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace rosterdriver;
+using Texts = std::vector<std::string>;
+
+Q_DECLARE_METATYPE(Texts)
+
+namespace {
+
+// Records every message box and answers OK.
+class BoxRecorder {
+public:
+    BoxRecorder()
+    {
+        m_previous = qm::SetMessageBoxHandler([this](const qm::MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return IDOK;
+        });
+    }
+    ~BoxRecorder() { qm::SetMessageBoxHandler(std::move(m_previous)); }
+    std::vector<qm::MessageBoxRequest> boxes;
+
+private:
+    qm::MessageBoxHandler m_previous;
+};
+
+// As the generator computes its GPAs: 2.28 this way is not the double nearest to "2.28".
+double GeneratedGpa(int hundredths, int units)
+{
+    return hundredths / 100.0 + units;
+}
+
+std::vector<StudentRecord> MixedRoster()
+{
+    return {
+        Student("Zed", 23, "Paris", "France", 3.5),                //  1
+        Student("anna", 3, "paris", "France", GeneratedGpa(28, 2)), //  2
+        Student("Paris", 0, "Lyon", "France", 2.281),               //  3
+        Student("Bob ", -5, "Oslo", "Norway", 2.279),               //  4
+        Student("", 23, "Paris", "France", 0.0),                    //  5
+        Student("Bob", 100, "", "", 2.28),                          //  6
+    };
+}
+
+}  // namespace
+
+class RosterWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWithEveryStudentUnderAll_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::newRow("empty roster") << 0;
+        QTest::newRow("three students") << 3;
+    }
+    void startsWithEveryStudentUnderAll()
+    {
+        QFETCH(int, records);
+        std::vector<StudentRecord> roster;
+        for (int i = 0; i < records; ++i)
+            roster.push_back(Student("Student " + std::to_string(i), 20 + i, "Rome", "Italy", 1.25 + i));
+        RosterFixture fixture(roster);
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+
+        QCOMPARE(dlg.GetSafeHwnd()->windowTitle(), QStringLiteral("Quillmere - www.quillmere.example"));
+        QCOMPARE(RosterDlg::Items(dlg.m_comboKey), (Texts{"All", "Name", "Age", "City", "Country", "GPA"}));
+        QCOMPARE(dlg.m_comboKey.GetCurSel(), 0);
+        QCOMPARE(dlg.Box(IDC_COMBO_KEY)->currentText(), QStringLiteral("All"));
+        QCOMPARE(dlg.m_comboValue.GetCount(), 0);
+        QCOMPARE(dlg.Box(IDC_COMBO_VALUE)->currentText(), QString());
+        QCOMPARE(dlg.m_nFilterMode, int32_t(FILTER_ALL));
+        QCOMPARE(dlg.m_listStudents.GetItemCount(), records);
+        QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED), -1);
+        if (records == 3) {
+            QCOMPARE(dlg.Row(0), (Texts{"1", "Student 0", "20", "Rome", "Italy", "1.25"}));
+            QCOMPARE(dlg.Column(0), (Texts{"1", "2", "3"}));
+            QCOMPARE(dlg.Column(5), (Texts{"1.25", "2.25", "3.25"}));
+        }
+        // an empty roster offers no value under any key
+        if (records == 0) {
+            for (int key = 1; key < 6; ++key) {
+                QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), key));
+                QCOMPARE(dlg.m_comboValue.GetCount(), 0);
+                QCOMPARE(dlg.m_listStudents.GetItemCount(), 0);
+            }
+        }
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void columnsHaveTheirHeadingsAndWidths()
+    {
+        RosterFixture fixture;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        const Texts headings{"No", "Name", "Age", "City", "Country", "GPA"};
+        const int widths[] = {50, 80, 50, 70, 60, 50};
+        QAbstractItemModel* model = dlg.m_listStudents.View()->model();
+        QCOMPARE(model->columnCount(), 6);
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), headings[i]);
+            QCOMPARE(dlg.m_listStudents.GetColumnWidth(i), widths[i]);
+        }
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void controlsStandWhereTheTemplatePutsThem()
+    {
+        RosterFixture fixture;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        const qm::DialogUnits& u = dlg.Units();
+        struct Place { int id, x, y, cx; };
+        for (Place p : {Place{IDOK, 70, 160, 50}, Place{IDCANCEL, 165, 160, 50}, Place{IDC_COMBO_KEY, 40, 7, 78},
+                        Place{IDC_COMBO_VALUE, 171, 7, 92}, Place{IDC_LIST_STUDENTS, 7, 33, 258},
+                        Place{IDC_BUTTON_ADD, 268, 50, 50}, Place{IDC_BUTTON_DELETE_ALL, 267, 114, 50}}) {
+            const QRect g = dlg.ControlWidget(p.id)->geometry();
+            QCOMPARE(g.topLeft(), QPoint(u.toPixelsX(p.x), u.toPixelsY(p.y)));
+            QCOMPARE(g.width(), u.toPixelsX(p.cx));
+        }
+        // the list is tall enough to show rows; the buttons show their whole texts
+        QVERIFY(dlg.ControlWidget(IDC_LIST_STUDENTS)->height() == u.toPixelsY(121));
+        for (int id : {IDOK, IDCANCEL, IDC_BUTTON_ADD, IDC_BUTTON_EDIT, IDC_BUTTON_DELETE, IDC_BUTTON_SIMULATE,
+                       IDC_BUTTON_DELETE_ALL}) {
+            auto* b = qobject_cast<QPushButton*>(dlg.ControlWidget(id));
+            QVERIFY(b);
+            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text().remove('&')) < b->width(),
+                     qPrintable(b->text()));
+        }
+        // tab order is template order
+        const int order[] = {IDOK, IDCANCEL, IDC_COMBO_KEY, IDC_COMBO_VALUE, IDC_LIST_STUDENTS, IDC_BUTTON_ADD,
+                             IDC_BUTTON_EDIT, IDC_BUTTON_DELETE, IDC_BUTTON_SIMULATE, IDC_BUTTON_DELETE_ALL};
+        for (size_t i = 0; i + 1 < std::size(order); ++i) {
+            QWidget* from = dlg.ControlWidget(order[i]);
+            QWidget* next = from->nextInFocusChain();
+            while (next && next->focusPolicy() == Qt::NoFocus)
+                next = next->nextInFocusChain();
+            QCOMPARE(next, dlg.ControlWidget(order[i + 1]));
+        }
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void mnemonicsPressTheirButtons_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("id");
+        QTest::newRow("Alt+A Add") << int(Qt::Key_A) << IDC_BUTTON_ADD;
+        QTest::newRow("Alt+E Edit") << int(Qt::Key_E) << IDC_BUTTON_EDIT;
+        QTest::newRow("Alt+D Delete") << int(Qt::Key_D) << IDC_BUTTON_DELETE;
+        QTest::newRow("Alt+T Delete All") << int(Qt::Key_T) << IDC_BUTTON_DELETE_ALL;
+        QTest::newRow("Alt+S Simulate") << int(Qt::Key_S) << IDC_BUTTON_SIMULATE;
+    }
+    void mnemonicsPressTheirButtons()
+    {
+        QFETCH(int, key);
+        QFETCH(int, id);
+        RosterFixture fixture;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QSignalSpy clicked(qobject_cast<QPushButton*>(dlg.ControlWidget(id)), &QPushButton::clicked);
+        const WhenModalOpens closer([](QWidget*) {});  // Add and Edit open their dialog: close it
+        QTest::keyClick(dlg.GetSafeHwnd(), static_cast<Qt::Key>(key), Qt::AltModifier);
+        QTRY_COMPARE(clicked.count(), 1);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void messageTableBindsEveryMessageInOrder()
+    {
+        struct Entry { UINT message, code, id; };
+        const Entry expected[] = {
+            {WM_SYSCOMMAND, 0, 0}, {WM_PAINT, 0, 0}, {WM_QUERYDRAGICON, 0, 0},
+            {WM_COMMAND, BN_CLICKED, IDOK}, {WM_COMMAND, BN_CLICKED, IDCANCEL},
+            {WM_COMMAND, BN_CLICKED, IDC_BUTTON_SIMULATE}, {WM_COMMAND, CBN_SELCHANGE, IDC_COMBO_KEY},
+            {WM_COMMAND, CBN_SELCHANGE, IDC_COMBO_VALUE}, {WM_COMMAND, BN_CLICKED, IDC_BUTTON_ADD},
+            {WM_COMMAND, BN_CLICKED, IDC_BUTTON_EDIT}, {WM_COMMAND, BN_CLICKED, IDC_BUTTON_DELETE},
+            {WM_COMMAND, BN_CLICKED, IDC_BUTTON_DELETE_ALL}, {WM_NOTIFY, HDN_ITEMDBLCLICKA, 0},
+            {WM_NOTIFY, NM_DBLCLK, IDC_LIST_STUDENTS},
+        };
+        const qm::MessageEntry* e = CQuillmereDlg::GetThisMessageMap()->entries;
+        for (const Entry& x : expected) {
+            QCOMPARE(e->message, x.message);
+            QCOMPARE(e->code, x.code);
+            QCOMPARE(e->id, x.id);
+            QVERIFY(e->handler);
+            ++e;
+        }
+    }
+
+    // Each key's Value items, in index order: bytes for texts, signed for ages, numbers for GPAs.
+    void keyOffersItsValuesInOrder_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Texts>("values");
+        QTest::newRow("All") << 0 << Texts{};
+        QTest::newRow("Name") << 1 << Texts{"", "Bob", "Bob ", "Paris", "Zed", "anna"};
+        QTest::newRow("Age") << 2 << Texts{"-5", "0", "3", "23", "100"};
+        QTest::newRow("City") << 3 << Texts{"", "Lyon", "Oslo", "Paris", "paris"};
+        QTest::newRow("Country") << 4 << Texts{"", "France", "Norway"};
+        QTest::newRow("GPA: each shown text once") << 5 << Texts{"0.00", "2.28", "3.50"};
+    }
+    void keyOffersItsValuesInOrder()
+    {
+        QFETCH(int, key);
+        QFETCH(Texts, values);
+        RosterFixture fixture(MixedRoster());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), key));
+        QCOMPARE(dlg.m_nFilterMode, int32_t(std::array{FILTER_ALL, FILTER_NAME, FILTER_AGE, FILTER_CITY,
+                                                       FILTER_COUNTRY, FILTER_GPA}[key]));
+        QCOMPARE(RosterDlg::Items(dlg.m_comboValue), values);
+        QCOMPARE(dlg.m_comboValue.GetCurSel(), -1);
+        QCOMPARE(dlg.Box(IDC_COMBO_VALUE)->currentText(), QString());
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // What a value pick lists: the students holding it, in position order with their own numbers.
+    void valueListsItsStudents_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<Texts>("numbers");
+        QTest::newRow("City Paris, not paris") << "City" << "Paris" << Texts{"1", "5"};
+        QTest::newRow("City paris") << "City" << "paris" << Texts{"2"};
+        QTest::newRow("empty City") << "City" << "" << Texts{"6"};
+        QTest::newRow("Name with a trailing blank") << "Name" << "Bob " << Texts{"4"};
+        QTest::newRow("empty Name") << "Name" << "" << Texts{"5"};
+        QTest::newRow("Country") << "Country" << "France" << Texts{"1", "2", "3", "5"};
+        QTest::newRow("negative Age") << "Age" << "-5" << Texts{"4"};
+        QTest::newRow("Age 23") << "Age" << "23" << Texts{"1", "5"};
+        QTest::newRow("GPA 2.28: every GPA shown so") << "GPA" << "2.28" << Texts{"2", "3", "4", "6"};
+        QTest::newRow("GPA 3.50") << "GPA" << "3.50" << Texts{"1"};
+        QTest::newRow("GPA 0.00") << "GPA" << "0.00" << Texts{"5"};
+    }
+    void valueListsItsStudents()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(Texts, numbers);
+        RosterFixture fixture(MixedRoster());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), key));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), value));
+        QCOMPARE(dlg.Box(IDC_COMBO_VALUE)->currentText(), value);
+        QCOMPARE(dlg.Column(0), numbers);
+        QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED), -1);
+        // each row is its record's, not the row's
+        const int first = std::atoi(numbers.front().c_str());
+        QCOMPARE(dlg.Row(0)[1], std::string(FieldText(g_store.m_records[first - 1].szName)));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void filteredNumbersSkipOthers()
+    {
+        std::vector<StudentRecord> roster;
+        for (int i = 1; i <= 14; ++i)
+            roster.push_back(Student("S", 20, i == 3 || i == 7 || i == 12 ? "Graz" : "Wien", "Austria", 2.0));
+        RosterFixture fixture(roster);
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("City")));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), QStringLiteral("Graz")));
+        QCOMPARE(dlg.Column(0), (Texts{"3", "7", "12"}));
+        // "All" again: no values, every student
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("All")));
+        QCOMPARE(dlg.m_comboValue.GetCount(), 0);
+        QCOMPARE(dlg.m_listStudents.GetItemCount(), 14);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // A key pick starts from no value: the previous key's value is not read under the new key.
+    void keyPickStartsFromNoValue_data()
+    {
+        QTest::addColumn<QString>("firstKey");
+        QTest::addColumn<QString>("firstValue");
+        QTest::addColumn<QString>("nextKey");
+        QTest::addColumn<Texts>("numbers");
+        QTest::newRow("GPA 3.50, then Age: the students aged 0, not 3")
+            << "GPA" << "3.50" << "Age" << Texts{"3"};
+        QTest::newRow("City Paris, then Name: the empty name, not Paris")
+            << "City" << "Paris" << "Name" << Texts{"5"};
+        QTest::newRow("Age 23, then GPA: those shown as 0.00") << "Age" << "23" << "GPA" << Texts{"5"};
+    }
+    void keyPickStartsFromNoValue()
+    {
+        QFETCH(QString, firstKey);
+        QFETCH(QString, firstValue);
+        QFETCH(QString, nextKey);
+        QFETCH(Texts, numbers);
+        RosterFixture fixture(MixedRoster());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), firstKey));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), firstValue));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), nextKey));
+        QCOMPARE(dlg.m_strValue, CString(""));
+        QCOMPARE(dlg.m_comboValue.GetCurSel(), -1);
+        QCOMPARE(dlg.Column(0), numbers);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void firstKeyPickListsTheEmptyValue()
+    {
+        RosterFixture fixture(MixedRoster());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("Age")));
+        QCOMPARE(dlg.Column(0), (Texts{"3"}));  // aged 0
+        dlg.ResetFilter();
+        QTRY_COMPARE(dlg.Box(IDC_COMBO_KEY)->currentText(), QStringLiteral("All"));
+        QCOMPARE(dlg.m_comboValue.GetCount(), 0);
+        QCOMPARE(dlg.m_listStudents.GetItemCount(), 6);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // After a save that could not reload, the indexes may name positions that are gone.
+    void positionsBeyondTheRecordsAreSkipped()
+    {
+        RosterFixture fixture(MixedRoster());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("Country")));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), QStringLiteral("France")));
+        g_store.m_records.resize(3);  // positions 3 and 4 of the index name nothing now
+        dlg.RefreshList();
+        QCOMPARE(dlg.Column(0), (Texts{"1", "2", "3"}));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), QStringLiteral("France")));
+        QCOMPARE(dlg.Column(0), (Texts{"1", "2", "3"}));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // "%d" and "%.2lf" give the same texts in every locale, and a GPA pick reads them back.
+    void numbersIgnoreTheLocale()
+    {
+        if (qEnvironmentVariableIsSet("QM_EXPECT_DECIMAL_COMMA")) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.2f", 3.5);
+            QCOMPARE(QByteArray(buf), QByteArray("3,50"));  // the locale really is in force
+        }
+        RosterFixture fixture({Student("Ada", 1234567, "Bern", "Switzerland", 3.456),
+                               Student("Ben", -42, "Bern", "Switzerland", 1234.5)});
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QCOMPARE(dlg.Row(0), (Texts{"1", "Ada", "1234567", "Bern", "Switzerland", "3.46"}));
+        QCOMPARE(dlg.Row(1), (Texts{"2", "Ben", "-42", "Bern", "Switzerland", "1234.50"}));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("GPA")));
+        QCOMPARE(RosterDlg::Items(dlg.m_comboValue), (Texts{"3.46", "1234.50"}));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), QStringLiteral("3.46")));
+        QCOMPARE(dlg.Column(0), (Texts{"1"}));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("Age")));
+        QCOMPARE(RosterDlg::Items(dlg.m_comboValue), (Texts{"-42", "1234567"}));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), QStringLiteral("-42")));
+        QCOMPARE(dlg.Column(0), (Texts{"2"}));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void unreadableRosterIsReportedOnce()
+    {
+        QTemporaryDir dir;
+        // a folder where the roster file should be: it exists but cannot be read, also by root
+        const std::string path = dir.filePath(QStringLiteral("students.bin")).toStdString();
+        QVERIFY(QDir().mkpath(QString::fromStdString(path)));
+        RosterFixture::UsePath(path);
+        QVERIFY(g_store.LoadFailure().Failed());
+        BoxRecorder boxes;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QTRY_COMPARE(boxes.boxes.size(), size_t(1));
+        const qm::MessageBoxRequest& box = boxes.boxes.front();
+        QCOMPARE(box.owner, dlg.GetSafeHwnd());
+        QCOMPARE(box.caption, std::string(AfxGetAppName()));
+        QCOMPARE(box.type & 0xF0, UINT(MB_ICONWARNING));
+        QVERIFY2(box.text.find(path) != std::string::npos, box.text.c_str());
+        QVERIFY2(box.text.find(g_store.LoadFailure().reason) != std::string::npos, box.text.c_str());
+        QVERIFY2(box.text.find("not be saved") != std::string::npos, box.text.c_str());
+        dlg.RefreshList();
+        QTest::qWait(50);
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void readableRosterShowsNoWarning()
+    {
+        RosterFixture fixture(MixedRoster());
+        BoxRecorder boxes;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QTest::qWait(50);
+        QCOMPARE(boxes.boxes.size(), size_t(0));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void systemMenuEndsWithTheAboutEntry()
+    {
+        RosterFixture fixture;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        CMenu* menu = dlg.GetSystemMenu(FALSE);
+        QVERIFY(menu);
+        const auto& items = menu->Items();
+        QVERIFY(items.size() >= 2);
+        QCOMPARE(items[items.size() - 2].flags & MF_SEPARATOR, UINT(MF_SEPARATOR));
+        QCOMPARE(items.back().id, UINT(IDM_ABOUTBOX));
+        QCOMPARE(items.back().text, std::string("&About Quillmere..."));
+        QCOMPARE(items.back().flags & MF_SEPARATOR, UINT(0));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void noAboutEntryWithoutItsString()
+    {
+        RosterFixture fixture;
+        RosterDlg plain;  // registers the resources
+        qm::UnregisterString(IDS_ABOUTBOX);
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        const auto& items = dlg.GetSystemMenu(FALSE)->Items();
+        qm::RegisterString(IDS_ABOUTBOX, "&About Quillmere...");
+        for (const auto& item : items) {
+            QVERIFY(!(item.flags & MF_SEPARATOR));
+            QVERIFY(item.id != IDM_ABOUTBOX);
+        }
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void systemCommandsInTheAboutRangeOpenTheAboutBox_data()
+    {
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<bool>("opensAbout");
+        QTest::newRow("15") << 15u << false;
+        QTest::newRow("16") << 16u << true;
+        QTest::newRow("31") << 31u << true;
+        QTest::newRow("32") << 32u << false;
+        QTest::newRow("0x10010 (low word 16)") << 0x10010u << true;
+    }
+    void systemCommandsInTheAboutRangeOpenTheAboutBox()
+    {
+        QFETCH(uint, id);
+        QFETCH(bool, opensAbout);
+        RosterFixture fixture;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QString caption;
+        QWidget* opened = WithModal([&] { dlg.SendMessage(WM_SYSCOMMAND, id, 0); },
+                                    [&](QWidget* w) { caption = w->windowTitle(); });
+        QCOMPARE(opened != nullptr, opensAbout);
+        if (opensAbout)
+            QCOMPARE(caption, QStringLiteral("About Quillmere"));
+        QVERIFY(dlg.IsWindowVisible());
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void systemCloseGoesToTheDefaultProcessing()
+    {
+        RosterFixture fixture;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        dlg.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        QCOMPARE(dlg.GetModalResult(), IDCANCEL);
+    }
+
+    void aboutEntryFromTheMenuOpensTheAboutBox()
+    {
+        RosterFixture fixture;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QString caption;
+        // the user opens the menu with Shift+F10 and picks the About entry
+        QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = dlg.GetSafeHwnd()->findChild<QMenu*>()) && menu->isVisible());
+        QAction* about = menu->actions().isEmpty() ? nullptr : menu->actions().back();
+        QVERIFY(about);
+        QCOMPARE(about->text(), QStringLiteral("&About Quillmere..."));
+        menu->setActiveAction(about);
+        const WhenModalOpens closer([&](QWidget* w) { caption = w->windowTitle(); });
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_COMPARE(caption, QStringLiteral("About Quillmere"));
+        QVERIFY(!QApplication::activeModalWidget());
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void aboutBoxShowsNameVersionAndIcon_data()
+    {
+        QTest::addColumn<bool>("pressOk");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Escape") << false;
+    }
+    void aboutBoxShowsNameVersionAndIcon()
+    {
+        QFETCH(bool, pressOk);
+        CAboutDlg about;
+        QStringList texts;
+        bool hasIcon = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            for (QLabel* l : w->findChildren<QLabel*>()) {
+                if (!l->pixmap().isNull())
+                    hasIcon = true;
+                else
+                    texts << l->text();
+            }
+            if (pressOk)
+                QTest::mouseClick(about.ControlWidget(IDOK), Qt::LeftButton);
+            else
+                QTest::keyClick(w, Qt::Key_Escape);
+            if (about.IsRunningModal() && about.GetModalResult() == -1)
+                about.EndDialog(-5);
+        });
+        const INT_PTR result = about.DoModal();
+        QCOMPARE(result, INT_PTR(pressOk ? IDOK : IDCANCEL));
+        QVERIFY(texts.contains(QStringLiteral("Quillmere Version 1.0")));
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(hasIcon);
+        // opened again, it works the same
+        QTimer::singleShot(0, [&] { about.EndDialog(IDOK); });
+        QCOMPARE(about.DoModal(), INT_PTR(IDOK));
+    }
+
+    void windowIconIsTheDragIcon()
+    {
+        RosterFixture fixture;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QVERIFY(dlg.m_hIcon);
+        QCOMPARE(dlg.GetIcon(TRUE), dlg.m_hIcon);
+        QCOMPARE(dlg.GetIcon(FALSE), dlg.m_hIcon);
+        QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)), dlg.GetIcon(TRUE));
+        QVERIFY(!dlg.GetSafeHwnd()->windowIcon().isNull());
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // The icon's images at 16, 32 and 48 px, each with a see-through background.
+    void iconHasItsSizesWithTransparentCorners()
+    {
+        RosterDlg dlg;  // loads the icon
+        HICON icon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
+        QVERIFY(icon);
+        QCOMPARE(icon, dlg.m_hIcon);
+        for (int size : {16, 32, 48}) {
+            QVERIFY(icon->icon.availableSizes().contains(QSize(size, size)));
+            const QImage image = icon->icon.pixmap(size, size).toImage();
+            QCOMPARE(image.size(), QSize(size, size));
+            QCOMPARE(qAlpha(image.pixel(0, size - 1)), 0);
+            // and a picture: more than a colour on a see-through ground
+            QSet<QRgb> colours;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    colours.insert(image.pixel(x, y));
+            QVERIFY2(colours.size() > 2, qPrintable(QStringLiteral("%1 px: %2 colours").arg(size).arg(colours.size())));
+        }
+    }
+
+    void minimisedPaintDrawsTheIconInTheMiddle_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::newRow("wide window") << 200 << 101 << 84 << 35;
+        QTest::newRow("narrower than the icon: -3 / 2 gives -1") << 28 << 31 << -1 << 0;
+    }
+    void minimisedPaintDrawsTheIconInTheMiddle()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, x);
+        QFETCH(int, y);
+        RosterFixture fixture;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        std::vector<std::pair<int, int>> drawn;
+        qm::SetDrawIconObserver([&](CWnd*, int dx, int dy, HICON h) {
+            if (h == dlg.m_hIcon)
+                drawn.push_back({dx, dy});
+        });
+        dlg.SendMessage(WM_PAINT);  // not minimised: the dialog paints itself, no icon
+        QCOMPARE(drawn.size(), size_t(0));
+        dlg.GetSafeHwnd()->setFixedSize(width, height);
+        dlg.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        QVERIFY(dlg.IsIconic());
+        RECT rc;
+        dlg.GetClientRect(&rc);
+        QCOMPARE(rc.right - rc.left, width);
+        dlg.SendMessage(WM_PAINT);
+        qm::SetDrawIconObserver(nullptr);
+        QCOMPARE(drawn.size(), size_t(1));
+        QCOMPARE(drawn[0], std::make_pair(x, y));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // The whole window rendered, as a user sees it: not a blank rectangle.
+    void rendersToAPicture()
+    {
+        RosterFixture fixture(MixedRoster());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QTest::qWait(50);  // the list publishes its rows on the next turn of the event loop
+        const QImage image = dlg.GetSafeHwnd()->grab().toImage();
+        QVERIFY(!image.isNull());
+        // kept in the test's own data folder, for a look after a failure
+        const QDir folder(QString::fromUtf8(qgetenv("XDG_DATA_HOME")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString file = folder.filePath(QStringLiteral("window.png"));
+        QVERIFY(image.save(file));
+        QImage back(file);
+        QCOMPARE(back.size(), image.size());
+        QMap<QRgb, int> colours;
+        for (int y = 0; y < back.height(); y += 2)
+            for (int x = 0; x < back.width(); x += 2)
+                ++colours[back.pixel(x, y)];
+        QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+        // the list's area holds text: dark pixels where the rows are
+        const QRect list = dlg.ControlWidget(IDC_LIST_STUDENTS)->geometry();
+        int dark = 0;
+        for (int y = list.top(); y < list.bottom(); ++y)
+            for (int x = list.left(); x < list.right(); ++x)
+                dark += qGray(back.pixel(x, y)) < 100;
+        QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
+        dlg.EndDialog(IDCANCEL);
+    }
+};
+
+QTEST_MAIN(RosterWindowTest)
+#include "RosterWindowTest.moc"
