@@ -1,8 +1,83 @@
 // The roster window's commands: the buttons and the double click in the list.
 #include "QuillmereDlg.h"
 
+#include "Resources.h"
+#include "StudentEditDlg.h"
+
+#include "SimulateStudents.h"
+#include "StudentStore.h"
+
+#include <QApplication>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+// From here on a save and the rebuilt list take long enough for the user to notice.
+constexpr std::size_t kLargeRoster = 100'000;
+
+bool IsLargeRoster()
+{
+    return g_store.m_records.size() >= kLargeRoster;
+}
+
+// The busy cursor for as long as a long command works; never while a dialog waits for the user.
+class BusyCursor {
+public:
+    explicit BusyCursor(bool busy = true) : m_busy(busy)
+    {
+        if (m_busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor()
+    {
+        if (m_busy)
+            QApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool m_busy;
+};
+
+// The record position behind the selected row, read back from its "No" text; nothing when no
+// row is selected. The position may name no record; the callers check.
+std::optional<long long> SelectedPosition(CListCtrl& list)
+{
+    const auto row = static_cast<int>(
+        list.SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), static_cast<LPARAM>(LVNI_SELECTED)));
+    if (row < 0)
+        return std::nullopt;
+    const CString number = list.GetItemText(row, 0);
+    return static_cast<long long>(qm::CAtoi(number)) - 1;
+}
+
+bool IsRecordPosition(long long position)
+{
+    return position >= 0 && position < static_cast<long long>(g_store.m_records.size());
+}
+
+// A failed save is told, once per command: the records in memory keep the change, and the
+// next save that succeeds writes them all.
+void ReportSaveFailure(CWnd& owner)
+{
+    const StoreFailure& failure = g_store.SaveFailure();
+    if (!failure.Failed())
+        return;
+    const std::string text = "The roster could not be saved to \"" + g_store.DataFilePath() + "\": could not " +
+                             failure.operation + " (" + failure.reason +
+                             ").\n\nThe change is kept in this window and will be saved with the next change "
+                             "that succeeds.";
+    owner.MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
 void CQuillmereDlg::OnBnClickedOk()
 {
+    ShellExecuteA(nullptr, "open", quillmere::WebPageAddress().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     OnCancel();
 }
 
@@ -11,15 +86,73 @@ void CQuillmereDlg::OnBnClickedCancel()
     OnCancel();
 }
 
-void CQuillmereDlg::OnBnClickedSimulate() {}
+void CQuillmereDlg::OnBnClickedSimulate()
+{
+    {
+        BusyCursor busy;
+        SimulateStudents();
+        ResetFilter();
+    }
+    ReportSaveFailure(*this);
+}
 
-void CQuillmereDlg::OnBnClickedAdd() {}
+void CQuillmereDlg::OnBnClickedAdd()
+{
+    StudentRecord record{};
+    CStudentEditDlg dlg(&record, CStudentEditDlg::kModeAdd);
+    if (dlg.DoModal() != IDOK)
+        return;
+    {
+        BusyCursor busy(IsLargeRoster());
+        g_store.m_records.push_back(record);
+        g_store.Save(true);
+        RefreshList();
+    }
+    ReportSaveFailure(*this);
+}
 
-void CQuillmereDlg::OnBnClickedEdit() {}
+void CQuillmereDlg::OnBnClickedEdit()
+{
+    const std::optional<long long> position = SelectedPosition(m_listStudents);
+    if (!position || !IsRecordPosition(*position))
+        return;
+    // The dialog is modal: nothing can move the record while it holds a pointer to it.
+    CStudentEditDlg dlg(&g_store.m_records[static_cast<std::size_t>(*position)], CStudentEditDlg::kModeEdit);
+    if (dlg.DoModal() != IDOK)
+        return;
+    {
+        BusyCursor busy(IsLargeRoster());
+        g_store.Save(true);
+        RefreshList();
+    }
+    ReportSaveFailure(*this);
+}
 
-void CQuillmereDlg::OnBnClickedDelete() {}
+void CQuillmereDlg::OnBnClickedDelete()
+{
+    const std::optional<long long> position = SelectedPosition(m_listStudents);
+    if (!position)
+        return;
+    {
+        BusyCursor busy(IsLargeRoster());
+        if (IsRecordPosition(*position))
+            g_store.m_records.erase(g_store.m_records.begin() + static_cast<std::ptrdiff_t>(*position));
+        g_store.Save(true);
+        RefreshList();
+    }
+    ReportSaveFailure(*this);
+}
 
-void CQuillmereDlg::OnBnClickedDeleteAll() {}
+void CQuillmereDlg::OnBnClickedDeleteAll()
+{
+    {
+        BusyCursor busy(IsLargeRoster());
+        g_store.m_records.clear();
+        g_store.Save(true);
+        ResetFilter();
+    }
+    ReportSaveFailure(*this);
+}
 
 void CQuillmereDlg::OnHdnItemdblclickList(NMHDR*, LRESULT* pResult)
 {
@@ -28,5 +161,6 @@ void CQuillmereDlg::OnHdnItemdblclickList(NMHDR*, LRESULT* pResult)
 
 void CQuillmereDlg::OnNMDblclkList(NMHDR*, LRESULT* pResult)
 {
+    OnBnClickedEdit();
     *pResult = 0;
 }

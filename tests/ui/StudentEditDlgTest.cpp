@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -137,6 +138,16 @@ class StudentEditDlgTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsSet("QM_EXPECT_DECIMAL_COMMA")) {
+            // the C library's locale uses a decimal comma, and the dialog must not care
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.2f", 3.5);
+            QCOMPARE(QByteArray(buf), QByteArray("3,50"));
+        }
+    }
+
     void inputs_data()
     {
         QTest::addColumn<QString>("name");
