@@ -85,10 +85,11 @@ int CStudentStore::Save(bool bReload)
         return 0;
     }
     m_fileRecords = m_records.size();
-    const int written = static_cast<int>(m_records.size());
+    // The file now holds exactly m_records, so reading it back would give the same
+    // records: reloading only has to rebuild the indexes.
     if (bReload)
-        Load();
-    return written;
+        RebuildIndexes();
+    return static_cast<int>(m_records.size());
 }
 
 int CStudentStore::SaveAppended()
