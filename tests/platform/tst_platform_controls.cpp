@@ -223,7 +223,7 @@ private slots:
         QVERIFY(list.DeleteAllItems());
         QCOMPARE(list.GetItemCount(), 0);
         QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), -1);
-        // the messages of Part 2.1
+        // the same through the list-view messages
         LVITEMA item;
         item.mask = LVIF_TEXT;
         item.iItem = 0;

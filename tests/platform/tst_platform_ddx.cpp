@@ -1,4 +1,4 @@
-// Data exchange: the reading and showing rules of Part 3.1, the four messages, the failure's
+// Data exchange: the reading and showing rules of the Add/Edit form, the four messages, the failure's
 // focus and selection, and locale independence (this test also runs under de_DE.UTF-8).
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 // Dialog data exchange: DoDataExchange(CDataExchange*) moves values between the dialog's
 // members and its controls. Showing (UpdateData(FALSE)) and reading (UpdateData(TRUE))
-// follow Part 3.1: numbers are written and read without the C library's locale. A reading
+// follow the program's rules: numbers are written and read without the C library's locale. A reading
 // failure shows one message box owned by the dialog, puts the focus on the failing edit
 // with its whole text selected, and ends the exchange (UpdateData returns FALSE).
 #pragma once

@@ -1,5 +1,5 @@
-// The plain types, constants and structures that the dialogs use, by the names the
-// specification gives them. Values follow the documented Windows values where the
+// The plain types, constants and structures that the dialogs use, by their Windows
+// names. Values follow the documented Windows values where the
 // program relies on them (ids 1/2, notification codes, system commands).
 #pragma once
 
