@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -22,6 +23,17 @@ constexpr std::array<Column, 6> kColumns{{
 }};
 
 constexpr std::array<const char*, 6> kKeyTexts{"All", "Name", "Age", "City", "Country", "GPA"};
+
+// A text field with its terminating zero, also when the field filled all 32 bytes.
+struct FieldString {
+    explicit FieldString(const char (&field)[kTextFieldSize])
+    {
+        const std::string_view shown = FieldText(field);
+        std::memcpy(text, shown.data(), shown.size());
+        text[shown.size()] = '\0';
+    }
+    char text[kTextFieldSize + 1];
+};
 
 // The text a list cell and a Value item show for a number.
 std::string ShownInt(int value)
@@ -181,12 +193,17 @@ PositionList CQuillmereDlg::GpaShownAs(const CString& value) const
 void CQuillmereDlg::InsertRow(int nPosition, int nRow)
 {
     const StudentRecord& record = g_store.m_records[static_cast<std::size_t>(nPosition)];
-    m_listStudents.InsertItem(nRow, ShownInt(nPosition + 1).c_str());
-    m_listStudents.SetItemText(nRow, 1, std::string(FieldText(record.szName)).c_str());
-    m_listStudents.SetItemText(nRow, 2, ShownInt(record.nAge).c_str());
-    m_listStudents.SetItemText(nRow, 3, std::string(FieldText(record.szCity)).c_str());
-    m_listStudents.SetItemText(nRow, 4, std::string(FieldText(record.szCountry)).c_str());
-    m_listStudents.SetItemText(nRow, 5, ShownGpa(record.dGPA).c_str());
+    // Formatted on the stack: this runs once a row on every rebuild of a list of a million.
+    char number[32];
+    qm::FormatInt(number, sizeof number, nPosition + 1);
+    m_listStudents.InsertItem(nRow, number);
+    m_listStudents.SetItemText(nRow, 1, FieldString(record.szName).text);
+    qm::FormatInt(number, sizeof number, record.nAge);
+    m_listStudents.SetItemText(nRow, 2, number);
+    m_listStudents.SetItemText(nRow, 3, FieldString(record.szCity).text);
+    m_listStudents.SetItemText(nRow, 4, FieldString(record.szCountry).text);
+    qm::FormatFixed2(number, sizeof number, record.dGPA);
+    m_listStudents.SetItemText(nRow, 5, number);
 }
 
 void CQuillmereDlg::OnCbnSelchangeKey()
