@@ -212,17 +212,23 @@ void TextIndex::Build(const std::vector<StudentRecord>& records, char (StudentRe
     }
     m_starts.push_back(static_cast<uint32_t>(items.size()));
     m_starts.shrink_to_fit();
-    m_positions = PositionsOf(items);
 
     m_arena.clear();
     m_keyStarts.clear();
     m_keyStarts.reserve(size() + 1);
     for (std::size_t g = 0; g < size(); ++g) {
         m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));
-        m_arena += textAt(m_positions[m_starts[g]]);
+        const SortItem& first = items[m_starts[g]];
+        if (first.length < 8) { // the prefix holds the whole text
+            for (uint32_t i = 0; i < first.length; ++i)
+                m_arena.push_back(static_cast<char>(first.key >> (56 - 8 * i)));
+        } else {
+            m_arena += textAt(first.position);
+        }
     }
     m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));
     m_arena.shrink_to_fit();
+    m_positions = PositionsOf(items);
 }
 
 PositionList TextIndex::Lookup(std::string_view text) const

@@ -179,7 +179,11 @@ ReadResult Read(const std::string& path, std::vector<StudentRecord>& records, Id
 
     std::size_t bytes = 0;
     try {
-        records.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) / kRecordSize : 0);
+        const std::size_t count = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) / kRecordSize : 0;
+        // Room for the students the user adds next, so that the first Add does not
+        // move the whole roster.
+        records.reserve(count + std::max<std::size_t>(256, count / 32));
+        records.resize(count);
         for (;;) {
             if (bytes == records.size() * kRecordSize) // the file may have grown since fstat
                 records.resize(records.size() + std::max<std::size_t>(4096, records.size() / 8));
@@ -224,7 +228,10 @@ bool Replace(const std::string& path, std::span<const StudentRecord> records, Id
     if (exists && !CheckWritable(target, old, failure))
         return false;
 
-    const std::string prefix = "." + BaseNameOf(target) + ".tmp-";
+    // (built up in steps: GCC 12 warns wrongly about "." + std::string)
+    std::string prefix = ".";
+    prefix += BaseNameOf(target);
+    prefix += ".tmp-";
     RemoveStaleTemporaries(dir, prefix);
     std::string temporary = dir + "/" + prefix + "XXXXXX";
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC)); // created exclusively, mode 0600

@@ -45,7 +45,7 @@ void SimulateStudents(CStudentStore& store, uint32_t seed)
         // Once a save has failed, trying again for every student only repeats the
         // failure; the students stay in memory and the failure is told once.
         if (saved) {
-            store.SaveAppended();
+            store.SaveAppended(false, false);
             saved = !store.SaveFailure().Failed();
         }
     }

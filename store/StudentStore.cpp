@@ -92,7 +92,7 @@ int CStudentStore::Save(bool bReload)
     return static_cast<int>(m_records.size());
 }
 
-int CStudentStore::SaveAppended()
+int CStudentStore::SaveAppended(bool bReload, bool bSync)
 {
     const std::string path = DataFilePath();
     if (m_file.size >= 0 && m_fileRecords <= m_records.size() && !m_loadFailure.Failed() && !path.empty() &&
@@ -102,11 +102,18 @@ int CStudentStore::SaveAppended()
                                                    m_records.size() - m_fileRecords);
         if (RosterFile::Append(path, added, m_file, m_saveFailure)) {
             m_fileRecords = m_records.size();
+            if (bSync && !SyncFile()) {
+                if (bReload)
+                    RebuildIndexes();
+                return 0;
+            }
+            if (bReload)
+                RebuildIndexes();
             return static_cast<int>(m_records.size());
         }
         m_file = {};
     }
-    return Save(false);
+    return Save(bReload);
 }
 
 bool CStudentStore::SyncFile()

@@ -24,10 +24,13 @@ public:
     int Load();
     // The number of records written; 0 on any failure, which SaveFailure() then tells.
     int Save(bool bReload);
-    // For a caller that has only appended records since the last Load or Save: adds
-    // them to the end of the file when it is known to hold exactly the earlier
-    // records, and rewrites it otherwise. Syncs nothing: call SyncFile when done.
-    int SaveAppended();
+    // Save for a caller that has only appended records since the last Load or Save:
+    // when the file is known to hold exactly the earlier records (this store wrote or
+    // read it and nothing else has touched it), only the new records are added at its
+    // end; otherwise the file is rewritten as Save does. A crash part-way leaves at
+    // most a partial trailing record, which reading ignores. With bSync false the
+    // appended bytes are not synced to disk: call SyncFile when done.
+    int SaveAppended(bool bReload, bool bSync = true);
     bool SyncFile();
     // Makes the indexes describe m_records as they are in memory now.
     void RebuildIndexes();

@@ -105,7 +105,8 @@ void CQuillmereDlg::OnBnClickedAdd()
     {
         BusyCursor busy(IsLargeRoster());
         g_store.m_records.push_back(record);
-        g_store.Save(true);
+        // Only one record was added: no need to rewrite the whole roster.
+        g_store.SaveAppended(true);
         RefreshList();
     }
     ReportSaveFailure(*this);

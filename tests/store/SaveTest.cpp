@@ -193,3 +193,40 @@ TEST_F(RosterFixture, UnreadableRosterIsNeverOverwritten)
     EXPECT_FALSE(store.LoadFailure().Failed());
     EXPECT_EQ(store.Save(true), 3);
 }
+
+TEST_F(RosterFixture, AddedRecordIsAppendedWhenTheFileIsKnownToMatch)
+{
+    WriteFile(Bytes(kThree));
+    CStudentStore store(m_path);
+    struct stat before;
+    ASSERT_EQ(stat(m_path.c_str(), &before), 0);
+    store.m_records.push_back(MakeRecord("Dan", 23, 3.0));
+    EXPECT_EQ(store.SaveAppended(true), 4);
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
+    struct stat after;
+    ASSERT_EQ(stat(m_path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was added to, not replaced";
+    EXPECT_EQ(store.LookupName("Dan"), PositionList{3});
+}
+
+TEST_F(RosterFixture, AddedRecordRewritesAFileChangedSinceItWasRead)
+{
+    WriteFile(Bytes(kThree));
+    CStudentStore store(m_path);
+    WriteFile(Bytes({kThree[0]})); // another program shortened it
+    store.m_records.push_back(MakeRecord("Dan", 23, 3.0));
+    EXPECT_EQ(store.SaveAppended(true), 4);
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
+}
+
+TEST_F(RosterFixture, AddedRecordToAFileWithoutWriteBitsFailsAndKeepsTheFile)
+{
+    WriteFile(Bytes(kThree));
+    CStudentStore store(m_path);
+    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0); // refused by its mode bits, even for root
+    store.m_records.push_back(MakeRecord("Dan", 23, 3.0));
+    EXPECT_EQ(store.SaveAppended(true), 0);
+    EXPECT_TRUE(store.SaveFailure().Failed());
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kThree)));
+    EXPECT_EQ(store.LookupName("Dan"), PositionList{3}) << "the indexes describe the records in memory";
+}
