@@ -97,7 +97,14 @@ bool ListView::eventFilter(QObject* o, QEvent* e) {
 
 }  // namespace qm
 
-qm::ListView* CListCtrl::View() const { return qobject_cast<qm::ListView*>(m_wnd); }
+qm::ListView* CListCtrl::View() const {
+    const QWidget* w = m_wnd.data();
+    if (w != m_viewOf) {
+        m_viewOf = w;
+        m_view = qobject_cast<qm::ListView*>(m_wnd.data());
+    }
+    return m_view;
+}
 
 qm::ListModel* CListCtrl::Model() const {
     auto* v = View();

@@ -89,6 +89,7 @@ void ListModel::compactIfWasteful() {
     }
     m_arena.swap(fresh);
     m_tailRow = m_rows.empty() ? SIZE_MAX : m_rows.size() - 1;
+    m_tailFilled = columns();
     m_wasteBytes = 0;
 }
 
@@ -113,6 +114,7 @@ int ListModel::insertColumn(int col, std::string_view heading, int format) {
         }
         m_arena.swap(fresh);
         m_tailRow = m_rows.size() - 1;
+        m_tailFilled = columns() + 1;
         m_wasteBytes = 0;
     }
     beginInsertColumns({}, col, col);
@@ -139,6 +141,7 @@ bool ListModel::deleteColumn(int col) {
     m_arena.swap(fresh);
     m_wasteBytes = 0;
     m_tailRow = m_rows.empty() ? SIZE_MAX : m_rows.size() - 1;
+    m_tailFilled = columns();
     beginResetModel();
     m_headings.erase(m_headings.begin() + col);
     m_formats.erase(m_formats.begin() + col);
@@ -166,6 +169,7 @@ int ListModel::insertRow(int row, std::string_view firstText) {
     m_arena.append(firstText);
     m_arena.append(static_cast<size_t>(columns() - 1), '\0');
     m_tailRow = r;
+    m_tailFilled = 1;
     m_liveTextBytes += firstText.size();
     touchRows();
     return row;
@@ -191,6 +195,7 @@ void ListModel::deleteAll() {
     m_rows.clear();      // keeps capacity: the next rebuild needs no reallocation
     m_arena.clear();
     m_tailRow = SIZE_MAX;
+    m_tailFilled = columns();
     m_liveTextBytes = 0;
     m_wasteBytes = 0;
     touchRows();
@@ -204,6 +209,20 @@ bool ListModel::setText(int row, int col, std::string_view text) {
         m_scratchText.assign(text);
         text = m_scratchText;
     }
+    const auto emptyAfter = static_cast<std::size_t>(columns() - col);
+    if (r == m_tailRow && col == m_tailFilled && text.size() < 0x80 && m_arena.size() >= emptyAfter) {
+        // A new row filled column by column: the cells from col on are still empty
+        // (one zero byte each) at the end of the arena, so write this cell in place.
+        m_arena.resize(m_arena.size() - emptyAfter);
+        m_arena.push_back(static_cast<char>(text.size()));
+        m_arena.append(text);
+        m_arena.append(emptyAfter - 1, '\0');
+        m_liveTextBytes += text.size();
+        ++m_tailFilled;
+        if (row < m_published) touchTexts();
+        return true;
+    }
+    m_tailFilled = columns();
     const std::size_t recStart = m_rows[r];
     const char* base = m_arena.data();
     const char* p = base + recStart;

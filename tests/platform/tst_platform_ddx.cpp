@@ -8,6 +8,10 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <cmath>
+#include <locale.h>
+#include <random>
+#include <vector>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +259,33 @@ private slots:
         QCOMPARE(parent, dlg.GetSafeHwnd());
         QCOMPARE(QString::fromUtf8(AfxGetAppName()), QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
         dlg.EndDialog(IDCANCEL);
+    }
+
+    // Two decimals agree with the C library's "%.2f" digit for digit, ties and signs included.
+    void twoDecimalsMatchPrintf() {
+        std::vector<double> values = {0.125, 0.375, 2.675, 1.005, -1.005, 0.005, -0.005, 0.0, -0.0,
+                                      999999999999999.9, 1e15, -1e15, 4.99, 2.2800000000000002,
+                                      5e-324, qInf(), -qInf(), qQNaN(), 123456.785, 0.994999999999};
+        std::mt19937_64 gen(7);
+        for (int i = 0; i < 200000; ++i) {
+            const int scale = static_cast<int>(gen() % 40) - 20;  // magnitudes 1e-20 to 1e20
+            values.push_back(std::ldexp(static_cast<double>(gen() % (1ull << 53)) / (1ull << 53), scale * 3) *
+                             (gen() % 2 ? 1 : -1));
+        }
+        for (int k = 0; k < 300; ++k) values.push_back(k / 100.0 + 2.0);
+        const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        const locale_t previous = uselocale(c);
+        for (double v : values) {
+            char expected[400];
+            std::snprintf(expected, sizeof expected, "%.2f", v);
+            if (qm::FormatFixed2(v) != expected) {
+                uselocale(previous);
+                QFAIL(qPrintable(QString("%1 gives %2, printf %3").arg(v, 0, 'g', 17)
+                                     .arg(QString::fromStdString(qm::FormatFixed2(v))).arg(expected)));
+            }
+        }
+        uselocale(previous);
+        freelocale(c);
     }
 
     void numberTextIsLocaleFree() {

@@ -52,6 +52,12 @@ public:
 
     qm::ListView* View() const;
     qm::ListModel* Model() const;
+
+private:
+    // A list of a million rows is filled through millions of calls: look the view up
+    // once per widget, not on every call.
+    mutable const QWidget* m_viewOf = nullptr;
+    mutable qm::ListView* m_view = nullptr;
 };
 
 namespace qm::detail {

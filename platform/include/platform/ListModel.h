@@ -59,6 +59,7 @@ private:
     std::string m_arena;
     std::vector<std::uint64_t> m_rows;    // offset of each row's record in m_arena
     std::size_t m_tailRow = SIZE_MAX;     // the row whose record ends the arena
+    int m_tailFilled = 0;                 // its cells from this one on are still empty
     std::size_t m_liveTextBytes = 0;
     std::size_t m_wasteBytes = 0;
     int m_published = 0;                  // rows the view knows of
