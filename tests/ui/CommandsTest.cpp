@@ -2,6 +2,7 @@
 // to the file (byte for byte), the list and the filter, and what the user is told when the
 // file cannot be written.
 #include "QuillmereDlg.h"
+#include "MessageBoxRecorder.h"
 
 #include "StudentStore.h"
 
@@ -220,28 +221,7 @@ private:
     QTimer m_timer;
 };
 
-struct ShownBox {
-    std::string caption;
-    std::string text;
-    UINT type;
-    bool busyCursor;
-};
 
-class BoxRecorder {
-public:
-    BoxRecorder()
-    {
-        m_previous = qm::SetMessageBoxHandler([this](const qm::MessageBoxRequest& r) {
-            boxes.push_back({r.caption, r.text, r.type, QApplication::overrideCursor() != nullptr});
-            return IDOK;
-        });
-    }
-    ~BoxRecorder() { qm::SetMessageBoxHandler(std::move(m_previous)); }
-    std::vector<ShownBox> boxes;
-
-private:
-    qm::MessageBoxHandler m_previous;
-};
 
 // Sets or clears the immutable flag of a folder: then not even root can create a file in it.
 bool SetImmutable(const QString& path, bool on)

@@ -2,6 +2,7 @@
 // Key and Value boxes, what each pick lists, the system menu, the About box, the icon and
 // the minimised paint.
 #include "AboutDlg.h"
+#include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
 
 #include <QDir>
@@ -24,22 +25,6 @@ Q_DECLARE_METATYPE(Texts)
 
 namespace {
 
-// Records every message box and answers OK.
-class BoxRecorder {
-public:
-    BoxRecorder()
-    {
-        m_previous = qm::SetMessageBoxHandler([this](const qm::MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return IDOK;
-        });
-    }
-    ~BoxRecorder() { qm::SetMessageBoxHandler(std::move(m_previous)); }
-    std::vector<qm::MessageBoxRequest> boxes;
-
-private:
-    qm::MessageBoxHandler m_previous;
-};
 
 // As the generator computes its GPAs: 2.28 this way is not the double nearest to "2.28".
 double GeneratedGpa(int hundredths, int units)

@@ -1,6 +1,7 @@
 // Start-up of the real program object: the roster window runs as the main window, and a
 // second running copy is refused before it can overwrite the first one's saves.
 #include "InstanceLock.h"
+#include "MessageBoxRecorder.h"
 #include "QuillmereApp.h"
 #include "QuillmereDlg.h"
 #include "RosterWindowDriver.h"
@@ -17,21 +18,6 @@ using namespace rosterdriver;
 
 namespace {
 
-class BoxRecorder {
-public:
-    BoxRecorder()
-    {
-        m_previous = qm::SetMessageBoxHandler([this](const qm::MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return IDOK;
-        });
-    }
-    ~BoxRecorder() { qm::SetMessageBoxHandler(std::move(m_previous)); }
-    std::vector<qm::MessageBoxRequest> boxes;
-
-private:
-    qm::MessageBoxHandler m_previous;
-};
 
 std::string LockPath()
 {

@@ -1,6 +1,7 @@
 // The Add/Edit dialog, driven as a user drives it under the offscreen platform: what each
 // input gives, the messages and where the focus goes, what reaches the record and what not.
 #include "StudentEditDlg.h"
+#include "MessageBoxRecorder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,29 +23,7 @@ namespace {
 
 constexpr INT_PTR kAbandoned = -5;
 
-struct ShownBox {
-    std::string caption;
-    std::string text;
-    UINT type;
-    QWidget* owner;
-};
 
-// Answers every message box with OK and keeps what it said.
-class BoxRecorder {
-public:
-    BoxRecorder()
-    {
-        m_previous = qm::SetMessageBoxHandler([this](const qm::MessageBoxRequest& r) {
-            boxes.push_back({r.caption, r.text, r.type, r.owner});
-            return IDOK;
-        });
-    }
-    ~BoxRecorder() { qm::SetMessageBoxHandler(std::move(m_previous)); }
-    std::vector<ShownBox> boxes;
-
-private:
-    qm::MessageBoxHandler m_previous;
-};
 
 // The dialog with its widgets reachable by control id.
 class EditDlg : public CStudentEditDlg {
