@@ -2,7 +2,7 @@
 
 build_packages=(cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev)
 test_packages=(clang libclang-rt-14-dev fonts-dejavu-core locales xvfb openbox xdotool x11-utils
-               desktop-file-utils appstream dpkg-dev)
+               desktop-file-utils appstream dpkg-dev file)
 
 install_prerequisites() {
   local wanted=("${build_packages[@]}")
