@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace qm {
@@ -213,10 +214,11 @@ bool ListModel::setText(int row, int col, std::string_view text) {
     if (r == m_tailRow && col == m_tailFilled && text.size() < 0x80 && m_arena.size() >= emptyAfter) {
         // A new row filled column by column: the cells from col on are still empty
         // (one zero byte each) at the end of the arena, so write this cell in place.
-        m_arena.resize(m_arena.size() - emptyAfter);
-        m_arena.push_back(static_cast<char>(text.size()));
-        m_arena.append(text);
-        m_arena.append(emptyAfter - 1, '\0');
+        // Growing fills with zero bytes, and the bytes from `at` on are empty cells already.
+        const std::size_t at = m_arena.size() - emptyAfter;
+        m_arena.resize(at + 1 + text.size() + emptyAfter - 1);
+        m_arena[at] = static_cast<char>(text.size());
+        std::memcpy(m_arena.data() + at + 1, text.data(), text.size());
         m_liveTextBytes += text.size();
         ++m_tailFilled;
         if (row < m_published) touchTexts();

@@ -16,14 +16,16 @@ locale_t CLocale() {
     return loc;
 }
 
-int Copy(char* buf, std::size_t size, const std::string& s) {
+// snprintf's contract: as much as fits and a terminating zero; the result is the whole length.
+int Copy(char* buf, std::size_t size, const char* text, std::size_t length) {
     if (size > 0) {
-        const std::size_t n = s.size() < size - 1 ? s.size() : size - 1;
-        std::memcpy(buf, s.data(), n);
+        const std::size_t n = length < size - 1 ? length : size - 1;
+        std::memcpy(buf, text, n);
         buf[n] = '\0';
     }
-    return static_cast<int>(s.size());
+    return static_cast<int>(length);
 }
+int Copy(char* buf, std::size_t size, const std::string& s) { return Copy(buf, size, s.data(), s.size()); }
 
 bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -77,17 +79,15 @@ std::string FormatG(double value, int precision) {
     return std::string(buf, r.ptr);
 }
 
-int FormatInt(char* buf, std::size_t size, int value) { return Copy(buf, size, FormatInt(value)); }
+int FormatInt(char* buf, std::size_t size, int value) {
+    char text[16];
+    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return Copy(buf, size, text, static_cast<std::size_t>(end - text));
+}
 int FormatFixed2(char* buf, std::size_t size, double value) {
     char text[400];
     const char* end = Fixed2(text, value);
-    const auto length = static_cast<std::size_t>(end - text);
-    if (size > 0) {
-        const std::size_t n = length < size - 1 ? length : size - 1;
-        std::memcpy(buf, text, n);
-        buf[n] = '\0';
-    }
-    return static_cast<int>(length);
+    return Copy(buf, size, text, static_cast<std::size_t>(end - text));
 }
 int FormatG(char* buf, std::size_t size, double value, int precision) {
     return Copy(buf, size, FormatG(value, precision));
