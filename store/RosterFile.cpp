@@ -127,17 +127,22 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& prefix)
     ::closedir(d);
 }
 
-// Refuses a file that we would not be allowed to change: no write bit at all (root
-// could open it anyway, and a rename ignores the target's mode), not a regular
-// file, immutable, or on a read-only file system.
-bool CheckWritable(const std::string& path, const struct stat& st, StoreFailure& failure)
+// Refuses a file that is not a regular file or has no write bit at all (root could
+// open it anyway, and a rename ignores the target's mode).
+bool CheckMode(const struct stat& st, StoreFailure& failure)
 {
     if (!S_ISREG(st.st_mode)) {
         failure = {"replace the roster", "it is not a regular file"};
         return false;
     }
-    if ((st.st_mode & 0222) == 0)
-        return Fail(failure, "open the roster for writing", EACCES);
+    return (st.st_mode & 0222) != 0 || Fail(failure, "open the roster for writing", EACCES);
+}
+
+// Also refuses one that is immutable or on a read-only file system.
+bool CheckWritable(const std::string& path, const struct stat& st, StoreFailure& failure)
+{
+    if (!CheckMode(st, failure))
+        return false;
     FileDescriptor probe(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     return probe.valid() || Fail(failure, "open the roster for writing", errno);
 }
@@ -282,8 +287,8 @@ bool Append(const std::string& path, std::span<const StudentRecord> records, Ide
         failure = {"append to the roster", "the file was changed by another program"};
         return false;
     }
-    if ((st.st_mode & 0222) == 0)
-        return Fail(failure, "open the roster for writing", EACCES);
+    if (!CheckMode(st, failure))
+        return false;
     if (!WriteAll(fd.get(), reinterpret_cast<const char*>(records.data()), records.size_bytes())) {
         const int error = errno;
         // Leave no partial record behind.

@@ -102,14 +102,10 @@ int CStudentStore::SaveAppended(bool bReload, bool bSync)
                                                    m_records.size() - m_fileRecords);
         if (RosterFile::Append(path, added, m_file, m_saveFailure)) {
             m_fileRecords = m_records.size();
-            if (bSync && !SyncFile()) {
-                if (bReload)
-                    RebuildIndexes();
-                return 0;
-            }
+            const bool synced = !bSync || SyncFile();
             if (bReload)
                 RebuildIndexes();
-            return static_cast<int>(m_records.size());
+            return synced ? static_cast<int>(m_records.size()) : 0;
         }
         m_file = {};
     }
