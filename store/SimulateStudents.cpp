@@ -3,6 +3,7 @@
 #include "CrtRandom.h"
 #include "StudentStore.h"
 
+#include <array>
 #include <cstring>
 #include <ctime>
 
@@ -38,20 +39,8 @@ StudentRecord MakeRandomStudent(CrtRandom& random)
 void SimulateStudents(CStudentStore& store, uint32_t seed)
 {
     CrtRandom random(seed);
-    bool saved = true;
-    for (int i = 0; i < kSimulatedStudents; ++i) {
-        store.m_records.push_back(MakeRandomStudent(random));
-
-        // Once a save has failed, trying again for every student only repeats the
-        // failure; the students stay in memory and the failure is told once.
-        if (saved) {
-            store.SaveAppended(false, false);
-            saved = !store.SaveFailure().Failed();
-        }
-    }
-    // Reloading after a failed save would throw the new students away.
-    if (saved && store.SyncFile())
-        store.Load();
-    else
-        store.RebuildIndexes();
+    std::array<StudentRecord, kSimulatedStudents> batch;
+    for (StudentRecord& record : batch)
+        record = MakeRandomStudent(random);
+    store.AppendRecords(batch.data(), batch.size());
 }

@@ -13,8 +13,8 @@ extern const char* const g_pszCountries[12];
 
 // Appends 250 made-up students to g_store, seeded from the clock's seconds.
 void SimulateStudents();
-// The same with a seed of the caller's: each student is saved as it comes, and
-// the roster is loaded again at the end.
+// The same with a seed of the caller's: the students are drawn first and then
+// appended and saved in one go.
 void SimulateStudents(CStudentStore& store, uint32_t seed);
 // One made-up student: eight draws, always in the same order.
 StudentRecord MakeRandomStudent(CrtRandom& random);

@@ -4,11 +4,20 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
 namespace {
 constexpr const char* kDefaultPath = "c:\\students.bin";
+
+// A position outside the roster is a caller's mistake that must not touch memory it does not own.
+std::ptrdiff_t CheckedPosition(int position, std::size_t limit)
+{
+    if (position < 0 || static_cast<std::size_t>(position) >= limit)
+        throw std::out_of_range("no student at that position");
+    return position;
+}
 }
 
 CStudentStore::CStudentStore() : CStudentStore(kDefaultPath) {}
@@ -115,6 +124,58 @@ int CStudentStore::SaveAppended(bool bReload, bool bSync)
 bool CStudentStore::SyncFile()
 {
     return RosterFile::Sync(DataFilePath(), m_saveFailure);
+}
+
+bool CStudentStore::AppendRecords(const StudentRecord* records, std::size_t count)
+{
+    m_records.insert(m_records.end(), records, records + count);
+    SaveAppended(true);
+    return !m_saveFailure.Failed();
+}
+
+bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
+{
+    m_records[static_cast<std::size_t>(CheckedPosition(position, m_records.size()))] = record;
+    Save(true);
+    return !m_saveFailure.Failed();
+}
+
+bool CStudentStore::EraseRecord(int position)
+{
+    m_records.erase(m_records.begin() + CheckedPosition(position, m_records.size()));
+    Save(true);
+    return !m_saveFailure.Failed();
+}
+
+bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
+{
+    m_records.insert(m_records.begin() + CheckedPosition(position, m_records.size() + 1), record);
+    Save(true);
+    return !m_saveFailure.Failed();
+}
+
+bool CStudentStore::EraseLastRecords(std::size_t count)
+{
+    m_records.resize(m_records.size() - std::min(count, m_records.size()));
+    Save(true);
+    return !m_saveFailure.Failed();
+}
+
+bool CStudentStore::EraseAllRecords(std::vector<StudentRecord>* removed)
+{
+    std::vector<StudentRecord> old;
+    old.swap(m_records);
+    Save(true);
+    if (removed)
+        *removed = std::move(old);
+    return !m_saveFailure.Failed();
+}
+
+bool CStudentStore::ReplaceAllRecords(std::vector<StudentRecord> records)
+{
+    m_records = std::move(records);
+    Save(true);
+    return !m_saveFailure.Failed();
 }
 
 void CStudentStore::ClearIndexes()

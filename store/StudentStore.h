@@ -11,9 +11,10 @@
 #include <vector>
 
 // The whole roster in memory: the records in file order and five indexes that map
-// a field's value to the positions of the records holding it. Callers change
-// m_records directly and then Save; the indexes describe the records as the last
-// Load (or Save with reload) read them.
+// a field's value to the positions of the records holding it. The commands change
+// the roster through the mutation methods below, which keep the indexes and the
+// file in step with m_records; code that changes m_records directly must Save or
+// RebuildIndexes itself.
 class CStudentStore {
 public:
     CStudentStore();
@@ -34,6 +35,20 @@ public:
     bool SyncFile();
     // Makes the indexes describe m_records as they are in memory now.
     void RebuildIndexes();
+
+    // Each of these changes m_records, brings the indexes up to date and saves the
+    // file. They return false when the save failed (SaveFailure() tells why); the
+    // records in memory keep the change either way, and the next save that succeeds
+    // writes it. Positions are record positions and must name a record (for
+    // InsertRecord, at most the number of records).
+    bool AppendRecords(const StudentRecord* records, std::size_t count);
+    bool ReplaceRecord(int position, const StudentRecord& record);
+    bool EraseRecord(int position);
+    bool InsertRecord(int position, const StudentRecord& record);
+    bool EraseLastRecords(std::size_t count);
+    // Hands the old records to removed when it is given.
+    bool EraseAllRecords(std::vector<StudentRecord>* removed = nullptr);
+    bool ReplaceAllRecords(std::vector<StudentRecord> records);
 
     PositionList LookupAge(int age) const;
     PositionList LookupGPA(double gpa) const;

@@ -104,9 +104,7 @@ void CQuillmereDlg::OnBnClickedAdd()
         return;
     {
         BusyCursor busy(IsLargeRoster());
-        g_store.m_records.push_back(record);
-        // Only one record was added: no need to rewrite the whole roster.
-        g_store.SaveAppended(true);
+        g_store.AppendRecords(&record, 1);
         RefreshList();
     }
     ReportSaveFailure(*this);
@@ -117,13 +115,13 @@ void CQuillmereDlg::OnBnClickedEdit()
     const std::optional<long long> position = SelectedPosition(m_listStudents);
     if (!position || !IsRecordPosition(*position))
         return;
-    // The dialog is modal: nothing can move the record while it holds a pointer to it.
-    CStudentEditDlg dlg(&g_store.m_records[static_cast<std::size_t>(*position)], CStudentEditDlg::kModeEdit);
+    StudentRecord record = g_store.m_records[static_cast<std::size_t>(*position)];
+    CStudentEditDlg dlg(&record, CStudentEditDlg::kModeEdit);
     if (dlg.DoModal() != IDOK)
         return;
     {
         BusyCursor busy(IsLargeRoster());
-        g_store.Save(true);
+        g_store.ReplaceRecord(static_cast<int>(*position), record);
         RefreshList();
     }
     ReportSaveFailure(*this);
@@ -132,13 +130,11 @@ void CQuillmereDlg::OnBnClickedEdit()
 void CQuillmereDlg::OnBnClickedDelete()
 {
     const std::optional<long long> position = SelectedPosition(m_listStudents);
-    if (!position)
+    if (!position || !IsRecordPosition(*position))
         return;
     {
         BusyCursor busy(IsLargeRoster());
-        if (IsRecordPosition(*position))
-            g_store.m_records.erase(g_store.m_records.begin() + static_cast<std::ptrdiff_t>(*position));
-        g_store.Save(true);
+        g_store.EraseRecord(static_cast<int>(*position));
         RefreshList();
     }
     ReportSaveFailure(*this);
@@ -148,8 +144,7 @@ void CQuillmereDlg::OnBnClickedDeleteAll()
 {
     {
         BusyCursor busy(IsLargeRoster());
-        g_store.m_records.clear();
-        g_store.Save(true);
+        g_store.EraseAllRecords();
         ResetFilter();
     }
     ReportSaveFailure(*this);

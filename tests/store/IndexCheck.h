@@ -1,0 +1,57 @@
+#pragma once
+
+#include "StudentStore.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <sstream>
+
+namespace index_check {
+
+inline bool SameKey(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+template <class Key> bool SameKey(const Key& a, const Key& b) { return a == b; }
+
+template <class Index>
+::testing::AssertionResult SameEntries(const char* name, const Index& actual, const Index& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure()
+               << name << ": " << actual.size() << " keys where " << expected.size() << " were expected";
+    for (std::size_t g = 0; g < expected.size(); ++g) {
+        const auto a = actual.EntryAt(g);
+        const auto e = expected.EntryAt(g);
+        if (!SameKey(a.key, e.key))
+            return ::testing::AssertionFailure() << name << ": key " << g << " differs";
+        if (!std::equal(a.positions.begin(), a.positions.end(), e.positions.begin(), e.positions.end())) {
+            std::ostringstream text;
+            text << name << ": the positions of key " << g << " differ:";
+            for (int32_t p : a.positions)
+                text << ' ' << p;
+            text << " where expected";
+            for (int32_t p : e.positions)
+                text << ' ' << p;
+            return ::testing::AssertionFailure() << text.str();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace index_check
+
+// Every index of store, entry by entry, against the same indexes built afresh from its records.
+inline ::testing::AssertionResult IndexesMatchRecords(const CStudentStore& store)
+{
+    CStudentStore reference = store;
+    reference.RebuildIndexes();
+    using index_check::SameEntries;
+    for (auto result : {SameEntries("age", store.m_ageIndex, reference.m_ageIndex),
+                        SameEntries("GPA", store.m_gpaIndex, reference.m_gpaIndex),
+                        SameEntries("name", store.m_nameIndex, reference.m_nameIndex),
+                        SameEntries("city", store.m_cityIndex, reference.m_cityIndex),
+                        SameEntries("country", store.m_countryIndex, reference.m_countryIndex)})
+        if (!result)
+            return result;
+    return ::testing::AssertionSuccess();
+}
