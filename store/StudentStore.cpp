@@ -1,6 +1,7 @@
 #include "StudentStore.h"
 
 #include "DataFilePath.h"
+#include "RosterDifference.h"
 
 #include <algorithm>
 #include <new>
@@ -65,6 +66,15 @@ int CStudentStore::Load()
     }
     RebuildIndexes();
     return static_cast<int>(m_records.size());
+}
+
+std::size_t CStudentStore::CountUnsavedStudents() const
+{
+    std::vector<StudentRecord> file;
+    RosterFile::Identity identity;
+    StoreFailure ignored;  // what cannot be read counts as differing
+    RosterFile::Read(DataFilePath(), file, identity, ignored, [] {});
+    return StudentsDiffering(m_records, file);
 }
 
 bool CStudentStore::CanReplaceFile(const std::string& path)

@@ -63,6 +63,12 @@ public:
     const StoreFailure& LoadFailure() const { return m_loadFailure; }
     // Why the last Save failed; empty after one that succeeded.
     const StoreFailure& SaveFailure() const { return m_saveFailure; }
+    // Whether the records in memory hold a change the file lacks: every save writes them
+    // all, so that is so exactly while the last save has failed.
+    bool HasUnsavedChanges() const { return m_saveFailure.Failed(); }
+    // How many students the records in memory differ by from the file as it reads now
+    // (all of them when it cannot be read). Reads the whole file.
+    std::size_t CountUnsavedStudents() const;
 
     char m_szPath[1024];
     std::vector<StudentRecord> m_records;

@@ -52,6 +52,10 @@ protected:
     void OnHdnItemdblclickList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnNMDblclkList(NMHDR* pNMHDR, LRESULT* pResult);
 
+    // Whether the window may end now: while changes are unsaved it tries the save once more,
+    // then asks whether to close and lose them (the default answer keeps the window open).
+    bool MayClose();
+
     // Tells the user once, after the window opened, that the roster could not be read.
     LRESULT OnShowLoadFailure(WPARAM wParam, LPARAM lParam);
 

@@ -59,31 +59,79 @@ bool IsRecordPosition(long long position)
     return position >= 0 && position < static_cast<long long>(g_store.m_records.size());
 }
 
+std::string UnreadableRoster()
+{
+    return "The roster file \"" + g_store.DataFilePath() + "\" could not be read when Quillmere started (" +
+           g_store.LoadFailure().reason + ")";
+}
+
 // A failed save is told, once per command: the records in memory keep the change, and the
-// next save that succeeds writes them all.
+// next save that succeeds writes them all, unless the roster was never read, in which case
+// no save can succeed.
 void ReportSaveFailure(CWnd& owner)
 {
     const StoreFailure& failure = g_store.SaveFailure();
     if (!failure.Failed())
         return;
-    const std::string text = "The roster could not be saved to \"" + g_store.DataFilePath() + "\": could not " +
-                             failure.operation + " (" + failure.reason +
-                             ").\n\nThe change is kept in this window and will be saved with the next change "
-                             "that succeeds.";
+    std::string text;
+    if (g_store.LoadFailure().Failed()) {
+        text = "The change could not be saved. " + UnreadableRoster() +
+               ", and Quillmere does not write over a roster it could not read.\n\nNo change made in this "
+               "window can be saved.";
+    } else {
+        text = "The roster could not be saved to \"" + g_store.DataFilePath() + "\": could not " +
+               failure.operation + " (" + failure.reason +
+               ").\n\nThe change is kept in this window and will be saved with the next change that succeeds.";
+    }
     owner.MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+}
+
+std::string Students(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " student" : " students");
 }
 
 }  // namespace
 
+bool CQuillmereDlg::MayClose()
+{
+    if (!g_store.HasUnsavedChanges())
+        return true;
+    std::size_t unsaved = 0;
+    {
+        BusyCursor busy(IsLargeRoster());
+        g_store.Save(false);
+        if (!g_store.HasUnsavedChanges())
+            return true;
+        unsaved = g_store.CountUnsavedStudents();
+    }
+    if (unsaved == 0)  // the changes were undone: the file already holds what the window shows
+        return true;
+    std::string text;
+    if (g_store.LoadFailure().Failed()) {
+        text = UnreadableRoster() + ", so the changes to " + Students(unsaved) + " cannot be saved.";
+    } else {
+        const StoreFailure& failure = g_store.SaveFailure();
+        text = "The changes to " + Students(unsaved) + " could not be saved to \"" + g_store.DataFilePath() +
+               "\": could not " + failure.operation + " (" + failure.reason + ").";
+    }
+    text += "\n\nClose Quillmere and lose them?";
+    return MessageBox(text.c_str(), nullptr, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) == IDYES;
+}
+
 void CQuillmereDlg::OnBnClickedOk()
 {
+    // The user who keeps the window open to save first has not asked for the page yet.
+    if (!MayClose())
+        return;
     ShellExecuteA(nullptr, "open", quillmere::WebPageAddress().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     OnCancel();
 }
 
 void CQuillmereDlg::OnBnClickedCancel()
 {
-    OnCancel();
+    if (MayClose())
+        OnCancel();
 }
 
 void CQuillmereDlg::OnBnClickedSimulate()

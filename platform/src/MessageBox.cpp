@@ -30,11 +30,18 @@ int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& c
     case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
     default: break;
     }
-    QMessageBox box(icon, BytesToDisplay(caption), BytesToDisplay(text), QMessageBox::Ok, owner);
+    const bool yesNo = (type & 0xF) == MB_YESNO;
+    QMessageBox box(icon, BytesToDisplay(caption), BytesToDisplay(text),
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    box.exec();
-    return IDOK;
+    if (yesNo) {
+        box.setDefaultButton((type & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    }
+    const int answer = box.exec();
+    if (!yesNo) return IDOK;
+    return answer == QMessageBox::Yes ? IDYES : IDNO;
 }
 
 }  // namespace qm

@@ -1,4 +1,5 @@
-// The library's message box: owned by a window, an OK button, the icon the type asks for
+// The library's message box: owned by a window, an OK button (or Yes and No, with Escape as
+// No and MB_DEFBUTTON2 making No the default), the icon the type asks for
 // (AfxMessageBox adds the exclamation icon when none is asked for), captioned with the
 // application's title.
 #pragma once
@@ -20,7 +21,7 @@ struct MessageBoxRequest {
 };
 
 // Test seam: a handler that, when set, is asked instead of showing a box; it returns the
-// button id (IDOK). Returns the handler it replaces. An empty handler restores the real box.
+// button id (IDOK, IDYES, IDNO). Returns the handler it replaces. An empty handler restores the real box.
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 

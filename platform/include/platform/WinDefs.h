@@ -52,6 +52,8 @@ using LPRECT = RECT*;
 // Dialog results and standard command ids
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 constexpr int IDC_STATIC = -1;
 constexpr UINT ID_HELP = 0xE146;
 
@@ -184,6 +186,8 @@ constexpr UINT MF_BYCOMMAND = 0x0000;
 
 // Message box
 constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_DEFBUTTON2 = 0x100;
 constexpr UINT MB_ICONERROR = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONEXCLAMATION = 0x30;

@@ -1,0 +1,138 @@
+// Whether the records in memory hold changes the roster file lacks, and how many students
+// those changes touch.
+#include "RosterDifference.h"
+#include "RosterFixture.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+
+namespace {
+
+std::vector<StudentRecord> Numbered(int count)
+{
+    std::vector<StudentRecord> records;
+    for (int i = 0; i < count; ++i)
+        records.push_back(MakeRecord("S" + std::to_string(i), 15 + i % 8, 2.0 + i % 300 / 100.0));
+    return records;
+}
+
+struct Change {
+    const char* name;
+    std::function<void(std::vector<StudentRecord>&)> apply;
+    std::size_t students;
+};
+
+std::vector<Change> Changes()
+{
+    auto rename = [](StudentRecord& r, const char* name) { std::strcpy(r.szName, name); };
+    return {
+        {"nothing", [](auto&) {}, 0},
+        {"one_added", [](auto& r) { r.push_back(MakeRecord("New", 20, 3.0)); }, 1},
+        {"first_of_many_removed", [](auto& r) { r.erase(r.begin()); }, 1},
+        {"one_in_the_middle_edited", [&](auto& r) { rename(r[500], "Edited"); }, 1},
+        {"reserved_byte_changed", [](auto& r) { r[7].szReserved2[31] = 1; }, 1},
+        {"two_far_apart_edited", [&](auto& r) { rename(r[3], "A"); rename(r[990], "B"); }, 2},
+        {"one_removed_one_edited",
+         [&](auto& r) {
+             r.erase(r.begin() + 10);
+             rename(r[800], "B");
+         },
+         2},
+        {"a_batch_of_250_added",
+         [](auto& r) {
+             const auto batch = Numbered(1250);
+             r.insert(r.end(), batch.begin() + 1000, batch.end());
+         },
+         250},
+        {"all_removed", [](auto& r) { r.clear(); }, 1000},
+        {"one_moved_to_the_end",  // removed here, added there
+         [](auto& r) {
+             const StudentRecord moved = r[4];
+             r.erase(r.begin() + 4);
+             r.push_back(moved);
+         },
+         2},
+        {"one_removed_another_added",
+         [](auto& r) {
+             r.erase(r.begin() + 2);
+             r.push_back(MakeRecord("New", 20, 3.0));
+         },
+         2},
+        {"one_removed_two_edited_one_added",
+         [&](auto& r) {
+             r.erase(r.begin() + 100);
+             rename(r[200], "A");
+             rename(r[201], "B");
+             r.push_back(MakeRecord("New", 20, 3.0));
+         },
+         4},
+        {"three_edited_into_copies_of_another",
+         [&](auto& r) {
+             r[300] = r[301] = r[302] = r[10];  // the same student four times, not unique
+             rename(r[600], "A");
+         },
+         4},
+        {"a_duplicate_removed",
+         [](auto& r) {
+             r.insert(r.begin() + 20, r[20]);  // the file holds it twice
+         },
+         1},
+    };
+}
+
+void PrintTo(const Change& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class StudentsDifferingTest : public ::testing::TestWithParam<Change> {};
+
+}  // namespace
+
+TEST_P(StudentsDifferingTest, CountsTheStudentsAChangeTouched)
+{
+    const std::vector<StudentRecord> file = Numbered(1000);
+    std::vector<StudentRecord> memory = file;
+    GetParam().apply(memory);
+    EXPECT_EQ(StudentsDiffering(memory, file), GetParam().students);
+    EXPECT_EQ(StudentsDiffering(file, memory), GetParam().students) << "either way round";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, StudentsDifferingTest, ::testing::ValuesIn(Changes()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file without write bits: the store itself refuses to replace it (the kernel would let
+// root), so this holds when the tests run as root too.
+TEST_F(RosterFixture, AFailedSaveLeavesChangesUnsavedUntilOneSucceeds)
+{
+    WriteFile(Bytes(Numbered(10)));
+    CStudentStore store(m_path);
+    EXPECT_FALSE(store.HasUnsavedChanges());
+    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);
+
+    store.m_records.erase(store.m_records.begin() + 2);
+    store.Save(true);
+    EXPECT_TRUE(store.HasUnsavedChanges());
+    EXPECT_EQ(store.CountUnsavedStudents(), 1u);
+    store.m_records.push_back(MakeRecord("New", 20, 3.0));
+    store.SaveAppended(true);
+    EXPECT_TRUE(store.HasUnsavedChanges());
+    EXPECT_EQ(store.CountUnsavedStudents(), 2u);
+
+    ASSERT_EQ(chmod(m_path.c_str(), 0644), 0);
+    EXPECT_EQ(store.Save(true), 10);
+    EXPECT_FALSE(store.HasUnsavedChanges());
+    EXPECT_EQ(store.CountUnsavedStudents(), 0u);
+}
+
+TEST_F(RosterFixture, EveryStudentInMemoryIsUnsavedWhenTheRosterCannotBeRead)
+{
+    std::filesystem::create_directory(m_path);
+    CStudentStore store(m_path);
+    ASSERT_TRUE(store.LoadFailure().Failed());
+    store.m_records = Numbered(3);
+    store.Save(true);
+    EXPECT_TRUE(store.HasUnsavedChanges());
+    EXPECT_EQ(store.CountUnsavedStudents(), 3u);
+}

@@ -1,0 +1,242 @@
+// Ending the roster window while a change could not be saved: the save is tried once more,
+// and only then the user is asked whether to close and lose the change. The roster file is
+// real, in a temporary folder; a file without write bits stops the saves (the store itself
+// refuses to replace it, not the kernel, so this holds when the tests run as root).
+#include "MessageBoxRecorder.h"
+#include "RosterWindowDriver.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeView>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+using namespace rosterdriver;
+
+namespace {
+
+std::vector<StudentRecord> ThreeStudents()
+{
+    return {Student("Ann", 20, "Pune", "India", 3.5), Student("Bob", 21, "Paris", "France", 2.0),
+            Student("Cid", 22, "Oslo", "Norway", 4.0)};
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Press(CDialog& dlg, int id)
+{
+    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.ControlWidget(id)), Qt::LeftButton);
+}
+
+enum class Ending { OkButton, Enter, CancelButton, Escape, CloseBox, SystemMenuClose };
+
+bool OpensTheWebPage(Ending how)
+{
+    return how == Ending::OkButton || how == Ending::Enter;
+}
+
+void End(RosterDlg& dlg, Ending how)
+{
+    QWidget* window = dlg.GetSafeHwnd();
+    switch (how) {
+    case Ending::OkButton: Press(dlg, IDOK); break;
+    case Ending::Enter:
+        dlg.m_listStudents.View()->setFocus();
+        QTest::keyClick(dlg.m_listStudents.View(), Qt::Key_Return);
+        break;
+    case Ending::CancelButton: Press(dlg, IDCANCEL); break;
+    case Ending::Escape: QTest::keyClick(window, Qt::Key_Escape); break;
+    case Ending::CloseBox: window->close(); break;
+    case Ending::SystemMenuClose: {
+        dlg.ShowSystemMenu(window->mapToGlobal(QPoint(10, 10)));
+        auto* menu = window->findChild<QMenu*>(QStringLiteral("qm_systemMenu"));
+        QVERIFY(menu);
+        for (QAction* action : menu->actions())
+            if (action->data().toUInt() == SC_CLOSE)
+                action->trigger();
+        menu->close();
+        QCoreApplication::processEvents();  // the command arrives after the menu has gone
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Ending)
+
+// Receives the desktop's "open" requests, so no browser ever starts.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class CloseTest : public QObject {
+    Q_OBJECT
+
+    UrlRecorder m_urls;
+
+    // Runs the window modally; the script acts once it is active. Returns how the window
+    // ended, or -5 when it was still open after the script.
+    static INT_PTR RunModal(RosterDlg& dlg, const std::function<void()>& script)
+    {
+        QTimer::singleShot(0, [&] {
+            QWidget* win = QApplication::activeModalWidget();
+            if (win && win == dlg.GetSafeHwnd() && QTest::qWaitForWindowActive(win))
+                script();
+            if (dlg.IsRunningModal() && dlg.GetModalResult() == -1)
+                dlg.EndDialog(-5);
+        });
+        return dlg.DoModal();
+    }
+
+private slots:
+    void initTestCase() { QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open"); }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    void init() { m_urls.urls.clear(); }
+
+    void anUnsavedChangeAsksBeforeClosing_data()
+    {
+        QTest::addColumn<Ending>("how");
+        QTest::addColumn<int>("answer");
+        const std::pair<const char*, Ending> endings[] = {
+            {"OK", Ending::OkButton},     {"Enter", Ending::Enter},        {"Cancel", Ending::CancelButton},
+            {"Escape", Ending::Escape}, {"close box", Ending::CloseBox}, {"system menu Close", Ending::SystemMenuClose},
+        };
+        for (const auto& [name, how] : endings) {
+            QTest::addRow("%s, close", name) << how << IDYES;
+            QTest::addRow("%s, keep open", name) << how << IDNO;
+        }
+    }
+    void anUnsavedChangeAsksBeforeClosing()
+    {
+        QFETCH(Ending, how);
+        QFETCH(int, answer);
+        RosterFixture roster(ThreeStudents());
+        const std::string before = FileBytes(roster.Path());
+        QCOMPARE(::chmod(roster.Path().c_str(), 0444), 0);
+        RosterDlg dlg;
+        BoxRecorder boxes;
+        boxes.answer = answer;
+        std::size_t shownBeforeClosing = 0;
+        const INT_PTR result = RunModal(dlg, [&] {
+            Press(dlg, IDC_BUTTON_DELETE_ALL);
+            shownBeforeClosing = boxes.boxes.size();
+            End(dlg, how);
+        });
+
+        QCOMPARE(shownBeforeClosing, std::size_t(1));  // the failed save, told as ever
+        QCOMPARE(boxes.boxes.size(), std::size_t(2));
+        const ShownBox& prompt = boxes.boxes[1];
+        const QString text = QString::fromStdString(prompt.text);
+        QVERIFY2(text.contains("The changes to 3 students could not be saved"), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromStdString(roster.Path())), qPrintable(text));
+        QVERIFY2(text.contains("Close Quillmere and lose them?"), qPrintable(text));
+        QCOMPARE(prompt.type, UINT(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
+        QCOMPARE(prompt.caption, std::string(AfxGetAppName()));
+        QVERIFY(!prompt.busyCursor);
+
+        QCOMPARE(FileBytes(roster.Path()), before);  // the retry failed too
+        QCOMPARE(result, INT_PTR(answer == IDYES ? IDCANCEL : -5));
+        const bool pageOpened = answer == IDYES && OpensTheWebPage(how);
+        QCOMPARE(m_urls.urls.size(), pageOpened ? 1 : 0);
+        QCOMPARE(g_store.m_records.size(), std::size_t(0));  // kept in the window meanwhile
+    }
+
+    void aSaveThatSucceedsOnClosingClosesWithoutAsking()
+    {
+        RosterFixture roster(ThreeStudents());
+        QCOMPARE(::chmod(roster.Path().c_str(), 0444), 0);
+        RosterDlg dlg;
+        BoxRecorder boxes;
+        const INT_PTR result = RunModal(dlg, [&] {
+            Press(dlg, IDC_BUTTON_SIMULATE);
+            QCOMPARE(::chmod(roster.Path().c_str(), 0644), 0);  // the obstacle has gone
+            Press(dlg, IDCANCEL);
+        });
+        QCOMPARE(result, INT_PTR(IDCANCEL));
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));  // only the failed Simulate
+        const std::string after = FileBytes(roster.Path());
+        QCOMPARE(after.size(), 253 * sizeof(StudentRecord));
+        QVERIFY(after == std::string(reinterpret_cast<const char*>(g_store.m_records.data()), after.size()));
+    }
+
+    void aRosterThatCouldNotBeReadSaysSoPlainly()
+    {
+        RosterFixture roster;
+        std::filesystem::create_directory(roster.Path());  // a folder where the file should be
+        RosterFixture::UsePath(roster.Path());
+        QVERIFY(g_store.LoadFailure().Failed());
+        RosterDlg dlg;
+        BoxRecorder boxes;
+        boxes.answer = IDYES;
+        const INT_PTR result = RunModal(dlg, [&] {
+            if (!QTest::qWaitFor([&] { return boxes.boxes.size() == 1; }))  // the warning at start
+                return;
+            Press(dlg, IDC_BUTTON_SIMULATE);
+            Press(dlg, IDCANCEL);
+        });
+        QCOMPARE(result, INT_PTR(IDCANCEL));
+        // the warning at start, the failed Simulate, the question on closing
+        QCOMPARE(boxes.boxes.size(), std::size_t(3));
+        const QString path = QString::fromStdString(roster.Path());
+        const QString failed = QString::fromStdString(boxes.boxes[1].text);
+        QCOMPARE(failed, "The change could not be saved. The roster file \"" + path +
+                             "\" could not be read when Quillmere started (Is a directory), and Quillmere does "
+                             "not write over a roster it could not read.\n\nNo change made in this window can "
+                             "be saved.");
+        const QString prompt = QString::fromStdString(boxes.boxes[2].text);
+        QCOMPARE(prompt, "The roster file \"" + path +
+                             "\" could not be read when Quillmere started (Is a directory), so the changes to "
+                             "250 students cannot be saved.\n\nClose Quillmere and lose them?");
+        QVERIFY(std::filesystem::is_directory(roster.Path()));
+    }
+
+    // The real box: No is the default, so Enter and Escape both keep the window open.
+    void theQuestionDefaultsToNo_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << IDNO;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << IDNO;
+        QTest::newRow("a click on Yes") << 0 << IDYES;
+    }
+    void theQuestionDefaultsToNo()
+    {
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        QString defaultButton;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (box->defaultButton())
+                defaultButton = box->defaultButton()->text().remove('&');
+            if (key == 0)
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            else if (QTest::qWaitForWindowActive(box))
+                QTest::keyClick(box, Qt::Key(key));
+            if (box->isVisible())
+                box->done(QMessageBox::Cancel);
+        });
+        const int answer = qm::ShowMessageBox(nullptr, "Close?", "quillmere", MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING);
+        QCOMPARE(defaultButton, QString("No"));
+        QCOMPARE(answer, expected);
+    }
+};
+
+QTEST_MAIN(CloseTest)
+#include "CloseTest.moc"
