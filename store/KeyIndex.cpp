@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -74,6 +75,106 @@ uint64_t TextPrefix(std::string_view text)
     return key;
 }
 
+template <class T> struct Piece {
+    std::size_t at; // the values go before the element now at this index
+    std::span<const T> values;
+};
+
+// A container that must grow gets a little room beyond, so that the next few
+// changes do not each move all of it.
+template <class Container> void MakeRoom(Container& c, std::size_t size)
+{
+    if (c.capacity() < size)
+        c.reserve(size + size / 64);
+}
+
+// Inserts all pieces in one backward pass; pieces come in order of at, and those
+// with the same at keep their order.
+template <class Container, class T> void InsertPieces(Container& c, std::span<const Piece<T>> pieces)
+{
+    std::size_t added = 0;
+    for (const Piece<T>& piece : pieces)
+        added += piece.values.size();
+    if (added == 0)
+        return;
+    const std::size_t oldSize = c.size();
+    MakeRoom(c, oldSize + added);
+    c.resize(oldSize + added);
+    T* data = c.data();
+    std::size_t end = oldSize; // the old elements before end have not moved yet
+    std::size_t write = oldSize + added;
+    for (std::size_t i = pieces.size(); i-- > 0;) {
+        const Piece<T>& piece = pieces[i];
+        const std::size_t moved = end - piece.at;
+        write -= moved;
+        std::memmove(data + write, data + piece.at, moved * sizeof(T));
+        write -= piece.values.size();
+        if (!piece.values.empty())
+            std::memcpy(data + write, piece.values.data(), piece.values.size() * sizeof(T));
+        end = piece.at;
+    }
+}
+
+// Elements added to groups stored as one array with a start offset per group and
+// one past the last: an existing group grows at its end, a new one goes in before
+// the existing group of that number. Growths come in group order.
+struct Growth {
+    std::size_t group;
+    bool isNew;
+    uint32_t count;
+};
+
+void GrowStarts(std::vector<uint32_t>& starts, std::span<const Growth> growths)
+{
+    if (growths.empty())
+        return;
+    std::vector<uint32_t> newStarts;
+    newStarts.reserve(growths.size());
+    std::vector<std::size_t> newAt;
+    uint32_t before = 0;
+    std::size_t i = 0;
+    for (std::size_t g = growths.front().group; g < starts.size(); ++g) {
+        for (; i < growths.size() && (growths[i].group < g || (growths[i].group == g && growths[i].isNew)); ++i) {
+            if (growths[i].isNew) {
+                newStarts.push_back(starts[g] + before);
+                newAt.push_back(g);
+            }
+            before += growths[i].count;
+        }
+        starts[g] += before;
+    }
+    std::vector<Piece<uint32_t>> pieces;
+    pieces.reserve(newStarts.size());
+    for (std::size_t j = 0; j < newStarts.size(); ++j)
+        pieces.push_back({newAt[j], std::span<const uint32_t>(&newStarts[j], 1)});
+    InsertPieces(starts, std::span<const Piece<uint32_t>>(pieces));
+}
+
+// Removes the elements at the given ascending indexes.
+template <class T> void EraseIndexes(std::vector<T>& v, std::span<const std::size_t> indexes)
+{
+    if (indexes.empty())
+        return;
+    std::size_t write = indexes.front(), next = 0;
+    for (std::size_t read = indexes.front(); read < v.size(); ++read) {
+        if (next < indexes.size() && indexes[next] == read) {
+            ++next;
+            continue;
+        }
+        v[write++] = v[read];
+    }
+    v.resize(write);
+}
+
+template <class T, class K> std::vector<Piece<T>> SinglePieces(std::span<const std::pair<std::size_t, K>> keys)
+{
+    std::vector<Piece<T>> pieces;
+    pieces.reserve(keys.size());
+    for (const auto& [at, key] : keys)
+        pieces.push_back({at, std::span<const T>(&key, 1)});
+    return pieces;
+}
+
 } // namespace
 
 void PositionGroups::Clear()
@@ -100,6 +201,199 @@ PositionList PositionGroups::ListAt(std::size_t group) const
     return PositionList(positions.begin(), positions.end());
 }
 
+void PositionGroups::ShiftPositions(int32_t from, int32_t delta)
+{
+    for (int32_t& p : m_positions)
+        p += p >= from ? delta : 0;
+}
+
+std::vector<std::size_t> PositionGroups::InsertRuns(std::span<const Run> runs)
+{
+    if (m_starts.empty())
+        m_starts.push_back(0);
+    std::vector<Piece<int32_t>> pieces;
+    std::vector<Growth> growths;
+    std::vector<std::size_t> newFirsts;
+    growths.reserve(runs.size());
+    std::size_t newGroupsBefore = 0;
+    for (const Run& run : runs) {
+        growths.push_back({run.group, run.isNew, static_cast<uint32_t>(run.positions.size())});
+        if (run.isNew) {
+            pieces.push_back({m_starts[run.group], run.positions});
+            ++newGroupsBefore;
+            continue;
+        }
+        const auto groupBegin = m_positions.begin() + m_starts[run.group];
+        const auto groupEnd = m_positions.begin() + m_starts[run.group + 1];
+        auto from = groupBegin;
+        // Positions that land between the same two old ones go in as one piece.
+        for (std::size_t j = 0; j < run.positions.size();) {
+            const auto at = std::upper_bound(from, groupEnd, run.positions[j]);
+            std::size_t k = j + 1;
+            while (k < run.positions.size() && (at == groupEnd || run.positions[k] < *at))
+                ++k;
+            pieces.push_back({static_cast<std::size_t>(at - m_positions.begin()), run.positions.subspan(j, k - j)});
+            if (at == groupBegin)
+                newFirsts.push_back(run.group + newGroupsBefore);
+            from = at;
+            j = k;
+        }
+    }
+    InsertPieces(m_positions, std::span<const Piece<int32_t>>(pieces));
+    GrowStarts(m_starts, growths);
+    return newFirsts;
+}
+
+bool PositionGroups::RemovePosition(std::size_t group, int32_t position)
+{
+    const auto groupBegin = m_positions.begin() + m_starts[group];
+    const auto groupEnd = m_positions.begin() + m_starts[group + 1];
+    const auto at = std::lower_bound(groupBegin, groupEnd, position);
+    if (at == groupEnd || *at != position)
+        return false;
+    m_positions.erase(at);
+    for (std::size_t g = group + 1; g < m_starts.size(); ++g)
+        --m_starts[g];
+    if (m_starts[group] != m_starts[group + 1])
+        return false;
+    m_starts.erase(m_starts.begin() + static_cast<std::ptrdiff_t>(group));
+    return true;
+}
+
+std::vector<std::size_t> PositionGroups::DropPositionsFrom(int32_t limit)
+{
+    std::vector<std::size_t> emptied;
+    if (m_starts.empty())
+        return emptied;
+    const std::size_t groups = size();
+    std::size_t write = 0, kept = 0;
+    uint32_t begin = m_starts[0];
+    for (std::size_t g = 0; g < groups; ++g) {
+        const uint32_t end = m_starts[g + 1];
+        // A group's positions ascend: the ones that stay are a prefix.
+        const auto cut = std::lower_bound(m_positions.begin() + begin, m_positions.begin() + end, limit);
+        const auto count = static_cast<std::size_t>(cut - (m_positions.begin() + begin));
+        if (count == 0) {
+            emptied.push_back(g);
+        } else {
+            std::memmove(m_positions.data() + write, m_positions.data() + begin, count * sizeof(int32_t));
+            m_starts[kept++] = static_cast<uint32_t>(write);
+            write += count;
+        }
+        begin = end;
+    }
+    m_starts[kept] = static_cast<uint32_t>(write);
+    m_starts.resize(kept + 1);
+    m_positions.resize(write);
+    return emptied;
+}
+
+// --- the mutations shared by every index ---
+
+template <class Derived, class Key>
+void MutableIndex<Derived, Key>::Add(const std::vector<StudentRecord>& records, std::vector<int32_t> positions)
+{
+    Derived& self = Self();
+    auto keyAt = [&](int32_t p) { return self.KeyOf(records[static_cast<std::size_t>(p)]); };
+    // Stable, so that the positions of one key stay ascending.
+    std::stable_sort(positions.begin(), positions.end(),
+                     [&](int32_t a, int32_t b) { return Derived::Less(keyAt(a), keyAt(b)); });
+    std::vector<Run> runs;
+    std::vector<std::pair<std::size_t, Key>> newKeys;
+    for (std::size_t a = 0; a < positions.size();) {
+        const Key key = keyAt(positions[a]);
+        std::size_t b = a + 1;
+        while (b < positions.size() && !Derived::Less(key, keyAt(positions[b])))
+            ++b;
+        const std::size_t group = self.LowerBound(key);
+        const bool isNew = group == size() || !self.KeyEquals(group, key);
+        runs.push_back({group, isNew, std::span<const int32_t>(positions.data() + a, b - a)});
+        if (isNew)
+            newKeys.emplace_back(group, key);
+        a = b;
+    }
+    const std::vector<std::size_t> newFirsts = InsertRuns(runs);
+    self.InsertKeys(newKeys);
+    for (const std::size_t group : newFirsts)
+        self.FirstChanged(group, records[static_cast<std::size_t>(m_positions[m_starts[group]])]);
+}
+
+template <class Derived, class Key>
+std::optional<std::size_t> MutableIndex<Derived, Key>::Remove(const StudentRecord& old, int32_t position)
+{
+    Derived& self = Self();
+    const Key key = self.KeyOf(old);
+    const std::size_t group = self.LowerBound(key);
+    if (group == size() || !self.KeyEquals(group, key))
+        return std::nullopt;
+    const bool wasFirst = m_positions[m_starts[group]] == position;
+    if (RemovePosition(group, position)) {
+        self.EraseKey(group);
+        return std::nullopt;
+    }
+    return wasFirst ? std::optional<std::size_t>(group) : std::nullopt;
+}
+
+template <class Derived, class Key>
+void MutableIndex<Derived, Key>::RefreshFirst(const std::vector<StudentRecord>& records,
+                                              std::optional<std::size_t> group)
+{
+    if (group)
+        Self().FirstChanged(*group, records[static_cast<std::size_t>(m_positions[m_starts[*group]])]);
+}
+
+template <class Derived, class Key>
+void MutableIndex<Derived, Key>::Appended(const std::vector<StudentRecord>& records, std::size_t first)
+{
+    std::vector<int32_t> positions;
+    positions.reserve(records.size() - first);
+    for (std::size_t p = first; p < records.size(); ++p)
+        positions.push_back(static_cast<int32_t>(p));
+    Add(records, std::move(positions));
+}
+
+template <class Derived, class Key>
+void MutableIndex<Derived, Key>::Replaced(const std::vector<StudentRecord>& records, int32_t position,
+                                          const StudentRecord& old)
+{
+    Derived& self = Self();
+    const StudentRecord& now = records[static_cast<std::size_t>(position)];
+    const Key before = self.KeyOf(old), after = self.KeyOf(now);
+    if (!Derived::Less(before, after) && !Derived::Less(after, before)) {
+        // Same group; only a key taken from this record can differ (e.g. -0.0 for 0.0).
+        const std::size_t group = self.LowerBound(after);
+        if (group < size() && m_positions[m_starts[group]] == position)
+            self.FirstChanged(group, now);
+        return;
+    }
+    RefreshFirst(records, Remove(old, position));
+    Add(records, {position});
+}
+
+template <class Derived, class Key>
+void MutableIndex<Derived, Key>::Erased(const std::vector<StudentRecord>& records, int32_t position,
+                                        const StudentRecord& old)
+{
+    const std::optional<std::size_t> group = Remove(old, position);
+    ShiftPositions(position + 1, -1);
+    RefreshFirst(records, group);
+}
+
+template <class Derived, class Key>
+void MutableIndex<Derived, Key>::Inserted(const std::vector<StudentRecord>& records, int32_t position)
+{
+    ShiftPositions(position, +1);
+    Add(records, {position});
+}
+
+template <class Derived, class Key>
+void MutableIndex<Derived, Key>::Truncated(const std::vector<StudentRecord>& records)
+{
+    // A group's first position is its smallest, so no surviving group loses it.
+    const std::vector<std::size_t> emptied = DropPositionsFrom(static_cast<int32_t>(records.size()));
+    Self().EraseKeys(emptied);
+}
+
 // --- ages ---
 
 void AgeIndex::Clear()
@@ -120,12 +414,33 @@ void AgeIndex::Build(const std::vector<StudentRecord>& records)
         m_keys.push_back(records[m_positions[m_starts[g]]].nAge);
 }
 
+std::size_t AgeIndex::LowerBound(int32_t age) const
+{
+    return static_cast<std::size_t>(std::lower_bound(m_keys.begin(), m_keys.end(), age) - m_keys.begin());
+}
+
 PositionList AgeIndex::Lookup(int32_t age) const
 {
-    const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), age);
-    if (it == m_keys.end() || *it != age)
+    const std::size_t group = LowerBound(age);
+    if (group == size() || !KeyEquals(group, age))
         return {};
-    return ListAt(static_cast<std::size_t>(it - m_keys.begin()));
+    return ListAt(group);
+}
+
+void AgeIndex::InsertKeys(std::span<const std::pair<std::size_t, int32_t>> keys)
+{
+    const auto pieces = SinglePieces<int32_t>(keys);
+    InsertPieces(m_keys, std::span<const Piece<int32_t>>(pieces));
+}
+
+void AgeIndex::EraseKey(std::size_t group)
+{
+    m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(group));
+}
+
+void AgeIndex::EraseKeys(std::span<const std::size_t> groups)
+{
+    EraseIndexes(m_keys, groups);
 }
 
 // --- GPAs ---
@@ -156,14 +471,36 @@ void GpaIndex::Build(const std::vector<StudentRecord>& records)
         m_keys.push_back(records[m_positions[m_starts[g]]].dGPA);
 }
 
-PositionList GpaIndex::Lookup(double gpa) const
+std::size_t GpaIndex::LowerBound(double gpa) const
 {
     const uint64_t key = OrderKey(gpa);
     const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key,
                                      [](double k, uint64_t wanted) { return OrderKey(k) < wanted; });
-    if (it == m_keys.end() || OrderKey(*it) != key)
+    return static_cast<std::size_t>(it - m_keys.begin());
+}
+
+PositionList GpaIndex::Lookup(double gpa) const
+{
+    const std::size_t group = LowerBound(gpa);
+    if (group == size() || !KeyEquals(group, gpa))
         return {};
-    return ListAt(static_cast<std::size_t>(it - m_keys.begin()));
+    return ListAt(group);
+}
+
+void GpaIndex::InsertKeys(std::span<const std::pair<std::size_t, double>> keys)
+{
+    const auto pieces = SinglePieces<double>(keys);
+    InsertPieces(m_keys, std::span<const Piece<double>>(pieces));
+}
+
+void GpaIndex::EraseKey(std::size_t group)
+{
+    m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(group));
+}
+
+void GpaIndex::EraseKeys(std::span<const std::size_t> groups)
+{
+    EraseIndexes(m_keys, groups);
 }
 
 // --- texts ---
@@ -175,9 +512,9 @@ void TextIndex::Clear()
     m_keyStarts = {};
 }
 
-void TextIndex::Build(const std::vector<StudentRecord>& records, char (StudentRecord::*field)[kTextFieldSize])
+void TextIndex::Build(const std::vector<StudentRecord>& records)
 {
-    auto textAt = [&](int32_t p) { return FieldText(records[p].*field); };
+    auto textAt = [&](int32_t p) { return FieldText(records[p].*m_field); };
     std::vector<SortItem> items(records.size());
     for (std::size_t p = 0; p < records.size(); ++p) {
         const std::string_view text = textAt(static_cast<int32_t>(p));
@@ -231,7 +568,7 @@ void TextIndex::Build(const std::vector<StudentRecord>& records, char (StudentRe
     m_positions = PositionsOf(items);
 }
 
-PositionList TextIndex::Lookup(std::string_view text) const
+std::size_t TextIndex::LowerBound(std::string_view text) const
 {
     std::size_t lo = 0, hi = size();
     while (lo < hi) {
@@ -241,7 +578,62 @@ PositionList TextIndex::Lookup(std::string_view text) const
         else
             hi = mid;
     }
-    if (lo == size() || KeyAt(lo) != text)
-        return {};
-    return ListAt(lo);
+    return lo;
 }
+
+PositionList TextIndex::Lookup(std::string_view text) const
+{
+    const std::size_t group = LowerBound(text);
+    if (group == size() || !KeyEquals(group, text))
+        return {};
+    return ListAt(group);
+}
+
+void TextIndex::InsertKeys(std::span<const std::pair<std::size_t, std::string_view>> keys)
+{
+    if (keys.empty())
+        return;
+    if (m_keyStarts.empty())
+        m_keyStarts.push_back(0);
+    std::vector<Piece<char>> pieces;
+    std::vector<Growth> growths;
+    for (const auto& [group, text] : keys) {
+        pieces.push_back({m_keyStarts[group], std::span<const char>(text.data(), text.size())});
+        growths.push_back({group, true, static_cast<uint32_t>(text.size())});
+    }
+    InsertPieces(m_arena, std::span<const Piece<char>>(pieces));
+    GrowStarts(m_keyStarts, growths);
+}
+
+void TextIndex::EraseKey(std::size_t group)
+{
+    const uint32_t begin = m_keyStarts[group], length = m_keyStarts[group + 1] - begin;
+    m_arena.erase(begin, length);
+    m_keyStarts.erase(m_keyStarts.begin() + static_cast<std::ptrdiff_t>(group));
+    for (std::size_t g = group; g < m_keyStarts.size(); ++g)
+        m_keyStarts[g] -= length;
+}
+
+void TextIndex::EraseKeys(std::span<const std::size_t> groups)
+{
+    if (groups.empty())
+        return;
+    std::size_t write = m_keyStarts[groups.front()], kept = groups.front(), next = 0;
+    for (std::size_t g = groups.front(); g + 1 < m_keyStarts.size(); ++g) {
+        const uint32_t begin = m_keyStarts[g], length = m_keyStarts[g + 1] - begin;
+        if (next < groups.size() && groups[next] == g) {
+            ++next;
+            continue;
+        }
+        std::memmove(m_arena.data() + write, m_arena.data() + begin, length);
+        m_keyStarts[kept++] = static_cast<uint32_t>(write);
+        write += length;
+    }
+    m_keyStarts[kept] = static_cast<uint32_t>(write);
+    m_keyStarts.resize(kept + 1);
+    m_arena.resize(write);
+}
+
+template class MutableIndex<AgeIndex, int32_t>;
+template class MutableIndex<GpaIndex, double>;
+template class MutableIndex<TextIndex, std::string_view>;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +14,8 @@
 // An index maps each distinct key to the ascending positions of the records that
 // hold it. It is built in one go from the records and stored flat (sorted keys,
 // one shared position array), which is far smaller and faster to build than a
-// node per entry.
+// node per entry; the mutations below then keep it as a fresh build would make it
+// while moving only what lies behind the change.
 class PositionGroups {
 public:
     std::size_t size() const { return m_starts.empty() ? 0 : m_starts.size() - 1; }
@@ -24,10 +26,29 @@ public:
     }
 
 protected:
+    // New positions for one group: an existing one, or a new one that goes before
+    // the existing group of that number. Runs come in key order.
+    struct Run {
+        std::size_t group;
+        bool isNew;
+        std::span<const int32_t> positions; // ascending
+    };
+
     void Clear();
     // Positions sorted by key; a new group starts wherever isNewKey(i) says so.
     template <class IsNewKey> void Group(std::vector<int32_t>&& sortedPositions, IsNewKey isNewKey);
     PositionList ListAt(std::size_t group) const;
+
+    // Every position at or above from moves by delta.
+    void ShiftPositions(int32_t from, int32_t delta);
+    // Merges the runs' positions in one pass. Returns, for each existing group whose
+    // first position is now a new one, its group number after the merge.
+    std::vector<std::size_t> InsertRuns(std::span<const Run> runs);
+    // Takes position out of group; true when that emptied the group, which is then gone.
+    bool RemovePosition(std::size_t group, int32_t position);
+    // Drops every position at or above limit; returns the groups that emptied, by
+    // their numbers before the call, and removes them.
+    std::vector<std::size_t> DropPositionsFrom(int32_t limit);
 
     std::vector<uint32_t> m_starts;
     std::vector<int32_t> m_positions;
@@ -51,8 +72,32 @@ private:
     std::size_t m_at;
 };
 
+// The mutations every index shares; Derived supplies its keys (KeyOf, Less,
+// LowerBound, KeyEquals, InsertKeys, EraseKey, EraseKeys, FirstChanged). Each call
+// gets the records as they are after the change.
+template <class Derived, class Key> class MutableIndex : public PositionGroups {
+public:
+    // Records from first on were added at the end.
+    void Appended(const std::vector<StudentRecord>& records, std::size_t first);
+    // The record at position, which held old, was changed in place.
+    void Replaced(const std::vector<StudentRecord>& records, int32_t position, const StudentRecord& old);
+    // The record at position, which held old, was taken out; those above moved down.
+    void Erased(const std::vector<StudentRecord>& records, int32_t position, const StudentRecord& old);
+    // A record was put in at position; those at and above it moved up.
+    void Inserted(const std::vector<StudentRecord>& records, int32_t position);
+    // The records beyond the end of records were taken away.
+    void Truncated(const std::vector<StudentRecord>& records);
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+    void Add(const std::vector<StudentRecord>& records, std::vector<int32_t> positions);
+    // The group whose first position changed, when it did and the group remains.
+    std::optional<std::size_t> Remove(const StudentRecord& old, int32_t position);
+    void RefreshFirst(const std::vector<StudentRecord>& records, std::optional<std::size_t> group);
+};
+
 // Ages in signed order.
-class AgeIndex : public PositionGroups {
+class AgeIndex : public MutableIndex<AgeIndex, int32_t> {
 public:
     void Build(const std::vector<StudentRecord>& records);
     void Clear();
@@ -63,13 +108,23 @@ public:
     IndexIterator<AgeIndex> end() const { return {this, size()}; }
 
 private:
+    friend class MutableIndex<AgeIndex, int32_t>;
+    static int32_t KeyOf(const StudentRecord& record) { return record.nAge; }
+    static bool Less(int32_t a, int32_t b) { return a < b; }
+    std::size_t LowerBound(int32_t age) const;
+    bool KeyEquals(std::size_t group, int32_t age) const { return m_keys[group] == age; }
+    void InsertKeys(std::span<const std::pair<std::size_t, int32_t>> keys);
+    void EraseKey(std::size_t group);
+    void EraseKeys(std::span<const std::size_t> groups);
+    void FirstChanged(std::size_t, const StudentRecord&) {}
+
     std::vector<int32_t> m_keys;
 };
 
 // GPAs in numeric order; 0.0 and -0.0 are one key, and every NaN is one key that
 // sorts after all numbers, so that bad bytes in a file cannot break the order.
 // A group's key is the value of its first record.
-class GpaIndex : public PositionGroups {
+class GpaIndex : public MutableIndex<GpaIndex, double> {
 public:
     void Build(const std::vector<StudentRecord>& records);
     void Clear();
@@ -83,14 +138,27 @@ public:
     static uint64_t OrderKey(double value);
 
 private:
+    friend class MutableIndex<GpaIndex, double>;
+    static double KeyOf(const StudentRecord& record) { return record.dGPA; }
+    static bool Less(double a, double b) { return OrderKey(a) < OrderKey(b); }
+    std::size_t LowerBound(double gpa) const;
+    bool KeyEquals(std::size_t group, double gpa) const { return OrderKey(m_keys[group]) == OrderKey(gpa); }
+    void InsertKeys(std::span<const std::pair<std::size_t, double>> keys);
+    void EraseKey(std::size_t group);
+    void EraseKeys(std::span<const std::size_t> groups);
+    void FirstChanged(std::size_t group, const StudentRecord& first) { m_keys[group] = first.dGPA; }
+
     std::vector<double> m_keys;
 };
 
-// Texts in the order of their unsigned bytes, shorter prefix first; no case
-// folding, no locale.
-class TextIndex : public PositionGroups {
+// Texts of one field in the order of their unsigned bytes, shorter prefix first;
+// no case folding, no locale.
+class TextIndex : public MutableIndex<TextIndex, std::string_view> {
 public:
-    void Build(const std::vector<StudentRecord>& records, char (StudentRecord::*field)[kTextFieldSize]);
+    using Field = char (StudentRecord::*)[kTextFieldSize];
+    explicit TextIndex(Field field) : m_field(field) {}
+
+    void Build(const std::vector<StudentRecord>& records);
     void Clear();
     PositionList Lookup(std::string_view text) const;
     std::string_view KeyAt(std::size_t group) const
@@ -102,6 +170,17 @@ public:
     IndexIterator<TextIndex> end() const { return {this, size()}; }
 
 private:
+    friend class MutableIndex<TextIndex, std::string_view>;
+    std::string_view KeyOf(const StudentRecord& record) const { return FieldText(record.*m_field); }
+    static bool Less(std::string_view a, std::string_view b) { return a < b; }
+    std::size_t LowerBound(std::string_view text) const;
+    bool KeyEquals(std::size_t group, std::string_view text) const { return KeyAt(group) == text; }
+    void InsertKeys(std::span<const std::pair<std::size_t, std::string_view>> keys);
+    void EraseKey(std::size_t group);
+    void EraseKeys(std::span<const std::size_t> groups);
+    void FirstChanged(std::size_t, const StudentRecord&) {}
+
+    Field m_field;
     std::string m_arena;
     std::vector<uint32_t> m_keyStarts;
 };

@@ -136,38 +136,62 @@ bool CStudentStore::SyncFile()
     return RosterFile::Sync(DataFilePath(), m_saveFailure);
 }
 
+template <class Change> void CStudentStore::UpdateIndexes(Change change)
+{
+    try {
+        change(m_ageIndex);
+        change(m_gpaIndex);
+        change(m_nameIndex);
+        change(m_cityIndex);
+        change(m_countryIndex);
+    } catch (const std::bad_alloc&) {
+        // An index left half-changed would name records wrongly.
+        RebuildIndexes();
+    }
+}
+
 bool CStudentStore::AppendRecords(const StudentRecord* records, std::size_t count)
 {
+    const std::size_t first = m_records.size();
     m_records.insert(m_records.end(), records, records + count);
-    SaveAppended(true);
+    UpdateIndexes([&](auto& index) { index.Appended(m_records, first); });
+    SaveAppended(false);
     return !m_saveFailure.Failed();
 }
 
 bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
 {
-    m_records[static_cast<std::size_t>(CheckedPosition(position, m_records.size()))] = record;
-    Save(true);
+    StudentRecord& slot = m_records[static_cast<std::size_t>(CheckedPosition(position, m_records.size()))];
+    const StudentRecord old = slot;
+    slot = record;
+    UpdateIndexes([&](auto& index) { index.Replaced(m_records, position, old); });
+    Save(false);
     return !m_saveFailure.Failed();
 }
 
 bool CStudentStore::EraseRecord(int position)
 {
-    m_records.erase(m_records.begin() + CheckedPosition(position, m_records.size()));
-    Save(true);
+    const auto at = m_records.begin() + CheckedPosition(position, m_records.size());
+    const StudentRecord old = *at;
+    m_records.erase(at);
+    UpdateIndexes([&](auto& index) { index.Erased(m_records, position, old); });
+    Save(false);
     return !m_saveFailure.Failed();
 }
 
 bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
 {
     m_records.insert(m_records.begin() + CheckedPosition(position, m_records.size() + 1), record);
-    Save(true);
+    UpdateIndexes([&](auto& index) { index.Inserted(m_records, position); });
+    Save(false);
     return !m_saveFailure.Failed();
 }
 
 bool CStudentStore::EraseLastRecords(std::size_t count)
 {
     m_records.resize(m_records.size() - std::min(count, m_records.size()));
-    Save(true);
+    UpdateIndexes([&](auto& index) { index.Truncated(m_records); });
+    Save(false);
     return !m_saveFailure.Failed();
 }
 
@@ -175,7 +199,8 @@ bool CStudentStore::EraseAllRecords(std::vector<StudentRecord>* removed)
 {
     std::vector<StudentRecord> old;
     old.swap(m_records);
-    Save(true);
+    ClearIndexes();
+    Save(false);
     if (removed)
         *removed = std::move(old);
     return !m_saveFailure.Failed();
@@ -184,7 +209,8 @@ bool CStudentStore::EraseAllRecords(std::vector<StudentRecord>* removed)
 bool CStudentStore::ReplaceAllRecords(std::vector<StudentRecord> records)
 {
     m_records = std::move(records);
-    Save(true);
+    RebuildIndexes();
+    Save(false);
     return !m_saveFailure.Failed();
 }
 
@@ -206,7 +232,7 @@ void CStudentStore::RebuildIndexes()
     bool helperDone = false, mainDone = false;
     auto buildOnHelper = [&] {
         try {
-            m_nameIndex.Build(m_records, &StudentRecord::szName);
+            m_nameIndex.Build(m_records);
             m_gpaIndex.Build(m_records);
             helperDone = true;
         } catch (const std::bad_alloc&) {
@@ -222,8 +248,8 @@ void CStudentStore::RebuildIndexes()
         buildOnHelper();
     try {
         m_ageIndex.Build(m_records);
-        m_cityIndex.Build(m_records, &StudentRecord::szCity);
-        m_countryIndex.Build(m_records, &StudentRecord::szCountry);
+        m_cityIndex.Build(m_records);
+        m_countryIndex.Build(m_records);
         mainDone = true;
     } catch (const std::bad_alloc&) {
     }

@@ -74,13 +74,15 @@ public:
     std::vector<StudentRecord> m_records;
     AgeIndex m_ageIndex;
     GpaIndex m_gpaIndex;
-    TextIndex m_nameIndex;
-    TextIndex m_cityIndex;
-    TextIndex m_countryIndex;
+    TextIndex m_nameIndex{&StudentRecord::szName};
+    TextIndex m_cityIndex{&StudentRecord::szCity};
+    TextIndex m_countryIndex{&StudentRecord::szCountry};
 
 private:
     bool CanReplaceFile(const std::string& path);
     void ClearIndexes();
+    // Applies change to each of the five indexes.
+    template <class Change> void UpdateIndexes(Change change);
 
     StoreFailure m_loadFailure;
     StoreFailure m_saveFailure;

@@ -1,0 +1,108 @@
+// Long random sequences of the store's changes, each checked against the indexes a
+// full rebuild gives and against the file's bytes.
+#include "IndexCheck.h"
+#include "RosterFixture.h"
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+class RandomMutationTest : public RosterFixture, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    // Few distinct values, so that keys are shared, groups empty and reappear, and
+    // the keys a group takes from its first record (-0.0, NaN payloads) change.
+    StudentRecord RandomRecord()
+    {
+        static const std::vector<std::string> texts = {"", "A", "AB", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHJ",
+                                                       "\xff", "a", std::string(31, 'L'), "Wahsington"};
+        static const std::vector<double> gpas = {0.0, -0.0, 2.28, 28 / 100.0 + 2.0, std::nan("1"),
+                                                 -std::nan("2"), -1.5, 5.0, INFINITY};
+        auto pick = [&](const auto& from) { return from[m_random() % from.size()]; };
+        StudentRecord r = MakeRecord(pick(texts), static_cast<int>(m_random() % 9) - 2, pick(gpas), pick(texts),
+                                     pick(texts));
+        if (m_random() % 8 == 0) // a name filling its field, as a file from elsewhere may hold
+            std::memset(r.szName, 'Z' - static_cast<int>(m_random() % 2), sizeof r.szName);
+        return r;
+    }
+    int RandomPosition(std::size_t limit) { return static_cast<int>(m_random() % limit); }
+
+    std::mt19937 m_random{GetParam()};
+};
+
+} // namespace
+
+TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
+{
+    std::vector<StudentRecord> model;
+    for (int i = 0; i < 300; ++i)
+        model.push_back(RandomRecord());
+    WriteFile(Bytes(model));
+    auto store = std::make_unique<CStudentStore>(m_path);
+
+    for (int step = 0; step < 1500; ++step) {
+        const std::size_t n = model.size();
+        const unsigned op = m_random() % 100;
+        std::string what;
+        bool saved = true;
+        if (op < 25) {
+            std::vector<StudentRecord> batch(1 + (m_random() % 4 == 0 ? m_random() % 300 : 0));
+            for (StudentRecord& r : batch)
+                r = RandomRecord();
+            what = "append " + std::to_string(batch.size());
+            model.insert(model.end(), batch.begin(), batch.end());
+            saved = store->AppendRecords(batch.data(), batch.size());
+        } else if (op < 50 && n > 0) {
+            const int p = RandomPosition(n);
+            // Often the same record with one field changed, so that it stays in most groups.
+            StudentRecord r = model[p];
+            const StudentRecord other = RandomRecord();
+            switch (m_random() % 4) {
+            case 0: r = other; break;
+            case 1: r.dGPA = other.dGPA; break;
+            case 2: r.nAge = other.nAge; break;
+            default: std::memcpy(r.szCity, other.szCity, sizeof r.szCity); break;
+            }
+            what = "replace " + std::to_string(p);
+            model[p] = r;
+            saved = store->ReplaceRecord(p, r);
+        } else if (op < 70 && n > 0) {
+            const int p = RandomPosition(n);
+            what = "erase " + std::to_string(p);
+            model.erase(model.begin() + p);
+            saved = store->EraseRecord(p);
+        } else if (op < 88) {
+            const int p = RandomPosition(n + 1);
+            const StudentRecord r = RandomRecord();
+            what = "insert " + std::to_string(p);
+            model.insert(model.begin() + p, r);
+            saved = store->InsertRecord(p, r);
+        } else if (op < 95) {
+            const std::size_t count = m_random() % 3 == 0 ? m_random() % (n + 2) : m_random() % 4;
+            what = "erase last " + std::to_string(count);
+            model.resize(n - std::min(count, n));
+            saved = store->EraseLastRecords(count);
+        } else if (op < 97) {
+            what = "erase all";
+            std::vector<StudentRecord> removed;
+            saved = store->EraseAllRecords(&removed);
+            EXPECT_TRUE(SameBytes(Bytes(removed), Bytes(model)));
+            // Undone at once, as Undo would.
+            saved = saved && store->ReplaceAllRecords(std::move(removed));
+        } else if (op < 98) {
+            what = "erase all for good";
+            model.clear();
+            saved = store->EraseAllRecords();
+        } else {
+            what = "load in a new store";
+            store = std::make_unique<CStudentStore>(m_path);
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + what + " with " + std::to_string(n) + " records");
+        ASSERT_TRUE(saved) << store->SaveFailure().reason;
+        ASSERT_TRUE(SameBytes(Bytes(store->m_records), Bytes(model)));
+        ASSERT_TRUE(SameBytes(ReadFile(), Bytes(model)));
+        ASSERT_TRUE(IndexesMatchRecords(*store));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomMutationTest, ::testing::Values(1u, 2u, 3u, 4u));
