@@ -1,6 +1,6 @@
 #include "AboutDlg.h"
 
-#include "Resources.h"
+#include "ProgramResources.h"
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
 END_MESSAGE_MAP()

@@ -1,7 +1,7 @@
 // The About box: the program's name, version and icon.
 #pragma once
 
-#include "resource.h"
+#include "ResourceIds.h"
 
 #include "platform/Platform.h"
 

@@ -1,11 +1,9 @@
 #include "QuillmereDlg.h"
 
 #include "AboutDlg.h"
-#include "Resources.h"
+#include "ProgramResources.h"
 
 #include "StudentStore.h"
-
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -108,7 +106,7 @@ BOOL CQuillmereDlg::OnInitDialog()
 
     if (g_store.LoadFailure().Failed()) {
         // after the window is up, so the warning has a window to stand over
-        QTimer::singleShot(0, GetSafeHwnd(), [this] { SendMessage(WM_QUILLMERE_LOAD_FAILURE); });
+        PostMessage(WM_QUILLMERE_LOAD_FAILURE);
     }
     return TRUE;
 }

@@ -2,7 +2,7 @@
 // command buttons, the About entry of the system menu and the window icon.
 #pragma once
 
-#include "resource.h"
+#include "ResourceIds.h"
 
 #include "platform/Platform.h"
 

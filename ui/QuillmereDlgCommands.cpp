@@ -1,13 +1,11 @@
 // The roster window's commands: the buttons and the double click in the list.
 #include "QuillmereDlg.h"
 
-#include "Resources.h"
+#include "ProgramResources.h"
 #include "StudentEditDlg.h"
 
 #include "SimulateStudents.h"
 #include "StudentStore.h"
-
-#include <QApplication>
 
 #include <optional>
 #include <string>
@@ -25,21 +23,14 @@ bool IsLargeRoster()
 // The busy cursor for as long as a long command works; never while a dialog waits for the user.
 class BusyCursor {
 public:
-    explicit BusyCursor(bool busy = true) : m_busy(busy)
+    explicit BusyCursor(bool busy = true)
     {
-        if (m_busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (busy)
+            m_cursor.emplace();
     }
-    ~BusyCursor()
-    {
-        if (m_busy)
-            QApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
 
 private:
-    bool m_busy;
+    std::optional<CWaitCursor> m_cursor;
 };
 
 // The record position behind the selected row, read back from its "No" text; nothing when no

@@ -1,6 +1,6 @@
 #include "StudentEditDlg.h"
 
-#include "Resources.h"
+#include "ProgramResources.h"
 
 #include <cstring>
 #include <string>

@@ -2,7 +2,7 @@
 // writes them into the caller's record.
 #pragma once
 
-#include "resource.h"
+#include "ResourceIds.h"
 
 #include "platform/Platform.h"
 

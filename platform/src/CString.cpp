@@ -1,27 +1,8 @@
 #include "platform/CString.h"
 
-#include "platform/Resources.h"
+#include "platform/ResourceRegistry.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QString>
-#include <QVariant>
-#include <QWidget>
-
-CString CString::Mid(int first) const {
-    if (first < 0) first = 0;
-    if (static_cast<size_t>(first) >= m_s.size()) return CString();
-    return CString(m_s.substr(static_cast<size_t>(first)));
-}
-
-CString CString::Mid(int first, int count) const {
-    if (first < 0) first = 0;
-    if (count < 0) count = 0;
-    if (static_cast<size_t>(first) >= m_s.size()) return CString();
-    return CString(m_s.substr(static_cast<size_t>(first), static_cast<size_t>(count)));
-}
 
 BOOL CString::LoadString(UINT nID) {
     const char* s = qm::FindStringResource(nID);
@@ -69,9 +50,6 @@ size_t Utf8SequenceAt(std::string_view s, size_t i, char32_t* cp) {
     return n;
 }
 
-const char* const kOrigBytes = "_qm_origBytes";
-const char* const kShownText = "_qm_shownText";
-
 }  // namespace
 
 bool IsValidUtf8(std::string_view s) {
@@ -113,48 +91,6 @@ QString BytesToDisplay(std::string_view s) {
 std::string DisplayToBytes(const QString& text) {
     const QByteArray u = text.toUtf8();
     return std::string(u.constData(), static_cast<size_t>(u.size()));
-}
-
-static QString RawWidgetText(const QWidget* w) {
-    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
-    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
-    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
-    if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
-    if (w->isWindow()) return w->windowTitle();
-    return QString();
-}
-
-void SetWidgetText(QWidget* w, std::string_view bytes) {
-    if (!w) return;
-    const QString shown = BytesToDisplay(bytes);
-    w->setProperty(kOrigBytes, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    w->setProperty(kShownText, shown);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        e->setText(shown);
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        b->setText(shown);
-    } else if (auto* l = qobject_cast<QLabel*>(w)) {
-        l->setText(shown);
-    } else if (w->isWindow()) {
-        w->setWindowTitle(shown);
-    }
-    // if the widget did not take the text as it was shown (it refused part of it), the
-    // original bytes no longer describe it: forget them
-    if (RawWidgetText(w) != shown) {
-        w->setProperty(kOrigBytes, QVariant());
-        w->setProperty(kShownText, QVariant());
-    }
-}
-
-CString GetWidgetText(const QWidget* w) {
-    if (!w) return CString();
-    const QString now = RawWidgetText(w);
-    const QVariant shown = w->property(kShownText);
-    if (shown.isValid() && shown.toString() == now) {
-        const QByteArray orig = w->property(kOrigBytes).toByteArray();
-        return CString(std::string_view(orig.constData(), static_cast<size_t>(orig.size())));
-    }
-    return CString(DisplayToBytes(now));
 }
 
 }  // namespace qm

@@ -1,8 +1,11 @@
 #include "platform/ComboBox.h"
 
+#include "ControlClass.h"
 #include "platform/ComboModel.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QListView>
 
 #include <cstring>
 
@@ -17,10 +20,32 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     }
     return true;
 }
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && StartsWithNoCase(a, b);
+
+QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
+    auto* box = new QComboBox(window);
+    box->setEditable(false);
+    box->setModel(new qm::ComboModel(box));
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(1);
+    if (auto* lv = qobject_cast<QListView*>(box->view())) lv->setUniformItemSizes(true);
+    box->setCurrentIndex(-1);
+    qm::detail::SetTabStop(box, c.style);
+    // the template's height includes the dropped-down list
+    const int closed = box->sizeHint().height();
+    const int item = QFontMetrics(window->font()).height() + 2;
+    box->setMaxVisibleItems(std::max(1, (r.height() - closed) / std::max(1, item)));
+    box->setGeometry(r.x(), r.y(), r.width(), closed);
+    // activated, not currentIndexChanged: only the user's pick is a selection change
+    const auto id = static_cast<unsigned>(c.id);
+    QObject::connect(box, &QComboBox::activated, box, [box, id](int) {
+        qm::detail::NotifyOwner(box, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+    });
+    return box;
 }
+
 }  // namespace
+
+const qm::detail::ControlClass qm::detail::kComboBoxClass{&BuildComboBox, &Wrap<CComboBox>};
 
 qm::ComboModel* CComboBox::Model() const {
     auto* box = qobject_cast<QComboBox*>(m_wnd);
@@ -46,13 +71,6 @@ int CComboBox::SetCurSel(int nSelect) {
 int CComboBox::AddString(LPCTSTR s) {
     auto* m = Model();
     return m ? m->add(s ? s : "") : CB_ERR;
-}
-
-int CComboBox::InsertString(int nIndex, LPCTSTR s) {
-    auto* m = Model();
-    if (!m) return CB_ERR;
-    if (nIndex > m->count()) return CB_ERR;
-    return m->insert(nIndex < 0 ? m->count() : nIndex, s ? s : "");
 }
 
 int CComboBox::DeleteString(UINT nIndex) {
@@ -89,12 +107,6 @@ void CComboBox::GetLBText(int nIndex, CString& r) const {
     r = CString(m->item(nIndex));
 }
 
-int CComboBox::GetLBTextLen(int nIndex) const {
-    auto* m = Model();
-    if (!m || nIndex < 0 || nIndex >= m->count()) return CB_ERR;
-    return static_cast<int>(m->item(nIndex).size());
-}
-
 int CComboBox::FindString(int nStartAfter, LPCTSTR s) const {
     auto* m = Model();
     if (!m || m->count() == 0) return CB_ERR;
@@ -108,19 +120,6 @@ int CComboBox::FindString(int nStartAfter, LPCTSTR s) const {
     return CB_ERR;
 }
 
-int CComboBox::FindStringExact(int nIndexStart, LPCTSTR s) const {
-    auto* m = Model();
-    if (!m || m->count() == 0) return CB_ERR;
-    const std::string_view text = s ? s : "";
-    const int n = m->count();
-    int start = (nIndexStart < 0 || nIndexStart >= n) ? 0 : nIndexStart + 1;
-    for (int k = 0; k < n; ++k) {
-        const int i = (start + k) % n;
-        if (EqualsNoCase(m->item(i), text)) return i;
-    }
-    return CB_ERR;
-}
-
 int CComboBox::SelectString(int nStartAfter, LPCTSTR s) {
     const int i = FindString(nStartAfter, s);
     if (i == CB_ERR) return CB_ERR;
@@ -128,30 +127,15 @@ int CComboBox::SelectString(int nStartAfter, LPCTSTR s) {
     return i;
 }
 
-namespace qm::detail {
-
-LRESULT ComboDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
-    if (!qobject_cast<QComboBox*>(w)) return 0;
-    CComboBox box(w);
-    *handled = true;
-    switch (message) {
-    case CB_GETCOUNT: return box.GetCount();
-    case CB_GETCURSEL: return box.GetCurSel();
-    case CB_SETCURSEL: return box.SetCurSel(static_cast<int>(wParam));
-    case CB_ADDSTRING: return box.AddString(reinterpret_cast<LPCTSTR>(lParam));
-    case CB_INSERTSTRING: return box.InsertString(static_cast<int>(wParam), reinterpret_cast<LPCTSTR>(lParam));
-    case CB_DELETESTRING: return box.DeleteString(static_cast<UINT>(wParam));
-    case CB_RESETCONTENT: box.ResetContent(); return 0;
-    case CB_GETLBTEXT: return box.GetLBText(static_cast<int>(wParam), reinterpret_cast<LPTSTR>(lParam));
-    case CB_GETLBTEXTLEN: return box.GetLBTextLen(static_cast<int>(wParam));
-    case CB_FINDSTRING: return box.FindString(static_cast<int>(wParam), reinterpret_cast<LPCTSTR>(lParam));
-    case CB_FINDSTRINGEXACT: return box.FindStringExact(static_cast<int>(wParam), reinterpret_cast<LPCTSTR>(lParam));
-    case CB_SELECTSTRING: return box.SelectString(static_cast<int>(wParam), reinterpret_cast<LPCTSTR>(lParam));
-    case WM_CLEAR: box.Clear(); return 0;
-    default:
-        *handled = false;
+LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLEAR) {
+        Clear();
         return 0;
     }
+    return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
-}  // namespace qm::detail
+QString CComboBox::WidgetText() const {
+    auto* box = qobject_cast<const QComboBox*>(m_wnd.data());
+    return box ? box->currentText() : CWnd::WidgetText();
+}

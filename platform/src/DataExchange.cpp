@@ -2,9 +2,33 @@
 
 #include "platform/ComboBox.h"
 #include "platform/Dialog.h"
+#include "platform/Edit.h"
 #include "platform/NumberText.h"
 
-#include <QLineEdit>
+namespace {
+constexpr char kPromptParseInt[] = "Please enter an integer.";
+constexpr char kPromptParseReal[] = "Please enter a number.";
+constexpr char kPromptParseIntRange[] = "Please enter an integer between %1 and %2.";
+constexpr char kPromptParseRealRange[] = "Please enter a number between %1 and %2.";
+
+// Replaces %1 and %2 in the prompt.
+std::string FormatPrompt(std::string_view prompt, std::string_view a1, std::string_view a2) {
+    std::string out;
+    for (size_t i = 0; i < prompt.size(); ++i) {
+        if (prompt[i] == '%' && i + 1 < prompt.size() && (prompt[i + 1] == '1' || prompt[i + 1] == '2')) {
+            out.append(prompt[i + 1] == '1' ? a1 : a2);
+            ++i;
+        } else {
+            out += prompt[i];
+        }
+    }
+    return out;
+}
+
+void Prompt(CDataExchange* pDX, const std::string& text) {
+    if (pDX->m_pDlgWnd) pDX->m_pDlgWnd->MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+}  // namespace
 
 CDataExchange::CDataExchange(CDialog* pDlgWnd, BOOL bSaveAndValidate)
     : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
@@ -23,35 +47,13 @@ HWND CDataExchange::PrepareEditCtrl(int nIDC) {
 
 void CDataExchange::Fail() {
     if (m_bSaveAndValidate && m_pDlgWnd) {
-        if (QWidget* w = m_pDlgWnd->ControlWidget(m_idLastControl)) {
-            w->setFocus(Qt::OtherFocusReason);
-            if (m_bEditLastControl)
-                if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+        if (CWnd* c = m_pDlgWnd->GetDlgItem(m_idLastControl)) {
+            c->GetSafeHwnd()->setFocus(Qt::OtherFocusReason);
+            if (m_bEditLastControl) c->SendMessage(EM_SETSEL, 0, -1);
         }
     }
     throw qm::DataExchangeFailure{};
 }
-
-namespace qm {
-std::string FormatPrompt(std::string_view prompt, std::string_view a1, std::string_view a2) {
-    std::string out;
-    for (size_t i = 0; i < prompt.size(); ++i) {
-        if (prompt[i] == '%' && i + 1 < prompt.size() && (prompt[i + 1] == '1' || prompt[i + 1] == '2')) {
-            out.append(prompt[i + 1] == '1' ? a1 : a2);
-            ++i;
-        } else {
-            out += prompt[i];
-        }
-    }
-    return out;
-}
-}  // namespace qm
-
-namespace {
-void Prompt(CDataExchange* pDX, const std::string& text) {
-    if (pDX->m_pDlgWnd) pDX->m_pDlgWnd->MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
-}
-}  // namespace
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
     if (rControl.GetSafeHwnd()) return;
@@ -76,23 +78,24 @@ void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value) {
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (!h) return;
-    if (pDX->m_bSaveAndValidate) value = qm::GetWidgetText(h);
-    else qm::SetWidgetText(h, value.Bytes());
+    CEdit edit(h);
+    if (pDX->m_bSaveAndValidate) value = edit.GetWindowText();
+    else edit.SetWindowText(value);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (!h) return;
     if (pDX->m_bSaveAndValidate) {
-        const CString text = qm::GetWidgetText(h);
+        const CString text = CEdit(h).GetWindowText();
         const auto v = qm::ScanInt(std::string_view(text.Bytes()).substr(0, 63));
         if (!v) {
-            Prompt(pDX, qm::kPromptParseInt);
+            Prompt(pDX, kPromptParseInt);
             pDX->Fail();
         }
         value = *v;
     } else {
-        qm::SetWidgetText(h, qm::FormatInt(value));
+        CEdit(h).SetWindowText(qm::FormatInt(value));
     }
 }
 
@@ -100,22 +103,22 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (!h) return;
     if (pDX->m_bSaveAndValidate) {
-        const CString text = qm::GetWidgetText(h);
+        const CString text = CEdit(h).GetWindowText();
         const auto v = qm::ScanDouble(std::string_view(text.Bytes()).substr(0, 399));
         if (!v) {
-            Prompt(pDX, qm::kPromptParseReal);
+            Prompt(pDX, kPromptParseReal);
             pDX->Fail();
         }
         value = *v;
     } else {
-        qm::SetWidgetText(h, qm::FormatG(value, 15));
+        CEdit(h).SetWindowText(qm::FormatG(value, 15));
     }
 }
 
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {
     if (!pDX->m_bSaveAndValidate) return;
     if (value < minVal || value > maxVal) {
-        Prompt(pDX, qm::FormatPrompt(qm::kPromptParseIntRange, qm::FormatInt(minVal), qm::FormatInt(maxVal)));
+        Prompt(pDX, FormatPrompt(kPromptParseIntRange, qm::FormatInt(minVal), qm::FormatInt(maxVal)));
         pDX->Fail();
     }
 }
@@ -123,15 +126,7 @@ void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {
 void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal) {
     if (!pDX->m_bSaveAndValidate) return;
     if (value < minVal || value > maxVal) {
-        Prompt(pDX, qm::FormatPrompt(qm::kPromptParseRealRange, qm::FormatG(minVal, 15), qm::FormatG(maxVal, 15)));
-        pDX->Fail();
-    }
-}
-
-void DDV_MaxChars(CDataExchange* pDX, CString const& value, int nBytes) {
-    if (!pDX->m_bSaveAndValidate) return;
-    if (value.GetLength() > nBytes) {
-        Prompt(pDX, qm::FormatPrompt(qm::kPromptParseMaxChars, qm::FormatInt(nBytes)));
+        Prompt(pDX, FormatPrompt(kPromptParseRealRange, qm::FormatG(minVal, 15), qm::FormatG(maxVal, 15)));
         pDX->Fail();
     }
 }

@@ -1,7 +1,8 @@
-// The Qt window of a CDialog (private to the layer).
+// The Qt window of a CDialog (private to the layer): it holds the controls, the system menu
+// and the icons, and turns Qt's paint, close and key events into the dialog's messages.
 #pragma once
 
-#include "platform/Resources.h"
+#include "ControlClass.h"
 #include "platform/SystemMenu.h"
 #include "platform/WinDefs.h"
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 class CDialog;
-class QMenu;
 
 namespace qm {
 
@@ -27,13 +27,7 @@ public:
     CDialog* dialog() const { return m_dialog; }
     void detach() { m_dialog = nullptr; }
 
-    struct Control {
-        int id;
-        ControlKind kind;
-        DWORD style;
-        QWidget* widget;
-    };
-    std::vector<Control> controls;
+    std::vector<detail::Control> controls;  // template order
 
     CMenu* systemMenu();  // made on first use
     void revertSystemMenu() { m_sysMenu.reset(); }

@@ -1,7 +1,7 @@
 #include "platform/Icon.h"
 
 #include "DialogWindow.h"
-#include "platform/Resources.h"
+#include "platform/ResourceRegistry.h"
 #include "platform/Wnd.h"
 
 #include <QColor>

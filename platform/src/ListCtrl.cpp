@@ -1,18 +1,16 @@
 #include "platform/ListCtrl.h"
 
-#include "DialogWindow.h"
-#include "platform/Dialog.h"
+#include "ControlClass.h"
 #include "platform/ListModel.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 
-#include <cstring>
 
 namespace qm {
 
-ListView::ListView(QWidget* parent) : QTreeView(parent), m_model(new ListModel(this)) {
+ListView::ListView(QWidget* parent, int id) : QTreeView(parent), m_model(new ListModel(this)), m_id(id) {
     setModel(m_model);
     setUniformRowHeights(true);
     setRootIsDecorated(false);
@@ -38,12 +36,6 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), m_model(new ListModel(t
 }
 
 void ListView::notify(UINT code, int item, int subItem, QPoint pos) {
-    auto* dw = qobject_cast<DialogWindow*>(window());
-    if (!dw || !dw->dialog()) return;
-    CDialog* dlg = dw->dialog();
-    int id = 0;
-    for (const auto& c : dw->controls)
-        if (c.widget == this) id = c.id;
     if (code == HDN_ITEMDBLCLICKA) {
         NMHEADERA nm;
         nm.hdr.hwndFrom = header();
@@ -51,17 +43,17 @@ void ListView::notify(UINT code, int item, int subItem, QPoint pos) {
         nm.hdr.code = code;
         nm.iItem = item;
         nm.iButton = 0;
-        dlg->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
+        detail::NotifyOwner(this, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
         return;
     }
     NMITEMACTIVATE nm;
     nm.hdr.hwndFrom = this;
-    nm.hdr.idFrom = static_cast<UINT_PTR>(id);
+    nm.hdr.idFrom = static_cast<UINT_PTR>(m_id);
     nm.hdr.code = code;
     nm.iItem = item;
     nm.iSubItem = subItem;
     nm.ptAction = POINT{pos.x(), pos.y()};
-    dlg->SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
+    detail::NotifyOwner(this, WM_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&nm));
 }
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -97,6 +89,18 @@ bool ListView::eventFilter(QObject* o, QEvent* e) {
 
 }  // namespace qm
 
+namespace {
+QWidget* BuildList(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
+    auto* lv = new qm::ListView(window, c.id);
+    lv->setFrameShape((c.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+    qm::detail::SetTabStop(lv, c.style);
+    lv->setGeometry(r);
+    return lv;
+}
+}  // namespace
+
+const qm::detail::ControlClass qm::detail::kListClass{&BuildList, &qm::detail::Wrap<CListCtrl>};
+
 qm::ListView* CListCtrl::View() const {
     const QWidget* w = m_wnd.data();
     if (w != m_viewOf) {
@@ -117,11 +121,6 @@ int CListCtrl::InsertColumn(int nCol, LPCTSTR heading, int nFormat, int nWidth, 
     const int col = v->listModel()->insertColumn(nCol, heading ? heading : "", nFormat);
     if (col >= 0 && nWidth >= 0) v->header()->resizeSection(col, nWidth);
     return col;
-}
-
-BOOL CListCtrl::DeleteColumn(int nCol) {
-    auto* m = Model();
-    return m && m->deleteColumn(nCol);
 }
 
 BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
@@ -148,35 +147,10 @@ BOOL CListCtrl::DeleteAllItems() {
     return TRUE;
 }
 
-BOOL CListCtrl::DeleteItem(int nItem) {
-    auto* m = Model();
-    return m && m->deleteRow(nItem);
-}
-
 int CListCtrl::InsertItem(int nItem, LPCTSTR text) {
     auto* m = Model();
     if (!m) return -1;
     return m->insertRow(nItem, text ? text : "");
-}
-
-int CListCtrl::InsertItem(const LVITEMA* p) {
-    if (!p) return -1;
-    const int row = InsertItem(p->iItem, (p->mask & LVIF_TEXT) && p->pszText ? p->pszText : "");
-    if (row >= 0 && p->iSubItem != 0 && (p->mask & LVIF_TEXT)) {
-        // an item is inserted with its sub-item 0; a text for another sub-item is set apart
-        SetItemText(row, 0, "");
-        SetItemText(row, p->iSubItem, p->pszText);
-    }
-    if (row >= 0 && (p->mask & LVIF_STATE)) SetItemState(row, p->state, p->stateMask);
-    return row;
-}
-
-BOOL CListCtrl::SetItem(const LVITEMA* p) {
-    if (!p) return FALSE;
-    BOOL ok = TRUE;
-    if (p->mask & LVIF_TEXT) ok = SetItemText(p->iItem, p->iSubItem, p->pszText);
-    if (ok && (p->mask & LVIF_STATE)) ok = SetItemState(p->iItem, p->state, p->stateMask);
-    return ok;
 }
 
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR text) {
@@ -187,15 +161,6 @@ BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR text) {
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
     auto* m = Model();
     return m ? CString(m->text(nItem, nSubItem)) : CString();
-}
-
-int CListCtrl::GetItemText(int nItem, int nSubItem, LPTSTR buf, int nLen) const {
-    if (!buf || nLen <= 0) return 0;
-    const CString s = GetItemText(nItem, nSubItem);
-    const int n = std::min(s.GetLength(), nLen - 1);
-    std::memcpy(buf, s.GetString(), static_cast<size_t>(n));
-    buf[n] = '\0';
-    return n;
 }
 
 int CListCtrl::GetItemCount() const {
@@ -250,37 +215,8 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
     return TRUE;
 }
 
-namespace qm::detail {
-
-LRESULT ListDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
-    if (!qobject_cast<qm::ListView*>(w)) return 0;
-    CListCtrl list(w);
-    *handled = true;
-    switch (message) {
-    case LVM_GETITEMCOUNT: return list.GetItemCount();
-    case LVM_DELETEALLITEMS: return list.DeleteAllItems();
-    case LVM_DELETEITEM: return list.DeleteItem(static_cast<int>(wParam));
-    case LVM_INSERTITEMA: return list.InsertItem(reinterpret_cast<const LVITEMA*>(lParam));
-    case LVM_SETITEMA: return list.SetItem(reinterpret_cast<const LVITEMA*>(lParam));
-    case LVM_SETITEMTEXTA: {
-        auto* p = reinterpret_cast<const LVITEMA*>(lParam);
-        return p ? list.SetItemText(static_cast<int>(wParam), p->iSubItem, p->pszText) : FALSE;
-    }
-    case LVM_GETITEMTEXTA: {
-        auto* p = reinterpret_cast<LVITEMA*>(lParam);
-        return p ? list.GetItemText(static_cast<int>(wParam), p->iSubItem, p->pszText, p->cchTextMax) : 0;
-    }
-    case LVM_GETNEXTITEM: return list.GetNextItem(static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<int>(lParam));
-    case LVM_GETSELECTEDCOUNT: return list.GetSelectedCount();
-    case LVM_SETCOLUMNWIDTH: return list.SetColumnWidth(static_cast<int>(wParam), static_cast<int>(static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam)))));
-    case LVM_SETITEMSTATE: {
-        auto* p = reinterpret_cast<const LVITEMA*>(lParam);
-        return p ? list.SetItemState(static_cast<int>(static_cast<INT_PTR>(wParam)), p->state, p->stateMask) : FALSE;
-    }
-    default:
-        *handled = false;
-        return 0;
-    }
+LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == LVM_GETNEXTITEM)
+        return GetNextItem(static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<int>(lParam));
+    return CWnd::DefWindowProc(message, wParam, lParam);
 }
-
-}  // namespace qm::detail

@@ -118,6 +118,28 @@ END_MESSAGE_MAP()
 
 QWidget* Ctl(CDialog& d, int id) { return d.ControlWidget(id); }
 
+// Counts the messages posted to it, in every instance (one may be gone when they arrive).
+class PostDlg : public CDialog {
+public:
+    PostDlg() : CDialog(kTemplateId) {}
+    static inline std::vector<std::pair<WPARAM, LPARAM>> received;
+    LRESULT OnPosted(WPARAM w, LPARAM l) {
+        received.push_back({w, l});
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+constexpr UINT kPosted = WM_USER + 5;
+
+BEGIN_MESSAGE_MAP(PostDlg, CDialog)
+    ON_MESSAGE(kPosted, &PostDlg::OnPosted)
+END_MESSAGE_MAP()
+
+long Count(const std::vector<std::string>& log, const char* entry) {
+    return static_cast<long>(std::count(log.begin(), log.end(), std::string(entry)));
+}
+
 }  // namespace
 
 class TestDialog : public QObject {
@@ -200,6 +222,107 @@ private slots:
         QTest::qWait(150);
         QCOMPARE(QApplication::focusWidget(), Ctl(dlg, 1000));
         dlg.EndDialog(IDCANCEL);
+    }
+
+    // Qt's own button animates a mnemonic press and clicks 100 ms later.
+    void mnemonicClicksAtOnce() {
+        TinyDlg dlg;
+        QVERIFY(ShowActive(dlg));
+        auto* add = static_cast<QPushButton*>(Ctl(dlg, 3));
+        QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(Count(dlg.log, "add-first"), 1L);  // before any event loop ran
+        QVERIFY(!add->isDown());
+        QTest::qWait(150);
+        QCOMPARE(Count(dlg.log, "add-first"), 1L);  // and no second click comes later
+        add->setEnabled(false);
+        QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
+        QTest::qWait(150);
+        QCOMPARE(Count(dlg.log, "add-first"), 1L);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // Two buttons with one mnemonic: the key moves the focus between them and clicks neither.
+    void sharedMnemonicOnlyMovesTheFocus() {
+        qm::DialogTemplate t = TinyTemplate();
+        t.controls.push_back({4, qm::ControlKind::PushButton, "&Also", 190, 128, 40, 14, WS_TABSTOP});
+        CDialog twice(t);
+        QVERIFY(ShowActive(twice));
+        QSignalSpy clicksAdd(static_cast<QPushButton*>(twice.ControlWidget(3)), &QPushButton::clicked);
+        QSignalSpy clicksAlso(static_cast<QPushButton*>(twice.ControlWidget(4)), &QPushButton::clicked);
+        QTest::keyClick(twice.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
+        QTest::qWait(150);
+        QCOMPARE(clicksAdd.count() + clicksAlso.count(), 0);
+        const QWidget* first = QApplication::focusWidget();
+        QVERIFY(first == twice.ControlWidget(3) || first == twice.ControlWidget(4));
+        QTest::keyClick(twice.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
+        QVERIFY(QApplication::focusWidget() != first);
+        twice.EndDialog(IDCANCEL);
+    }
+
+    void eachControlHasTheWrapperOfItsKind() {
+        TinyDlg dlg;
+        QVERIFY(dlg.Create());
+        QVERIFY(dynamic_cast<CButton*>(dlg.GetDlgItem(IDOK)));
+        QVERIFY(dynamic_cast<CButton*>(dlg.GetDlgItem(3)));
+        QVERIFY(dynamic_cast<CEdit*>(dlg.GetDlgItem(1000)));
+        QVERIFY(dynamic_cast<CComboBox*>(dlg.GetDlgItem(1010)));
+        QVERIFY(dynamic_cast<CListCtrl*>(dlg.GetDlgItem(1020)));
+        QVERIFY(dynamic_cast<CStatic*>(dlg.GetDlgItem(IDC_STATIC)));
+        QVERIFY(!dlg.GetDlgItem(4711));
+        QCOMPARE(dlg.GetDlgItem(1000)->GetSafeHwnd(), Ctl(dlg, 1000));
+        CWnd window(dlg.GetSafeHwnd());  // a wrapper of the window asks the dialog
+        QCOMPARE(window.GetDlgItem(1000), dlg.GetDlgItem(1000));
+        QVERIFY(!CWnd(Ctl(dlg, 1000)).GetDlgItem(1000));  // a control has no controls
+
+        // each kind shows a text and gives back the bytes it was given
+        const std::string cp1252 = "Caf\xE9 &Co";
+        for (int id : {IDOK, 1000, IDC_STATIC}) {
+            CWnd* c = dlg.GetDlgItem(id);
+            c->SetWindowText(cp1252.c_str());
+            QCOMPARE(c->GetWindowText().Bytes(), cp1252);
+        }
+        QCOMPARE(static_cast<QPushButton*>(Ctl(dlg, IDOK))->text(), qm::BytesToDisplay(cp1252));
+        QCOMPARE(qobject_cast<QLineEdit*>(Ctl(dlg, 1000))->text(), qm::BytesToDisplay(cp1252));
+        QCOMPARE(qobject_cast<QLabel*>(Ctl(dlg, IDC_STATIC))->text(), qm::BytesToDisplay(cp1252));
+
+        // a message to a control goes to its own processing, not the dialog's
+        dlg.GetDlgItem(1000)->SetWindowText("abcd");
+        dlg.GetDlgItem(1000)->SendMessage(EM_SETSEL, 1, 3);
+        QCOMPARE(qobject_cast<QLineEdit*>(Ctl(dlg, 1000))->selectedText(), QStringLiteral("bc"));
+        QCOMPARE(dlg.GetDlgItem(IDOK)->SendMessage(EM_SETSEL, 1, 3), LRESULT(0));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void postedMessagesArriveWhenTheLoopRuns() {
+        PostDlg::received.clear();
+        {
+            PostDlg dlg;
+            QVERIFY(dlg.Create());
+            QVERIFY(dlg.PostMessage(kPosted, 7, 9));
+            QVERIFY(CWnd(dlg.GetSafeHwnd()).PostMessage(kPosted, 8, 0));  // through any wrapper of the window
+            QVERIFY(PostDlg::received.empty());
+            QCoreApplication::processEvents();
+            QCOMPARE(PostDlg::received, (std::vector<std::pair<WPARAM, LPARAM>>{{7, 9}, {8, 0}}));
+            QVERIFY(dlg.PostMessage(kPosted, 1, 1));
+            dlg.EndDialog(IDCANCEL);
+        }
+        // the window went before the loop ran: the message is dropped
+        QCoreApplication::processEvents();
+        QCOMPARE(PostDlg::received.size(), size_t(2));
+        QVERIFY(!CWnd().PostMessage(kPosted));  // no window
+        QLineEdit lone;
+        QVERIFY(!CWnd(&lone).PostMessage(kPosted));  // a widget no dialog owns
+    }
+
+    void waitCursorNests() {
+        QVERIFY(!QApplication::overrideCursor());
+        {
+            CWaitCursor outer;
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            { CWaitCursor inner; }
+            QVERIFY(QApplication::overrideCursor());
+        }
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void messageTableFirstMatchAndChaining() {

@@ -28,11 +28,6 @@ public:
     const std::string& Bytes() const { return m_s; }
     std::string& Bytes() { return m_s; }
 
-    char GetAt(int i) const { return m_s.at(static_cast<size_t>(i)); }
-    CString Left(int n) const { return CString(m_s.substr(0, n < 0 ? 0 : static_cast<size_t>(n))); }
-    CString Mid(int first) const;
-    CString Mid(int first, int count) const;
-
     CString& operator=(const char* s) { m_s = s ? s : ""; return *this; }
     CString& operator+=(const CString& o) { m_s += o.m_s; return *this; }
     CString& operator+=(const char* s) { if (s) m_s += s; return *this; }
@@ -42,9 +37,8 @@ public:
     friend bool operator==(const CString& a, const CString& b) { return a.m_s == b.m_s; }
     friend bool operator==(const CString& a, const char* b) { return a.m_s == (b ? b : ""); }
     friend bool operator<(const CString& a, const CString& b) { return a.m_s < b.m_s; }
-    int Compare(const char* s) const { return m_s.compare(s ? s : ""); }
 
-    // Loads string resource nID (see Resources.h); FALSE when it is not registered.
+    // Loads string resource nID (see ResourceRegistry.h); FALSE when it is not registered.
     BOOL LoadString(UINT nID);
 
 private:
@@ -60,13 +54,5 @@ QString BytesToDisplay(std::string_view bytes);
 std::string DisplayToBytes(const QString& text);
 // Whether the bytes are valid UTF-8 throughout.
 bool IsValidUtf8(std::string_view bytes);
-
-// Setting and reading a widget's text through the platform: the widget remembers the
-// bytes it was given and the text it showed for them; as long as it still shows that text,
-// reading gives back exactly the original bytes.
-void SetWidgetText(QWidget* w, std::string_view bytes);
-CString GetWidgetText(const QWidget* w);
-// The same bookkeeping for a single text (a list cell, a combo item): the original bytes
-// are what the control keeps, so this is only the showing side.
 
 }  // namespace qm

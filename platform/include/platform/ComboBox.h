@@ -1,7 +1,7 @@
 // CComboBox: a drop-down list box without sorting, over a compact item store (ComboModel.h)
 // that takes a million items. A user's pick sends WM_COMMAND/CBN_SELCHANGE to the dialog;
 // the program's own SetCurSel, AddString, DeleteString and ResetContent send nothing. With
-// no item selected, the box shows no text.
+// no item selected, the box shows no text. It understands WM_CLEAR (clears the selection).
 #pragma once
 
 #include "platform/Wnd.h"
@@ -16,22 +16,19 @@ public:
     int GetCurSel() const;
     int SetCurSel(int nSelect);            // -1 clears; CB_ERR when out of range
     int AddString(LPCTSTR lpszString);     // the index, or CB_ERR
-    int InsertString(int nIndex, LPCTSTR lpszString);  // -1 appends
     int DeleteString(UINT nIndex);         // the count left, or CB_ERR
     void ResetContent();
-    void Clear();                          // WM_CLEAR: clears the selection, so no text shows
+    void Clear();                          // clears the selection, so no text shows
     int GetLBText(int nIndex, LPTSTR lpszText) const;  // copies with a zero; length or CB_ERR
     void GetLBText(int nIndex, CString& rString) const;
-    int GetLBTextLen(int nIndex) const;
     // Like CB_FINDSTRING / CB_SELECTSTRING: the first item after nStartAfter whose text begins
     // with the given one (ASCII case-insensitive), wrapping around.
     int FindString(int nStartAfter, LPCTSTR lpszString) const;
-    int FindStringExact(int nIndexStart, LPCTSTR lpszFind) const;
     int SelectString(int nStartAfter, LPCTSTR lpszString);
 
     qm::ComboModel* Model() const;
-};
 
-namespace qm::detail {
-LRESULT ComboDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
-}
+protected:
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    QString WidgetText() const override;
+};

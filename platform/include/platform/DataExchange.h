@@ -32,18 +32,8 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, double& value);
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal);
-// A text of at most nBytes bytes, else a message and failure.
-void DDV_MaxChars(CDataExchange* pDX, CString const& value, int nBytes);
 
 namespace qm {
 // Thrown by CDataExchange::Fail, caught by UpdateData.
 struct DataExchangeFailure {};
-
-inline constexpr const char kPromptParseInt[] = "Please enter an integer.";
-inline constexpr const char kPromptParseReal[] = "Please enter a number.";
-inline constexpr const char kPromptParseIntRange[] = "Please enter an integer between %1 and %2.";
-inline constexpr const char kPromptParseRealRange[] = "Please enter a number between %1 and %2.";
-inline constexpr const char kPromptParseMaxChars[] = "Please enter no more than %1 characters.";
-// Replaces %1 and %2 in the prompt.
-std::string FormatPrompt(std::string_view prompt, std::string_view a1, std::string_view a2 = {});
 }  // namespace qm

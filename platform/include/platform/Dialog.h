@@ -1,4 +1,4 @@
-// CDialog: a dialog built from a registered template (Resources.h), laid out in dialog units.
+// CDialog: a dialog built from a registered template (ResourceRegistry.h), laid out in dialog units.
 //
 //   class CMyDlg : public CDialog {
 //   public:
@@ -17,14 +17,17 @@
 // the close box gives WM_SYSCOMMAND SC_CLOSE, whose default processing is WM_CLOSE and then
 // WM_COMMAND IDCANCEL. CDialog's own table binds IDOK to OnOK and IDCANCEL to OnCancel, so a
 // derived table's entry for those ids wins. Every paint of the window is routed to WM_PAINT.
+//
+// The dialog's default processing carries out the system commands (SC_MINIMIZE, and SC_CLOSE
+// as WM_CLOSE, which is Cancel unless the Cancel button is disabled), paints the window,
+// erases the background for WM_ICONERASEBKGND, sets the window icon for WM_SETICON and gives
+// no drag icon for WM_QUERYDRAGICON.
 #pragma once
 
 #include "platform/DataExchange.h"
-#include "platform/Resources.h"
+#include "platform/ResourceRegistry.h"
 #include "platform/Wnd.h"
 
-#include <map>
-#include <memory>
 
 namespace qm {
 class DialogWindow;
@@ -40,6 +43,8 @@ DialogUnits DialogUnitsForFont(const QFont& font);
 // The font a template's dialog uses: the desktop's general UI font at the template's size.
 QFont DialogFont(int pointSize);
 }  // namespace qm
+
+class CMenu;
 
 class CDialog : public CWnd {
     DECLARE_MESSAGE_MAP()
@@ -64,40 +69,38 @@ public:
 
     void MapDialogRect(LPRECT lpRect) const;
     const qm::DialogUnits& Units() const { return m_units; }
-    const qm::DialogTemplate& Template() const { return m_template; }
 
-    // Focus to a control (and, for an edit, select its whole text).
-    void GotoDlgCtrl(CWnd* pWndCtrl);
-    void NextDlgCtrl() const;
-    void PrevDlgCtrl() const;
-
-    // The controls of the window: template order, the id of each, its widget.
+    CWnd* GetDlgItem(int nID) const override;
+    // The Qt widget of the control with this id (the first, in template order), or nullptr.
     QWidget* ControlWidget(int nID) const;
-    CWnd* ControlWrapper(int nID) const;
-    qm::DialogWindow* Window() const;
-    // Opens the system menu at a global position (the keys and the right click come here).
+
+    // The window's own system menu: a right click on the background, the Menu key, Shift+F10
+    // and Alt+Space open it as a popup, and choosing an entry sends WM_SYSCOMMAND with its id
+    // through the table (a window manager lets no program add to its own title-bar menu).
+    // FALSE: the window's copy, made on first use with Minimize and Close. TRUE: reverts it to
+    // that default and returns nullptr.
+    CMenu* GetSystemMenu(BOOL bRevert);
+    // Opens the system menu at a global position, as the keys and the right click do.
     void ShowSystemMenu(QPoint globalPos);
+    HICON GetIcon(BOOL bBigIcon) const;
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint();
 
     CWnd* m_pParentWnd;
 
 private:
-    friend class CWnd;
-    friend class qm::DialogWindow;
     bool BuildWindow(CWnd* pParentWnd);
     void DestroyDialogWindow();
     void RunInitDialog();
     QWidget* FindOwner(CWnd* pParentWnd) const;
-    void ButtonClicked(int id, QWidget* button);
 
     qm::DialogTemplate m_template;
     bool m_haveTemplate = false;
     qm::DialogUnits m_units;
     QPointer<qm::DialogWindow> m_window;
-    std::map<int, std::unique_ptr<CWnd>> m_wrappers;  // for GetDlgItem, by id
     int m_nModalResult = -1;
     bool m_inModalLoop = false;
     bool m_ended = false;

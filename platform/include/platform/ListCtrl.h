@@ -1,7 +1,8 @@
 // CListCtrl: a report-view list over a compact row store (ListModel.h) in a QTreeView with
 // uniform row heights: single selection of whole rows, no sorting, no editing. A double
 // click anywhere in the rows area sends WM_NOTIFY/NM_DBLCLK from the list's id; a double
-// click on a column heading sends WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0.
+// click on a column heading sends WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0. It
+// understands LVM_GETNEXTITEM.
 #pragma once
 
 #include "platform/Wnd.h"
@@ -14,7 +15,8 @@ class ListModel;
 class ListView final : public QTreeView {
     Q_OBJECT
 public:
-    explicit ListView(QWidget* parent = nullptr);
+    // id: the control id its notifications name
+    ListView(QWidget* parent, int id);
     ListModel* listModel() const { return m_model; }
 
 protected:
@@ -24,6 +26,7 @@ protected:
 private:
     void notify(UINT code, int item, int subItem, QPoint pos);
     ListModel* m_model;
+    int m_id;
 };
 }  // namespace qm
 
@@ -33,17 +36,12 @@ public:
 
     int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT,
                      int nWidth = -1, int nSubItem = -1);
-    BOOL DeleteColumn(int nCol);
     BOOL SetColumnWidth(int nCol, int cx);  // pixels; LVSCW_AUTOSIZE(_USEHEADER): the heading's width
     int GetColumnWidth(int nCol) const;
     BOOL DeleteAllItems();
-    BOOL DeleteItem(int nItem);
     int InsertItem(int nItem, LPCTSTR lpszItem);  // the new item's index, or -1
-    int InsertItem(const LVITEMA* pItem);
-    BOOL SetItem(const LVITEMA* pItem);
     BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
     CString GetItemText(int nItem, int nSubItem) const;
-    int GetItemText(int nItem, int nSubItem, LPTSTR lpszText, int nLen) const;
     int GetItemCount() const;
     int GetNextItem(int nItem, int nFlags) const;  // LVNI_ALL, LVNI_SELECTED, LVNI_FOCUSED
     UINT GetSelectedCount() const;
@@ -53,13 +51,12 @@ public:
     qm::ListView* View() const;
     qm::ListModel* Model() const;
 
+protected:
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
     // A list of a million rows is filled through millions of calls: look the view up
     // once per widget, not on every call.
     mutable const QWidget* m_viewOf = nullptr;
     mutable qm::ListView* m_view = nullptr;
 };
-
-namespace qm::detail {
-LRESULT ListDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
-}

@@ -131,7 +131,6 @@ private:
     {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(static_cast<WORD>(id)), &::qm::thunk::Void<ThisClass, memberFxn>},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
-#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 #define ON_NOTIFY(code, id, memberFxn) \
     {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), &::qm::thunk::Notify<ThisClass, memberFxn>},
 #define ON_MESSAGE(message, memberFxn) \
@@ -142,5 +141,3 @@ private:
     {WM_PAINT, 0u, 0u, &::qm::thunk::Void<ThisClass, &ThisClass::OnPaint>},
 #define ON_WM_QUERYDRAGICON() \
     {WM_QUERYDRAGICON, 0u, 0u, &::qm::thunk::QueryDragIcon<ThisClass, &ThisClass::OnQueryDragIcon>},
-#define ON_WM_CLOSE() \
-    {WM_CLOSE, 0u, 0u, &::qm::thunk::Void<ThisClass, &ThisClass::OnClose>},

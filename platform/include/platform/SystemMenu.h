@@ -1,7 +1,9 @@
-// CMenu: a window's system menu (see DESIGN.md): Minimize (SC_MINIMIZE) and Close
-// (SC_CLOSE), then what the program appends. The dialog shows it as a popup on a right click
-// on its background, the Menu key, Shift+F10 and Alt+Space; choosing an entry sends
-// WM_SYSCOMMAND with its id through the dialog's message table.
+// CMenu: a window's system menu: Minimize (SC_MINIMIZE) and Close (SC_CLOSE), then what the
+// program appends. The window manager owns the title bar's own menu and lets no program add to
+// it, so each dialog has a menu of its own: a popup on a right click on its background, the
+// Menu key, Shift+F10 and Alt+Space. Choosing an entry sends WM_SYSCOMMAND with its id through
+// the dialog's message table, and the dialog's default processing carries out Minimize and
+// Close (Close acts as Cancel).
 #pragma once
 
 #include "platform/CString.h"

@@ -1,4 +1,5 @@
-// Resource and control ids of the program's dialogs, strings and icon.
+// The ids of the program's dialog templates, strings, icon and controls: the numbers by which
+// the code asks for what ProgramResources.cpp registers with the layer.
 #pragma once
 
 // Dialog templates

@@ -1,19 +1,8 @@
-// Wrappers of the simple controls: push buttons, edits and statics.
+// CEdit: a single-line edit. It understands EM_SETSEL (the dialog selects an edit's whole
+// text when it gives it the focus).
 #pragma once
 
 #include "platform/Wnd.h"
-
-class CButton : public CWnd {
-public:
-    using CWnd::CWnd;
-};
-
-class CStatic : public CWnd {
-public:
-    using CWnd::CWnd;
-    HICON SetIcon(HICON hIcon);
-    HICON GetIcon() const;
-};
 
 class CEdit : public CWnd {
 public:
@@ -25,10 +14,10 @@ public:
     void LimitText(int nChars = 0) { SetLimitText(static_cast<UINT>(nChars)); }
     UINT GetLimitText() const;
     // Selects characters [nStartChar, nEndChar); (0, -1) selects all, (-1, x) none.
-    void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
-    void GetSel(int& nStartChar, int& nEndChar) const;
-};
+    void SetSel(int nStartChar, int nEndChar);
 
-namespace qm::detail {
-LRESULT EditDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
-}
+protected:
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    QString WidgetText() const override;
+    void ShowWidgetText(const QString& text) override;
+};

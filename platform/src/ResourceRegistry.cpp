@@ -1,4 +1,4 @@
-#include "platform/Resources.h"
+#include "platform/ResourceRegistry.h"
 
 #include <map>
 

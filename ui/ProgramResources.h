@@ -1,4 +1,5 @@
-// The program's resources: dialog templates 100, 102 and 129, string 101 and icon 128.
+// The program's resources themselves: dialog templates 100, 102 and 129, string 101 and icon
+// 128 (ids in ResourceIds.h), registered with the layer's registry (platform/ResourceRegistry.h).
 #pragma once
 
 #include <string>

@@ -1,8 +1,8 @@
-#include "Resources.h"
+#include "ProgramResources.h"
 
-#include "resource.h"
+#include "ResourceIds.h"
 
-#include "platform/Resources.h"
+#include "platform/ResourceRegistry.h"
 
 #include <QtGlobal>
 

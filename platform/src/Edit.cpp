@@ -1,8 +1,7 @@
-#include "platform/Controls.h"
+#include "platform/Edit.h"
 
-#include "platform/Icon.h"
+#include "ControlClass.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QValidator>
 
@@ -28,7 +27,19 @@ private:
     int m_current;
 };
 
+QWidget* BuildEdit(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
+    auto* e = new QLineEdit(window);
+    e->setFrame((c.style & WS_BORDER) != 0);
+    qm::detail::SetTabStop(e, c.style);
+    e->setContextMenuPolicy(Qt::DefaultContextMenu);
+    CEdit(e).SetWindowText(c.text);
+    e->setGeometry(r);
+    return e;
+}
+
 }  // namespace
+
+const qm::detail::ControlClass qm::detail::kEditClass{&BuildEdit, &Wrap<CEdit>};
 
 void CEdit::SetLimitText(UINT nMax) {
     auto* e = qobject_cast<QLineEdit*>(m_wnd);
@@ -48,7 +59,7 @@ UINT CEdit::GetLimitText() const {
     return 0x7FFFFFFE;
 }
 
-void CEdit::SetSel(int nStart, int nEnd, BOOL) {
+void CEdit::SetSel(int nStart, int nEnd) {
     auto* e = qobject_cast<QLineEdit*>(m_wnd);
     if (!e) return;
     const int len = static_cast<int>(e->text().size());
@@ -62,54 +73,20 @@ void CEdit::SetSel(int nStart, int nEnd, BOOL) {
     else e->setSelection(nStart, nEnd - nStart);  // negative length: cursor at nEnd
 }
 
-void CEdit::GetSel(int& nStart, int& nEnd) const {
-    nStart = nEnd = 0;
-    auto* e = qobject_cast<QLineEdit*>(m_wnd);
-    if (!e) return;
-    if (e->hasSelectedText()) {
-        nStart = e->selectionStart();
-        nEnd = e->selectionEnd();
-    } else {
-        nStart = nEnd = e->cursorPosition();
-    }
-}
-
-HICON CStatic::SetIcon(HICON hIcon) {
-    auto* l = qobject_cast<QLabel*>(m_wnd);
-    if (!l) return nullptr;
-    HICON previous = GetIcon();
-    l->setProperty("_qm_icon", QVariant::fromValue(static_cast<void*>(hIcon)));
-    l->setPixmap(hIcon ? hIcon->icon.pixmap(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)) : QPixmap());
-    return previous;
-}
-
-HICON CStatic::GetIcon() const {
-    auto* l = qobject_cast<QLabel*>(m_wnd);
-    return l ? static_cast<HICON>(l->property("_qm_icon").value<void*>()) : nullptr;
-}
-
-namespace qm::detail {
-
-LRESULT EditDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
-    auto* e = qobject_cast<QLineEdit*>(w);
-    if (!e) return 0;
-    CEdit edit(w);
-    switch (message) {
-    case EM_LIMITTEXT:
-        *handled = true;
-        edit.SetLimitText(static_cast<UINT>(wParam));
-        return 0;
-    case EM_SETSEL:
-        *handled = true;
-        edit.SetSel(static_cast<int>(wParam), static_cast<int>(lParam));
-        return 0;
-    case WM_CLEAR:
-        *handled = true;
-        e->del();
-        return 0;
-    default:
+LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == EM_SETSEL) {
+        SetSel(static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
     }
+    return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
-}  // namespace qm::detail
+QString CEdit::WidgetText() const {
+    auto* e = qobject_cast<const QLineEdit*>(m_wnd.data());
+    return e ? e->text() : CWnd::WidgetText();
+}
+
+void CEdit::ShowWidgetText(const QString& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(m_wnd.data())) e->setText(text);
+    else CWnd::ShowWidgetText(text);
+}

@@ -1,0 +1,55 @@
+// What the dialog's builder asks of a control kind (private to the layer). Each kind's room
+// (Button.cpp, StaticText.cpp, IconStatic.cpp, Edit.cpp, ComboBox.cpp, ListCtrl.cpp) defines
+// its class: it builds the Qt widget from the template entry, connects the widget's signals to
+// the messages the dialog expects, and names the wrapper GetDlgItem gives for the control.
+#pragma once
+
+#include "platform/ResourceRegistry.h"
+#include "platform/Wnd.h"
+
+#include <memory>
+#include <vector>
+
+class QRect;
+
+namespace qm::detail {
+
+struct ControlClass {
+    // The widget, made a child of the window and placed; r is the template's rectangle in pixels.
+    QWidget* (*build)(QWidget* window, const ControlTemplate& c, const QRect& r);
+    std::unique_ptr<CWnd> (*wrap)(QWidget* widget);
+};
+
+template <class Wrapper>
+std::unique_ptr<CWnd> Wrap(QWidget* widget) {
+    return std::make_unique<Wrapper>(widget);
+}
+
+extern const ControlClass kButtonClass;
+extern const ControlClass kStaticClass;
+extern const ControlClass kIconClass;
+extern const ControlClass kEditClass;
+extern const ControlClass kComboBoxClass;
+extern const ControlClass kListClass;
+
+// A control of a dialog's window, in template order.
+struct Control {
+    int id;
+    ControlKind kind;
+    DWORD style;
+    QWidget* widget;
+    std::unique_ptr<CWnd> wrapper;  // what GetDlgItem gives
+};
+
+// Hands each static's mnemonic to the tab stop that follows it in template order (both lists
+// in that order); a static with no tab stop after it shows its text without the mnemonic.
+void LinkMnemonicsToNextTabStops(const std::vector<Control>& controls,
+                                 const std::vector<ControlTemplate>& templates);
+
+// A tab stop takes the focus from the keyboard and a click; another control only from a click.
+void SetTabStop(QWidget* control, DWORD style);
+// A control's notification: the message goes through the table of the object that owns the
+// control's window; nothing happens once the window has no owner.
+void NotifyOwner(QWidget* control, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace qm::detail

@@ -1,0 +1,23 @@
+// The Icon control: a static that shows an icon resource at the icon size, whatever the
+// template's rectangle says (its wrapper is CStatic).
+#include "platform/Icon.h"
+#include "platform/StaticText.h"
+
+#include "ControlClass.h"
+
+#include <QLabel>
+
+namespace {
+
+QWidget* BuildIcon(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
+    auto* l = new QLabel(window);
+    l->setFocusPolicy(Qt::NoFocus);
+    const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+    if (HICON h = AfxLoadIcon(c.resource)) l->setPixmap(h->icon.pixmap(cx, cy));
+    l->setGeometry(r.x(), r.y(), cx, cy);
+    return l;
+}
+
+}  // namespace
+
+const qm::detail::ControlClass qm::detail::kIconClass{&BuildIcon, &Wrap<CStatic>};
