@@ -291,7 +291,7 @@ std::vector<std::size_t> PositionGroups::DropPositionsFrom(int32_t limit)
 // --- the mutations shared by every index ---
 
 template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Add(const std::vector<StudentRecord>& records, std::vector<int32_t> positions)
+void MutableIndex<Derived, Key>::Add(std::span<const StudentRecord> records, std::vector<int32_t> positions)
 {
     Derived& self = Self();
     auto keyAt = [&](int32_t p) { return self.KeyOf(records[static_cast<std::size_t>(p)]); };
@@ -335,7 +335,7 @@ std::optional<std::size_t> MutableIndex<Derived, Key>::Remove(const StudentRecor
 }
 
 template <class Derived, class Key>
-void MutableIndex<Derived, Key>::RefreshFirst(const std::vector<StudentRecord>& records,
+void MutableIndex<Derived, Key>::RefreshFirst(std::span<const StudentRecord> records,
                                               std::optional<std::size_t> group)
 {
     if (group)
@@ -343,7 +343,7 @@ void MutableIndex<Derived, Key>::RefreshFirst(const std::vector<StudentRecord>& 
 }
 
 template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Appended(const std::vector<StudentRecord>& records, std::size_t first)
+void MutableIndex<Derived, Key>::Appended(std::span<const StudentRecord> records, std::size_t first)
 {
     std::vector<int32_t> positions;
     positions.reserve(records.size() - first);
@@ -353,7 +353,7 @@ void MutableIndex<Derived, Key>::Appended(const std::vector<StudentRecord>& reco
 }
 
 template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Replaced(const std::vector<StudentRecord>& records, int32_t position,
+void MutableIndex<Derived, Key>::Replaced(std::span<const StudentRecord> records, int32_t position,
                                           const StudentRecord& old)
 {
     Derived& self = Self();
@@ -371,7 +371,7 @@ void MutableIndex<Derived, Key>::Replaced(const std::vector<StudentRecord>& reco
 }
 
 template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Erased(const std::vector<StudentRecord>& records, int32_t position,
+void MutableIndex<Derived, Key>::Erased(std::span<const StudentRecord> records, int32_t position,
                                         const StudentRecord& old)
 {
     const std::optional<std::size_t> group = Remove(old, position);
@@ -380,14 +380,14 @@ void MutableIndex<Derived, Key>::Erased(const std::vector<StudentRecord>& record
 }
 
 template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Inserted(const std::vector<StudentRecord>& records, int32_t position)
+void MutableIndex<Derived, Key>::Inserted(std::span<const StudentRecord> records, int32_t position)
 {
     ShiftPositions(position, +1);
     Add(records, {position});
 }
 
 template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Truncated(const std::vector<StudentRecord>& records)
+void MutableIndex<Derived, Key>::Truncated(std::span<const StudentRecord> records)
 {
     // A group's first position is its smallest, so no surviving group loses it.
     const std::vector<std::size_t> emptied = DropPositionsFrom(static_cast<int32_t>(records.size()));
@@ -402,7 +402,7 @@ void AgeIndex::Clear()
     m_keys = {};
 }
 
-void AgeIndex::Build(const std::vector<StudentRecord>& records)
+void AgeIndex::Build(std::span<const StudentRecord> records)
 {
     const auto items = SortedByKey(records.size(), [&](std::size_t p) {
         return static_cast<uint64_t>(static_cast<uint32_t>(records[p].nAge) ^ 0x80000000u);
@@ -461,7 +461,7 @@ void GpaIndex::Clear()
     m_keys = {};
 }
 
-void GpaIndex::Build(const std::vector<StudentRecord>& records)
+void GpaIndex::Build(std::span<const StudentRecord> records)
 {
     const auto items = SortedByKey(records.size(), [&](std::size_t p) { return OrderKey(records[p].dGPA); });
     m_keys.clear();
@@ -512,7 +512,7 @@ void TextIndex::Clear()
     m_keyStarts = {};
 }
 
-void TextIndex::Build(const std::vector<StudentRecord>& records)
+void TextIndex::Build(std::span<const StudentRecord> records)
 {
     auto textAt = [&](int32_t p) { return FieldText(records[p].*m_field); };
     std::vector<SortItem> items(records.size());

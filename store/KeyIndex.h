@@ -78,28 +78,28 @@ private:
 template <class Derived, class Key> class MutableIndex : public PositionGroups {
 public:
     // Records from first on were added at the end.
-    void Appended(const std::vector<StudentRecord>& records, std::size_t first);
+    void Appended(std::span<const StudentRecord> records, std::size_t first);
     // The record at position, which held old, was changed in place.
-    void Replaced(const std::vector<StudentRecord>& records, int32_t position, const StudentRecord& old);
+    void Replaced(std::span<const StudentRecord> records, int32_t position, const StudentRecord& old);
     // The record at position, which held old, was taken out; those above moved down.
-    void Erased(const std::vector<StudentRecord>& records, int32_t position, const StudentRecord& old);
+    void Erased(std::span<const StudentRecord> records, int32_t position, const StudentRecord& old);
     // A record was put in at position; those at and above it moved up.
-    void Inserted(const std::vector<StudentRecord>& records, int32_t position);
+    void Inserted(std::span<const StudentRecord> records, int32_t position);
     // The records beyond the end of records were taken away.
-    void Truncated(const std::vector<StudentRecord>& records);
+    void Truncated(std::span<const StudentRecord> records);
 
 private:
     Derived& Self() { return static_cast<Derived&>(*this); }
-    void Add(const std::vector<StudentRecord>& records, std::vector<int32_t> positions);
+    void Add(std::span<const StudentRecord> records, std::vector<int32_t> positions);
     // The group whose first position changed, when it did and the group remains.
     std::optional<std::size_t> Remove(const StudentRecord& old, int32_t position);
-    void RefreshFirst(const std::vector<StudentRecord>& records, std::optional<std::size_t> group);
+    void RefreshFirst(std::span<const StudentRecord> records, std::optional<std::size_t> group);
 };
 
 // Ages in signed order.
 class AgeIndex : public MutableIndex<AgeIndex, int32_t> {
 public:
-    void Build(const std::vector<StudentRecord>& records);
+    void Build(std::span<const StudentRecord> records);
     void Clear();
     PositionList Lookup(int32_t age) const;
     int32_t KeyAt(std::size_t group) const { return m_keys[group]; }
@@ -126,7 +126,7 @@ private:
 // A group's key is the value of its first record.
 class GpaIndex : public MutableIndex<GpaIndex, double> {
 public:
-    void Build(const std::vector<StudentRecord>& records);
+    void Build(std::span<const StudentRecord> records);
     void Clear();
     PositionList Lookup(double gpa) const;
     double KeyAt(std::size_t group) const { return m_keys[group]; }
@@ -158,7 +158,7 @@ public:
     using Field = char (StudentRecord::*)[kTextFieldSize];
     explicit TextIndex(Field field) : m_field(field) {}
 
-    void Build(const std::vector<StudentRecord>& records);
+    void Build(std::span<const StudentRecord> records);
     void Clear();
     PositionList Lookup(std::string_view text) const;
     std::string_view KeyAt(std::size_t group) const

@@ -1,68 +1,43 @@
 #include "RosterFile.h"
 
+#include "EditJournal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace RosterFile {
 namespace {
 
 constexpr std::size_t kRecordSize = sizeof(StudentRecord);
-
-bool Fail(StoreFailure& failure, std::string operation, int error)
-{
-    failure = {std::move(operation), std::generic_category().message(error)};
-    return false;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now, so that the caller sees the result.
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
+// Freeing a big old file takes the file system a while; below this it is quick.
+constexpr off_t kFreedInBackgroundFrom = off_t{16} << 20;
 
 Identity IdentityOf(const struct stat& st)
 {
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-std::string DirectoryOf(const std::string& path)
+// Without this a write past RLIMIT_FSIZE kills the program; ignored, the write fails
+// with EFBIG and is told like any other failed save.
+void IgnoreFileSizeSignal()
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    static const bool ignored = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)ignored;
 }
 
 // Saving through a symlink must replace the file it points to, not the link.
@@ -84,6 +59,7 @@ bool ResolveLinks(std::string& path, StoreFailure& failure)
     return Fail(failure, "follow the roster's link", ELOOP);
 }
 
+// A new folder is only there for good once the folder holding it is synced too.
 bool MakeDirectories(const std::string& dir, StoreFailure& failure)
 {
     struct stat st;
@@ -91,32 +67,31 @@ bool MakeDirectories(const std::string& dir, StoreFailure& failure)
         return S_ISDIR(st.st_mode) || Fail(failure, "create the folder " + dir, ENOTDIR);
     for (std::size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
         const std::string prefix = dir.substr(0, end);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(prefix.c_str(), 0700) == 0) {
+            if (!SyncDirectory(DirectoryOf(prefix)))
+                return Fail(failure, "create the folder " + prefix, errno);
+        } else if (errno != EEXIST) {
             return Fail(failure, "create the folder " + prefix, errno);
+        }
         if (end == std::string::npos)
             return true;
     }
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size)
+std::string TemporaryPrefix(const std::string& target)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, std::size_t{1} << 30));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    // (built up in steps: GCC 12 warns wrongly about "." + std::string)
+    std::string prefix = ".";
+    prefix += BaseNameOf(target);
+    prefix += ".tmp-";
+    return prefix;
 }
 
 // A crash between creating and renaming a new roster leaves it behind.
-void RemoveStaleTemporaries(const std::string& dir, const std::string& prefix)
+void RemoveStaleTemporaries(const std::string& target)
 {
-    DIR* d = ::opendir(dir.c_str());
+    const std::string prefix = TemporaryPrefix(target);
+    DIR* d = ::opendir(DirectoryOf(target).c_str());
     if (!d)
         return;
     while (const dirent* entry = ::readdir(d)) {
@@ -143,8 +118,35 @@ bool CheckWritable(const std::string& path, const struct stat& st, StoreFailure&
 {
     if (!CheckMode(st, failure))
         return false;
-    FileDescriptor probe(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    Descriptor probe(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     return probe.valid() || Fail(failure, "open the roster for writing", errno);
+}
+
+// The last reference to a replaced file goes on a thread of its own, so that the
+// user does not wait while the file system frees it.
+void CloseInBackground(Descriptor file)
+{
+    if (!file.valid())
+        return;
+    try {
+        std::thread([fd = file.get()] { ::close(fd); }).detach();
+        file.Release();
+    } catch (const std::system_error&) {
+    }
+}
+
+// Only the bytes that differ between a journal's old and new record can have been
+// written over; any other difference means the journal belongs to another state of
+// the file.
+bool MadeOfEither(const StudentRecord& found, const StudentRecord& before, const StudentRecord& after)
+{
+    const auto* f = reinterpret_cast<const unsigned char*>(&found);
+    const auto* b = reinterpret_cast<const unsigned char*>(&before);
+    const auto* a = reinterpret_cast<const unsigned char*>(&after);
+    for (std::size_t i = 0; i < kRecordSize; ++i)
+        if (f[i] != b[i] && f[i] != a[i])
+            return false;
+    return true;
 }
 
 } // namespace
@@ -163,38 +165,42 @@ Identity Current(const std::string& path)
     return IdentityOf(st);
 }
 
-ReadResult Read(const std::string& path, std::vector<StudentRecord>& records, Identity& identity,
-                StoreFailure& failure, const std::function<void()>& opened)
+ReadResult Read(const std::string& path, RecordArray& records, Identity& identity, StoreFailure& failure,
+                const std::function<void()>& opened)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking, so that a FIFO at the roster's path cannot hang the start.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) {
         if (errno == ENOENT)
             return ReadResult::Missing;
         Fail(failure, "open the roster for reading", errno);
         return ReadResult::NotOpened;
     }
-    opened();
-    records.clear();
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
         Fail(failure, "read the roster", errno);
-        return ReadResult::Incomplete;
+        return ReadResult::NotOpened;
     }
+    // A device such as /dev/zero would be read until memory runs out.
+    if (!S_ISREG(st.st_mode)) {
+        failure = {"read the roster", "it is not a regular file"};
+        return ReadResult::NotOpened;
+    }
+    opened();
+    records.clear();
     identity = IdentityOf(st);
 
     std::size_t bytes = 0;
     try {
-        const std::size_t count = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) / kRecordSize : 0;
+        const std::size_t count = static_cast<std::size_t>(st.st_size) / kRecordSize;
         // Room for the students the user adds next, so that the first Add does not
-        // move the whole roster.
-        records.reserve(count + std::max<std::size_t>(256, count / 32));
-        records.resize(count);
-        for (;;) {
-            if (bytes == records.size() * kRecordSize) // the file may have grown since fstat
-                records.resize(records.size() + std::max<std::size_t>(4096, records.size() / 8));
-            char* buffer = reinterpret_cast<char*>(records.data());
-            const std::size_t room = std::min<std::size_t>(records.size() * kRecordSize - bytes, std::size_t{1} << 30);
-            const ssize_t n = ::read(fd.get(), buffer + bytes, room);
+        // move the whole roster; it is also all that is read of what another
+        // program may be adding right now.
+        records.resize(count + std::max<std::size_t>(256, count / 32));
+        const std::size_t room = records.size() * kRecordSize;
+        char* const buffer = reinterpret_cast<char*>(records.data());
+        while (bytes < room) {
+            const ssize_t n = ::read(fd.get(), buffer + bytes, std::min(room - bytes, std::size_t{1} << 30));
             if (n == 0)
                 break;
             if (n < 0) {
@@ -208,7 +214,7 @@ ReadResult Read(const std::string& path, std::vector<StudentRecord>& records, Id
             bytes += static_cast<std::size_t>(n);
         }
     } catch (const std::bad_alloc&) {
-        records.resize(std::min(records.size(), bytes / kRecordSize));
+        records.clear();
         failure = {"load the roster", "there is not enough memory"};
         return ReadResult::Incomplete;
     }
@@ -219,6 +225,7 @@ ReadResult Read(const std::string& path, std::vector<StudentRecord>& records, Id
 bool Replace(const std::string& path, std::span<const StudentRecord> records, Identity& identity,
              StoreFailure& failure)
 {
+    IgnoreFileSizeSignal();
     std::string target = path;
     if (!ResolveLinks(target, failure))
         return false;
@@ -233,13 +240,9 @@ bool Replace(const std::string& path, std::span<const StudentRecord> records, Id
     if (exists && !CheckWritable(target, old, failure))
         return false;
 
-    // (built up in steps: GCC 12 warns wrongly about "." + std::string)
-    std::string prefix = ".";
-    prefix += BaseNameOf(target);
-    prefix += ".tmp-";
-    RemoveStaleTemporaries(dir, prefix);
-    std::string temporary = dir + "/" + prefix + "XXXXXX";
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC)); // created exclusively, mode 0600
+    RemoveStaleTemporaries(target);
+    std::string temporary = dir + "/" + TemporaryPrefix(target) + "XXXXXX";
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC)); // created exclusively, mode 0600
     if (!fd.valid())
         return Fail(failure, "create a new file in " + dir, errno);
 
@@ -255,7 +258,7 @@ bool Replace(const std::string& path, std::span<const StudentRecord> records, Id
             [[maybe_unused]] const int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
         }
     }
-    if (!WriteAll(fd.get(), reinterpret_cast<const char*>(records.data()), records.size_bytes()))
+    if (!WriteAll(fd.get(), records.data(), records.size_bytes()))
         return abandon("write the roster", errno);
     if (::fsync(fd.get()) != 0)
         return abandon("write the roster to disk", errno);
@@ -264,24 +267,39 @@ bool Replace(const std::string& path, std::span<const StudentRecord> records, Id
         return abandon("write the roster", errno);
     if (!fd.Close())
         return abandon("write the roster to disk", errno);
+
+    Descriptor replaced;
+    if (exists && old.st_size >= kFreedInBackgroundFrom)
+        replaced = Descriptor(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return abandon("replace the roster", errno);
+    CloseInBackground(std::move(replaced));
+    // A journal left by an edit that failed belongs to the file just replaced.
+    EditJournal::Remove(EditJournal::PathFor(target));
 
-    // The new roster is in place; syncing the folder makes the rename itself durable.
-    if (FileDescriptor d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); d.valid())
-        ::fsync(d.get());
+    // The new roster is in place; syncing the folder makes the rename itself
+    // durable, and until it is, the old file may come back after a power cut.
+    if (!SyncDirectory(dir))
+        return Fail(failure, "write the roster to disk", errno);
     identity = IdentityOf(written);
     return true;
 }
 
-bool Append(const std::string& path, std::span<const StudentRecord> records, Identity& identity,
+bool Append(const std::string& path, Descriptor& file, std::span<const StudentRecord> records, Identity& identity,
             StoreFailure& failure)
 {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (!fd.valid())
-        return Fail(failure, "open the roster for writing", errno);
+    IgnoreFileSizeSignal();
+    if (!file.valid()) {
+        std::string target = path;
+        if (!ResolveLinks(target, failure))
+            return false;
+        RemoveStaleTemporaries(target);
+        file = Descriptor(::open(target.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (!file.valid())
+            return Fail(failure, "open the roster for writing", errno);
+    }
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(file.get(), &st) != 0)
         return Fail(failure, "append to the roster", errno);
     if (!(IdentityOf(st) == identity)) {
         failure = {"append to the roster", "the file was changed by another program"};
@@ -289,26 +307,129 @@ bool Append(const std::string& path, std::span<const StudentRecord> records, Ide
     }
     if (!CheckMode(st, failure))
         return false;
-    if (!WriteAll(fd.get(), reinterpret_cast<const char*>(records.data()), records.size_bytes())) {
+    if (!WriteAll(file.get(), records.data(), records.size_bytes())) {
         const int error = errno;
         // Leave no partial record behind.
-        [[maybe_unused]] const int ignored = ::ftruncate(fd.get(), st.st_size);
+        [[maybe_unused]] const int ignored = ::ftruncate(file.get(), st.st_size);
         return Fail(failure, "append to the roster", error);
     }
-    if (::fstat(fd.get(), &st) != 0)
-        return Fail(failure, "append to the roster", errno);
-    if (!fd.Close())
+    if (::fstat(file.get(), &st) != 0)
         return Fail(failure, "append to the roster", errno);
     identity = IdentityOf(st);
     return true;
 }
 
-bool Sync(const std::string& path, StoreFailure& failure)
+bool Sync(Descriptor& file, StoreFailure& failure)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
+        return true;
+    if (::fsync(file.get()) != 0) {
+        const int error = errno;
+        file = Descriptor();
+        return Fail(failure, "write the roster to disk", error);
+    }
+    return file.Close() || Fail(failure, "write the roster to disk", errno);
+}
+
+bool WriteRecord(const std::string& path, std::size_t position, const StudentRecord& record, Identity& identity,
+                 StoreFailure& failure)
+{
+    IgnoreFileSizeSignal();
+    std::string target = path;
+    if (!ResolveLinks(target, failure))
+        return false;
+    RemoveStaleTemporaries(target);
+    Descriptor fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid())
+        return Fail(failure, "open the roster for writing", errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return Fail(failure, "write the roster", errno);
+    if (!(IdentityOf(st) == identity)) {
+        failure = {"write the roster", "the file was changed by another program"};
+        return false;
+    }
+    if (!CheckMode(st, failure))
+        return false;
+    const off_t offset = static_cast<off_t>(position * kRecordSize);
+    if (offset + static_cast<off_t>(kRecordSize) > st.st_size)
+        return Fail(failure, "write the roster", EINVAL);
+
+    EditJournal::Entry entry;
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    entry.fileSize = static_cast<uint64_t>(st.st_size);
+    entry.offset = static_cast<uint64_t>(offset);
+    entry.after = record;
+    if (!ReadAllAt(fd.get(), &entry.before, kRecordSize, offset))
+        return Fail(failure, "read the roster", errno);
+    if (std::memcmp(&entry.before, &record, kRecordSize) == 0)
+        return true;
+
+    const std::string journal = EditJournal::PathFor(target);
+    if (!EditJournal::Write(journal, entry, failure))
+        return false;
+    // From here on the journal stays until the record is on disk: a torn write
+    // is completed from it at the next start.
+    if (!WriteAllAt(fd.get(), &record, kRecordSize, offset))
+        return Fail(failure, "write the roster", errno);
+    if (::fdatasync(fd.get()) != 0)
         return Fail(failure, "write the roster to disk", errno);
-    return ::fsync(fd.get()) == 0 || Fail(failure, "write the roster to disk", errno);
+    if (::fstat(fd.get(), &st) != 0)
+        return Fail(failure, "write the roster", errno);
+    if (!fd.Close())
+        return Fail(failure, "write the roster to disk", errno);
+    EditJournal::Remove(journal);
+    identity = IdentityOf(st);
+    return true;
+}
+
+bool Recover(const std::string& path, UnwrittenEdit& unwritten)
+{
+    std::string target = path;
+    StoreFailure ignored;
+    if (!ResolveLinks(target, ignored))
+        return false;
+    RemoveStaleTemporaries(target);
+    const std::string journal = EditJournal::PathFor(target);
+    const std::optional<EditJournal::Entry> entry = EditJournal::Read(journal);
+    if (!entry) {
+        EditJournal::Remove(journal); // if there is one, it is torn: the roster was never touched
+        return false;
+    }
+
+    Descriptor fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const bool writable = fd.valid();
+    if (!fd.valid()) {
+        if (errno == ENOENT) {
+            EditJournal::Remove(journal); // its file is gone
+            return false;
+        }
+        fd = Descriptor(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (!fd.valid())
+            return false; // cannot tell; the journal waits for a start that can
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return false;
+    const bool sameFile = S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == entry->device &&
+                          static_cast<uint64_t>(st.st_ino) == entry->inode &&
+                          static_cast<uint64_t>(st.st_size) == entry->fileSize &&
+                          entry->offset % kRecordSize == 0 && entry->offset + kRecordSize <= entry->fileSize;
+    StudentRecord found;
+    if (sameFile && !ReadAllAt(fd.get(), &found, kRecordSize, static_cast<off_t>(entry->offset)))
+        return false;
+    if (!sameFile || !MadeOfEither(found, entry->before, entry->after)) {
+        EditJournal::Remove(journal); // for another file, or another state of this one
+        return false;
+    }
+    if (writable && WriteAllAt(fd.get(), &entry->after, kRecordSize, static_cast<off_t>(entry->offset)) &&
+        ::fdatasync(fd.get()) == 0 && fd.Close()) {
+        EditJournal::Remove(journal);
+        return false;
+    }
+    unwritten = {static_cast<std::size_t>(entry->offset / kRecordSize), entry->after};
+    return true;
 }
 
 } // namespace RosterFile

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PosixFile.h"
+#include "RecordArray.h"
 #include "StoreFailure.h"
 #include "StudentRecord.h"
 
@@ -8,9 +10,9 @@
 #include <span>
 #include <string>
 #include <sys/types.h>
-#include <vector>
 
-// The data file on disk: reading it whole, replacing it atomically, appending to it.
+// The data file on disk: reading it whole, replacing it atomically, appending to
+// it, writing one record in place.
 namespace RosterFile {
 
 // Enough of a file's state to tell whether anyone has touched it since we did.
@@ -26,10 +28,11 @@ struct Identity {
 enum class ReadResult { Read, Missing, NotOpened, Incomplete };
 
 // Reads every whole record into records; a trailing partial record is dropped.
-// Once the file is open, opened() runs and records is emptied; on a failure
-// part-way the records read so far stay.
-ReadResult Read(const std::string& path, std::vector<StudentRecord>& records, Identity& identity,
-                StoreFailure& failure, const std::function<void()>& opened);
+// Only a regular file is read, and no more of it than its size when it was opened
+// and room for what a writer may add meanwhile. Once the file is open, opened()
+// runs and records is emptied; on a failure part-way the records read so far stay.
+ReadResult Read(const std::string& path, RecordArray& records, Identity& identity, StoreFailure& failure,
+                const std::function<void()>& opened);
 
 // Writes the records to a new file beside path and renames it over path, so that
 // the old roster stays whole until the new one is complete and on disk. An existing
@@ -38,11 +41,28 @@ bool Replace(const std::string& path, std::span<const StudentRecord> records, Id
              StoreFailure& failure);
 
 // Adds records at the end of the file, which must still be the one described by
-// identity; the caller syncs once when it is done.
-bool Append(const std::string& path, std::span<const StudentRecord> records, Identity& identity,
+// identity. The bytes go through file, which stays open (and is opened when it is
+// not) so that the sync that makes them durable sees any error in writing them.
+bool Append(const std::string& path, Descriptor& file, std::span<const StudentRecord> records, Identity& identity,
             StoreFailure& failure);
+// Makes what went through file durable and closes it; true when nothing is open.
+bool Sync(Descriptor& file, StoreFailure& failure);
 
-bool Sync(const std::string& path, StoreFailure& failure);
+// Overwrites the record at position, in the file described by identity, through
+// the edit journal: a crash at any moment leaves the old record or the new one.
+bool WriteRecord(const std::string& path, std::size_t position, const StudentRecord& record, Identity& identity,
+                 StoreFailure& failure);
+
+// An edit whose journal matches the roster but could not be written into it.
+struct UnwrittenEdit {
+    std::size_t position = 0;
+    StudentRecord record{};
+};
+
+// Tidies up after a crash: completes an edit whose journal is whole and belongs
+// to the roster, discards any other journal, and removes leftover new files. True
+// when the edit could not be written into the file and is in unwritten instead.
+bool Recover(const std::string& path, UnwrittenEdit& unwritten);
 
 // The identity of the file at path now, or one with size -1 when it cannot be seen.
 Identity Current(const std::string& path);

@@ -37,6 +37,11 @@ std::string CStudentStore::DataFilePath() const
 int CStudentStore::Load()
 {
     const std::string path = DataFilePath();
+    m_unsyncedFile = {};
+    // What a crash left behind is tidied up first, so that an edit reported saved
+    // is read back even when it had not reached its place in the file.
+    RosterFile::UnwrittenEdit unwritten;
+    const bool editUnwritten = !path.empty() && RosterFile::Recover(path, unwritten);
     StoreFailure failure;
     RosterFile::Identity identity;
     const auto result = RosterFile::Read(path, m_records, identity, failure, [this] {
@@ -63,6 +68,11 @@ int CStudentStore::Load()
         if (static_cast<std::size_t>(identity.size) != m_fileRecords * sizeof(StudentRecord))
             m_file = {};
         break;
+    }
+    // The file still lacks it: the next save rewrites the file whole.
+    if (editUnwritten && unwritten.position < m_records.size()) {
+        m_records[unwritten.position] = unwritten.record;
+        m_file = {};
     }
     RebuildIndexes();
     return static_cast<int>(m_records.size());
@@ -91,12 +101,26 @@ bool CStudentStore::CanReplaceFile(const std::string& path)
     return true;
 }
 
+bool CStudentStore::FileKnownToMatch(const std::string& path) const
+{
+    return m_file.size >= 0 && !m_loadFailure.Failed() && !path.empty() && RosterFile::Current(path) == m_file;
+}
+
+// After a failed write, sync or close, the file can no longer be trusted to hold
+// what this store last gave it: the next save rewrites it whole.
+void CStudentStore::ForgetFile()
+{
+    m_file = {};
+    m_unsyncedFile = {};
+}
+
 int CStudentStore::Save(bool bReload)
 {
     m_saveFailure = {};
+    m_unsyncedFile = {}; // what it wrote goes with the file it is replacing
     const std::string path = DataFilePath();
     if (!CanReplaceFile(path) || !RosterFile::Replace(path, m_records, m_file, m_saveFailure)) {
-        m_file = {};
+        ForgetFile();
         // The records in memory changed; positions in stale indexes could name
         // records that no longer exist.
         if (bReload)
@@ -114,26 +138,44 @@ int CStudentStore::Save(bool bReload)
 int CStudentStore::SaveAppended(bool bReload, bool bSync)
 {
     const std::string path = DataFilePath();
-    if (m_file.size >= 0 && m_fileRecords <= m_records.size() && !m_loadFailure.Failed() && !path.empty() &&
-        RosterFile::Current(path) == m_file) {
+    if (m_fileRecords <= m_records.size() && FileKnownToMatch(path)) {
         m_saveFailure = {};
         const std::span<const StudentRecord> added(m_records.data() + m_fileRecords,
                                                    m_records.size() - m_fileRecords);
-        if (RosterFile::Append(path, added, m_file, m_saveFailure)) {
+        if (RosterFile::Append(path, m_unsyncedFile, added, m_file, m_saveFailure)) {
             m_fileRecords = m_records.size();
             const bool synced = !bSync || SyncFile();
             if (bReload)
                 RebuildIndexes();
             return synced ? static_cast<int>(m_records.size()) : 0;
         }
-        m_file = {};
+        ForgetFile();
     }
     return Save(bReload);
 }
 
 bool CStudentStore::SyncFile()
 {
-    return RosterFile::Sync(DataFilePath(), m_saveFailure);
+    if (RosterFile::Sync(m_unsyncedFile, m_saveFailure))
+        return true;
+    ForgetFile();
+    return false;
+}
+
+int CStudentStore::SaveRecord(int position)
+{
+    const std::string path = DataFilePath();
+    if (position >= 0 && static_cast<std::size_t>(position) < m_records.size() &&
+        m_fileRecords == m_records.size() && FileKnownToMatch(path)) {
+        m_saveFailure = {};
+        // Appends not yet synced go first: the journal names the file with them.
+        if (SyncFile() && RosterFile::WriteRecord(path, static_cast<std::size_t>(position),
+                                                  m_records[static_cast<std::size_t>(position)], m_file,
+                                                  m_saveFailure))
+            return static_cast<int>(m_records.size());
+        ForgetFile();
+    }
+    return Save(false);
 }
 
 template <class Change> void CStudentStore::UpdateIndexes(Change change)

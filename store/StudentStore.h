@@ -2,6 +2,7 @@
 
 #include "KeyIndex.h"
 #include "PositionList.h"
+#include "RecordArray.h"
 #include "RosterFile.h"
 #include "StoreFailure.h"
 #include "StudentRecord.h"
@@ -32,7 +33,15 @@ public:
     // most a partial trailing record, which reading ignores. With bSync false the
     // appended bytes are not synced to disk: call SyncFile when done.
     int SaveAppended(bool bReload, bool bSync = true);
+    // Makes appended records durable; false, told by SaveFailure(), when the disk
+    // refused them (the next save then rewrites the file).
     bool SyncFile();
+    // Save for a caller that has changed only the record at position since the last
+    // Load or Save: when the file is known to hold exactly the records, that record
+    // is written where it lies, crash-safe through a journal beside the roster
+    // (which Load completes after a crash); otherwise the file is rewritten as
+    // Save(false) does. The file's bytes afterwards are those of the full rewrite.
+    int SaveRecord(int position);
     // Makes the indexes describe m_records as they are in memory now.
     void RebuildIndexes();
 
@@ -71,7 +80,7 @@ public:
     std::size_t CountUnsavedStudents() const;
 
     char m_szPath[1024];
-    std::vector<StudentRecord> m_records;
+    RecordArray m_records;
     AgeIndex m_ageIndex;
     GpaIndex m_gpaIndex;
     TextIndex m_nameIndex{&StudentRecord::szName};
@@ -80,6 +89,8 @@ public:
 
 private:
     bool CanReplaceFile(const std::string& path);
+    bool FileKnownToMatch(const std::string& path) const;
+    void ForgetFile();
     void ClearIndexes();
     // Applies change to each of the five indexes.
     template <class Change> void UpdateIndexes(Change change);
@@ -90,6 +101,8 @@ private:
     // held; a size of -1 means the file is not known to match m_records.
     RosterFile::Identity m_file;
     std::size_t m_fileRecords = 0;
+    // Appended to and not yet synced: kept open so that the sync sees a failed writeback.
+    Descriptor m_unsyncedFile;
 };
 
 extern CStudentStore g_store;

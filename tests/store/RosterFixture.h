@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,12 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual, const std
                                          << " were expected; first difference at byte " << at;
 }
 
-inline std::string Bytes(const std::vector<StudentRecord>& records)
+inline std::string Bytes(std::span<const StudentRecord> records)
 {
-    return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(StudentRecord));
+    return std::string(reinterpret_cast<const char*>(records.data()), records.size_bytes());
 }
+// For a braced list of records.
+inline std::string Bytes(const std::vector<StudentRecord>& records) { return Bytes(std::span(records)); }
 
 // A temporary folder holding a roster file, removed with everything in it.
 class RosterFixture : public ::testing::Test {

@@ -130,7 +130,7 @@ TEST_F(RosterFixture, LeftoverFromACrashIsRemovedAtTheNextSave)
     WriteFileAt((m_dir / ".students.bin.tmp-Ab3xYz").string(), "half a roster");
     WriteFileAt((m_dir / "notes.txt").string(), "mine");
     CStudentStore store(m_path);
-    store.m_records = kThree;
+    store.m_records.assign(kThree.begin(), kThree.end());
     ASSERT_EQ(store.Save(true), 3);
     auto entries = DirectoryEntries();
     std::sort(entries.begin(), entries.end());
@@ -155,7 +155,7 @@ TEST_F(RosterFixture, RosterThatIsAFolderIsNeverReplaced)
     std::filesystem::create_directory(m_path);
     CStudentStore store(m_path);
     EXPECT_TRUE(store.LoadFailure().Failed());
-    store.m_records = kThree;
+    store.m_records.assign(kThree.begin(), kThree.end());
     EXPECT_EQ(store.Save(true), 0);
     EXPECT_TRUE(store.SaveFailure().Failed());
     EXPECT_TRUE(std::filesystem::is_directory(m_path));

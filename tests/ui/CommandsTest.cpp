@@ -30,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ std::vector<StudentRecord> FiveStudents()
             Student("Eve", 24, "Pune", "India", 1.5)};
 }
 
-QByteArray Bytes(const std::vector<StudentRecord>& records)
+QByteArray Bytes(std::span<const StudentRecord> records)
 {
     return QByteArray(reinterpret_cast<const char*>(records.data()),
                       static_cast<qsizetype>(records.size() * sizeof(StudentRecord)));

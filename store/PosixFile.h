@@ -1,0 +1,40 @@
+#pragma once
+
+#include "StoreFailure.h"
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+// A file descriptor that is closed when it goes.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(other.Release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    ~Descriptor();
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int Release();
+    // Closes now, so that the caller sees the result.
+    bool Close();
+
+private:
+    int m_fd = -1;
+};
+
+// Records a failure with the system's text for error; always false.
+bool Fail(StoreFailure& failure, std::string operation, int error);
+
+// Whole writes and reads despite short transfers and signals; false with errno set.
+bool WriteAll(int fd, const void* data, std::size_t size);
+bool WriteAllAt(int fd, const void* data, std::size_t size, off_t offset);
+bool ReadAllAt(int fd, void* data, std::size_t size, off_t offset);
+
+// Makes the entries of a folder (a new, renamed or removed file) durable.
+bool SyncDirectory(const std::string& dir);
+
+std::string DirectoryOf(const std::string& path);
+std::string BaseNameOf(const std::string& path);
