@@ -37,7 +37,7 @@ std::string CStudentStore::DataFilePath() const
 int CStudentStore::Load()
 {
     const std::string path = DataFilePath();
-    m_unsyncedFile = {};
+    m_unsyncedFile.file = {};
     // What a crash left behind is tidied up first, so that an edit reported saved
     // is read back even when it had not reached its place in the file.
     RosterFile::UnwrittenEdit unwritten;
@@ -111,13 +111,13 @@ bool CStudentStore::FileKnownToMatch(const std::string& path) const
 void CStudentStore::ForgetFile()
 {
     m_file = {};
-    m_unsyncedFile = {};
+    m_unsyncedFile.file = {};
 }
 
 int CStudentStore::Save(bool bReload)
 {
     m_saveFailure = {};
-    m_unsyncedFile = {}; // what it wrote goes with the file it is replacing
+    m_unsyncedFile.file = {}; // what it wrote goes with the file it is replacing
     const std::string path = DataFilePath();
     if (!CanReplaceFile(path) || !RosterFile::Replace(path, m_records, m_file, m_saveFailure)) {
         ForgetFile();
@@ -142,7 +142,7 @@ int CStudentStore::SaveAppended(bool bReload, bool bSync)
         m_saveFailure = {};
         const std::span<const StudentRecord> added(m_records.data() + m_fileRecords,
                                                    m_records.size() - m_fileRecords);
-        if (RosterFile::Append(path, m_unsyncedFile, added, m_file, m_saveFailure)) {
+        if (RosterFile::Append(path, m_unsyncedFile.file, added, m_file, m_saveFailure)) {
             m_fileRecords = m_records.size();
             const bool synced = !bSync || SyncFile();
             if (bReload)
@@ -156,7 +156,7 @@ int CStudentStore::SaveAppended(bool bReload, bool bSync)
 
 bool CStudentStore::SyncFile()
 {
-    if (RosterFile::Sync(m_unsyncedFile, m_saveFailure))
+    if (RosterFile::Sync(m_unsyncedFile.file, m_saveFailure))
         return true;
     ForgetFile();
     return false;
@@ -237,9 +237,9 @@ bool CStudentStore::EraseLastRecords(std::size_t count)
     return !m_saveFailure.Failed();
 }
 
-bool CStudentStore::EraseAllRecords(std::vector<StudentRecord>* removed)
+bool CStudentStore::EraseAllRecords(RecordArray* removed)
 {
-    std::vector<StudentRecord> old;
+    RecordArray old;
     old.swap(m_records);
     ClearIndexes();
     Save(false);
@@ -248,7 +248,7 @@ bool CStudentStore::EraseAllRecords(std::vector<StudentRecord>* removed)
     return !m_saveFailure.Failed();
 }
 
-bool CStudentStore::ReplaceAllRecords(std::vector<StudentRecord> records)
+bool CStudentStore::ReplaceAllRecords(RecordArray records)
 {
     m_records = std::move(records);
     RebuildIndexes();

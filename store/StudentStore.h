@@ -56,8 +56,8 @@ public:
     bool InsertRecord(int position, const StudentRecord& record);
     bool EraseLastRecords(std::size_t count);
     // Hands the old records to removed when it is given.
-    bool EraseAllRecords(std::vector<StudentRecord>* removed = nullptr);
-    bool ReplaceAllRecords(std::vector<StudentRecord> records);
+    bool EraseAllRecords(RecordArray* removed = nullptr);
+    bool ReplaceAllRecords(RecordArray records);
 
     PositionList LookupAge(int age) const;
     PositionList LookupGPA(double gpa) const;
@@ -101,8 +101,15 @@ private:
     // held; a size of -1 means the file is not known to match m_records.
     RosterFile::Identity m_file;
     std::size_t m_fileRecords = 0;
-    // Appended to and not yet synced: kept open so that the sync sees a failed writeback.
-    Descriptor m_unsyncedFile;
+    // Appended to and not yet synced: kept open so that the sync sees a failed
+    // writeback. A copy of the store leaves the syncing to the original.
+    struct UnsyncedFile {
+        UnsyncedFile() = default;
+        UnsyncedFile(const UnsyncedFile&) {}
+        UnsyncedFile& operator=(const UnsyncedFile&) { return *this; }
+        Descriptor file;
+    };
+    UnsyncedFile m_unsyncedFile;
 };
 
 extern CStudentStore g_store;

@@ -92,7 +92,7 @@ TEST_F(RosterFixture, EraseAllHandsBackTheOldRecords)
 {
     WriteFile(Bytes(kFive));
     CStudentStore store(m_path);
-    std::vector<StudentRecord> removed;
+    RecordArray removed;
     EXPECT_TRUE(store.EraseAllRecords(&removed));
     EXPECT_TRUE(SameBytes(Bytes(removed), Bytes(kFive)));
     EXPECT_TRUE(store.m_records.empty());
