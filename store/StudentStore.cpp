@@ -80,7 +80,7 @@ int CStudentStore::Load()
 
 std::size_t CStudentStore::CountUnsavedStudents() const
 {
-    std::vector<StudentRecord> file;
+    RecordArray file;
     RosterFile::Identity identity;
     StoreFailure ignored;  // what cannot be read counts as differing
     RosterFile::Read(DataFilePath(), file, identity, ignored, [] {});

@@ -84,7 +84,7 @@ TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
             saved = store->EraseLastRecords(count);
         } else if (op < 97) {
             what = "erase all";
-            std::vector<StudentRecord> removed;
+            RecordArray removed;
             saved = store->EraseAllRecords(&removed);
             EXPECT_TRUE(SameBytes(Bytes(removed), Bytes(model)));
             // Undone at once, as Undo would.

@@ -131,7 +131,8 @@ TEST_F(RosterFixture, EveryStudentInMemoryIsUnsavedWhenTheRosterCannotBeRead)
     std::filesystem::create_directory(m_path);
     CStudentStore store(m_path);
     ASSERT_TRUE(store.LoadFailure().Failed());
-    store.m_records = Numbered(3);
+    const auto three = Numbered(3);
+    store.m_records.assign(three.begin(), three.end());
     store.Save(true);
     EXPECT_TRUE(store.HasUnsavedChanges());
     EXPECT_EQ(store.CountUnsavedStudents(), 3u);

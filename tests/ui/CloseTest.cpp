@@ -195,12 +195,12 @@ private slots:
         const QString path = QString::fromStdString(roster.Path());
         const QString failed = QString::fromStdString(boxes.boxes[1].text);
         QCOMPARE(failed, "The change could not be saved. The roster file \"" + path +
-                             "\" could not be read when Quillmere started (Is a directory), and Quillmere does "
+                             "\" could not be read when Quillmere started (it is not a regular file), and Quillmere does "
                              "not write over a roster it could not read.\n\nNo change made in this window can "
                              "be saved.");
         const QString prompt = QString::fromStdString(boxes.boxes[2].text);
         QCOMPARE(prompt, "The roster file \"" + path +
-                             "\" could not be read when Quillmere started (Is a directory), so the changes to "
+                             "\" could not be read when Quillmere started (it is not a regular file), so the changes to "
                              "250 students cannot be saved.\n\nClose Quillmere and lose them?");
         QVERIFY(std::filesystem::is_directory(roster.Path()));
     }
