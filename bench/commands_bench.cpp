@@ -1,16 +1,16 @@
 // The roster window's commands at 100k and 1M records, each from the handler's start until the
 // rebuilt list is on screen; the Add/Edit dialog is answered with OK as soon as it opens.
 // The roster lives in a temporary folder on the real disk, so every save is a real one.
-#include "QuillmereDlg.h"
+#include "Dialogs.h"
+#include "GlobalRoster.h"
 
+#include "QuillmereDlg.h"
 #include "SimulateStudents.h"
-#include "StudentStore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,28 +21,14 @@ namespace {
 
 const std::filesystem::path& BenchDir()
 {
-    static const std::filesystem::path dir = [] {
-        char templ[] = "/tmp/quillmere-commands-bench-XXXXXX";
-        if (!mkdtemp(templ))
-            std::abort();
-        return std::filesystem::path(templ);
-    }();
-    return dir;
-}
-
-void UseRosterFile(const std::filesystem::path& path)
-{
-    const std::string native = path.string();
-    if (native.size() >= sizeof g_store.m_szPath)
-        std::abort();
-    std::memset(g_store.m_szPath, 0, sizeof g_store.m_szPath);
-    std::memcpy(g_store.m_szPath, native.data(), native.size());
+    static const RosterFolder folder;
+    return folder.Dir();
 }
 
 // g_store holding n generated students, saved in a file of their own.
 void UseRosterOf(std::size_t n)
 {
-    UseRosterFile(BenchDir() / ("roster-" + std::to_string(n) + ".bin"));
+    UseRosterPath((BenchDir() / ("roster-" + std::to_string(n) + ".bin")).string());
     g_store.m_records.clear();
     CrtRandom random(1);
     g_store.m_records.reserve(n + 16);
@@ -75,14 +61,11 @@ public:
     static void Settle() { QCoreApplication::processEvents(); }
 };
 
-// Presses OK in the Add/Edit dialog once it has opened.
-void AnswerNextDialogWithOk()
+// Presses OK in the Add/Edit dialog as soon as it has opened.
+void PressOk(QWidget* dialog)
 {
-    QTimer::singleShot(0, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("qm_control_%1").arg(IDOK)))
-                ok->click();
-    });
+    if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("qm_control_%1").arg(IDOK)))
+        ok->click();
 }
 
 void SetCounters(benchmark::State& state)
@@ -97,7 +80,7 @@ void BM_Add(benchmark::State& state)
     if (!w.Open())
         state.SkipWithError("the window did not open");
     for (auto _ : state) {
-        AnswerNextDialogWithOk();
+        const WhenModalOpens answer(PressOk);
         w.OnBnClickedAdd();
         BenchWindow::Settle();
     }
@@ -114,7 +97,7 @@ void BM_Edit(benchmark::State& state)
         state.PauseTiming();
         w.SelectFirstRow();
         state.ResumeTiming();
-        AnswerNextDialogWithOk();
+        const WhenModalOpens answer(PressOk);
         w.OnBnClickedEdit();
         BenchWindow::Settle();
     }
@@ -140,7 +123,7 @@ void BM_Delete(benchmark::State& state)
 void BM_SimulateOnEmptyRoster(benchmark::State& state)
 {
     const std::filesystem::path path = BenchDir() / "simulate-empty.bin";
-    UseRosterFile(path);
+    UseRosterPath(path.string());
     g_store.m_records.clear();
     g_store.RebuildIndexes();
     BenchWindow w;
@@ -179,5 +162,4 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(BenchDir());
 }

@@ -1,4 +1,5 @@
 // The store at 10k, 100k and 1M records, in a temporary folder on the real disk.
+#include "RosterFolder.h"
 #include "SimulateStudents.h"
 #include "StudentStore.h"
 
@@ -15,13 +16,8 @@ namespace {
 
 const std::filesystem::path& BenchDir()
 {
-    static const std::filesystem::path dir = [] {
-        char templ[] = "/tmp/quillmere-bench-XXXXXX";
-        if (!mkdtemp(templ))
-            std::abort();
-        return std::filesystem::path(templ);
-    }();
-    return dir;
+    static const RosterFolder folder;
+    return folder.Dir();
 }
 
 // A roster file of n generated students, made once per size.
@@ -140,5 +136,4 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(BenchDir());
 }

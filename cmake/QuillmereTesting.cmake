@@ -1,21 +1,55 @@
-# Every test gets a data directory of its own, so that no test ever touches the
-# user's real roster, and runs without a display.
+# How the tests run. Each ctest name starts with its suite (store., platform., ui., packaging.,
+# e2e., fuzz.) and carries the suite as a label, so `ctest -R store` or `ctest -L ui` picks one.
+# Every test program makes its own temporary home (tests/support/TemporaryHome.h); ctest adds
+# the offscreen platform and a folder for what a test keeps for a look after a failure.
+
+# A modal run that a failed check left open must not hang the suite.
+set(QUILLMERE_QTEST_FUNCTION_TIMEOUT_MS 20000)
+set(QUILLMERE_TEST_TIMEOUT_S 120)
+
+# The decimal-comma locale some suites run under once more, generated without root by the
+# fixture test setup.de_DE_locale (defined in tests/).
+set(QUILLMERE_DE_DE_LOCALE_DIR "${CMAKE_BINARY_DIR}/tests/locale")
+set(QUILLMERE_DE_DE_ENVIRONMENT
+    "LOCPATH=${QUILLMERE_DE_DE_LOCALE_DIR};LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8;QM_EXPECT_DECIMAL_COMMA=1")
+
 function(quillmere_test_environment_of test out)
-  set(home "${CMAKE_BINARY_DIR}/test-home/${test}")
-  file(MAKE_DIRECTORY "${home}")
-  set(${out} "XDG_DATA_HOME=${home};QT_QPA_PLATFORM=offscreen" PARENT_SCOPE)
+  set(output "${CMAKE_BINARY_DIR}/test-output/${test}")
+  file(MAKE_DIRECTORY "${output}")
+  set(${out} "QT_QPA_PLATFORM=offscreen;QUILLMERE_TEST_OUTPUT=${output}" PARENT_SCOPE)
 endfunction()
 
-# A plain test: one executable, one ctest entry.
-function(quillmere_add_test test)
+# quillmere_add_test(<suite> <name> <command>...): one ctest entry, <suite>.<name>.
+function(quillmere_add_test suite name)
+  set(test ${suite}.${name})
   add_test(NAME ${test} COMMAND ${ARGN})
   quillmere_test_environment_of(${test} env)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${env}")
+  set_property(TEST ${test} PROPERTY LABELS ${suite})
 endfunction()
 
-# A GoogleTest executable: each of its tests becomes a ctest entry.
-function(quillmere_add_gtest target)
+# quillmere_add_qt_test(<suite> <name> <executable>): a Qt Test executable with a short
+# per-function timeout.
+function(quillmere_add_qt_test suite name executable)
+  quillmere_add_test(${suite} ${name} ${executable})
+  set_property(TEST ${suite}.${name} APPEND PROPERTY ENVIRONMENT
+               "QTEST_FUNCTION_TIMEOUT=${QUILLMERE_QTEST_FUNCTION_TIMEOUT_MS}")
+  set_property(TEST ${suite}.${name} PROPERTY TIMEOUT ${QUILLMERE_TEST_TIMEOUT_S})
+endfunction()
+
+# quillmere_add_qt_test_de_DE(<suite> <name> <executable>): the same once more as
+# <suite>.<name>.de_DE, under the decimal-comma locale.
+function(quillmere_add_qt_test_de_DE suite name executable)
+  quillmere_add_qt_test(${suite} ${name}.de_DE ${executable})
+  set_property(TEST ${suite}.${name}.de_DE APPEND PROPERTY ENVIRONMENT "${QUILLMERE_DE_DE_ENVIRONMENT}")
+  set_property(TEST ${suite}.${name}.de_DE PROPERTY FIXTURES_REQUIRED de_DE_locale)
+endfunction()
+
+# quillmere_add_gtest(<suite> <target>): each GoogleTest test becomes <suite>.<Suite>.<Test>,
+# parameters named by the tables' own names rather than printed as bytes. These need neither
+# a display nor an output folder.
+function(quillmere_add_gtest suite target)
   include(GoogleTest)
-  quillmere_test_environment_of(${target} env)
-  gtest_discover_tests(${target} PROPERTIES ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 30)
+  gtest_discover_tests(${target} TEST_PREFIX ${suite}. NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
+                       PROPERTIES LABELS ${suite})
 endfunction()

@@ -46,8 +46,8 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 0.5
 
-# The user's data folder, and a URL opener that only records what it was asked.
-export XDG_DATA_HOME="$work/data"
+# A home and data folder of its own, and a URL opener that only records what it was asked.
+export HOME="$work/home" XDG_DATA_HOME="$work/data"
 mkdir -p "$XDG_DATA_HOME/quillmere" "$work/bin"
 roster="$XDG_DATA_HOME/quillmere/students.bin"
 cat >"$work/bin/xdg-open" <<OPENER

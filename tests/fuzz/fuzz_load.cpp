@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the loader as a data file, then checks that the store
 // describes exactly the whole records in it and writes them back byte for byte.
+#include "RosterFolder.h"
 #include "StudentStore.h"
 
 #include <cmath>
@@ -17,12 +18,8 @@ namespace {
 
 const std::string& RosterPath()
 {
-    static const std::string path = [] {
-        char dir[] = "/tmp/quillmere-fuzz-XXXXXX";
-        if (!mkdtemp(dir))
-            std::abort();
-        return std::string(dir) + "/students.bin";
-    }();
+    static const RosterFolder folder;
+    static const std::string path = folder.Path();
     return path;
 }
 

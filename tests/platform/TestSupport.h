@@ -1,6 +1,8 @@
-// Shared pieces of the platform tests: a tiny dialog template, a test icon, a recording
-// message box.
+// Shared pieces of the platform tests: a tiny dialog template and a test icon.
 #pragma once
+
+#include "Dialogs.h"
+#include "MessageBoxRecorder.h"
 
 #include "platform/Platform.h"
 
@@ -57,39 +59,6 @@ inline void RegisterResources() {
     qm::RegisterIcon(kIconId, png.toStdString());
     qm::RegisterString(101, "&About Tiny...");
     qm::RegisterDialogTemplate(TinyTemplate());
-}
-
-struct RecordedBox {
-    QWidget* owner;
-    std::string caption;
-    std::string text;
-    UINT type;
-};
-
-// Installs a message box handler that records and answers IDOK; restores on destruction.
-class MessageBoxRecorder {
-public:
-    MessageBoxRecorder() {
-        m_previous = qm::SetMessageBoxHandler([this](const qm::MessageBoxRequest& r) {
-            boxes.push_back({r.owner, r.caption, r.text, r.type});
-            return IDOK;
-        });
-    }
-    ~MessageBoxRecorder() { qm::SetMessageBoxHandler(std::move(m_previous)); }
-    std::vector<RecordedBox> boxes;
-
-private:
-    qm::MessageBoxHandler m_previous;
-};
-
-// Shows a modeless dialog and waits until its window is active (focus works then).
-template <class Dlg>
-bool ShowActive(Dlg& dlg) {
-    if (!dlg.Create()) return false;
-    QWidget* w = dlg.GetSafeHwnd();
-    w->show();
-    w->activateWindow();
-    return QTest::qWaitForWindowActive(w);
 }
 
 }  // namespace testsupport

@@ -1,8 +1,11 @@
 // CString at the widget boundary, the byte-limited edit, the list and combo stores and their
 // publication, and the shell request.
 #include "TestSupport.h"
+#include "Typing.h"
+#include "UrlCatcher.h"
 #include "platform/ListModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QComboBox>
@@ -32,23 +35,7 @@ protected:
 
 QLineEdit* Edit(CDialog& d, int id) { return qobject_cast<QLineEdit*>(d.ControlWidget(id)); }
 
-// Types text, also characters beyond ASCII (QTest::keyClicks knows ASCII only).
-void Type(QWidget* w, const QString& text) {
-    for (QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 }  // namespace
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TestControls : public QObject {
     Q_OBJECT
@@ -70,7 +57,7 @@ private slots:
 
     void unchangedTextKeepsItsBytes() {
         Dlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         CWnd* edit = dlg.GetDlgItem(1000);
         QVERIFY(edit);
         const std::string cp1252 = "Andr\xE9 M\xFCller\x80";
@@ -111,7 +98,7 @@ private slots:
 
     void byteLimitedEdit() {
         Dlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         auto* edit = static_cast<CEdit*>(dlg.GetDlgItem(1000));
         edit->LimitText(31);
         QCOMPARE(edit->GetLimitText(), 31u);
@@ -150,8 +137,10 @@ private slots:
 
     void listStoreAndPublication() {
         Dlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         CListCtrl& list = dlg.m_list;
+        const QAbstractItemModelTester modelCheck(list.View()->model(),
+                                                  QAbstractItemModelTester::FailureReportingMode::QtTest);
         const char* heads[] = {"No", "Name", "Age", "City", "Country", "GPA"};
         const int widths[] = {50, 80, 50, 70, 60, 50};
         for (int c = 0; c < 6; ++c) {
@@ -228,9 +217,10 @@ private slots:
 
     void comboStore() {
         Dlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         CComboBox& box = dlg.m_combo;
         auto* qbox = static_cast<QComboBox*>(dlg.ControlWidget(1010));
+        const QAbstractItemModelTester modelCheck(qbox->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(box.GetCount(), 0);
         for (const char* s : {"All", "Name", "Age", "City", "Country", "GPA"}) box.AddString(s);
         QCOMPARE(box.GetCount(), 6);
@@ -283,14 +273,12 @@ private slots:
 
     void shellOpen() {
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("https", &catcher, "open");
         HINSTANCE h = ShellExecuteA(nullptr, "open", "https://www.quillmere.example", nullptr, nullptr, SW_SHOWNORMAL);
         QVERIFY(qm::ShellSucceeded(h));
         QCOMPARE(catcher.urls.size(), 1);
         QCOMPARE(catcher.urls[0], QUrl("https://www.quillmere.example"));
         QVERIFY(!qm::ShellSucceeded(ShellExecute(nullptr, "print", "https://x.example", nullptr, nullptr, 1)));
         QCOMPARE(catcher.urls.size(), 1);
-        QDesktopServices::unsetUrlHandler("https");
     }
 
     void appObject() {

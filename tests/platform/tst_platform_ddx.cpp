@@ -194,7 +194,7 @@ private slots:
 
     void failureShowsOneMessageAndSelectsTheField() {
         ExchangeDlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         MessageBoxRecorder boxes;
         Edit(dlg, 1000)->setText("Ann");
         Edit(dlg, 1001)->setText("abc");
@@ -233,30 +233,15 @@ private slots:
     void theRealMessageBox() {
         // without the seam: a warning box with OK, owned by the dialog, captioned with the title
         ExchangeDlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         Edit(dlg, 1001)->setText("");
-        QString title, text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QMessageBox::StandardButtons buttons;
-        QWidget* parent = nullptr;
-        QTimer::singleShot(0, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                title = box->windowTitle();
-                text = box->text();
-                icon = box->icon();
-                buttons = box->standardButtons();
-                parent = box->parentWidget();
-                box->button(QMessageBox::Ok)->click();
-            } else if (QWidget* w = QApplication::activeModalWidget()) {
-                w->close();
-            }
-        });
+        RealMessageBoxAnswer box;  // answers the box that UpdateData opens
         QVERIFY(!dlg.UpdateData(TRUE));
-        QCOMPARE(text, QString(kInt));
-        QCOMPARE(title, QString::fromUtf8(AfxGetAppName()));
-        QCOMPARE(icon, QMessageBox::Warning);
-        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(parent, dlg.GetSafeHwnd());
+        QCOMPARE(box.text, QString(kInt));
+        QCOMPARE(box.title, QString::fromUtf8(AfxGetAppName()));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.parent, dlg.GetSafeHwnd());
         QCOMPARE(QString::fromUtf8(AfxGetAppName()), QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
         dlg.EndDialog(IDCANCEL);
     }

@@ -187,7 +187,7 @@ private slots:
 
     void tabOrderIsTemplateOrderAndFocusStartsOnFirstTabStop() {
         TinyDlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         QCOMPARE(QApplication::focusWidget(), Ctl(dlg, IDOK));
         const int order[] = {IDCANCEL, 3, 1000, 1001, 1002, 1010, 1020, IDOK};
         for (int id : order) {
@@ -201,7 +201,7 @@ private slots:
 
     void mnemonicsPressButtonsAndFocusAfterStatics() {
         TinyDlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("add-first")), 1L);
         QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("add-second")), 0L);
@@ -351,7 +351,7 @@ private slots:
 
     void buttonClickSendsBnClicked() {
         TinyDlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         QTest::mouseClick(Ctl(dlg, 3), Qt::LeftButton);
         QCOMPARE(dlg.log.back(), std::string("add-first"));
         dlg.EndDialog(IDCANCEL);
@@ -359,7 +359,7 @@ private slots:
 
     void comboSelChangeOnlyOnUserPicks() {
         TinyDlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         for (const char* s : {"All", "Name", "Age"}) dlg.m_combo.AddString(s);
         QCOMPARE(dlg.m_combo.GetCount(), 3);
         QCOMPARE(dlg.m_combo.GetCurSel(), -1);
@@ -396,7 +396,7 @@ private slots:
 
     void listDoubleClicksNotify() {
         TinyDlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         CListCtrl& list = dlg.m_list;
         QCOMPARE(list.InsertColumn(0, "No", LVCFMT_LEFT, -1, -1), 0);
         QVERIFY(list.SetColumnWidth(0, 50));
@@ -451,7 +451,7 @@ private slots:
 
     void enterPressesTheDefaultButton() {
         TinyDlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         Ctl(dlg, 1000)->setFocus();
         QTest::keyClick(Ctl(dlg, 1000), Qt::Key_Return);
         QCOMPARE(dlg.GetModalResult(), IDOK);  // CDialog's table: IDOK -> OnOK -> EndDialog(IDOK)
@@ -461,20 +461,20 @@ private slots:
     void escapeAndCloseBoxGiveCancel() {
         {
             TinyDlg dlg;
-            QVERIFY(ShowActive(dlg));
+            QVERIFY(Open(dlg));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QCOMPARE(dlg.GetModalResult(), IDCANCEL);
         }
         {
             CancelDlg dlg;
-            QVERIFY(ShowActive(dlg));
+            QVERIFY(Open(dlg));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QCOMPARE(dlg.cancels, 1);  // through the table's IDCANCEL entry
             QCOMPARE(dlg.GetModalResult(), 77);
         }
         {
             CancelDlg dlg;
-            QVERIFY(ShowActive(dlg));
+            QVERIFY(Open(dlg));
             dlg.GetSafeHwnd()->close();  // the close box
             QCOMPARE(dlg.sysCommands, std::vector<UINT>{SC_CLOSE});
             QCOMPARE(dlg.cancels, 1);
@@ -484,7 +484,7 @@ private slots:
 
     void systemMenuContentsAndRouting() {
         TinyDlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         CMenu* menu = dlg.GetSystemMenu(FALSE);
         QVERIFY(menu);
         QCOMPARE(menu->GetMenuItemCount(), 2);
@@ -557,7 +557,7 @@ private slots:
 
     void paintingAndIcons() {
         TinyDlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         HICON icon = dlg.m_hIcon;
         QVERIFY(icon);
         QCOMPARE(AfxLoadIcon(kIconId), icon);  // shared: one handle per resource
@@ -630,7 +630,7 @@ private slots:
 
         // a second dialog opens centred over its owner
         TinyDlg owner;
-        QVERIFY(ShowActive(owner));
+        QVERIFY(Open(owner));
         owner.GetSafeHwnd()->move(40, 30);
         QTest::qWait(20);
         struct ChildOf : CDialog {

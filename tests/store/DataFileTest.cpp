@@ -9,7 +9,7 @@ namespace {
 
 StudentRecord OddBytesRecord()
 {
-    StudentRecord r = MakeRecord("Bob", 19, 3.25, "Iselin", "USA");
+    StudentRecord r = Student("Bob", 19, "Iselin", "USA", 3.25);
     r.nReserved = -17;
     std::memset(r.szReserved1, 0xAB, sizeof r.szReserved1);
     std::memset(r.szReserved2, 0x01, sizeof r.szReserved2);
@@ -33,22 +33,26 @@ struct FileCase {
 
 std::vector<FileCase> FileCases()
 {
-    const std::string one = Bytes({MakeRecord("Ann", 20, 3.5)});
-    const StudentRecord plain = MakeRecord("Cy", 0, 0.0);
+    const std::string one = Bytes({Student("Ann", 20, "Pune", "India", 3.5)});
+    const StudentRecord plain = Student("Cy", 0, "Pune", "India", 0.0);
     return {
         {"empty", "", 0},
         {"shorter_than_a_record", std::string(175, '\x5a'), 0},
         {"one_record", one, 1},
         {"one_record_and_a_stray_byte", one + "x", 1},
-        {"three_records", Bytes({MakeRecord("Ann", 20, 3.5), MakeRecord("Ben", 21, 2.0), MakeRecord("Cat", 22, 4.0)}), 3},
+        {"three_records",
+         Bytes({Student("Ann", 20, "Pune", "India", 3.5), Student("Ben", 21, "Pune", "India", 2.0),
+                Student("Cat", 22, "Pune", "India", 4.0)}),
+         3},
         {"reserved_and_trailing_bytes", Bytes({OddBytesRecord(), OddBytesRecord()}), 2},
         {"name_of_31_bytes", Bytes({WithBytes(plain, &StudentRecord::szName, std::string(31, 'N'))}), 1},
         {"texts_without_terminator",
          Bytes({WithBytes(WithBytes(plain, &StudentRecord::szName, std::string(32, 'N')), &StudentRecord::szCity,
                           std::string(32, 'C'))}),
          1},
-        {"values_out_of_range", Bytes({MakeRecord("Old", -5, 7.5), MakeRecord("Neg", 150, -0.0),
-                                       MakeRecord("NaN", 1, std::nan(""))}),
+        {"values_out_of_range",
+         Bytes({Student("Old", -5, "Pune", "India", 7.5), Student("Neg", 150, "Pune", "India", -0.0),
+                Student("NaN", 1, "Pune", "India", std::nan(""))}),
          3},
     };
 }
@@ -93,16 +97,16 @@ TEST_F(RosterFixture, MissingFileIsAnEmptyRosterAndIsNotCreatedByReading)
 
 TEST_F(RosterFixture, LoadThatOpensTheFileDiscardsUnsavedRecords)
 {
-    WriteFile(Bytes({MakeRecord("Ann", 20, 3.5)}));
+    WriteFile(Bytes({Student("Ann", 20, "Pune", "India", 3.5)}));
     CStudentStore store(m_path);
-    store.m_records.push_back(MakeRecord("Unsaved", 30, 1.0));
+    store.m_records.push_back(Student("Unsaved", 30, "Pune", "India", 1.0));
     EXPECT_EQ(store.Load(), 1);
     EXPECT_EQ(FieldText(store.m_records[0].szName), "Ann");
 }
 
 TEST_F(RosterFixture, LoadOfAVanishedFileKeepsRecordsAndIndexes)
 {
-    WriteFile(Bytes({MakeRecord("Ann", 20, 3.5)}));
+    WriteFile(Bytes({Student("Ann", 20, "Pune", "India", 3.5)}));
     CStudentStore store(m_path);
     std::filesystem::remove(m_path);
     EXPECT_EQ(store.Load(), 0);
@@ -112,7 +116,7 @@ TEST_F(RosterFixture, LoadOfAVanishedFileKeepsRecordsAndIndexes)
 
 TEST_F(RosterFixture, TextWithoutTerminatorIsAllThirtyTwoBytes)
 {
-    StudentRecord r = MakeRecord("", 1, 1.0);
+    StudentRecord r = Student("", 1, "Pune", "India", 1.0);
     std::memset(r.szName, 'Z', 32);
     r.szReserved1[0] = 'X'; // the byte right after the field must not become part of it
     WriteFile(Bytes({r}));
@@ -126,7 +130,7 @@ TEST_F(RosterFixture, NewFileAndFolderAreCreatedPrivate)
 {
     const std::string path = (m_dir / "new" / "folder" / "students.bin").string();
     CStudentStore store(path);
-    store.m_records.push_back(MakeRecord("Ann", 20, 3.5));
+    store.m_records.push_back(Student("Ann", 20, "Pune", "India", 3.5));
     ASSERT_EQ(store.Save(true), 1);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -139,10 +143,10 @@ TEST_F(RosterFixture, NewFileAndFolderAreCreatedPrivate)
 
 TEST_F(RosterFixture, ExistingFileKeepsItsMode)
 {
-    WriteFile(Bytes({MakeRecord("Ann", 20, 3.5)}));
+    WriteFile(Bytes({Student("Ann", 20, "Pune", "India", 3.5)}));
     ASSERT_EQ(chmod(m_path.c_str(), 0640), 0);
     CStudentStore store(m_path);
-    store.m_records.push_back(MakeRecord("Ben", 21, 2.5));
+    store.m_records.push_back(Student("Ben", 21, "Pune", "India", 2.5));
     ASSERT_EQ(store.Save(true), 2);
     struct stat st;
     ASSERT_EQ(stat(m_path.c_str(), &st), 0);
@@ -151,7 +155,8 @@ TEST_F(RosterFixture, ExistingFileKeepsItsMode)
 
 TEST(DataFilePath, DrivePathLivesInTheDataDirectory)
 {
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    // the test's own temporary home is put back afterwards
+    const std::string savedHome = std::getenv("HOME"), savedData = std::getenv("XDG_DATA_HOME");
     setenv("XDG_DATA_HOME", "/data/home", 1);
     EXPECT_EQ(NativeDataPath("c:\\students.bin"), "/data/home/quillmere/students.bin");
     EXPECT_EQ(NativeDataPath("/elsewhere/roster.bin"), "/elsewhere/roster.bin");
@@ -162,4 +167,5 @@ TEST(DataFilePath, DrivePathLivesInTheDataDirectory)
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(NativeDataPath("c:\\students.bin"), "/home/ann/.local/share/quillmere/students.bin");
     setenv("HOME", savedHome.c_str(), 1);
+    setenv("XDG_DATA_HOME", savedData.c_str(), 1);
 }

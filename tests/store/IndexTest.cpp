@@ -30,26 +30,29 @@ protected:
 
 TEST_F(IndexTest, AgesWalkInSignedOrder)
 {
-    auto& store = LoadRoster({MakeRecord("a", 15, 1), MakeRecord("b", -5, 1), MakeRecord("c", 0, 1),
-                              MakeRecord("d", 15, 1), MakeRecord("e", std::numeric_limits<int32_t>::min(), 1)});
+    auto& store = LoadRoster({Student("a", 15, "Pune", "India", 1), Student("b", -5, "Pune", "India", 1),
+                              Student("c", 0, "Pune", "India", 1), Student("d", 15, "Pune", "India", 1),
+                              Student("e", std::numeric_limits<int32_t>::min(), "Pune", "India", 1)});
     EXPECT_EQ(KeysOf(store.m_ageIndex), (std::vector<int32_t>{std::numeric_limits<int32_t>::min(), -5, 0, 15}));
     EXPECT_EQ(store.LookupAge(15), (PositionList{0, 3}));
 }
 
 TEST_F(IndexTest, TextsWalkInUnsignedByteOrder)
 {
-    auto& store = LoadRoster({MakeRecord("B", 1, 1), MakeRecord("a", 1, 1), MakeRecord("\x80x", 1, 1),
-                              MakeRecord("AB", 1, 1), MakeRecord("", 1, 1), MakeRecord("A", 1, 1),
-                              MakeRecord("A ", 1, 1)});
+    auto& store = LoadRoster({Student("B", 1, "Pune", "India", 1), Student("a", 1, "Pune", "India", 1),
+                              Student("\x80x", 1, "Pune", "India", 1), Student("AB", 1, "Pune", "India", 1),
+                              Student("", 1, "Pune", "India", 1), Student("A", 1, "Pune", "India", 1),
+                              Student("A ", 1, "Pune", "India", 1)});
     EXPECT_EQ(KeysOf(store.m_nameIndex),
               (std::vector<std::string_view>{"", "A", "A ", "AB", "B", "a", "\x80x"}));
 }
 
 TEST_F(IndexTest, LongTextsSharingTheirFirstEightBytesAreOrderedByAllBytes)
 {
-    auto& store = LoadRoster({MakeRecord("Wahsington", 1, 1, "Wahsington"), MakeRecord("Wahsingtom", 1, 1),
-                              MakeRecord("Wahsingto", 1, 1), MakeRecord("Wahsington", 1, 1),
-                              MakeRecord(std::string(32, 'Q'), 1, 1), MakeRecord(std::string(31, 'Q'), 1, 1)});
+    auto& store = LoadRoster(
+        {Student("Wahsington", 1, "Wahsington", "India", 1), Student("Wahsingtom", 1, "Pune", "India", 1),
+         Student("Wahsingto", 1, "Pune", "India", 1), Student("Wahsington", 1, "Pune", "India", 1),
+         Student(std::string(32, 'Q'), 1, "Pune", "India", 1), Student(std::string(31, 'Q'), 1, "Pune", "India", 1)});
     const auto keys = KeysOf(store.m_nameIndex);
     ASSERT_EQ(keys.size(), 5u);
     EXPECT_EQ(keys[0], std::string(31, 'Q'));
@@ -63,9 +66,11 @@ TEST_F(IndexTest, LongTextsSharingTheirFirstEightBytesAreOrderedByAllBytes)
 TEST_F(IndexTest, GpasAreExactKeysWithSignedZerosAsOneAndNanLast)
 {
     const double nan1 = std::nan("1"), nan2 = -std::nan("2");
-    auto& store = LoadRoster({MakeRecord("a", 1, 2.5), MakeRecord("b", 1, nan1), MakeRecord("c", 1, -0.0),
-                              MakeRecord("d", 1, std::nextafter(2.5, 3.0)), MakeRecord("e", 1, 0.0),
-                              MakeRecord("f", 1, -INFINITY), MakeRecord("g", 1, nan2), MakeRecord("h", 1, INFINITY)});
+    auto& store =
+        LoadRoster({Student("a", 1, "Pune", "India", 2.5), Student("b", 1, "Pune", "India", nan1),
+                    Student("c", 1, "Pune", "India", -0.0), Student("d", 1, "Pune", "India", std::nextafter(2.5, 3.0)),
+                    Student("e", 1, "Pune", "India", 0.0), Student("f", 1, "Pune", "India", -INFINITY),
+                    Student("g", 1, "Pune", "India", nan2), Student("h", 1, "Pune", "India", INFINITY)});
     const auto keys = KeysOf(store.m_gpaIndex);
     ASSERT_EQ(keys.size(), 6u);
     EXPECT_EQ(keys[0], -INFINITY);
@@ -86,8 +91,8 @@ TEST_F(IndexTest, LookupsFindEveryHolderInPositionOrderAndChangeNothing)
 {
     std::vector<StudentRecord> records;
     for (int i = 0; i < 9; ++i)
-        records.push_back(MakeRecord(i == 0 || i == 3 || i == 7 ? "Ann" : "Bea", 20 + i % 2, 3.0,
-                                     i == 4 ? "" : "Paris", i == 5 ? "paris" : "France"));
+        records.push_back(Student(i == 0 || i == 3 || i == 7 ? "Ann" : "Bea", 20 + i % 2, i == 4 ? "" : "Paris",
+                                  i == 5 ? "paris" : "France", 3.0));
     auto& store = LoadRoster(records);
     EXPECT_EQ(store.LookupName("Ann"), (PositionList{0, 3, 7}));
     EXPECT_TRUE(store.LookupName("ann").empty());
@@ -106,8 +111,8 @@ TEST_F(IndexTest, LookupsFindEveryHolderInPositionOrderAndChangeNothing)
 
 TEST_F(IndexTest, SaveWithoutReloadLeavesIndexesUntilTheNextLoad)
 {
-    auto& store = LoadRoster({MakeRecord("Ann", 20, 3.5)});
-    store.m_records.push_back(MakeRecord("Ben", 21, 2.5));
+    auto& store = LoadRoster({Student("Ann", 20, "Pune", "India", 3.5)});
+    store.m_records.push_back(Student("Ben", 21, "Pune", "India", 2.5));
     ASSERT_EQ(store.Save(false), 2);
     EXPECT_TRUE(store.LookupName("Ben").empty());
     EXPECT_EQ(store.Load(), 2);
@@ -124,8 +129,8 @@ TEST_F(IndexTest, AgreesWithAnOrderedMapOnARandomRoster)
     const std::vector<double> gpas = {0.0, -0.0, 2.28, 28 / 100.0 + 2.0, std::nan(""), -1.5, 5.0, INFINITY};
     std::vector<StudentRecord> records;
     for (int i = 0; i < 4000; ++i) {
-        StudentRecord r = MakeRecord(texts[gen() % texts.size()], static_cast<int>(gen() % 41) - 20,
-                                     gpas[gen() % gpas.size()], texts[gen() % texts.size()], texts[gen() % 3]);
+        StudentRecord r = Student(texts[gen() % texts.size()], static_cast<int>(gen() % 41) - 20,
+                                  texts[gen() % texts.size()], texts[gen() % 3], gpas[gen() % gpas.size()]);
         if (gen() % 4 == 0) // random name bytes, sometimes filling the field
             for (int b = 0; b < 32; ++b)
                 r.szName[b] = static_cast<char>(gen() % 4 == 0 ? 0 : 1 + gen() % 255);

@@ -7,10 +7,10 @@
 
 namespace {
 
-const std::vector<StudentRecord> kFive = {MakeRecord("Ann", 20, 3.5), MakeRecord("Ben", 21, 2.5),
-                                          MakeRecord("Cat", 20, 4.0, "Delhi"), MakeRecord("Ann", 22, -0.0),
-                                          MakeRecord("Dan", 23, 0.0, "Delhi", "USA")};
-const StudentRecord kNew = MakeRecord("Eve", 20, 0.0, "Houston", "USA");
+const std::vector<StudentRecord> kFive = {Student("Ann", 20, "Pune", "India", 3.5), Student("Ben", 21, "Pune", "India", 2.5),
+                                          Student("Cat", 20, "Delhi", "India", 4.0), Student("Ann", 22, "Pune", "India", -0.0),
+                                          Student("Dan", 23, "Delhi", "USA", 0.0)};
+const StudentRecord kNew = Student("Eve", 20, "Houston", "USA", 0.0);
 
 struct Mutation {
     const char* name;
@@ -29,7 +29,7 @@ std::vector<StudentRecord> With(std::function<void(std::vector<StudentRecord>&)>
 
 std::vector<Mutation> Mutations()
 {
-    const StudentRecord twoNew[] = {kNew, MakeRecord("Ann", 19, 3.5)};
+    const StudentRecord twoNew[] = {kNew, Student("Ann", 19, "Pune", "India", 3.5)};
     return {
         {"append_one", [](auto& s) { return s.AppendRecords(&kNew, 1); }, With([](auto& r) { r.push_back(kNew); })},
         {"append_two", [=](auto& s) { return s.AppendRecords(twoNew, 2); },

@@ -19,8 +19,7 @@ protected:
         static const std::vector<double> gpas = {0.0, -0.0, 2.28, 28 / 100.0 + 2.0, std::nan("1"),
                                                  -std::nan("2"), -1.5, 5.0, INFINITY};
         auto pick = [&](const auto& from) { return from[m_random() % from.size()]; };
-        StudentRecord r = MakeRecord(pick(texts), static_cast<int>(m_random() % 9) - 2, pick(gpas), pick(texts),
-                                     pick(texts));
+        StudentRecord r = Student(pick(texts), static_cast<int>(m_random() % 9) - 2, pick(texts), pick(texts), pick(gpas));
         if (m_random() % 8 == 0) // a name filling its field, as a file from elsewhere may hold
             std::memset(r.szName, 'Z' - static_cast<int>(m_random() % 2), sizeof r.szName);
         return r;

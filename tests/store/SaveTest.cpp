@@ -9,8 +9,9 @@
 
 namespace {
 
-const std::vector<StudentRecord> kThree = {MakeRecord("Ann", 20, 3.5), MakeRecord("Ben", 21, 2.5),
-                                           MakeRecord("Cat", 22, 4.0, "Delhi")};
+const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5),
+                                           Student("Ben", 21, "Pune", "India", 2.5),
+                                           Student("Cat", 22, "Delhi", "India", 4.0)};
 
 bool Run(const std::string& command)
 {
@@ -74,7 +75,7 @@ TEST_P(SaveFailureTest, LeavesTheFileAsItWasAndKeepsTheChangeInMemory)
     const std::string before = ReadFile();
     CStudentStore store(m_path);
     store.m_records.erase(store.m_records.begin() + 1);
-    store.m_records.push_back(MakeRecord("New", 30, 1.5, "Pune"));
+    store.m_records.push_back(Student("New", 30, "Pune", "India", 1.5));
     if (!Raise())
         GTEST_SKIP() << GetParam().name << " cannot be set up here";
 
@@ -177,7 +178,7 @@ TEST_F(RosterFixture, UnreadableRosterIsNeverOverwritten)
             CStudentStore store(m_path);
             if (!store.LoadFailure().Failed() || store.LoadFailure().reason != "Permission denied")
                 std::_Exit(11);
-            store.m_records.push_back(MakeRecord("New", 30, 1.5));
+            store.m_records.push_back(Student("New", 30, "Pune", "India", 1.5));
             if (store.Save(true) != 0 || !store.SaveFailure().Failed())
                 std::_Exit(12);
             if (store.m_records.size() != 1 || store.LookupName("New") != PositionList{0})
@@ -200,7 +201,7 @@ TEST_F(RosterFixture, AddedRecordIsAppendedWhenTheFileIsKnownToMatch)
     CStudentStore store(m_path);
     struct stat before;
     ASSERT_EQ(stat(m_path.c_str(), &before), 0);
-    store.m_records.push_back(MakeRecord("Dan", 23, 3.0));
+    store.m_records.push_back(Student("Dan", 23, "Pune", "India", 3.0));
     EXPECT_EQ(store.SaveAppended(true), 4);
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
     struct stat after;
@@ -214,7 +215,7 @@ TEST_F(RosterFixture, AddedRecordRewritesAFileChangedSinceItWasRead)
     WriteFile(Bytes(kThree));
     CStudentStore store(m_path);
     WriteFile(Bytes({kThree[0]})); // another program shortened it
-    store.m_records.push_back(MakeRecord("Dan", 23, 3.0));
+    store.m_records.push_back(Student("Dan", 23, "Pune", "India", 3.0));
     EXPECT_EQ(store.SaveAppended(true), 4);
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 }
@@ -224,7 +225,7 @@ TEST_F(RosterFixture, AddedRecordToAFileWithoutWriteBitsFailsAndKeepsTheFile)
     WriteFile(Bytes(kThree));
     CStudentStore store(m_path);
     ASSERT_EQ(chmod(m_path.c_str(), 0444), 0); // refused by its mode bits, even for root
-    store.m_records.push_back(MakeRecord("Dan", 23, 3.0));
+    store.m_records.push_back(Student("Dan", 23, "Pune", "India", 3.0));
     EXPECT_EQ(store.SaveAppended(true), 0);
     EXPECT_TRUE(store.SaveFailure().Failed());
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kThree)));

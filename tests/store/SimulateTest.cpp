@@ -83,7 +83,8 @@ TEST_F(SimulateTest, SameSeedSameBatchAndEveryValueInRange)
 
 TEST_F(SimulateTest, AppendsAfterTheExistingRosterAndReloads)
 {
-    const std::vector<StudentRecord> old = {MakeRecord("Ann", 30, 1.0), MakeRecord("Ben", 31, 1.5)};
+    const std::vector<StudentRecord> old = {Student("Ann", 30, "Pune", "India", 1.0),
+                                            Student("Ben", 31, "Pune", "India", 1.5)};
     WriteFile(Bytes(old));
     CStudentStore store(m_path);
     SimulateStudents(store, 3);
@@ -103,9 +104,9 @@ TEST_F(SimulateTest, AppendsAfterTheExistingRosterAndReloads)
 
 TEST_F(SimulateTest, FileChangedByAnotherProgramIsRewrittenNotAppendedTo)
 {
-    WriteFile(Bytes({MakeRecord("Ann", 30, 1.0)}));
+    WriteFile(Bytes({Student("Ann", 30, "Pune", "India", 1.0)}));
     CStudentStore store(m_path);
-    WriteFile(Bytes({MakeRecord("Ann", 30, 1.0), MakeRecord("Eve", 40, 2.0)})); // not ours
+    WriteFile(Bytes({Student("Ann", 30, "Pune", "India", 1.0), Student("Eve", 40, "Pune", "India", 2.0)})); // not ours
     SimulateStudents(store, 3);
     ASSERT_EQ(store.m_records.size(), 251u);
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
@@ -113,7 +114,7 @@ TEST_F(SimulateTest, FileChangedByAnotherProgramIsRewrittenNotAppendedTo)
 
 TEST_F(SimulateTest, TrailingPartialRecordIsDroppedNotAppendedAfter)
 {
-    WriteFile(Bytes({MakeRecord("Ann", 30, 1.0)}) + "xyz");
+    WriteFile(Bytes({Student("Ann", 30, "Pune", "India", 1.0)}) + "xyz");
     CStudentStore store(m_path);
     SimulateStudents(store, 3);
     ASSERT_EQ(store.m_records.size(), 251u);
@@ -122,7 +123,7 @@ TEST_F(SimulateTest, TrailingPartialRecordIsDroppedNotAppendedAfter)
 
 TEST_F(SimulateTest, UnwritableRosterKeepsTheNewStudentsInMemory)
 {
-    const std::string before = Bytes({MakeRecord("Ann", 30, 1.0)});
+    const std::string before = Bytes({Student("Ann", 30, "Pune", "India", 1.0)});
     WriteFile(before);
     CStudentStore store(m_path);
     ASSERT_EQ(chmod(m_path.c_str(), 0444), 0); // refused by its mode bits, even for root

@@ -13,7 +13,7 @@ std::vector<StudentRecord> Numbered(int count)
 {
     std::vector<StudentRecord> records;
     for (int i = 0; i < count; ++i)
-        records.push_back(MakeRecord("S" + std::to_string(i), 15 + i % 8, 2.0 + i % 300 / 100.0));
+        records.push_back(Student("S" + std::to_string(i), 15 + i % 8, "Pune", "India", 2.0 + i % 300 / 100.0));
     return records;
 }
 
@@ -28,7 +28,7 @@ std::vector<Change> Changes()
     auto rename = [](StudentRecord& r, const char* name) { std::strcpy(r.szName, name); };
     return {
         {"nothing", [](auto&) {}, 0},
-        {"one_added", [](auto& r) { r.push_back(MakeRecord("New", 20, 3.0)); }, 1},
+        {"one_added", [](auto& r) { r.push_back(Student("New", 20, "Pune", "India", 3.0)); }, 1},
         {"first_of_many_removed", [](auto& r) { r.erase(r.begin()); }, 1},
         {"one_in_the_middle_edited", [&](auto& r) { rename(r[500], "Edited"); }, 1},
         {"reserved_byte_changed", [](auto& r) { r[7].szReserved2[31] = 1; }, 1},
@@ -56,7 +56,7 @@ std::vector<Change> Changes()
         {"one_removed_another_added",
          [](auto& r) {
              r.erase(r.begin() + 2);
-             r.push_back(MakeRecord("New", 20, 3.0));
+             r.push_back(Student("New", 20, "Pune", "India", 3.0));
          },
          2},
         {"one_removed_two_edited_one_added",
@@ -64,7 +64,7 @@ std::vector<Change> Changes()
              r.erase(r.begin() + 100);
              rename(r[200], "A");
              rename(r[201], "B");
-             r.push_back(MakeRecord("New", 20, 3.0));
+             r.push_back(Student("New", 20, "Pune", "India", 3.0));
          },
          4},
         {"three_edited_into_copies_of_another",
@@ -115,7 +115,7 @@ TEST_F(RosterFixture, AFailedSaveLeavesChangesUnsavedUntilOneSucceeds)
     store.Save(true);
     EXPECT_TRUE(store.HasUnsavedChanges());
     EXPECT_EQ(store.CountUnsavedStudents(), 1u);
-    store.m_records.push_back(MakeRecord("New", 20, 3.0));
+    store.m_records.push_back(Student("New", 20, "Pune", "India", 3.0));
     store.SaveAppended(true);
     EXPECT_TRUE(store.HasUnsavedChanges());
     EXPECT_EQ(store.CountUnsavedStudents(), 2u);

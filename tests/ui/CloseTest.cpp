@@ -4,20 +4,17 @@
 // refuses to replace it, not the kernel, so this holds when the tests run as root).
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
+#include "UrlCatcher.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
-#include <QUrl>
 
 #include <sys/stat.h>
 
 #include <filesystem>
-
-using namespace rosterdriver;
 
 namespace {
 
@@ -25,12 +22,6 @@ std::vector<StudentRecord> ThreeStudents()
 {
     return {Student("Ann", 20, "Pune", "India", 3.5), Student("Bob", 21, "Paris", "France", 2.0),
             Student("Cid", 22, "Oslo", "Norway", 4.0)};
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void Press(CDialog& dlg, int id)
@@ -75,37 +66,12 @@ void End(RosterDlg& dlg, Ending how)
 
 Q_DECLARE_METATYPE(Ending)
 
-// Receives the desktop's "open" requests, so no browser ever starts.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 class CloseTest : public QObject {
     Q_OBJECT
 
-    UrlRecorder m_urls;
-
-    // Runs the window modally; the script acts once it is active. Returns how the window
-    // ended, or -5 when it was still open after the script.
-    static INT_PTR RunModal(RosterDlg& dlg, const std::function<void()>& script)
-    {
-        QTimer::singleShot(0, [&] {
-            QWidget* win = QApplication::activeModalWidget();
-            if (win && win == dlg.GetSafeHwnd() && QTest::qWaitForWindowActive(win))
-                script();
-            if (dlg.IsRunningModal() && dlg.GetModalResult() == -1)
-                dlg.EndDialog(-5);
-        });
-        return dlg.DoModal();
-    }
+    UrlCatcher m_urls;
 
 private slots:
-    void initTestCase() { QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open"); }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
     void init() { m_urls.urls.clear(); }
 
     void anUnsavedChangeAsksBeforeClosing_data()
@@ -125,12 +91,11 @@ private slots:
     {
         QFETCH(Ending, how);
         QFETCH(int, answer);
-        RosterFixture roster(ThreeStudents());
-        const std::string before = FileBytes(roster.Path());
+        const GlobalRoster roster(ThreeStudents());
+        const std::string before = roster.ReadFile();
         QCOMPARE(::chmod(roster.Path().c_str(), 0444), 0);
         RosterDlg dlg;
-        BoxRecorder boxes;
-        boxes.answer = answer;
+        MessageBoxRecorder boxes(answer);
         std::size_t shownBeforeClosing = 0;
         const INT_PTR result = RunModal(dlg, [&] {
             Press(dlg, IDC_BUTTON_DELETE_ALL);
@@ -149,8 +114,8 @@ private slots:
         QCOMPARE(prompt.caption, std::string(AfxGetAppName()));
         QVERIFY(!prompt.busyCursor);
 
-        QCOMPARE(FileBytes(roster.Path()), before);  // the retry failed too
-        QCOMPARE(result, INT_PTR(answer == IDYES ? IDCANCEL : -5));
+        QCOMPARE(roster.ReadFile(), before);  // the retry failed too
+        QCOMPARE(result, answer == IDYES ? INT_PTR(IDCANCEL) : kAbandoned);
         const bool pageOpened = answer == IDYES && OpensTheWebPage(how);
         QCOMPARE(m_urls.urls.size(), pageOpened ? 1 : 0);
         QCOMPARE(g_store.m_records.size(), std::size_t(0));  // kept in the window meanwhile
@@ -158,10 +123,10 @@ private slots:
 
     void aSaveThatSucceedsOnClosingClosesWithoutAsking()
     {
-        RosterFixture roster(ThreeStudents());
+        const GlobalRoster roster(ThreeStudents());
         QCOMPARE(::chmod(roster.Path().c_str(), 0444), 0);
         RosterDlg dlg;
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         const INT_PTR result = RunModal(dlg, [&] {
             Press(dlg, IDC_BUTTON_SIMULATE);
             QCOMPARE(::chmod(roster.Path().c_str(), 0644), 0);  // the obstacle has gone
@@ -169,20 +134,19 @@ private slots:
         });
         QCOMPARE(result, INT_PTR(IDCANCEL));
         QCOMPARE(boxes.boxes.size(), std::size_t(1));  // only the failed Simulate
-        const std::string after = FileBytes(roster.Path());
+        const std::string after = roster.ReadFile();
         QCOMPARE(after.size(), 253 * sizeof(StudentRecord));
         QVERIFY(after == std::string(reinterpret_cast<const char*>(g_store.m_records.data()), after.size()));
     }
 
     void aRosterThatCouldNotBeReadSaysSoPlainly()
     {
-        RosterFixture roster;
+        const GlobalRoster roster;
         std::filesystem::create_directory(roster.Path());  // a folder where the file should be
-        RosterFixture::UsePath(roster.Path());
+        LoadRosterFrom(roster.Path());
         QVERIFY(g_store.LoadFailure().Failed());
         RosterDlg dlg;
-        BoxRecorder boxes;
-        boxes.answer = IDYES;
+        MessageBoxRecorder boxes(IDYES);
         const INT_PTR result = RunModal(dlg, [&] {
             if (!QTest::qWaitFor([&] { return boxes.boxes.size() == 1; }))  // the warning at start
                 return;

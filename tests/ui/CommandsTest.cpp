@@ -1,25 +1,11 @@
 // The roster window's commands on a real roster file in a temporary folder: what each one does
 // to the file (byte for byte), the list and the filter, and what the user is told when the
 // file cannot be written.
-#include "QuillmereDlg.h"
 #include "MessageBoxRecorder.h"
+#include "RosterWindowDriver.h"
+#include "UrlCatcher.h"
 
-#include "StudentStore.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <QTreeView>
-#include <QUrl>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -29,205 +15,25 @@
 
 #include <cstring>
 #include <functional>
-#include <map>
-#include <span>
 #include <string>
 #include <vector>
 
 namespace {
 
-StudentRecord Student(const char* name, int age, const char* city, const char* country, double gpa)
-{
-    StudentRecord r;
-    std::memset(&r, 0, sizeof r);
-    // reserved bytes as another program may have left them: no command may touch them
-    r.nReserved = 0x0A0B0C0D;
-    std::memset(r.szReserved1, 'r', sizeof r.szReserved1);
-    std::memset(r.szReserved2, 's', sizeof r.szReserved2);
-    std::strcpy(r.szName, name);
-    std::strcpy(r.szCity, city);
-    std::strcpy(r.szCountry, country);
-    r.nAge = age;
-    r.dGPA = gpa;
-    return r;
-}
-
+// Reserved bytes as another program may have left them: no command may touch them.
 std::vector<StudentRecord> FiveStudents()
 {
-    return {Student("Ann", 20, "Pune", "India", 3.5), Student("Bob", 21, "Paris", "France", 2.0),
-            Student("Cid", 22, "Pune", "India", 4.0), Student("Dee", 23, "Oslo", "Norway", 3.0),
-            Student("Eve", 24, "Pune", "India", 1.5)};
+    return {WithReservedBytes(Student("Ann", 20, "Pune", "India", 3.5)),
+            WithReservedBytes(Student("Bob", 21, "Paris", "France", 2.0)),
+            WithReservedBytes(Student("Cid", 22, "Pune", "India", 4.0)),
+            WithReservedBytes(Student("Dee", 23, "Oslo", "Norway", 3.0)),
+            WithReservedBytes(Student("Eve", 24, "Pune", "India", 1.5))};
 }
 
-QByteArray Bytes(std::span<const StudentRecord> records)
+// Sets or clears the immutable flag of a file or folder: then not even root can change it.
+bool SetImmutable(const std::string& path, bool on)
 {
-    return QByteArray(reinterpret_cast<const char*>(records.data()),
-                      static_cast<qsizetype>(records.size() * sizeof(StudentRecord)));
-}
-
-// A record as the Add dialog makes it: all zero but the five fields.
-StudentRecord Added(const char* name, int age, const char* city, const char* country, double gpa)
-{
-    StudentRecord r{};
-    std::strcpy(r.szName, name);
-    std::strcpy(r.szCity, city);
-    std::strcpy(r.szCountry, country);
-    r.nAge = age;
-    r.dGPA = gpa;
-    return r;
-}
-
-// The file as it is now, and whether a save replaced it since (a save renames a new file
-// over the old one, so the inode changes).
-struct FileState {
-    bool exists = false;
-    QByteArray bytes;
-    ino_t inode = 0;
-    friend bool operator==(const FileState&, const FileState&) = default;
-};
-
-FileState StateOf(const QString& path)
-{
-    FileState s;
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
-    s.exists = true;
-    s.inode = st.st_ino;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        s.bytes = f.readAll();
-    return s;
-}
-
-// The window with its members in reach.
-class RosterWindow : public CQuillmereDlg {
-public:
-    CListCtrl& List() { return m_listStudents; }
-    int32_t Mode() const { return m_nFilterMode; }
-    const CString& Value() const { return m_strValue; }
-    QComboBox* Box(int id) const { return qobject_cast<QComboBox*>(ControlWidget(id)); }
-    // The text the box shows, once its changes are on screen.
-    QString Shown(int boxId) const
-    {
-        QCoreApplication::processEvents();
-        return Box(boxId)->currentText();
-    }
-    QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(ControlWidget(id)); }
-    QTreeView* View() { return List().View(); }
-
-    QStringList Column(int sub)
-    {
-        QStringList texts;
-        for (int row = 0; row < List().GetItemCount(); ++row)
-            texts << QString::fromUtf8(List().GetItemText(row, sub).GetString());
-        return texts;
-    }
-    QStringList Numbers() { return Column(0); }
-    QStringList Items(int boxId) const
-    {
-        auto* box = static_cast<CComboBox*>(GetDlgItem(boxId));
-        QStringList items;
-        for (int i = 0; i < box->GetCount(); ++i) {
-            CString text;
-            box->GetLBText(i, text);
-            items << QString::fromUtf8(text.GetString());
-        }
-        return items;
-    }
-
-    // As the user picks an item: the box's selection changes, then the notification.
-    bool Pick(int boxId, const QString& text)
-    {
-        QCoreApplication::processEvents();  // the boxes and the list show their changes then
-        QComboBox* box = Box(boxId);
-        const int i = static_cast<int>(Items(boxId).indexOf(text));
-        if (i < 0) {
-            qWarning() << "no item" << text << "in" << Items(boxId);
-            return false;
-        }
-        box->setCurrentIndex(i);
-        emit box->activated(i);
-        return true;
-    }
-
-    QRect RowRect(const QString& number)
-    {
-        QCoreApplication::processEvents();
-        const int row = static_cast<int>(Numbers().indexOf(number));
-        if (row < 0)
-            return {};
-        return View()->visualRect(View()->model()->index(row, 0));
-    }
-    bool ClickRow(const QString& number)
-    {
-        const QRect r = RowRect(number);
-        if (!r.isValid()) {
-            qWarning() << "no row" << number << "in" << Numbers();
-            return false;
-        }
-        QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, r.center());
-        return List().GetNextItem(-1, LVNI_SELECTED) >= 0;
-    }
-    bool DoubleClickRow(const QString& number)
-    {
-        const QRect r = RowRect(number);
-        if (!r.isValid())
-            return false;
-        QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, r.center());
-        return true;
-    }
-};
-
-// Answers the Add/Edit dialog the next time one opens: fills the fields it is given, then OK or
-// Cancel. A dialog still open afterwards (a value was refused) is closed, so no test hangs.
-// Until one opens it keeps looking, for as long as it lives.
-class EditDialogAnswer {
-public:
-    EditDialogAnswer(std::map<int, QString> fields, bool ok = true) : m_fields(std::move(fields)), m_ok(ok)
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
-        m_timer.start();
-    }
-    int opened = 0;
-    QString caption;
-    QStringList shown;  // the five fields as the dialog showed them
-
-private:
-    void Answer()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->findChild<QLineEdit*>(QStringLiteral("qm_control_%1").arg(IDC_EDIT_NAME))) {
-            m_timer.start();
-            return;
-        }
-        ++opened;
-        caption = w->windowTitle();
-        for (int id : {IDC_EDIT_NAME, IDC_EDIT_AGE, IDC_EDIT_CITY, IDC_EDIT_COUNTRY, IDC_EDIT_GPA})
-            if (auto* e = w->findChild<QLineEdit*>(QStringLiteral("qm_control_%1").arg(id)))
-                shown << e->text();
-        for (const auto& [id, text] : m_fields)
-            if (auto* e = w->findChild<QLineEdit*>(QStringLiteral("qm_control_%1").arg(id)))
-                e->setText(text);
-        if (auto* b = w->findChild<QPushButton*>(QStringLiteral("qm_control_%1").arg(m_ok ? IDOK : IDCANCEL)))
-            b->click();
-        if (QApplication::activeModalWidget() == w)
-            w->close();
-    }
-    std::map<int, QString> m_fields;
-    bool m_ok;
-    QTimer m_timer;
-};
-
-
-
-// Sets or clears the immutable flag of a folder: then not even root can create a file in it.
-bool SetImmutable(const QString& path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     int flags = 0;
@@ -240,83 +46,82 @@ bool SetImmutable(const QString& path, bool on)
     return done;
 }
 
-}  // namespace
+// What keeps a save from succeeding. A roster file without write bits is refused by the store
+// itself even for root (its own check, not the kernel's); an immutable folder (chattr +i)
+// takes no new file, not even from root.
+enum class Obstacle { FileWithoutWriteBits, ImmutableFolder };
 
-// Receives the desktop's "open" requests, so no browser ever starts.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
+bool Raise(Obstacle o, const GlobalRoster& roster, bool on)
+{
+    if (o == Obstacle::FileWithoutWriteBits)
+        return ::chmod(roster.Path().c_str(), on ? 0444 : 0644) == 0;
+    return SetImmutable(roster.Dir().string(), on);
+}
+
+// A command whose save fails, and what the window shows afterwards.
+struct FailedSave {
+    Obstacle obstacle;
+    const char* reason;
+    std::function<void(RosterDlg&)> command;
+    std::function<void(RosterDlg&)> check;  // with QVERIFY/QCOMPARE
+    std::size_t records;                    // in memory afterwards
 };
+
+const FailedSave& FailedSaveCase(int row)
+{
+    static const FailedSave cases[] = {
+        {Obstacle::FileWithoutWriteBits, "Permission denied",
+         [](RosterDlg& w) {
+             EditDialogAnswer answer({{IDC_EDIT_NAME, "Fay"}, {IDC_EDIT_AGE, "25"}, {IDC_EDIT_GPA, "3"}});
+             QTest::mouseClick(w.Button(IDC_BUTTON_ADD), Qt::LeftButton);
+             QCOMPARE(answer.opened, 1);
+         },
+         [](RosterDlg& w) { QCOMPARE(w.Column(1).back(), std::string("Fay")); }, 6},
+        {Obstacle::ImmutableFolder, "Operation not permitted",
+         [](RosterDlg& w) {
+             QVERIFY(w.ClickRow("2"));
+             QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);
+         },
+         [](RosterDlg& w) { QCOMPARE(w.Column(1), (Texts{"Ann", "Cid", "Dee", "Eve"})); }, 4},
+        {Obstacle::FileWithoutWriteBits, "Permission denied",
+         [](RosterDlg& w) {
+             QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("Country")));
+             QTest::mouseClick(w.Button(IDC_BUTTON_SIMULATE), Qt::LeftButton);
+         },
+         [](RosterDlg& w) {
+             QCOMPARE(w.Numbers().size(), std::size_t(255));
+             QCOMPARE(w.m_nFilterMode, int32_t(FILTER_ALL));
+         },
+         255},
+    };
+    return cases[row];
+}
+
+// Edits the age of the student numbered `number` through the Add/Edit dialog.
+void EditAge(RosterDlg& w, const std::string& number, const QString& age)
+{
+    QVERIFY(w.ClickRow(number));
+    EditDialogAnswer answer({{IDC_EDIT_AGE, age}});
+    QTest::mouseClick(w.Button(IDC_BUTTON_EDIT), Qt::LeftButton);
+    QCOMPARE(answer.opened, 1);
+}
+
+}  // namespace
 
 class CommandsTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_path;
-    UrlRecorder m_urls;
-
-    void UseRoster(const std::vector<StudentRecord>& records, bool writeFile = true)
-    {
-        m_path = m_dir.filePath(QStringLiteral("roster-%1/students.bin").arg(++m_rosters));
-        QDir().mkpath(QFileInfo(m_path).path());
-        if (writeFile) {
-            QFile f(m_path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(Bytes(records));
-        }
-        // a missing file leaves the store as it was: start from nothing
-        g_store.m_records.clear();
-        g_store.RebuildIndexes();
-        const QByteArray native = QFile::encodeName(m_path);
-        QVERIFY(static_cast<std::size_t>(native.size()) < sizeof g_store.m_szPath);
-        std::memset(g_store.m_szPath, 0, sizeof g_store.m_szPath);
-        std::memcpy(g_store.m_szPath, native.constData(), static_cast<std::size_t>(native.size()));
-        g_store.Load();
-        QCOMPARE(g_store.m_records.size(), records.size());
-    }
-    int m_rosters = 0;
-
-    static bool Open(RosterWindow& w)
-    {
-        return w.Create() && QTest::qWaitForWindowExposed(w.GetSafeHwnd());
-    }
-
-    // Runs the window modally and lets the script act on it once it is open and active.
-    static INT_PTR RunModal(RosterWindow& w, const std::function<void()>& script)
-    {
-        QTimer::singleShot(0, [&] {
-            QWidget* win = QApplication::activeModalWidget();
-            if (win && win == w.GetSafeHwnd() && QTest::qWaitForWindowActive(win))
-                script();
-            if (w.IsRunningModal() && w.GetModalResult() == -1)
-                w.EndDialog(-5);
-        });
-        return w.DoModal();
-    }
+    UrlCatcher m_urls;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_urls, "open");
-    }
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
     void init() { m_urls.urls.clear(); }
     void cleanup() { QVERIFY(!QApplication::overrideCursor()); }
 
     void addAppendsTheNewStudentAndSavesIt()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         QVERIFY(Open(w));
         EditDialogAnswer answer({{IDC_EDIT_NAME, "Fay"}, {IDC_EDIT_AGE, "25"}, {IDC_EDIT_CITY, "Rome"},
                                  {IDC_EDIT_COUNTRY, "Italy"}, {IDC_EDIT_GPA, "3.75"}});
@@ -326,57 +131,57 @@ private slots:
         QCOMPARE(answer.shown, QStringList({"", "0", "", "", "0"}));
 
         std::vector<StudentRecord> expected = FiveStudents();
-        expected.push_back(Added("Fay", 25, "Rome", "Italy", 3.75));
-        QCOMPARE(StateOf(m_path).bytes, Bytes(expected));
-        QCOMPARE(w.Numbers(), QStringList({"1", "2", "3", "4", "5", "6"}));
-        QCOMPARE(w.Column(1).last(), QString("Fay"));
-        QCOMPARE(w.Column(5).last(), QString("3.75"));
+        expected.push_back(Student("Fay", 25, "Rome", "Italy", 3.75));
+        QCOMPARE(StateOf(roster.Path()).bytes, Bytes(expected));
+        QCOMPARE(w.Numbers(), (Texts{"1", "2", "3", "4", "5", "6"}));
+        QCOMPARE(w.Column(1).back(), std::string("Fay"));
+        QCOMPARE(w.Column(5).back(), std::string("3.75"));
         QCOMPARE(g_store.LookupName("Fay"), PositionList({5}));  // the indexes were rebuilt
     }
 
     void addCancelledChangesNothing()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         QVERIFY(Open(w));
-        const FileState before = StateOf(m_path);
+        const FileState before = StateOf(roster.Path());
         EditDialogAnswer answer({{IDC_EDIT_NAME, "Fay"}}, false);
         QTest::mouseClick(w.Button(IDC_BUTTON_ADD), Qt::LeftButton);
         QCOMPARE(answer.opened, 1);
-        QVERIFY(StateOf(m_path) == before);
-        QCOMPARE(w.Numbers().size(), 5);
-        QCOMPARE(g_store.m_records.size(), size_t(5));
+        QVERIFY(StateOf(roster.Path()) == before);
+        QCOMPARE(w.Numbers().size(), std::size_t(5));
+        QCOMPARE(g_store.m_records.size(), std::size_t(5));
     }
 
     void addUnderANameFilterSavesButShowsOnlyTheFilter()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         QVERIFY(Open(w));
-        QVERIFY(w.Pick(IDC_COMBO_KEY, "Name"));
-        QVERIFY(w.Pick(IDC_COMBO_VALUE, "Bob"));
-        QCOMPARE(w.Numbers(), QStringList({"2"}));
-        const QStringList values = w.Items(IDC_COMBO_VALUE);
+        QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("Name")));
+        QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("Bob")));
+        QCOMPARE(w.Numbers(), Texts{"2"});
+        const Texts values = RosterDlg::Items(w.m_comboValue);
 
         EditDialogAnswer answer({{IDC_EDIT_NAME, "Zed"}, {IDC_EDIT_AGE, "30"}, {IDC_EDIT_GPA, "2"}});
         QTest::mouseClick(w.Button(IDC_BUTTON_ADD), Qt::LeftButton);
         QCOMPARE(answer.opened, 1);
-        QCOMPARE(StateOf(m_path).bytes.size(), qsizetype(6 * sizeof(StudentRecord)));
-        QCOMPARE(w.Numbers(), QStringList({"2"}));
-        QCOMPARE(w.Mode(), FILTER_NAME);
+        QCOMPARE(StateOf(roster.Path()).bytes.size(), 6 * sizeof(StudentRecord));
+        QCOMPARE(w.Numbers(), Texts{"2"});
+        QCOMPARE(w.m_nFilterMode, int32_t(FILTER_NAME));
         QCOMPARE(w.Shown(IDC_COMBO_KEY), QString("Name"));
-        QCOMPARE(QString::fromUtf8(w.Value().GetString()), QString("Bob"));
-        QCOMPARE(w.Items(IDC_COMBO_VALUE), values);  // the new name only after the key is picked again
+        QCOMPARE(w.m_strValue, CString("Bob"));
+        QCOMPARE(RosterDlg::Items(w.m_comboValue), values);  // the new name only after the key is picked again
     }
 
     void editUnderACityFilterChangesOnlyThatRecord()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         QVERIFY(Open(w));
-        QVERIFY(w.Pick(IDC_COMBO_KEY, "City"));
-        QVERIFY(w.Pick(IDC_COMBO_VALUE, "Pune"));
-        QCOMPARE(w.Numbers(), QStringList({"1", "3", "5"}));
+        QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("City")));
+        QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("Pune")));
+        QCOMPARE(w.Numbers(), (Texts{"1", "3", "5"}));
 
         QVERIFY(w.ClickRow("3"));
         {
@@ -389,10 +194,10 @@ private slots:
         std::vector<StudentRecord> expected = FiveStudents();
         std::memcpy(expected[2].szName, "Cy", 3);  // the rest of the field as it was
         expected[2].dGPA = 4.25;
-        QCOMPARE(StateOf(m_path).bytes, Bytes(expected));
-        QCOMPARE(w.Numbers(), QStringList({"1", "3", "5"}));
-        QCOMPARE(w.Column(1), QStringList({"Ann", "Cy", "Eve"}));
-        QCOMPARE(w.List().GetNextItem(-1, LVNI_SELECTED), -1);
+        QCOMPARE(StateOf(roster.Path()).bytes, Bytes(expected));
+        QCOMPARE(w.Numbers(), (Texts{"1", "3", "5"}));
+        QCOMPARE(w.Column(1), (Texts{"Ann", "Cy", "Eve"}));
+        QCOMPARE(w.m_listStudents.GetNextItem(-1, LVNI_SELECTED), -1);
 
         // a double click edits too; a record that leaves the filter leaves the list
         {
@@ -402,34 +207,34 @@ private slots:
             QCOMPARE(answer.shown.value(0), QString("Eve"));
         }
         std::strcpy(expected[4].szCity, "Oslo");
-        QCOMPARE(StateOf(m_path).bytes, Bytes(expected));
-        QCOMPARE(w.Numbers(), QStringList({"1", "3"}));
+        QCOMPARE(StateOf(roster.Path()).bytes, Bytes(expected));
+        QCOMPARE(w.Numbers(), (Texts{"1", "3"}));
         QCOMPARE(w.Shown(IDC_COMBO_KEY), QString("City"));
-        QCOMPARE(w.Items(IDC_COMBO_VALUE), QStringList({"Oslo", "Paris", "Pune"}));
+        QCOMPARE(RosterDlg::Items(w.m_comboValue), (Texts{"Oslo", "Paris", "Pune"}));
     }
 
     void editCancelledLeavesRecordFileAndList()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         QVERIFY(Open(w));
-        const FileState before = StateOf(m_path);
+        const FileState before = StateOf(roster.Path());
         QVERIFY(w.ClickRow("2"));
         EditDialogAnswer answer({{IDC_EDIT_NAME, "Changed"}, {IDC_EDIT_AGE, "99"}}, false);
         QTest::mouseClick(w.Button(IDC_BUTTON_EDIT), Qt::LeftButton);
         QCOMPARE(answer.opened, 1);
-        QVERIFY(StateOf(m_path) == before);
+        QVERIFY(StateOf(roster.Path()) == before);
         QCOMPARE(Bytes(g_store.m_records), Bytes(FiveStudents()));
-        QCOMPARE(w.Column(1), QStringList({"Ann", "Bob", "Cid", "Dee", "Eve"}));
+        QCOMPARE(w.Column(1), (Texts{"Ann", "Bob", "Cid", "Dee", "Eve"}));
     }
 
     void withNoRowSelectedEditDeleteAndDoubleClickDoNothing()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         QVERIFY(Open(w));
-        QCOMPARE(w.List().GetNextItem(-1, LVNI_SELECTED), -1);
-        const FileState before = StateOf(m_path);
+        QCOMPARE(w.m_listStudents.GetNextItem(-1, LVNI_SELECTED), -1);
+        const FileState before = StateOf(roster.Path());
         EditDialogAnswer answer({{IDC_EDIT_NAME, "X"}});
 
         QTest::mouseClick(w.Button(IDC_BUTTON_EDIT), Qt::LeftButton);
@@ -442,122 +247,122 @@ private slots:
         QTest::qWait(20);
 
         QCOMPARE(answer.opened, 0);
-        QVERIFY(StateOf(m_path) == before);
-        QCOMPARE(w.Numbers(), QStringList({"1", "2", "3", "4", "5"}));
+        QVERIFY(StateOf(roster.Path()) == before);
+        QCOMPARE(w.Numbers(), (Texts{"1", "2", "3", "4", "5"}));
     }
 
     void headerDoubleClickDoesNothing()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         QVERIFY(Open(w));
         QVERIFY(w.ClickRow("2"));  // a selected row must not be edited by it either
-        const FileState before = StateOf(m_path);
+        const FileState before = StateOf(roster.Path());
         EditDialogAnswer answer({{IDC_EDIT_NAME, "X"}});
         QHeaderView* header = w.View()->header();
         const QPoint onName(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
         QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, onName);
         QTest::qWait(20);
         QCOMPARE(answer.opened, 0);
-        QVERIFY(StateOf(m_path) == before);
-        QCOMPARE(w.Column(1), QStringList({"Ann", "Bob", "Cid", "Dee", "Eve"}));
+        QVERIFY(StateOf(roster.Path()) == before);
+        QCOMPARE(w.Column(1), (Texts{"Ann", "Bob", "Cid", "Dee", "Eve"}));
     }
 
     void deleteRemovesTheSelectedRecordAndRenumbers()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         QVERIFY(Open(w));
         QVERIFY(w.ClickRow("3"));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);
         std::vector<StudentRecord> expected = FiveStudents();
         expected.erase(expected.begin() + 2);
-        QCOMPARE(StateOf(m_path).bytes, Bytes(expected));
-        QCOMPARE(w.Numbers(), QStringList({"1", "2", "3", "4"}));
-        QCOMPARE(w.Column(1), QStringList({"Ann", "Bob", "Dee", "Eve"}));
+        QCOMPARE(StateOf(roster.Path()).bytes, Bytes(expected));
+        QCOMPARE(w.Numbers(), (Texts{"1", "2", "3", "4"}));
+        QCOMPARE(w.Column(1), (Texts{"Ann", "Bob", "Dee", "Eve"}));
     }
 
     void deletingTheLastOfACityEmptiesTheFilteredList()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         QVERIFY(Open(w));
-        QVERIFY(w.Pick(IDC_COMBO_KEY, "City"));
-        QVERIFY(w.Pick(IDC_COMBO_VALUE, "Oslo"));
+        QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("City")));
+        QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("Oslo")));
         QVERIFY(w.ClickRow("4"));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);
         std::vector<StudentRecord> expected = FiveStudents();
         expected.erase(expected.begin() + 3);
-        QCOMPARE(StateOf(m_path).bytes, Bytes(expected));
-        QCOMPARE(w.Numbers(), QStringList());
-        QCOMPARE(w.Mode(), FILTER_CITY);
-        QCOMPARE(w.Items(IDC_COMBO_VALUE), QStringList({"Oslo", "Paris", "Pune"}));
+        QCOMPARE(StateOf(roster.Path()).bytes, Bytes(expected));
+        QCOMPARE(w.Numbers(), Texts());
+        QCOMPARE(w.m_nFilterMode, int32_t(FILTER_CITY));
+        QCOMPARE(RosterDlg::Items(w.m_comboValue), (Texts{"Oslo", "Paris", "Pune"}));
     }
 
     void deletingTheOnlyRecordLeavesAnEmptyFile()
     {
-        UseRoster({Student("Solo", 30, "Rome", "Italy", 2.5)});
-        RosterWindow w;
+        const GlobalRoster roster({WithReservedBytes(Student("Solo", 30, "Rome", "Italy", 2.5))});
+        RosterDlg w;
         QVERIFY(Open(w));
         QVERIFY(w.ClickRow("1"));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);
-        const FileState after = StateOf(m_path);
+        const FileState after = StateOf(roster.Path());
         QVERIFY(after.exists);
-        QCOMPARE(after.bytes.size(), qsizetype(0));
-        QCOMPARE(w.List().GetItemCount(), 0);
+        QCOMPARE(after.bytes.size(), std::size_t(0));
+        QCOMPARE(w.m_listStudents.GetItemCount(), 0);
     }
 
     void deleteAllEmptiesTheFileAndResetsTheFilter()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         QVERIFY(Open(w));
-        QVERIFY(w.Pick(IDC_COMBO_KEY, "Name"));
-        QVERIFY(w.Pick(IDC_COMBO_VALUE, "Ann"));
+        QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("Name")));
+        QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("Ann")));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE_ALL), Qt::LeftButton);
-        const FileState after = StateOf(m_path);
+        const FileState after = StateOf(roster.Path());
         QVERIFY(after.exists);
-        QCOMPARE(after.bytes.size(), qsizetype(0));
-        QCOMPARE(w.List().GetItemCount(), 0);
-        QCOMPARE(w.Mode(), FILTER_ALL);
+        QCOMPARE(after.bytes.size(), std::size_t(0));
+        QCOMPARE(w.m_listStudents.GetItemCount(), 0);
+        QCOMPARE(w.m_nFilterMode, int32_t(FILTER_ALL));
         QCOMPARE(w.Shown(IDC_COMBO_KEY), QString("All"));
-        QCOMPARE(w.Items(IDC_COMBO_VALUE), QStringList());
+        QCOMPARE(RosterDlg::Items(w.m_comboValue), Texts());
     }
 
     void deleteAllOnAnEmptyRosterStillWritesTheFile()
     {
-        UseRoster({}, false);
-        QVERIFY(!StateOf(m_path).exists);
-        RosterWindow w;
+        const GlobalRoster roster;
+        QVERIFY(!StateOf(roster.Path()).exists);
+        RosterDlg w;
         QVERIFY(Open(w));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE_ALL), Qt::LeftButton);
-        const FileState written = StateOf(m_path);
+        const FileState written = StateOf(roster.Path());
         QVERIFY(written.exists);
-        QCOMPARE(written.bytes.size(), qsizetype(0));
+        QCOMPARE(written.bytes.size(), std::size_t(0));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE_ALL), Qt::LeftButton);
-        QVERIFY(StateOf(m_path).inode != written.inode);  // rewritten again
+        QVERIFY(StateOf(roster.Path()).inode != written.inode);  // rewritten again
     }
 
     void simulateUnderAFilterAppends250AndShowsAll()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         QVERIFY(Open(w));
-        QVERIFY(w.Pick(IDC_COMBO_KEY, "City"));
-        QVERIFY(w.Pick(IDC_COMBO_VALUE, "Pune"));
+        QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("City")));
+        QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("Pune")));
         QTest::mouseClick(w.Button(IDC_BUTTON_SIMULATE), Qt::LeftButton);
 
-        const QByteArray file = StateOf(m_path).bytes;
-        QCOMPARE(file.size(), qsizetype(255 * sizeof(StudentRecord)));
-        QCOMPARE(file.left(5 * sizeof(StudentRecord)), Bytes(FiveStudents()));
+        const std::string file = StateOf(roster.Path()).bytes;
+        QCOMPARE(file.size(), 255 * sizeof(StudentRecord));
+        QCOMPARE(file.substr(0, 5 * sizeof(StudentRecord)), Bytes(FiveStudents()));
         QCOMPARE(Bytes(g_store.m_records), file);
-        QCOMPARE(w.Mode(), FILTER_ALL);
+        QCOMPARE(w.m_nFilterMode, int32_t(FILTER_ALL));
         QCOMPARE(w.Shown(IDC_COMBO_KEY), QString("All"));
-        QCOMPARE(w.Items(IDC_COMBO_VALUE), QStringList());
-        const QStringList numbers = w.Numbers();
-        QCOMPARE(numbers.size(), 255);
-        QCOMPARE(numbers.first(), QString("1"));
-        QCOMPARE(numbers.last(), QString("255"));
+        QCOMPARE(RosterDlg::Items(w.m_comboValue), Texts());
+        const Texts numbers = w.Numbers();
+        QCOMPARE(numbers.size(), std::size_t(255));
+        QCOMPARE(numbers.front(), std::string("1"));
+        QCOMPARE(numbers.back(), std::string("255"));
         std::size_t indexed = 0;
         for (const auto& entry : g_store.m_nameIndex)
             indexed += entry.positions.size();
@@ -566,19 +371,19 @@ private slots:
 
     void okAsksForTheWebPageThenCloses()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
-        const FileState before = StateOf(m_path);
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
+        const FileState before = StateOf(roster.Path());
         const INT_PTR result = RunModal(w, [&] { QTest::mouseClick(w.Button(IDOK), Qt::LeftButton); });
         QCOMPARE(result, INT_PTR(IDCANCEL));
         QCOMPARE(m_urls.urls, QList<QUrl>({QUrl("https://www.quillmere.example")}));
-        QVERIFY(StateOf(m_path) == before);
+        QVERIFY(StateOf(roster.Path()) == before);
     }
 
     void enterActsAsOk()
     {
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         const INT_PTR result = RunModal(w, [&] {
             w.View()->setFocus();
             QTest::keyClick(w.View(), Qt::Key_Return);
@@ -597,8 +402,8 @@ private slots:
     void closingOpensNothing()
     {
         QFETCH(int, how);
-        UseRoster(FiveStudents());
-        RosterWindow w;
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
         const INT_PTR result = RunModal(w, [&] {
             if (how == 0)
                 QTest::mouseClick(w.Button(IDCANCEL), Qt::LeftButton);
@@ -611,101 +416,62 @@ private slots:
         QCOMPARE(m_urls.urls, QList<QUrl>());
     }
 
+    // A command whose save fails: told once, the file as it was, the change kept in the window;
+    // each later failing command is told again, and the first save that succeeds writes them all.
+    void aFailedSaveIsToldAndTheChangeWaitsForTheNextSave_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("Add, a roster file without write bits") << 0;
+        QTest::newRow("Delete, an immutable folder") << 1;
+        QTest::newRow("Simulate under a key, a roster file without write bits") << 2;
+    }
     void aFailedSaveIsToldAndTheChangeWaitsForTheNextSave()
     {
-        // A roster file without write bits: the store refuses to replace it even for root
-        // (its own check, not the kernel's), so this runs as root too.
-        UseRoster(FiveStudents());
-        QVERIFY(::chmod(QFile::encodeName(m_path).constData(), 0444) == 0);
-        const FileState before = StateOf(m_path);
-        RosterWindow w;
+        QFETCH(int, row);
+        const FailedSave& c = FailedSaveCase(row);
+        const GlobalRoster roster(FiveStudents());
+        if (!Raise(c.obstacle, roster, true))
+            QSKIP("cannot set the immutable flag here (needs CAP_LINUX_IMMUTABLE and ext4/xfs/btrfs)");
+        struct Lower {
+            const FailedSave& c;
+            const GlobalRoster& roster;
+            ~Lower() { Raise(c.obstacle, roster, false); }
+        } lower{c, roster};
+        const FileState before = StateOf(roster.Path());
+        RosterDlg w;
         QVERIFY(Open(w));
-        BoxRecorder boxes;
-        {
-            EditDialogAnswer answer({{IDC_EDIT_NAME, "Fay"}, {IDC_EDIT_AGE, "25"}, {IDC_EDIT_GPA, "3"}});
-            QTest::mouseClick(w.Button(IDC_BUTTON_ADD), Qt::LeftButton);
-            QCOMPARE(answer.opened, 1);
-        }
-        QCOMPARE(boxes.boxes.size(), size_t(1));
+        MessageBoxRecorder boxes;
+        c.command(w);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
         const ShownBox& box = boxes.boxes[0];
-        const QString text = QString::fromStdString(box.text);
-        QVERIFY2(text.contains(m_path), qPrintable(text));
-        QVERIFY2(text.contains("Permission denied"), qPrintable(text));
-        QVERIFY2(text.contains("kept in this window") && text.contains("next change"), qPrintable(text));
+        QVERIFY2(box.text.find(roster.Path()) != std::string::npos, box.text.c_str());
+        QVERIFY2(box.text.find(c.reason) != std::string::npos, box.text.c_str());
+        QVERIFY2(box.text.find("kept in this window") != std::string::npos &&
+                     box.text.find("next change") != std::string::npos,
+                 box.text.c_str());
         QCOMPARE(box.caption, std::string(AfxGetAppName()));
         QCOMPARE(box.type & 0xF0, UINT(MB_ICONWARNING));
         QVERIFY(!box.busyCursor);
-        QVERIFY(StateOf(m_path) == before);
-        QCOMPARE(w.Column(1).last(), QString("Fay"));  // kept in the window
+        QVERIFY(StateOf(roster.Path()) == before);
+        QCOMPARE(g_store.m_records.size(), c.records);
+        c.check(w);
+        if (QTest::currentTestFailed())
+            return;
 
-        // once the file can be written, the next change saves both
-        QVERIFY(::chmod(QFile::encodeName(m_path).constData(), 0644) == 0);
-        QVERIFY(w.ClickRow("1"));
-        {
-            EditDialogAnswer answer({{IDC_EDIT_AGE, "40"}});
-            QTest::mouseClick(w.Button(IDC_BUTTON_EDIT), Qt::LeftButton);
-            QCOMPARE(answer.opened, 1);
-        }
-        QCOMPARE(boxes.boxes.size(), size_t(1));
-        std::vector<StudentRecord> expected = FiveStudents();
-        expected[0].nAge = 40;
-        expected.push_back(Added("Fay", 25, "", "", 3.0));
-        QCOMPARE(StateOf(m_path).bytes, Bytes(expected));
-    }
+        EditAge(w, "1", "40");
+        QCOMPARE(boxes.boxes.size(), std::size_t(2));  // one message per command
+        QVERIFY(StateOf(roster.Path()) == before);
 
-    void aRosterFolderThatCannotBeWrittenIsTold()
-    {
-        // An immutable folder (chattr +i): no new file can be made in it, even by root.
-        UseRoster(FiveStudents());
-        const QString folder = QFileInfo(m_path).path();
-        if (!SetImmutable(folder, true))
-            QSKIP("cannot set the immutable flag here (needs CAP_LINUX_IMMUTABLE and ext4/xfs/btrfs)");
-        struct Unfreeze {
-            QString folder;
-            ~Unfreeze() { SetImmutable(folder, false); }
-        } unfreeze{folder};
-        const FileState before = StateOf(m_path);
-        RosterWindow w;
-        QVERIFY(Open(w));
-        BoxRecorder boxes;
-        QVERIFY(w.ClickRow("2"));
-        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);
-        QCOMPARE(boxes.boxes.size(), size_t(1));
-        const QString text = QString::fromStdString(boxes.boxes[0].text);
-        QVERIFY2(text.contains(m_path), qPrintable(text));
-        QVERIFY2(text.contains("Operation not permitted"), qPrintable(text));
-        QVERIFY(StateOf(m_path) == before);
-        QCOMPARE(w.Column(1), QStringList({"Ann", "Cid", "Dee", "Eve"}));
-
-        // Delete All fails the same way and is told again: one message per command
-        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE_ALL), Qt::LeftButton);
-        QCOMPARE(boxes.boxes.size(), size_t(2));
-        QCOMPARE(w.List().GetItemCount(), 0);
-    }
-
-    void simulateWithAFailedSaveToldOnceAndKeepsTheStudents()
-    {
-        // a file without write bits, refused by the store itself (see above)
-        UseRoster(FiveStudents());
-        QVERIFY(::chmod(QFile::encodeName(m_path).constData(), 0444) == 0);
-        const FileState before = StateOf(m_path);
-        RosterWindow w;
-        QVERIFY(Open(w));
-        QVERIFY(w.Pick(IDC_COMBO_KEY, "Country"));
-        BoxRecorder boxes;
-        QTest::mouseClick(w.Button(IDC_BUTTON_SIMULATE), Qt::LeftButton);
-        QCOMPARE(boxes.boxes.size(), size_t(1));
-        QVERIFY(!boxes.boxes[0].busyCursor);
-        QVERIFY(QString::fromStdString(boxes.boxes[0].text).contains(m_path));
-        QVERIFY(StateOf(m_path) == before);
-        QCOMPARE(g_store.m_records.size(), std::size_t(255));
-        QCOMPARE(w.Numbers().size(), 255);
-        QCOMPARE(w.Mode(), FILTER_ALL);
-
-        QVERIFY(::chmod(QFile::encodeName(m_path).constData(), 0644) == 0);
-        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE_ALL), Qt::LeftButton);
-        QCOMPARE(boxes.boxes.size(), size_t(1));
-        QCOMPARE(StateOf(m_path).bytes.size(), qsizetype(0));
+        Raise(c.obstacle, roster, false);
+        EditAge(w, "2", "41");
+        QCOMPARE(boxes.boxes.size(), std::size_t(2));
+        QCOMPARE(g_store.m_records.size(), c.records);
+        QCOMPARE(g_store.m_records[0].nAge, 40);
+        QCOMPARE(g_store.m_records[1].nAge, 41);
+        QCOMPARE(StateOf(roster.Path()).bytes, Bytes(g_store.m_records));
     }
 };
 

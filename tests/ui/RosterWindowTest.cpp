@@ -18,9 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-using namespace rosterdriver;
-using Texts = std::vector<std::string>;
-
 Q_DECLARE_METATYPE(Texts)
 
 namespace {
@@ -62,7 +59,7 @@ private slots:
         std::vector<StudentRecord> roster;
         for (int i = 0; i < records; ++i)
             roster.push_back(Student("Student " + std::to_string(i), 20 + i, "Rome", "Italy", 1.25 + i));
-        RosterFixture fixture(roster);
+        const GlobalRoster loaded(roster);
         RosterDlg dlg;
         QVERIFY(Open(dlg));
 
@@ -93,7 +90,7 @@ private slots:
 
     void columnsHaveTheirHeadingsAndWidths()
     {
-        RosterFixture fixture;
+        const GlobalRoster loaded;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         const Texts headings{"No", "Name", "Age", "City", "Country", "GPA"};
@@ -109,7 +106,7 @@ private slots:
 
     void controlsStandWhereTheTemplatePutsThem()
     {
-        RosterFixture fixture;
+        const GlobalRoster loaded;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         const qm::DialogUnits& u = dlg.Units();
@@ -157,7 +154,7 @@ private slots:
     {
         QFETCH(int, key);
         QFETCH(int, id);
-        RosterFixture fixture;
+        const GlobalRoster loaded;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QSignalSpy clicked(qobject_cast<QPushButton*>(dlg.ControlWidget(id)), &QPushButton::clicked);
@@ -205,7 +202,7 @@ private slots:
     {
         QFETCH(int, key);
         QFETCH(Texts, values);
-        RosterFixture fixture(MixedRoster());
+        const GlobalRoster loaded(MixedRoster());
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), key));
@@ -240,7 +237,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(Texts, numbers);
-        RosterFixture fixture(MixedRoster());
+        const GlobalRoster loaded(MixedRoster());
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), key));
@@ -259,7 +256,7 @@ private slots:
         std::vector<StudentRecord> roster;
         for (int i = 1; i <= 14; ++i)
             roster.push_back(Student("S", 20, i == 3 || i == 7 || i == 12 ? "Graz" : "Wien", "Austria", 2.0));
-        RosterFixture fixture(roster);
+        const GlobalRoster loaded(roster);
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("City")));
@@ -291,7 +288,7 @@ private slots:
         QFETCH(QString, firstValue);
         QFETCH(QString, nextKey);
         QFETCH(Texts, numbers);
-        RosterFixture fixture(MixedRoster());
+        const GlobalRoster loaded(MixedRoster());
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), firstKey));
@@ -305,7 +302,7 @@ private slots:
 
     void firstKeyPickListsTheEmptyValue()
     {
-        RosterFixture fixture(MixedRoster());
+        const GlobalRoster loaded(MixedRoster());
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("Age")));
@@ -320,7 +317,7 @@ private slots:
     // After a save that could not reload, the indexes may name positions that are gone.
     void positionsBeyondTheRecordsAreSkipped()
     {
-        RosterFixture fixture(MixedRoster());
+        const GlobalRoster loaded(MixedRoster());
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("Country")));
@@ -341,7 +338,7 @@ private slots:
             std::snprintf(buf, sizeof buf, "%.2f", 3.5);
             QCOMPARE(QByteArray(buf), QByteArray("3,50"));  // the locale really is in force
         }
-        RosterFixture fixture({Student("Ada", 1234567, "Bern", "Switzerland", 3.456),
+        const GlobalRoster loaded({Student("Ada", 1234567, "Bern", "Switzerland", 3.456),
                                Student("Ben", -42, "Bern", "Switzerland", 1234.5)});
         RosterDlg dlg;
         QVERIFY(Open(dlg));
@@ -364,9 +361,9 @@ private slots:
         // a folder where the roster file should be: it exists but cannot be read, also by root
         const std::string path = dir.filePath(QStringLiteral("students.bin")).toStdString();
         QVERIFY(QDir().mkpath(QString::fromStdString(path)));
-        RosterFixture::UsePath(path);
+        LoadRosterFrom(path);
         QVERIFY(g_store.LoadFailure().Failed());
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QTRY_COMPARE(boxes.boxes.size(), size_t(1));
@@ -385,8 +382,8 @@ private slots:
 
     void readableRosterShowsNoWarning()
     {
-        RosterFixture fixture(MixedRoster());
-        BoxRecorder boxes;
+        const GlobalRoster loaded(MixedRoster());
+        MessageBoxRecorder boxes;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QTest::qWait(50);
@@ -396,7 +393,7 @@ private slots:
 
     void systemMenuEndsWithTheAboutEntry()
     {
-        RosterFixture fixture;
+        const GlobalRoster loaded;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         CMenu* menu = dlg.GetSystemMenu(FALSE);
@@ -412,7 +409,7 @@ private slots:
 
     void noAboutEntryWithoutItsString()
     {
-        RosterFixture fixture;
+        const GlobalRoster loaded;
         RosterDlg plain;  // registers the resources
         qm::UnregisterString(IDS_ABOUTBOX);
         RosterDlg dlg;
@@ -440,7 +437,7 @@ private slots:
     {
         QFETCH(uint, id);
         QFETCH(bool, opensAbout);
-        RosterFixture fixture;
+        const GlobalRoster loaded;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QString caption;
@@ -455,7 +452,7 @@ private slots:
 
     void systemCloseGoesToTheDefaultProcessing()
     {
-        RosterFixture fixture;
+        const GlobalRoster loaded;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         dlg.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -464,7 +461,7 @@ private slots:
 
     void aboutEntryFromTheMenuOpensTheAboutBox()
     {
-        RosterFixture fixture;
+        const GlobalRoster loaded;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QString caption;
@@ -495,10 +492,8 @@ private slots:
         CAboutDlg about;
         QStringList texts;
         bool hasIcon = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w)
-                return;
+        const INT_PTR result = RunModal(about, [&] {
+            QWidget* w = about.GetSafeHwnd();
             for (QLabel* l : w->findChildren<QLabel*>()) {
                 if (!l->pixmap().isNull())
                     hasIcon = true;
@@ -509,22 +504,18 @@ private slots:
                 QTest::mouseClick(about.ControlWidget(IDOK), Qt::LeftButton);
             else
                 QTest::keyClick(w, Qt::Key_Escape);
-            if (about.IsRunningModal() && about.GetModalResult() == -1)
-                about.EndDialog(-5);
         });
-        const INT_PTR result = about.DoModal();
         QCOMPARE(result, INT_PTR(pressOk ? IDOK : IDCANCEL));
         QVERIFY(texts.contains(QStringLiteral("Quillmere Version 1.0")));
         QCOMPARE(texts.size(), 2);
         QVERIFY(hasIcon);
         // opened again, it works the same
-        QTimer::singleShot(0, [&] { about.EndDialog(IDOK); });
-        QCOMPARE(about.DoModal(), INT_PTR(IDOK));
+        QCOMPARE(RunModal(about, [&] { about.EndDialog(IDOK); }), INT_PTR(IDOK));
     }
 
     void windowIconIsTheDragIcon()
     {
-        RosterFixture fixture;
+        const GlobalRoster loaded;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(dlg.m_hIcon);
@@ -571,7 +562,7 @@ private slots:
         QFETCH(int, height);
         QFETCH(int, x);
         QFETCH(int, y);
-        RosterFixture fixture;
+        const GlobalRoster loaded;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         std::vector<std::pair<int, int>> drawn;
@@ -597,14 +588,15 @@ private slots:
     // The whole window rendered, as a user sees it: not a blank rectangle.
     void rendersToAPicture()
     {
-        RosterFixture fixture(MixedRoster());
+        const GlobalRoster loaded(MixedRoster());
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QTest::qWait(50);  // the list publishes its rows on the next turn of the event loop
         const QImage image = dlg.GetSafeHwnd()->grab().toImage();
         QVERIFY(!image.isNull());
-        // kept in the test's own data folder, for a look after a failure
-        const QDir folder(QString::fromUtf8(qgetenv("XDG_DATA_HOME")));
+        // kept for a look after a failure where ctest keeps such things
+        const QByteArray kept = qgetenv("QUILLMERE_TEST_OUTPUT");
+        const QDir folder(kept.isEmpty() ? QString::fromStdString(TemporaryHome()) : QString::fromLocal8Bit(kept));
         QVERIFY(folder.mkpath(QStringLiteral(".")));
         const QString file = folder.filePath(QStringLiteral("window.png"));
         QVERIFY(image.save(file));

@@ -14,10 +14,7 @@
 
 extern CQuillmereApp theApp;
 
-using namespace rosterdriver;
-
 namespace {
-
 
 std::string LockPath()
 {
@@ -87,7 +84,7 @@ private slots:
 
     void secondCopyTellsTheUserAndEndsWithoutSaving()
     {
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         const InstanceLock firstCopy(LockPath());
         QVERIFY(!firstCopy.HeldElsewhere());
         QCOMPARE(theApp.InitInstance(), FALSE);
@@ -102,7 +99,7 @@ private slots:
 
     void firstCopyRunsTheRosterWindowHoldingTheLock()
     {
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         QString caption;
         bool lockedMeanwhile = false;
         bool rosterIsMainWindow = false;

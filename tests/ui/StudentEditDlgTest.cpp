@@ -1,7 +1,11 @@
 // The Add/Edit dialog, driven as a user drives it under the offscreen platform: what each
 // input gives, the messages and where the focus goes, what reaches the record and what not.
 #include "StudentEditDlg.h"
+
+#include "Dialogs.h"
 #include "MessageBoxRecorder.h"
+#include "Students.h"
+#include "Typing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,14 +20,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr INT_PTR kAbandoned = -5;
-
-
 
 // The dialog with its widgets reachable by control id.
 class EditDlg : public CStudentEditDlg {
@@ -45,37 +46,6 @@ public:
         return e->selectedText() == e->text() && (e->text().isEmpty() || e->selectionStart() == 0);
     }
 };
-
-// Runs the dialog modally; the script acts once the window is open and active. Whatever the
-// script did, the dialog is closed afterwards, so a failed expectation never hangs the run.
-INT_PTR RunModal(EditDlg& dlg, const std::function<void()>& script)
-{
-    QTimer::singleShot(0, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w == dlg.GetSafeHwnd() && QTest::qWaitForWindowActive(w))
-            script();
-        if (dlg.IsRunningModal() && dlg.GetModalResult() == -1)
-            dlg.EndDialog(static_cast<int>(kAbandoned));
-    });
-    return dlg.DoModal();
-}
-
-// Types characters that QTest::keyClicks cannot (it knows ASCII only).
-void Type(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
-void SetText(char (&field)[kTextFieldSize], const char* text)
-{
-    std::memset(field, 0, sizeof field);
-    std::memcpy(field, text, std::strlen(text));
-}
 
 // A record as a file may hold it: reserved bytes set, leftovers behind each terminator.
 StudentRecord StoredRecord()
@@ -208,7 +178,7 @@ private slots:
         QFETCH(int, wantAge);
         QFETCH(double, wantGpa);
 
-        BoxRecorder recorder;
+        MessageBoxRecorder recorder;
         StudentRecord record = StoredRecord();
         const StudentRecord before = record;
         EditDlg dlg(&record, 1);
@@ -255,34 +225,21 @@ private slots:
     {
         StudentRecord record{};
         EditDlg dlg(&record, 0);
-        QString title, text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QMessageBox::StandardButtons buttons;
-        QWidget* parent = nullptr;
         int focusAfter = 0;
+        std::optional<RealMessageBoxAnswer> box;
         const INT_PTR result = RunModal(dlg, [&] {
             dlg.Edit(IDC_EDIT_AGE)->setText("101");
-            QTimer::singleShot(0, [&] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    title = box->windowTitle();
-                    text = box->text();
-                    icon = box->icon();
-                    buttons = box->standardButtons();
-                    parent = box->parentWidget();
-                    box->button(QMessageBox::Ok)->click();
-                } else if (QWidget* w = QApplication::activeModalWidget(); w && w != dlg.GetSafeHwnd()) {
-                    w->close();
-                }
-            });
+            box.emplace();
             QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);  // returns once the box was answered
             focusAfter = dlg.FocusedId();
             QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_Escape);
         });
-        QCOMPARE(text, QString(kIntRange));
-        QCOMPARE(title, QString::fromUtf8(AfxGetAppName()));
-        QCOMPARE(icon, QMessageBox::Warning);
-        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QVERIFY(parent != nullptr);
+        QVERIFY(box);
+        QCOMPARE(box->text, QString(kIntRange));
+        QCOMPARE(box->title, QString::fromUtf8(AfxGetAppName()));
+        QCOMPARE(box->icon, QMessageBox::Warning);
+        QCOMPARE(box->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(box->parent != nullptr);
         QCOMPARE(focusAfter, IDC_EDIT_AGE);
         QCOMPARE(result, INT_PTR(IDCANCEL));
         QCOMPARE(record.nAge, 0);
@@ -339,7 +296,7 @@ private slots:
 
     void enterInAFieldActsAsOk()
     {
-        BoxRecorder recorder;
+        MessageBoxRecorder recorder;
         StudentRecord record{};
         EditDlg dlg(&record, 0);
         const INT_PTR result = RunModal(dlg, [&] {
@@ -365,7 +322,7 @@ private slots:
 
     void enterOnAFailingValueKeepsTheDialogOpen()
     {
-        BoxRecorder recorder;
+        MessageBoxRecorder recorder;
         StudentRecord record{};
         EditDlg dlg(&record, 0);
         bool stillOpen = false;
@@ -384,9 +341,9 @@ private slots:
 
     void editModeShowsTheRecordAndChangesOnlyItsFiveFields()
     {
-        BoxRecorder recorder;
+        MessageBoxRecorder recorder;
         StudentRecord record = StoredRecord();
-        SetText(record.szReserved1, "reserved one");
+        SetField(record.szReserved1, "reserved one");
         record.szCountry[0] = '\xC9';  // Windows-1252 "É", not UTF-8: must come back as it was
         const StudentRecord before = record;
         EditDlg dlg(&record, 1);
@@ -418,7 +375,7 @@ private slots:
 
     void aNewTextGoesInWithItsZeroAndTouchesNothingElse()
     {
-        BoxRecorder recorder;
+        MessageBoxRecorder recorder;
         StudentRecord record = StoredRecord();
         record.nAge = 30;
         const StudentRecord before = record;
@@ -440,7 +397,7 @@ private slots:
     void cancelAfterAFailedOkLeavesTheRecordAsItWas()
     {
         // name and age pass and are read before the GPA fails; none of it may reach the record
-        BoxRecorder recorder;
+        MessageBoxRecorder recorder;
         StudentRecord record = StoredRecord();
         record.nAge = 30;
         const StudentRecord before = record;
@@ -470,7 +427,7 @@ private slots:
 
     void typingStopsAt31BytesWithoutSplittingACharacter()
     {
-        BoxRecorder recorder;
+        MessageBoxRecorder recorder;
         StudentRecord record{};
         EditDlg dlg(&record, 0);
         QString afterWide, afterNarrow, afterMore, cityAfterEuro, pasted;
@@ -511,11 +468,11 @@ private slots:
 
     void aFieldWithoutItsZeroIsShownWholeAndRefusedUntilShortened()
     {
-        BoxRecorder recorder;
+        MessageBoxRecorder recorder;
         StudentRecord record = StoredRecord();
         record.nAge = 20;
         std::memset(record.szCity, 'C', sizeof record.szCity);  // 32 bytes, no terminator
-        SetText(record.szReserved2, "must stay");
+        SetField(record.szReserved2, "must stay");
         const StudentRecord before = record;
         EditDlg dlg(&record, 1);
         QString shown;

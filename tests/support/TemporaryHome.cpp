@@ -1,0 +1,54 @@
+#include "TemporaryHome.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Home {
+public:
+    Home()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/quillmere-test-home-XXXXXX";
+        if (!mkdtemp(templ.data())) {
+            std::perror("cannot make a temporary home for the test");
+            std::_Exit(2);
+        }
+        m_path = templ;
+        // Others may pass through, not look in: tests that drop to the user nobody must
+        // reach their own folders inside.
+        chmod(m_path.c_str(), 0711);
+        setenv("HOME", m_path.c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_path + "/.local/share").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_path + "/.config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (m_path + "/.cache").c_str(), 1);
+        setenv("XDG_STATE_HOME", (m_path + "/.local/state").c_str(), 1);
+    }
+    ~Home()
+    {
+        // A forked child that ends normally must not take its parent's home with it.
+        if (getpid() != m_owner)
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    pid_t m_owner = getpid();
+};
+
+// The earliest priority there is: before the application object (1000) and the store (2000).
+Home g_home __attribute__((init_priority(101)));
+
+}  // namespace
+
+const std::string& TemporaryHome()
+{
+    return g_home.Path();
+}

@@ -1,0 +1,33 @@
+// While it lives, receives the desktop's requests to open a web address, so that no browser
+// ever starts. Made with CannotOpen, it stands for a desktop with no program to open web
+// pages: no handler, and no browser on PATH.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QUrl>
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    enum Desktop { Opens, CannotOpen };
+    explicit UrlCatcher(Desktop desktop = Opens);
+    ~UrlCatcher() override;
+
+    QList<QUrl> urls;  // what was asked, in order
+
+public slots:
+    void open(const QUrl& url);
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    bool m_handles = false;
+    QList<Saved> m_saved;
+    QTemporaryDir m_emptyPath;
+};
