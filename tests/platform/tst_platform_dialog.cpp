@@ -227,7 +227,7 @@ private slots:
     // Qt's own button animates a mnemonic press and clicks 100 ms later.
     void mnemonicClicksAtOnce() {
         TinyDlg dlg;
-        QVERIFY(ShowActive(dlg));
+        QVERIFY(Open(dlg));
         auto* add = static_cast<QPushButton*>(Ctl(dlg, 3));
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
         QCOMPARE(Count(dlg.log, "add-first"), 1L);  // before any event loop ran
@@ -246,7 +246,7 @@ private slots:
         qm::DialogTemplate t = TinyTemplate();
         t.controls.push_back({4, qm::ControlKind::PushButton, "&Also", 190, 128, 40, 14, WS_TABSTOP});
         CDialog twice(t);
-        QVERIFY(ShowActive(twice));
+        QVERIFY(Open(twice));
         QSignalSpy clicksAdd(static_cast<QPushButton*>(twice.ControlWidget(3)), &QPushButton::clicked);
         QSignalSpy clicksAlso(static_cast<QPushButton*>(twice.ControlWidget(4)), &QPushButton::clicked);
         QTest::keyClick(twice.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
