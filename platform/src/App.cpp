@@ -51,8 +51,6 @@ int CWinApp::Run() {
 
 int CWinApp::ExitInstance() { return 0; }
 
-HICON CWinApp::LoadIcon(UINT nIDResource) const { return AfxLoadIcon(nIDResource); }
-
 void CWinApp::OnHelp() {}
 
 CWinApp* AfxGetApp() { return TheApp(); }
@@ -72,7 +70,6 @@ LPCTSTR AfxGetAppName() {
 void AfxEnableControlContainer() {}
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
-void InitCommonControls() {}
 
 namespace qm {
 int RunApplication() {

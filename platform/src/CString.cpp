@@ -52,16 +52,6 @@ size_t Utf8SequenceAt(std::string_view s, size_t i, char32_t* cp) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        char32_t cp;
-        const size_t n = Utf8SequenceAt(s, i, &cp);
-        if (!n) return false;
-        i += n;
-    }
-    return true;
-}
-
 QString BytesToDisplay(std::string_view s) {
     bool ascii = true;
     for (char ch : s)

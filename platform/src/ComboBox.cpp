@@ -79,23 +79,8 @@ int CComboBox::DeleteString(UINT nIndex) {
     return m->count();
 }
 
-void CComboBox::ResetContent() {
-    if (auto* m = Model()) m->clear();
-}
-
 void CComboBox::Clear() {
     if (auto* m = Model()) m->setSelection(-1);
-}
-
-int CComboBox::GetLBText(int nIndex, LPTSTR lpszText) const {
-    auto* m = Model();
-    if (!m || nIndex < 0 || nIndex >= m->count()) return CB_ERR;
-    const std::string_view s = m->item(nIndex);
-    if (lpszText) {
-        std::memcpy(lpszText, s.data(), s.size());
-        lpszText[s.size()] = '\0';
-    }
-    return static_cast<int>(s.size());
 }
 
 void CComboBox::GetLBText(int nIndex, CString& r) const {

@@ -223,14 +223,6 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::OnPaint() { CWnd::OnPaint(); }
 
-void CDialog::MapDialogRect(LPRECT r) const {
-    if (!r) return;
-    r->left = m_units.toPixelsX(r->left);
-    r->right = m_units.toPixelsX(r->right);
-    r->top = m_units.toPixelsY(r->top);
-    r->bottom = m_units.toPixelsY(r->bottom);
-}
-
 QWidget* CDialog::ControlWidget(int nID) const {
     if (!m_window) return nullptr;
     for (const auto& c : m_window->controls)

@@ -32,7 +32,6 @@ public:
     CMenu* systemMenu();  // made on first use
     void revertSystemMenu() { m_sysMenu.reset(); }
     void showSystemMenu(QPoint globalPos);
-    QMenu* systemMenuPopup() const { return m_popup; }
 
     HICON icon(bool big) const { return big ? m_bigIcon : m_smallIcon; }
     HICON setIcon(HICON icon, bool big);

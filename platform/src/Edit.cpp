@@ -20,7 +20,6 @@ public:
         const int n = static_cast<int>(input.toUtf8().size());
         return (n <= m_max || n < m_current) ? Acceptable : Invalid;
     }
-    int limit() const { return m_max; }
 
 private:
     int m_max;
@@ -50,13 +49,6 @@ void CEdit::SetLimitText(UINT nMax) {
     }
     if (nMax == 0) return;
     e->setValidator(new ByteLimitValidator(e, static_cast<int>(nMax)));
-}
-
-UINT CEdit::GetLimitText() const {
-    auto* e = qobject_cast<QLineEdit*>(m_wnd);
-    if (!e) return 0;
-    if (auto* v = dynamic_cast<const ByteLimitValidator*>(e->validator())) return static_cast<UINT>(v->limit());
-    return 0x7FFFFFFE;
 }
 
 void CEdit::SetSel(int nStart, int nEnd) {

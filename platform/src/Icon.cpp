@@ -61,20 +61,16 @@ HICON AfxLoadIcon(UINT id) {
     return h;
 }
 
-HICON LoadIcon(HINSTANCE, LPCSTR name) {
+HICON LoadIconA(HINSTANCE, LPCSTR name) {
     const auto v = reinterpret_cast<std::uintptr_t>(name);
     if (v > 0xFFFF) return nullptr;  // icons are known by number only
     return AfxLoadIcon(static_cast<UINT>(v));
 }
 
-HICON LoadIconA(HINSTANCE h, LPCSTR name) { return LoadIcon(h, name); }
-
 int GetSystemMetrics(int nIndex) {
     switch (nIndex) {
     case SM_CXICON:
     case SM_CYICON: return 32;
-    case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
     default: return 0;
     }
 }
@@ -88,12 +84,6 @@ BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
     const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
     m_painter->drawPixmap(x, y, hIcon->icon.pixmap(cx, cy));
     return TRUE;
-}
-
-void CDC::FillSolidRect(const RECT& r, DWORD rgb) {
-    if (!m_painter) return;
-    m_painter->fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
-                        QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
 }
 
 void CDC::EraseBackground() {

@@ -126,10 +126,6 @@ int CListCtrl::InsertColumn(int nCol, LPCTSTR heading, int nFormat, int nWidth, 
 BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
     auto* v = View();
     if (!v || nCol < 0 || nCol >= v->listModel()->columns()) return FALSE;
-    if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
-        // the heading's width only: never measure the rows
-        cx = v->header()->sectionSizeHint(nCol);
-    }
     if (cx < 0) return FALSE;
     v->header()->resizeSection(nCol, cx);
     return TRUE;
@@ -186,10 +182,6 @@ int CListCtrl::GetNextItem(int nItem, int nFlags) const {
         return row;
     }
     return row > nItem && row < count ? row : -1;
-}
-
-UINT CListCtrl::GetSelectedCount() const {
-    return GetNextItem(-1, LVNI_SELECTED) >= 0 ? 1u : 0u;
 }
 
 BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {

@@ -89,10 +89,6 @@ int FormatFixed2(char* buf, std::size_t size, double value) {
     const char* end = Fixed2(text, value);
     return Copy(buf, size, text, static_cast<std::size_t>(end - text));
 }
-int FormatG(char* buf, std::size_t size, double value, int precision) {
-    return Copy(buf, size, FormatG(value, precision));
-}
-
 int CAtoi(const char* s) {
     if (!s) return 0;
     return static_cast<int>(strtol_l(s, nullptr, 10, CLocale()));

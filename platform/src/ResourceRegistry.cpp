@@ -41,4 +41,3 @@ const std::string* FindIconResource(UINT id) {
 }  // namespace qm
 
 HINSTANCE AfxGetResourceHandle() { return reinterpret_cast<HINSTANCE>(std::uintptr_t{0x400000}); }
-HINSTANCE AfxGetInstanceHandle() { return AfxGetResourceHandle(); }

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-HINSTANCE ShellExecute(HWND, LPCSTR op, LPCSTR file, LPCSTR, LPCSTR, int) {
+HINSTANCE ShellExecuteA(HWND, LPCSTR op, LPCSTR file, LPCSTR, LPCSTR, int) {
     auto result = [](std::intptr_t v) { return reinterpret_cast<HINSTANCE>(v); };
     if (op && std::strcmp(op, "open") != 0) return result(SE_ERR_NOASSOC);
     if (!file || !*file) return result(2 /* SE_ERR_FNF */);
@@ -14,8 +14,4 @@ HINSTANCE ShellExecute(HWND, LPCSTR op, LPCSTR file, LPCSTR, LPCSTR, int) {
     if (!url.isValid()) return result(2);
     if (url.scheme().isEmpty()) url = QUrl::fromLocalFile(QString::fromUtf8(file));
     return QDesktopServices::openUrl(url) ? result(42) : result(SE_ERR_NOASSOC);
-}
-
-HINSTANCE ShellExecuteA(HWND h, LPCSTR op, LPCSTR file, LPCSTR params, LPCSTR dir, int show) {
-    return ShellExecute(h, op, file, params, dir, show);
 }

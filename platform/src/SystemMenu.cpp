@@ -18,18 +18,6 @@ UINT CMenu::GetMenuItemID(int nPos) const {
     return m_items[static_cast<size_t>(nPos)].id;
 }
 
-int CMenu::GetMenuString(UINT nIDItem, CString& r, UINT nFlags) const {
-    const Item* found = nullptr;
-    if (nFlags & 0x400 /* MF_BYPOSITION */) {
-        if (nIDItem < m_items.size()) found = &m_items[nIDItem];
-    } else {
-        for (const Item& i : m_items)
-            if (!(i.flags & MF_SEPARATOR) && i.id == nIDItem) { found = &i; break; }
-    }
-    r = found ? CString(found->text) : CString();
-    return found ? r.GetLength() : 0;
-}
-
 void CMenu::ResetToSystemDefault() {
     m_items.clear();
     AppendMenu(MF_STRING, SC_MINIMIZE, "Mi&nimize");

@@ -72,11 +72,6 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return target->WindowProc(message, wParam, lParam);
 }
 
-LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lParam) {
-    CWnd* c = GetDlgItem(nID);
-    return c ? c->SendMessage(message, wParam, lParam) : 0;
-}
-
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     QWidget* w = m_wnd;
     if (!qm::WindowObjectOf(w)) return FALSE;
@@ -104,7 +99,6 @@ LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
 
 void CWnd::OnSysCommand(UINT nID, LPARAM lParam) { DefWindowProc(WM_SYSCOMMAND, nID, lParam); }
 void CWnd::OnPaint() { Default(); }
-HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
 
 void CWnd::GetClientRect(LPRECT r) const {
     if (!r) return;

@@ -177,10 +177,6 @@ private slots:
         QCOMPARE(box->y(), fu.toPixelsY(26));
         QVERIFY(box->height() < fu.toPixelsY(60));
         QVERIFY(box->maxVisibleItems() >= 1);
-        RECT r{10, 20, 30, 40};
-        dlg.MapDialogRect(&r);
-        QCOMPARE(r.left, fu.toPixelsX(10));
-        QCOMPARE(r.bottom, fu.toPixelsY(40));
         QCOMPARE(w->windowTitle(), QStringLiteral("Tiny"));
         dlg.EndDialog(IDCANCEL);
     }
@@ -561,7 +557,7 @@ private slots:
         HICON icon = dlg.m_hIcon;
         QVERIFY(icon);
         QCOMPARE(AfxLoadIcon(kIconId), icon);  // shared: one handle per resource
-        QCOMPARE(LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIconId)), icon);
+        QCOMPARE(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(kIconId)), icon);
         QVERIFY(AfxLoadIcon(4711) == nullptr);
         QCOMPARE(GetSystemMetrics(SM_CXICON), 32);
         QCOMPARE(GetSystemMetrics(SM_CYICON), 32);

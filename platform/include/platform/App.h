@@ -19,7 +19,6 @@ public:
     virtual int Run();
     virtual int ExitInstance();
 
-    HICON LoadIcon(UINT nIDResource) const;
     void OnHelp();  // the default Help command: no help content, nothing happens
 
     CWnd* m_pMainWnd = nullptr;

@@ -1,6 +1,6 @@
 // CComboBox: a drop-down list box without sorting, over a compact item store (ComboModel.h)
 // that takes a million items. A user's pick sends WM_COMMAND/CBN_SELCHANGE to the dialog;
-// the program's own SetCurSel, AddString, DeleteString and ResetContent send nothing. With
+// the program's own SetCurSel, AddString and DeleteString send nothing. With
 // no item selected, the box shows no text. It understands WM_CLEAR (clears the selection).
 #pragma once
 
@@ -17,11 +17,9 @@ public:
     int SetCurSel(int nSelect);            // -1 clears; CB_ERR when out of range
     int AddString(LPCTSTR lpszString);     // the index, or CB_ERR
     int DeleteString(UINT nIndex);         // the count left, or CB_ERR
-    void ResetContent();
     void Clear();                          // clears the selection, so no text shows
-    int GetLBText(int nIndex, LPTSTR lpszText) const;  // copies with a zero; length or CB_ERR
     void GetLBText(int nIndex, CString& rString) const;
-    // Like CB_FINDSTRING / CB_SELECTSTRING: the first item after nStartAfter whose text begins
+    // The first item after nStartAfter whose text begins
     // with the given one (ASCII case-insensitive), wrapping around.
     int FindString(int nStartAfter, LPCTSTR lpszString) const;
     int SelectString(int nStartAfter, LPCTSTR lpszString);

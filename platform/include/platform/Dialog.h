@@ -67,7 +67,6 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
 
-    void MapDialogRect(LPRECT lpRect) const;
     const qm::DialogUnits& Units() const { return m_units; }
 
     CWnd* GetDlgItem(int nID) const override;

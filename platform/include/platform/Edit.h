@@ -11,8 +11,6 @@ public:
     // input that would go beyond is refused as a whole, so a character is never split.
     // Texts set by the program are not cut (as on Windows).
     void SetLimitText(UINT nMax);
-    void LimitText(int nChars = 0) { SetLimitText(static_cast<UINT>(nChars)); }
-    UINT GetLimitText() const;
     // Selects characters [nStartChar, nEndChar); (0, -1) selects all, (-1, x) none.
     void SetSel(int nStartChar, int nEndChar);
 

@@ -20,11 +20,10 @@ struct HICON__ {
 
 // Icon resource by id (MAKEINTRESOURCE(id) for the name); nullptr when none is registered
 // or the image cannot be read. The same id gives the same handle.
-HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName);
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 HICON AfxLoadIcon(UINT nIDResource);
 
-int GetSystemMetrics(int nIndex);  // SM_CXICON, SM_CYICON: 32; SM_CXSMICON, SM_CYSMICON: 16
+int GetSystemMetrics(int nIndex);  // SM_CXICON, SM_CYICON: 32
 
 class CDC {
 public:
@@ -35,11 +34,8 @@ public:
 
     HDC GetSafeHdc() { return this; }
     operator HDC() { return this; }
-    QPainter* Painter() const { return m_painter.get(); }
-    CWnd* Window() const { return m_wnd; }
 
     BOOL DrawIcon(int x, int y, HICON hIcon);
-    void FillSolidRect(const RECT& r, DWORD rgb);
     // Fills the window's client area with its background.
     void EraseBackground();
 

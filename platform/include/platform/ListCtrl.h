@@ -36,7 +36,7 @@ public:
 
     int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT,
                      int nWidth = -1, int nSubItem = -1);
-    BOOL SetColumnWidth(int nCol, int cx);  // pixels; LVSCW_AUTOSIZE(_USEHEADER): the heading's width
+    BOOL SetColumnWidth(int nCol, int cx);  // pixels
     int GetColumnWidth(int nCol) const;
     BOOL DeleteAllItems();
     int InsertItem(int nItem, LPCTSTR lpszItem);  // the new item's index, or -1
@@ -44,7 +44,6 @@ public:
     CString GetItemText(int nItem, int nSubItem) const;
     int GetItemCount() const;
     int GetNextItem(int nItem, int nFlags) const;  // LVNI_ALL, LVNI_SELECTED, LVNI_FOCUSED
-    UINT GetSelectedCount() const;
     // LVIS_SELECTED / LVIS_FOCUSED in nMask: select (or deselect) and focus the row.
     BOOL SetItemState(int nItem, UINT nState, UINT nMask);
 

@@ -20,7 +20,6 @@ std::string FormatG(double value, int precision = 15);
 // and a terminating zero; returns the length of the whole text.
 int FormatInt(char* buf, std::size_t size, int value);
 int FormatFixed2(char* buf, std::size_t size, double value);
-int FormatG(char* buf, std::size_t size, double value, int precision = 15);
 
 // atoi and atof as the C library gives them in the "C" locale: atoi is (int)strtol(s, 0, 10);
 // atof is strtod, which also takes "inf", "nan" and hexadecimal numbers.

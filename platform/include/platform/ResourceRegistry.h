@@ -23,11 +23,11 @@
 namespace qm {
 
 enum class ControlKind {
-    PushButton,         // BUTTON, BS_PUSHBUTTON
+    PushButton,         // BUTTON
     DefPushButton,      // BUTTON, BS_DEFPUSHBUTTON: Enter presses it
     Edit,               // EDIT, single line
     Static,             // STATIC text; '&' marks a mnemonic unless the style has SS_NOPREFIX
-    Icon,               // STATIC, SS_ICON: shows icon resource `resource`
+    Icon,               // STATIC showing icon resource `resource`
     ComboDropDownList,  // COMBOBOX, CBS_DROPDOWNLIST; the height includes the dropped-down list
     ListViewReport,     // SysListView32, LVS_REPORT
 };
@@ -69,4 +69,3 @@ struct ResourceRegistration {
 
 // The module handle of the program's resources (there is only the one module).
 HINSTANCE AfxGetResourceHandle();
-HINSTANCE AfxGetInstanceHandle();

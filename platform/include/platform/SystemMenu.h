@@ -22,7 +22,6 @@ public:
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
     int GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
     UINT GetMenuItemID(int nPos) const;  // 0 for a separator, -1 out of range
-    int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags = MF_BYCOMMAND) const;
     const std::vector<Item>& Items() const { return m_items; }
 
     void ResetToSystemDefault();

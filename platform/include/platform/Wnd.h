@@ -39,7 +39,6 @@ public:
     virtual CWnd* GetDlgItem(int nID) const;
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-    LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Queues the message for the window's table, to be handled when the event loop next runs;
     // dropped when the window is gone by then. FALSE when no object owns the window.
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -70,7 +69,6 @@ protected:
     // Default handlers, each handing the message to the default processing.
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
-    HCURSOR OnQueryDragIcon();
 
     QPointer<QWidget> m_wnd;
 
