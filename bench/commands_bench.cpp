@@ -1,11 +1,19 @@
-// The roster window's commands at 100k and 1M records, each from the handler's start until the
-// rebuilt list is on screen; the Add/Edit dialog is answered with OK as soon as it opens.
-// The roster lives in a temporary folder on the real disk, so every save is a real one.
+// The roster window's commands at 10k, 100k and 1M records.
+//
+// The store side of each command (what the command asks of the store: change the
+// records, bring the indexes up to date, save) runs beside the physical floor of its
+// file work, measured in the same run on the same disk: the floor is what no
+// implementation of the command can beat. The refill of the list that follows is the
+// list's work and is measured in the window benchmarks at the end, each from the
+// handler's start until the rebuilt list is on screen (the Add/Edit dialog is answered
+// with OK as soon as it opens). The rosters live in a temporary folder on the real
+// disk, so every save is a real one.
 #include "Dialogs.h"
 #include "GlobalRoster.h"
 
 #include "QuillmereDlg.h"
 #include "SimulateStudents.h"
+#include "StudentStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +22,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +49,274 @@ void UseRosterOf(std::size_t n)
     if (g_store.Save(true) != static_cast<int>(n))
         std::abort();
 }
+
+RecordArray GeneratedStudents(std::size_t n)
+{
+    RecordArray records;
+    records.reserve(n);
+    CrtRandom random(1);
+    for (std::size_t i = 0; i < n; ++i)
+        records.push_back(MakeRandomStudent(random));
+    return records;
+}
+
+void WriteOrDie(int fd, const void* data, std::size_t size)
+{
+    if (::write(fd, data, size) != static_cast<ssize_t>(size))
+        std::abort();
+}
+
+void SyncOrDie(int fd)
+{
+    if (::fsync(fd) != 0)
+        std::abort();
+}
+
+// --- the store side of each command, and its floor ---
+
+const RecordArray& GeneratedOnce(std::size_t n)
+{
+    static std::map<std::size_t, RecordArray> generated;
+    auto it = generated.find(n);
+    if (it == generated.end())
+        it = generated.emplace(n, GeneratedStudents(n)).first;
+    return it->second;
+}
+
+// A roster file of n generated students, written afresh for each benchmark.
+std::string FreshRosterFile(std::size_t n, const char* name)
+{
+    const RecordArray& records = GeneratedOnce(n);
+    const std::string path = (BenchDir() / (std::string(name) + "-" + std::to_string(n) + ".bin")).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        std::abort();
+    WriteOrDie(fd, records.data(), records.size() * sizeof(StudentRecord));
+    SyncOrDie(fd);
+    ::close(fd);
+    return path;
+}
+
+std::unique_ptr<CStudentStore> LoadedStore(benchmark::State& state, const char* name)
+{
+    auto store = std::make_unique<CStudentStore>(FreshRosterFile(static_cast<std::size_t>(state.range(0)), name));
+    if (store->m_records.size() != static_cast<std::size_t>(state.range(0)))
+        std::abort();
+    return store;
+}
+
+void Check(benchmark::State& state, bool saved)
+{
+    if (!saved)
+        state.SkipWithError("the save failed");
+}
+
+int OpenOrDie(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+    if (fd < 0)
+        std::abort();
+    return fd;
+}
+
+const StudentRecord kStudent = [] {
+    CrtRandom random(99);
+    return MakeRandomStudent(random);
+}();
+
+void BM_StoreAdd(benchmark::State& state)
+{
+    auto store = LoadedStore(state, "add");
+    for (auto _ : state)
+        Check(state, store->AppendRecords(&kStudent, 1));
+}
+
+// One append and its fsync.
+void BM_StoreAddFloor(benchmark::State& state)
+{
+    const int fd = OpenOrDie(FreshRosterFile(static_cast<std::size_t>(state.range(0)), "add-floor"),
+                             O_WRONLY | O_APPEND);
+    for (auto _ : state) {
+        WriteOrDie(fd, &kStudent, sizeof kStudent);
+        SyncOrDie(fd);
+    }
+    ::close(fd);
+}
+
+void BM_StoreEdit(benchmark::State& state)
+{
+    auto store = LoadedStore(state, "edit");
+    const int middle = static_cast<int>(store->m_records.size() / 2);
+    const StudentRecord before = store->m_records[static_cast<std::size_t>(middle)];
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        Check(state, store->ReplaceRecord(middle, flip ? kStudent : before));
+    }
+}
+
+// A small journal written and synced, the record written in place and synced, the journal removed.
+void BM_StoreEditFloor(benchmark::State& state)
+{
+    const std::string path = FreshRosterFile(static_cast<std::size_t>(state.range(0)), "edit-floor");
+    const std::string journal = path + ".journal";
+    const int fd = OpenOrDie(path, O_WRONLY);
+    const off_t middle = static_cast<off_t>(state.range(0) / 2 * static_cast<int64_t>(sizeof(StudentRecord)));
+    char entry[256] = {};
+    for (auto _ : state) {
+        const int j = OpenOrDie(journal, O_WRONLY | O_CREAT | O_TRUNC);
+        WriteOrDie(j, entry, sizeof entry);
+        SyncOrDie(j);
+        ::close(j);
+        if (::pwrite(fd, &kStudent, sizeof kStudent, middle) != sizeof kStudent)
+            std::abort();
+        SyncOrDie(fd);
+        ::unlink(journal.c_str());
+    }
+    ::close(fd);
+}
+
+void BM_StoreSimulate(benchmark::State& state)
+{
+    auto store = LoadedStore(state, "simulate");
+    uint32_t seed = 0;
+    for (auto _ : state) {
+        SimulateStudents(*store, ++seed);
+        Check(state, !store->SaveFailure().Failed());
+    }
+}
+
+// 250 appends and one fsync.
+void BM_StoreSimulateFloor(benchmark::State& state)
+{
+    const int fd = OpenOrDie(FreshRosterFile(static_cast<std::size_t>(state.range(0)), "simulate-floor"),
+                             O_WRONLY | O_APPEND);
+    for (auto _ : state) {
+        for (int i = 0; i < kSimulatedStudents; ++i)
+            WriteOrDie(fd, &kStudent, sizeof kStudent);
+        SyncOrDie(fd);
+    }
+    ::close(fd);
+}
+
+void BM_StoreDelete(benchmark::State& state)
+{
+    auto store = LoadedStore(state, "delete");
+    for (auto _ : state)
+        Check(state, store->EraseRecord(static_cast<int>(store->m_records.size() / 2)));
+}
+
+// Keeps the file at path open until the end of the scope: the floors below rename
+// over it, and what it costs the file system to free it is not part of a rename.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path) : m_fd(OpenOrDie(path, O_RDONLY)) {}
+    ~HeldOpen() { ::close(m_fd); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+
+private:
+    int m_fd;
+};
+
+// The whole roster less one record written to a new file, synced and renamed over the old one.
+void BM_StoreDeleteFloor(benchmark::State& state)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string path = FreshRosterFile(n, "delete-floor");
+    const std::string temporary = path + ".new";
+    const RecordArray& records = GeneratedOnce(n);
+    std::size_t count = n;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto old = std::make_unique<HeldOpen>(path);
+        state.ResumeTiming();
+        --count;
+        const int fd = OpenOrDie(temporary, O_WRONLY | O_CREAT | O_EXCL);
+        WriteOrDie(fd, records.data(), count * sizeof(StudentRecord));
+        SyncOrDie(fd);
+        ::close(fd);
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            std::abort();
+        state.PauseTiming();
+        old.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_StoreDeleteAll(benchmark::State& state)
+{
+    auto store = LoadedStore(state, "delete-all");
+    const RecordArray full = store->m_records;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (store->m_records.empty())
+            store->ReplaceAllRecords(full);
+        state.ResumeTiming();
+        Check(state, store->EraseAllRecords());
+    }
+}
+
+// An empty file synced and renamed over the whole roster.
+void BM_StoreDeleteAllFloor(benchmark::State& state)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string temporary = (BenchDir() / "delete-all-floor.new").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = FreshRosterFile(n, "delete-all-floor");
+        auto old = std::make_unique<HeldOpen>(path);
+        state.ResumeTiming();
+        const int fd = OpenOrDie(temporary, O_WRONLY | O_CREAT | O_EXCL);
+        SyncOrDie(fd);
+        ::close(fd);
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            std::abort();
+        state.PauseTiming();
+        old.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The store side of picking Country = India: the positions of half the roster.
+void BM_StoreValuePick(benchmark::State& state)
+{
+    auto store = LoadedStore(state, "pick");
+    for (auto _ : state) {
+        const PositionList india = store->LookupCountry("India");
+        benchmark::DoNotOptimize(india.data());
+    }
+}
+
+void RegisterStoreBenchmarks()
+{
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> pairs[][2] = {
+        {{"Store/Add", BM_StoreAdd}, {"Store/AddFloor", BM_StoreAddFloor}},
+        {{"Store/Edit", BM_StoreEdit}, {"Store/EditFloor", BM_StoreEditFloor}},
+        {{"Store/Simulate", BM_StoreSimulate}, {"Store/SimulateFloor", BM_StoreSimulateFloor}},
+        {{"Store/Delete", BM_StoreDelete}, {"Store/DeleteFloor", BM_StoreDeleteFloor}},
+        {{"Store/DeleteAll", BM_StoreDeleteAll}, {"Store/DeleteAllFloor", BM_StoreDeleteAllFloor}},
+        {{"Store/ValuePick", BM_StoreValuePick}, {nullptr, nullptr}},
+    };
+    for (const auto& pair : pairs)
+        for (const int64_t n : {10'000, 100'000, 1'000'000})
+            for (const auto& [name, function] : pair)
+                if (function) {
+                    auto* b = benchmark::RegisterBenchmark(name, function)->Arg(n)->Unit(benchmark::kMillisecond);
+                    // wall time: the saves wait for the disk
+                    b->UseRealTime();
+                    // A whole rewrite of 1M takes half a second, and Delete All refills the
+                    // roster before each run: a few runs are enough.
+                    const bool rewrites = pair[0].second == BM_StoreDelete || pair[0].second == BM_StoreEdit;
+                    if (pair[0].second == BM_StoreDeleteAll)
+                        b->Iterations(n == 1'000'000 ? 8 : 20);
+                    else if (rewrites && n == 1'000'000)
+                        b->Iterations(8);
+                }
+}
+
+// --- the whole command in the window ---
 
 class BenchWindow : public CQuillmereDlg {
 public:
@@ -159,6 +439,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    RegisterStoreBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -12,6 +12,19 @@
 namespace {
 constexpr const char* kDefaultPath = "c:\\students.bin";
 
+// Giving a large roster's memory back to the system takes tens of milliseconds that
+// the user need not wait for.
+template <class... Things> void FreeInBackground(std::size_t records, Things&&... things)
+{
+    constexpr std::size_t kWorthAThread = 50'000;
+    if (records < kWorthAThread)
+        return;
+    try {
+        std::thread([... held = std::move(things)]() mutable {}).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
 // A position outside the roster is a caller's mistake that must not touch memory it does not own.
 std::ptrdiff_t CheckedPosition(int position, std::size_t limit)
 {
@@ -241,10 +254,15 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed)
 {
     RecordArray old;
     old.swap(m_records);
+    const std::size_t count = old.size();
+    FreeInBackground(count, std::move(m_ageIndex), std::move(m_gpaIndex), std::move(m_nameIndex),
+                     std::move(m_cityIndex), std::move(m_countryIndex));
     ClearIndexes();
     Save(false);
     if (removed)
         *removed = std::move(old);
+    else
+        FreeInBackground(count, std::move(old));
     return !m_saveFailure.Failed();
 }
 
