@@ -75,6 +75,16 @@ uint64_t TextPrefix(std::string_view text)
     return key;
 }
 
+inline std::size_t HashOf(uint64_t key)
+{
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+inline std::size_t HashOf(std::string_view key)
+{
+    return std::hash<std::string_view>()(key);
+}
+
 template <class T> struct Piece {
     std::size_t at; // the values go before the element now at this index
     std::span<const T> values;
@@ -193,6 +203,53 @@ void PositionGroups::Group(std::vector<int32_t>&& sortedPositions, IsNewKey isNe
             m_starts.push_back(static_cast<uint32_t>(i));
     m_starts.push_back(static_cast<uint32_t>(m_positions.size()));
     m_starts.shrink_to_fit();
+}
+
+template <class KeyOf> bool PositionGroups::GroupFewKeys(std::size_t n, KeyOf keyOf)
+{
+    using Key = decltype(keyOf(std::size_t{}));
+    // Small enough for the table to stay in the core's cache.
+    constexpr std::size_t kMaxKeys = 4096, kSlots = 2 * kMaxKeys;
+    constexpr uint16_t kEmpty = 0xFFFF;
+    std::vector<Key> keys;
+    std::vector<uint32_t> counts;
+    std::vector<uint16_t> slots(kSlots, kEmpty);
+    std::vector<uint16_t> ids(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        const Key key = keyOf(p);
+        for (std::size_t h = HashOf(key) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
+            uint16_t id = slots[h];
+            if (id == kEmpty) {
+                if (keys.size() == kMaxKeys)
+                    return false;
+                id = static_cast<uint16_t>(keys.size());
+                slots[h] = id;
+                keys.push_back(key);
+                counts.push_back(0);
+            } else if (!(keys[id] == key)) {
+                continue;
+            }
+            ids[p] = id;
+            ++counts[id];
+            break;
+        }
+    }
+
+    std::vector<uint16_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<uint16_t>(i);
+    std::sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return keys[a] < keys[b]; });
+    // Counting scatter: positions come in ascending, so each group's stay ascending.
+    std::vector<uint32_t> next(keys.size());
+    m_starts.assign(keys.size() + 1, 0);
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        next[order[rank]] = m_starts[rank];
+        m_starts[rank + 1] = m_starts[rank] + counts[order[rank]];
+    }
+    m_positions.resize(n);
+    for (std::size_t p = 0; p < n; ++p)
+        m_positions[next[ids[p]]++] = static_cast<int32_t>(p);
+    return true;
 }
 
 PositionList PositionGroups::ListAt(std::size_t group) const
@@ -404,11 +461,14 @@ void AgeIndex::Clear()
 
 void AgeIndex::Build(std::span<const StudentRecord> records)
 {
-    const auto items = SortedByKey(records.size(), [&](std::size_t p) {
+    auto orderKey = [&](std::size_t p) {
         return static_cast<uint64_t>(static_cast<uint32_t>(records[p].nAge) ^ 0x80000000u);
-    });
+    };
+    if (!GroupFewKeys(records.size(), orderKey)) {
+        const auto items = SortedByKey(records.size(), orderKey);
+        Group(PositionsOf(items), [&](std::size_t i) { return items[i].key != items[i - 1].key; });
+    }
     m_keys.clear();
-    Group(PositionsOf(items), [&](std::size_t i) { return items[i].key != items[i - 1].key; });
     m_keys.reserve(size());
     for (std::size_t g = 0; g < size(); ++g)
         m_keys.push_back(records[m_positions[m_starts[g]]].nAge);
@@ -463,9 +523,12 @@ void GpaIndex::Clear()
 
 void GpaIndex::Build(std::span<const StudentRecord> records)
 {
-    const auto items = SortedByKey(records.size(), [&](std::size_t p) { return OrderKey(records[p].dGPA); });
+    auto orderKey = [&](std::size_t p) { return OrderKey(records[p].dGPA); };
+    if (!GroupFewKeys(records.size(), orderKey)) {
+        const auto items = SortedByKey(records.size(), orderKey);
+        Group(PositionsOf(items), [&](std::size_t i) { return items[i].key != items[i - 1].key; });
+    }
     m_keys.clear();
-    Group(PositionsOf(items), [&](std::size_t i) { return items[i].key != items[i - 1].key; });
     m_keys.reserve(size());
     for (std::size_t g = 0; g < size(); ++g)
         m_keys.push_back(records[m_positions[m_starts[g]]].dGPA);
@@ -514,6 +577,22 @@ void TextIndex::Clear()
 
 void TextIndex::Build(std::span<const StudentRecord> records)
 {
+    m_arena.clear();
+    m_keyStarts.clear();
+    if (GroupFewKeys(records.size(), [&](std::size_t p) { return FieldText(records[p].*m_field); })) {
+        m_keyStarts.reserve(size() + 1);
+        for (std::size_t g = 0; g < size(); ++g) {
+            m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));
+            m_arena += FieldText(records[static_cast<std::size_t>(m_positions[m_starts[g]])].*m_field);
+        }
+        m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));
+        return;
+    }
+    BuildBySorting(records);
+}
+
+void TextIndex::BuildBySorting(std::span<const StudentRecord> records)
+{
     auto textAt = [&](int32_t p) { return FieldText(records[p].*m_field); };
     std::vector<SortItem> items(records.size());
     for (std::size_t p = 0; p < records.size(); ++p) {
@@ -550,8 +629,6 @@ void TextIndex::Build(std::span<const StudentRecord> records)
     m_starts.push_back(static_cast<uint32_t>(items.size()));
     m_starts.shrink_to_fit();
 
-    m_arena.clear();
-    m_keyStarts.clear();
     m_keyStarts.reserve(size() + 1);
     for (std::size_t g = 0; g < size(); ++g) {
         m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));

@@ -37,6 +37,10 @@ protected:
     void Clear();
     // Positions sorted by key; a new group starts wherever isNewKey(i) says so.
     template <class IsNewKey> void Group(std::vector<int32_t>&& sortedPositions, IsNewKey isNewKey);
+    // Groups positions 0..n-1 by keyOf(position) when there are few distinct keys
+    // (ordered by their operator<), without sorting the positions; false, with
+    // nothing changed, when there are too many for that to pay.
+    template <class KeyOf> bool GroupFewKeys(std::size_t n, KeyOf keyOf);
     PositionList ListAt(std::size_t group) const;
 
     // Every position at or above from moves by delta.
@@ -171,6 +175,8 @@ public:
 
 private:
     friend class MutableIndex<TextIndex, std::string_view>;
+    // For a field of many distinct texts, such as names.
+    void BuildBySorting(std::span<const StudentRecord> records);
     std::string_view KeyOf(const StudentRecord& record) const { return FieldText(record.*m_field); }
     static bool Less(std::string_view a, std::string_view b) { return a < b; }
     std::size_t LowerBound(std::string_view text) const;

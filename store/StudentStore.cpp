@@ -4,6 +4,8 @@
 #include "RosterDifference.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -286,36 +288,37 @@ void CStudentStore::ClearIndexes()
 void CStudentStore::RebuildIndexes()
 {
     ClearIndexes();
-    // The indexes are independent: on a large roster two threads build them in
-    // about half the time.
+    // The indexes are independent: on a large roster they are built side by side,
+    // on as many cores as there are. The names, the slowest, start first.
     constexpr std::size_t kWorthAThread = 50'000;
-    bool helperDone = false, mainDone = false;
-    auto buildOnHelper = [&] {
+    const std::function<void()> builds[] = {
+        [this] { m_nameIndex.Build(m_records); },    [this] { m_gpaIndex.Build(m_records); },
+        [this] { m_cityIndex.Build(m_records); },    [this] { m_countryIndex.Build(m_records); },
+        [this] { m_ageIndex.Build(m_records); },
+    };
+    std::array<bool, std::size(builds)> built{};
+    auto run = [&](std::size_t i) {
         try {
-            m_nameIndex.Build(m_records);
-            m_gpaIndex.Build(m_records);
-            helperDone = true;
+            builds[i]();
+            built[i] = true;
         } catch (const std::bad_alloc&) {
         }
     };
-    std::thread helper;
-    try {
-        if (m_records.size() >= kWorthAThread)
-            helper = std::thread(buildOnHelper);
-    } catch (const std::system_error&) {
+    std::vector<std::thread> helpers;
+    std::size_t onThisThread = 0;
+    if (m_records.size() >= kWorthAThread) {
+        try {
+            helpers.reserve(std::size(builds) - 1);
+            for (; onThisThread + 1 < std::size(builds); ++onThisThread)
+                helpers.emplace_back(run, onThisThread);
+        } catch (const std::exception&) { // no more threads: the rest are built here
+        }
     }
-    if (!helper.joinable())
-        buildOnHelper();
-    try {
-        m_ageIndex.Build(m_records);
-        m_cityIndex.Build(m_records);
-        m_countryIndex.Build(m_records);
-        mainDone = true;
-    } catch (const std::bad_alloc&) {
-    }
-    if (helper.joinable())
+    for (std::size_t i = onThisThread; i < std::size(builds); ++i)
+        run(i);
+    for (std::thread& helper : helpers)
         helper.join();
-    if (!helperDone || !mainDone) // better no index than one that names records wrongly
+    if (std::find(built.begin(), built.end(), false) != built.end()) // better no index than one that names records wrongly
         ClearIndexes();
 }
 

@@ -1,0 +1,63 @@
+// Building the five indexes from the records, as Load does, at 10k to 5M records:
+// wall time, since the build uses the cores there are.
+#include "RosterFolder.h"
+#include "SimulateStudents.h"
+#include "StudentStore.h"
+
+#include <benchmark/benchmark.h>
+
+
+namespace {
+
+// A store of n generated students, in memory only (its file name is never saved to).
+CStudentStore& StoreOf(std::size_t n)
+{
+    static const RosterFolder folder;
+    static CStudentStore store(folder.Path());
+    if (store.m_records.size() != n) {
+        store.m_records.clear();
+        CrtRandom random(1);
+        for (std::size_t i = 0; i < n; ++i)
+            store.m_records.push_back(MakeRandomStudent(random));
+    }
+    return store;
+}
+
+void BM_RebuildIndexes(benchmark::State& state)
+{
+    CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        store.RebuildIndexes();
+    state.counters["groups_name"] = static_cast<double>(store.m_nameIndex.size());
+}
+
+// Each index alone, on one thread.
+template <class Index> void BuildOne(benchmark::State& state, Index CStudentStore::*index)
+{
+    CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        (store.*index).Build(store.m_records);
+}
+
+void BM_BuildName(benchmark::State& state) { BuildOne(state, &CStudentStore::m_nameIndex); }
+void BM_BuildCity(benchmark::State& state) { BuildOne(state, &CStudentStore::m_cityIndex); }
+void BM_BuildCountry(benchmark::State& state) { BuildOne(state, &CStudentStore::m_countryIndex); }
+void BM_BuildAge(benchmark::State& state) { BuildOne(state, &CStudentStore::m_ageIndex); }
+void BM_BuildGpa(benchmark::State& state) { BuildOne(state, &CStudentStore::m_gpaIndex); }
+
+} // namespace
+
+BENCHMARK(BM_BuildName)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildCity)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildCountry)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAge)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildGpa)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildIndexes)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(5'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();
