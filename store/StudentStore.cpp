@@ -222,7 +222,7 @@ bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
     const StudentRecord old = slot;
     slot = record;
     UpdateIndexes([&](auto& index) { index.Replaced(m_records, position, old); });
-    Save(false);
+    SaveRecord(position);
     return !m_saveFailure.Failed();
 }
 
