@@ -62,12 +62,15 @@ BEGIN_MESSAGE_MAP(CQuillmereDlg, CDialog)
     ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &CQuillmereDlg::OnHdnItemdblclickList)
     ON_NOTIFY(NM_DBLCLK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnNMDblclkList)
     ON_MESSAGE(WM_QUILLMERE_LOAD_FAILURE, &CQuillmereDlg::OnShowLoadFailure)
+    ON_COMMAND(IDM_UNDO, &CQuillmereDlg::OnUndo)
+    ON_COMMAND(IDM_REDO, &CQuillmereDlg::OnRedo)
 END_MESSAGE_MAP()
 
 CQuillmereDlg::CQuillmereDlg()
     : CDialog((quillmere::EnsureResources(), IDD_QUILLMERE_DIALOG), nullptr),
       m_nFilterMode(FILTER_ALL),
-      m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME)))
+      m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME))),
+      m_history(g_store)
 {
 }
 
@@ -93,7 +96,12 @@ BOOL CQuillmereDlg::OnInitDialog()
             pSysMenu->AppendMenu(MF_SEPARATOR);
             pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
         }
+        pSysMenu->AppendMenu(MF_SEPARATOR);
+        pSysMenu->AppendMenu(MF_STRING, IDM_UNDO, "&Undo");
+        pSysMenu->AppendMenu(MF_STRING, IDM_REDO, "&Redo");
+        UpdateHistoryMenu();
     }
+    qm::AddAccelerators(*this, {{"Ctrl+Z", IDM_UNDO}, {"Ctrl+Shift+Z", IDM_REDO}, {"Ctrl+Y", IDM_REDO}});
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
@@ -284,6 +292,10 @@ void CQuillmereDlg::OnSysCommand(UINT nID, LPARAM lParam)
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
+    } else if ((nID & 0xFFF0) == IDM_UNDO) {
+        OnUndo();
+    } else if ((nID & 0xFFF0) == IDM_REDO) {
+        OnRedo();
     } else {
         CDialog::OnSysCommand(nID, lParam);
     }

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 
 #include "PositionList.h"
+#include "RosterHistory.h"
 
 #include <cstdint>
 
@@ -51,6 +52,8 @@ protected:
     void OnBnClickedDeleteAll();
     void OnHdnItemdblclickList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnNMDblclkList(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnUndo();
+    void OnRedo();
 
     // Whether the window may end now: while changes are unsaved it tries the save once more,
     // then asks whether to close and lose them (the default answer keeps the window open).
@@ -66,11 +69,16 @@ protected:
     CComboBox m_comboValue;
     CString m_strValue;
     CString m_strKey;
+    // Every command since the window opened, for Undo and Redo.
+    RosterHistory m_history;
 
     DECLARE_MESSAGE_MAP()
 
 private:
     void FillGpaValues();
+    // The list after a command, its Undo or its Redo, and the menu's Undo and Redo entries.
+    void ShowChange(RosterCommand command);
+    void UpdateHistoryMenu();
     PositionList GpaShownAs(const CString& value) const;
 };
 

@@ -129,8 +129,8 @@ void CQuillmereDlg::OnBnClickedSimulate()
 {
     {
         BusyCursor busy;
-        SimulateStudents();
-        ResetFilter();
+        m_history.Simulate(SeedFromClock());
+        ShowChange(RosterCommand::Simulate);
     }
     ReportSaveFailure(*this);
 }
@@ -143,8 +143,8 @@ void CQuillmereDlg::OnBnClickedAdd()
         return;
     {
         BusyCursor busy(IsLargeRoster());
-        g_store.AppendRecords(&record, 1);
-        RefreshList();
+        m_history.Add(record);
+        ShowChange(RosterCommand::Add);
     }
     ReportSaveFailure(*this);
 }
@@ -160,8 +160,8 @@ void CQuillmereDlg::OnBnClickedEdit()
         return;
     {
         BusyCursor busy(IsLargeRoster());
-        g_store.ReplaceRecord(static_cast<int>(*position), record);
-        RefreshList();
+        m_history.Edit(static_cast<int>(*position), record);
+        ShowChange(RosterCommand::Edit);
     }
     ReportSaveFailure(*this);
 }
@@ -173,8 +173,8 @@ void CQuillmereDlg::OnBnClickedDelete()
         return;
     {
         BusyCursor busy(IsLargeRoster());
-        g_store.EraseRecord(static_cast<int>(*position));
-        RefreshList();
+        m_history.Delete(static_cast<int>(*position));
+        ShowChange(RosterCommand::Delete);
     }
     ReportSaveFailure(*this);
 }
@@ -183,8 +183,8 @@ void CQuillmereDlg::OnBnClickedDeleteAll()
 {
     {
         BusyCursor busy(IsLargeRoster());
-        g_store.EraseAllRecords();
-        ResetFilter();
+        m_history.DeleteAll();
+        ShowChange(RosterCommand::DeleteAll);
     }
     ReportSaveFailure(*this);
 }
@@ -198,4 +198,57 @@ void CQuillmereDlg::OnNMDblclkList(NMHDR*, LRESULT* pResult)
 {
     OnBnClickedEdit();
     *pResult = 0;
+}
+
+void CQuillmereDlg::OnUndo()
+{
+    const std::optional<RosterCommand> command = m_history.NextUndo();
+    if (!command)
+        return;
+    {
+        // Undoing Delete All brings back a roster of any size.
+        BusyCursor busy(IsLargeRoster() || *command == RosterCommand::DeleteAll);
+        m_history.Undo();
+        ShowChange(*command);
+    }
+    ReportSaveFailure(*this);
+}
+
+void CQuillmereDlg::OnRedo()
+{
+    const std::optional<RosterCommand> command = m_history.NextRedo();
+    if (!command)
+        return;
+    {
+        BusyCursor busy(IsLargeRoster());
+        m_history.Redo();
+        ShowChange(*command);
+    }
+    ReportSaveFailure(*this);
+}
+
+// Undo and Redo show their result as the command itself does.
+void CQuillmereDlg::ShowChange(RosterCommand command)
+{
+    if (command == RosterCommand::DeleteAll || command == RosterCommand::Simulate)
+        ResetFilter();
+    else
+        RefreshList();
+    UpdateHistoryMenu();
+}
+
+void CQuillmereDlg::UpdateHistoryMenu()
+{
+    CMenu* menu = GetSystemMenu(FALSE);
+    if (!menu)
+        return;
+    auto update = [menu](UINT id, const char* verb, const char* keys, std::optional<RosterCommand> next) {
+        std::string text = verb;
+        if (next)
+            text = text + " " + CommandName(*next);
+        text = "&" + text + "\t" + keys;
+        menu->ModifyMenu(id, MF_STRING | (next ? MF_ENABLED : MF_GRAYED), id, text.c_str());
+    };
+    update(IDM_UNDO, "Undo", "Ctrl+Z", m_history.NextUndo());
+    update(IDM_REDO, "Redo", "Ctrl+Shift+Z", m_history.NextRedo());
 }

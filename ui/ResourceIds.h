@@ -13,8 +13,11 @@
 // Icons
 #define IDR_MAINFRAME 128
 
-// System-menu command of the About entry: low four bits zero, below the system's own ids
+// System-menu commands: low four bits zero, below the system's own ids. Undo and Redo
+// arrive from their keys as WM_COMMAND with the same ids.
 #define IDM_ABOUTBOX 0x0010
+#define IDM_UNDO 0x0100
+#define IDM_REDO 0x0110
 
 // Roster window (template 102)
 #define IDC_BUTTON_ADD 3

@@ -18,6 +18,21 @@ UINT CMenu::GetMenuItemID(int nPos) const {
     return m_items[static_cast<size_t>(nPos)].id;
 }
 
+CMenu::Item* CMenu::FindByCommand(UINT id) {
+    for (Item& i : m_items)
+        if (!(i.flags & MF_SEPARATOR) && i.id == id) return &i;
+    return nullptr;
+}
+
+BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR text) {
+    Item* item = FindByCommand(nPosition);
+    if (!item) return FALSE;
+    item->flags = nFlags;
+    item->id = static_cast<UINT>(nIDNewItem);
+    item->text = text ? text : "";
+    return TRUE;
+}
+
 void CMenu::ResetToSystemDefault() {
     m_items.clear();
     AppendMenu(MF_STRING, SC_MINIMIZE, "Mi&nimize");

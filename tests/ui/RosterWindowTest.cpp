@@ -391,7 +391,7 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void systemMenuEndsWithTheAboutEntry()
+    void systemMenuHasTheAboutEntryThenUndoAndRedo()
     {
         const GlobalRoster loaded;
         RosterDlg dlg;
@@ -399,11 +399,15 @@ private slots:
         CMenu* menu = dlg.GetSystemMenu(FALSE);
         QVERIFY(menu);
         const auto& items = menu->Items();
-        QVERIFY(items.size() >= 2);
-        QCOMPARE(items[items.size() - 2].flags & MF_SEPARATOR, UINT(MF_SEPARATOR));
-        QCOMPARE(items.back().id, UINT(IDM_ABOUTBOX));
-        QCOMPARE(items.back().text, std::string("&About Quillmere..."));
-        QCOMPARE(items.back().flags & MF_SEPARATOR, UINT(0));
+        QVERIFY(items.size() >= 5);
+        const auto about = items.end() - 4;
+        QCOMPARE((about - 1)->flags & MF_SEPARATOR, UINT(MF_SEPARATOR));
+        QCOMPARE(about->id, UINT(IDM_ABOUTBOX));
+        QCOMPARE(about->text, std::string("&About Quillmere..."));
+        QCOMPARE(about->flags & MF_SEPARATOR, UINT(0));
+        QCOMPARE((about + 1)->flags & MF_SEPARATOR, UINT(MF_SEPARATOR));
+        QCOMPARE((about + 2)->id, UINT(IDM_UNDO));
+        QCOMPARE(items.back().id, UINT(IDM_REDO));
         dlg.EndDialog(IDCANCEL);
     }
 
@@ -416,10 +420,12 @@ private slots:
         QVERIFY(Open(dlg));
         const auto& items = dlg.GetSystemMenu(FALSE)->Items();
         qm::RegisterString(IDS_ABOUTBOX, "&About Quillmere...");
+        int separators = 0;
         for (const auto& item : items) {
-            QVERIFY(!(item.flags & MF_SEPARATOR));
+            separators += (item.flags & MF_SEPARATOR) ? 1 : 0;
             QVERIFY(item.id != IDM_ABOUTBOX);
         }
+        QCOMPARE(separators, 1);  // the one before Undo and Redo
         dlg.EndDialog(IDCANCEL);
     }
 
@@ -469,7 +475,10 @@ private slots:
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_F10, Qt::ShiftModifier);
         QMenu* menu = nullptr;
         QTRY_VERIFY((menu = dlg.GetSafeHwnd()->findChild<QMenu*>()) && menu->isVisible());
-        QAction* about = menu->actions().isEmpty() ? nullptr : menu->actions().back();
+        QAction* about = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toUInt() == IDM_ABOUTBOX)
+                about = action;
         QVERIFY(about);
         QCOMPARE(about->text(), QStringLiteral("&About Quillmere..."));
         menu->setActiveAction(about);

@@ -1,6 +1,7 @@
 // Everything the dialogs call on, in one include.
 #pragma once
 
+#include "platform/Accelerators.h"
 #include "platform/App.h"
 #include "platform/Button.h"
 #include "platform/CString.h"

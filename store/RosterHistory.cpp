@@ -1,0 +1,150 @@
+#include "RosterHistory.h"
+
+#include "SimulateStudents.h"
+#include "StudentStore.h"
+
+#include <cstring>
+#include <utility>
+
+const char* CommandName(RosterCommand command)
+{
+    switch (command) {
+    case RosterCommand::Add: return "Add";
+    case RosterCommand::Edit: return "Edit";
+    case RosterCommand::Delete: return "Delete";
+    case RosterCommand::DeleteAll: return "Delete All";
+    case RosterCommand::Simulate: return "Simulate";
+    }
+    return "";
+}
+
+bool RosterHistory::Done(Step step, bool saved)
+{
+    m_undone.clear();
+    m_done.push_back(std::move(step));
+    return saved;
+}
+
+bool RosterHistory::Add(const StudentRecord& record)
+{
+    const bool saved = m_store.AppendRecords(&record, 1);
+    return Done({RosterCommand::Add, 0, 1, {}}, saved);
+}
+
+bool RosterHistory::Edit(int position, const StudentRecord& record)
+{
+    const StudentRecord before = m_store.m_records.at(static_cast<std::size_t>(position));
+    const bool saved = m_store.ReplaceRecord(position, record);
+    if (std::memcmp(&before, &record, sizeof record) == 0)
+        return saved;  // nothing to undo
+    return Done({RosterCommand::Edit, position, 0, {before}}, saved);
+}
+
+bool RosterHistory::Delete(int position)
+{
+    const StudentRecord removed = m_store.m_records.at(static_cast<std::size_t>(position));
+    const bool saved = m_store.EraseRecord(position);
+    return Done({RosterCommand::Delete, position, 0, {removed}}, saved);
+}
+
+bool RosterHistory::DeleteAll()
+{
+    RecordArray removed;
+    const bool saved = m_store.EraseAllRecords(&removed);
+    if (removed.empty())
+        return saved;  // nothing to undo
+    return Done({RosterCommand::DeleteAll, 0, 0, std::move(removed)}, saved);
+}
+
+bool RosterHistory::Simulate(std::uint32_t seed)
+{
+    const std::size_t before = m_store.m_records.size();
+    SimulateStudents(m_store, seed);
+    const bool saved = !m_store.SaveFailure().Failed();
+    return Done({RosterCommand::Simulate, 0, m_store.m_records.size() - before, {}}, saved);
+}
+
+// An edit is undone and redone alike: the step's version and the roster's trade places.
+bool RosterHistory::SwapEdited(Step& step)
+{
+    StudentRecord other = m_store.m_records.at(static_cast<std::size_t>(step.position));
+    const bool saved = m_store.ReplaceRecord(step.position, step.records.front());
+    step.records.front() = other;
+    return saved;
+}
+
+bool RosterHistory::Undo()
+{
+    if (m_done.empty())
+        return true;
+    Step step = std::move(m_done.back());
+    m_done.pop_back();
+    bool saved = true;
+    switch (step.command) {
+    case RosterCommand::Add:
+    case RosterCommand::Simulate: {
+        const auto& records = m_store.m_records;
+        step.records.assign(records.end() - static_cast<std::ptrdiff_t>(step.count), records.end());
+        saved = m_store.EraseLastRecords(step.count);
+        break;
+    }
+    case RosterCommand::Edit: saved = SwapEdited(step); break;
+    case RosterCommand::Delete:
+        saved = m_store.InsertRecord(step.position, step.records.front());
+        step.records = {};
+        break;
+    case RosterCommand::DeleteAll:
+        saved = m_store.ReplaceAllRecords(std::move(step.records));
+        step.records = {};
+        break;
+    }
+    m_undone.push_back(std::move(step));
+    return saved;
+}
+
+bool RosterHistory::Redo()
+{
+    if (m_undone.empty())
+        return true;
+    Step step = std::move(m_undone.back());
+    m_undone.pop_back();
+    bool saved = true;
+    switch (step.command) {
+    case RosterCommand::Add:
+    case RosterCommand::Simulate:
+        saved = m_store.AppendRecords(step.records.data(), step.records.size());
+        step.records = {};
+        break;
+    case RosterCommand::Edit: saved = SwapEdited(step); break;
+    case RosterCommand::Delete:
+        step.records = {m_store.m_records.at(static_cast<std::size_t>(step.position))};
+        saved = m_store.EraseRecord(step.position);
+        break;
+    case RosterCommand::DeleteAll: saved = m_store.EraseAllRecords(&step.records); break;
+    }
+    m_done.push_back(std::move(step));
+    return saved;
+}
+
+std::optional<RosterCommand> RosterHistory::NextUndo() const
+{
+    if (m_done.empty())
+        return std::nullopt;
+    return m_done.back().command;
+}
+
+std::optional<RosterCommand> RosterHistory::NextRedo() const
+{
+    if (m_undone.empty())
+        return std::nullopt;
+    return m_undone.back().command;
+}
+
+std::size_t RosterHistory::KeptRecords() const
+{
+    std::size_t kept = 0;
+    for (const auto* steps : {&m_done, &m_undone})
+        for (const Step& step : *steps)
+            kept += step.records.size();
+    return kept;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "RecordArray.h"
+#include "StudentRecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class CStudentStore;
+
+// The roster commands a user can undo, each by the name its button shows.
+enum class RosterCommand { Add, Edit, Delete, DeleteAll, Simulate };
+const char* CommandName(RosterCommand command);
+
+// The roster commands with Undo and Redo, as many steps deep as its owner lives. Every
+// command, Undo and Redo changes the store through its mutation methods, so each is saved
+// at once; each returns false when that save failed (the change stays in memory, and
+// SaveFailure() tells why). Undo puts back every byte the command changed, so the file
+// afterwards is the file before the command.
+//
+// A step keeps only the students the roster no longer holds: none for a done Add or
+// Simulate (they are the last records), the removed student for Delete, the other version
+// of the student for Edit, the old roster for Delete All.
+//
+// Steps name positions, so every change to the store's records must go through here
+// while the history is in use.
+class RosterHistory {
+public:
+    explicit RosterHistory(CStudentStore& store) : m_store(store) {}
+
+    bool Add(const StudentRecord& record);
+    bool Edit(int position, const StudentRecord& record);
+    bool Delete(int position);
+    bool DeleteAll();
+    bool Simulate(std::uint32_t seed);
+
+    // Nothing happens (and true is returned) when there is nothing to undo or redo.
+    bool Undo();
+    bool Redo();
+    std::optional<RosterCommand> NextUndo() const;
+    std::optional<RosterCommand> NextRedo() const;
+
+    // How many student records the steps hold, over all of them.
+    std::size_t KeptRecords() const;
+
+private:
+    struct Step {
+        RosterCommand command;
+        int position = 0;        // Edit, Delete
+        std::size_t count = 0;   // Add, Simulate: how many were appended
+        RecordArray records;
+    };
+
+    bool Done(Step step, bool saved);
+    bool SwapEdited(Step& step);
+
+    CStudentStore& m_store;
+    std::vector<Step> m_done;
+    std::vector<Step> m_undone;
+};
