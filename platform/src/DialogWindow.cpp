@@ -34,6 +34,7 @@ CMenu* DialogWindow::systemMenu() {
 void DialogWindow::showSystemMenu(QPoint globalPos) {
     if (m_popup && m_popup->isVisible()) return;
     CMenu* menu = systemMenu();
+    // built anew each time: the program may have appended to the menu since
     delete m_popup;
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("qm_systemMenu"));
@@ -114,6 +115,8 @@ void DialogWindow::keyPressEvent(QKeyEvent* e) {
 
 void DialogWindow::contextMenuEvent(QContextMenuEvent* e) {
     if (e->reason() == QContextMenuEvent::Mouse) {
+        // a right click on a control is the control's (an edit has its own menu); a static
+        // text is part of the background
         QWidget* child = childAt(e->pos());
         if (child && !qobject_cast<QLabel*>(child)) {
             e->ignore();

@@ -6,6 +6,8 @@ const MessageEntry* FindMessageEntry(const MessageMap* map, UINT message, UINT c
     for (; map; map = map->base ? map->base() : nullptr) {
         for (const MessageEntry* e = map->entries; e->message != 0; ++e) {
             if (e->message != message) continue;
+            // commands and notifications are told apart by their code and control id; other
+            // messages have one entry per table
             if (message == WM_COMMAND || message == WM_NOTIFY) {
                 if (e->code != code || e->id != id) continue;
             }

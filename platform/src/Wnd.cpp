@@ -67,6 +67,8 @@ CWnd* CWnd::GetDlgItem(int nID) const {
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // any wrapper of a dialog's window reaches the dialog's tables; a control has no owner
+    // object, so its wrapper's own class answers
     CWnd* target = qm::WindowObjectOf(m_wnd);
     if (!target) target = this;
     return target->WindowProc(message, wParam, lParam);
