@@ -12,6 +12,7 @@
 #include "GlobalRoster.h"
 
 #include "QuillmereDlg.h"
+#include "RosterHistory.h"
 #include "SimulateStudents.h"
 #include "StudentStore.h"
 
@@ -288,6 +289,21 @@ void BM_StoreValuePick(benchmark::State& state)
     }
 }
 
+// Undo of Delete All: the old roster put back in memory, its indexes and the whole file
+// rewritten (compare with Store/DeleteFloor, a whole rewrite, at the same size).
+void BM_StoreUndoDeleteAll(benchmark::State& state)
+{
+    auto store = LoadedStore(state, "undo-delete-all");
+    RosterHistory history(*store);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Check(state, history.DeleteAll());
+        state.ResumeTiming();
+        Check(state, history.Undo());
+    }
+    state.counters["records"] = static_cast<double>(store->m_records.size());
+}
+
 void RegisterStoreBenchmarks()
 {
     using Function = void (*)(benchmark::State&);
@@ -322,8 +338,10 @@ class BenchWindow : public CQuillmereDlg {
 public:
     using CQuillmereDlg::OnBnClickedAdd;
     using CQuillmereDlg::OnBnClickedDelete;
+    using CQuillmereDlg::OnBnClickedDeleteAll;
     using CQuillmereDlg::OnBnClickedEdit;
     using CQuillmereDlg::OnBnClickedSimulate;
+    using CQuillmereDlg::OnUndo;
 
     bool Open()
     {
@@ -421,6 +439,24 @@ void BM_SimulateOnEmptyRoster(benchmark::State& state)
     SetCounters(state);
 }
 
+// Ctrl+Z after Delete All, until the whole roster is listed again.
+void BM_UndoDeleteAll(benchmark::State& state)
+{
+    UseRosterOf(static_cast<std::size_t>(state.range(0)));
+    BenchWindow w;
+    if (!w.Open())
+        state.SkipWithError("the window did not open");
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.OnBnClickedDeleteAll();
+        BenchWindow::Settle();
+        state.ResumeTiming();
+        w.OnUndo();
+        BenchWindow::Settle();
+    }
+    SetCounters(state);
+}
+
 void Sizes(benchmark::internal::Benchmark* b)
 {
     // wall time: the saves wait for the disk and the indexes are built on two threads
@@ -433,6 +469,10 @@ BENCHMARK(BM_Add)->Apply(Sizes);
 BENCHMARK(BM_Edit)->Apply(Sizes);
 BENCHMARK(BM_Delete)->Apply(Sizes);
 BENCHMARK(BM_SimulateOnEmptyRoster)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A whole rewrite of 1M takes half a second: a few runs are enough.
+BENCHMARK(BM_StoreUndoDeleteAll)->Name("Store/UndoDeleteAll")->Arg(100'000)->Arg(1'000'000)->Iterations(8)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoDeleteAll)->Apply(Sizes)->Iterations(8);
 
 int main(int argc, char** argv)
 {

@@ -111,19 +111,22 @@ TEST_F(RosterFixture, AFailedSaveLeavesChangesUnsavedUntilOneSucceeds)
     EXPECT_FALSE(store.HasUnsavedChanges());
     ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);
 
-    store.m_records.erase(store.m_records.begin() + 2);
-    store.Save(true);
+    EXPECT_FALSE(store.EraseRecord(2));  // a rewrite
     EXPECT_TRUE(store.HasUnsavedChanges());
     EXPECT_EQ(store.CountUnsavedStudents(), 1u);
-    store.m_records.push_back(Student("New", 20, "Pune", "India", 3.0));
-    store.SaveAppended(true);
-    EXPECT_TRUE(store.HasUnsavedChanges());
+    const StudentRecord added = Student("New", 20, "Pune", "India", 3.0);
+    EXPECT_FALSE(store.AppendRecords(&added, 1));  // an append
     EXPECT_EQ(store.CountUnsavedStudents(), 2u);
+    EXPECT_FALSE(store.ReplaceRecord(5, Student("Edited", 20, "Pune", "India", 3.0)));  // one record in place
+    EXPECT_TRUE(store.HasUnsavedChanges());
+    EXPECT_EQ(store.CountUnsavedStudents(), 3u);
 
+    // The next change that is saved writes the earlier ones too, though it touched one record.
     ASSERT_EQ(chmod(m_path.c_str(), 0644), 0);
-    EXPECT_EQ(store.Save(true), 10);
+    EXPECT_TRUE(store.ReplaceRecord(0, Student("First", 20, "Pune", "India", 3.0)));
     EXPECT_FALSE(store.HasUnsavedChanges());
     EXPECT_EQ(store.CountUnsavedStudents(), 0u);
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 }
 
 TEST_F(RosterFixture, EveryStudentInMemoryIsUnsavedWhenTheRosterCannotBeRead)
