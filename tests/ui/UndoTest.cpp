@@ -240,6 +240,35 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
+    // The form works on its own copy of a student at a position: nothing may move the roster
+    // under it while it is open.
+    void theKeysDoNothingWhileTheFormIsOpen()
+    {
+        const GlobalRoster roster(FourStudents());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        SelectRow(dlg, 0);
+        Press(dlg, IDC_BUTTON_DELETE);
+        const std::string deleted = roster.ReadFile();
+        SelectRow(dlg, 2);
+        bool pressed = false;
+        {
+            const WhenModalOpens form([&](QWidget* w) {
+                if (!QTest::qWaitForWindowActive(w))
+                    return;
+                QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+                QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+                pressed = true;
+            });
+            Press(dlg, IDC_BUTTON_EDIT);
+        }
+        QVERIFY(pressed);
+        QVERIFY(roster.ReadFile() == deleted);
+        QCOMPARE(g_store.m_records.size(), std::size_t(3));
+        QCOMPARE(Entry(dlg, IDM_UNDO), (MenuEntry{"&Undo Delete\tCtrl+Z", false}));
+        dlg.EndDialog(IDCANCEL);
+    }
+
     // A file without write bits, which the store itself refuses to replace (the kernel would
     // let root), stops the saves here.
     void anUndoThatCannotBeSavedIsToldAsAnyChange()
