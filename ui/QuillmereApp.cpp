@@ -5,8 +5,6 @@
 
 #include "StudentStore.h"
 
-#include <QGuiApplication>
-
 #ifndef QUILLMERE_APP_ID
 #error "QUILLMERE_APP_ID must name the program's desktop id"
 #endif
@@ -22,7 +20,7 @@ CQuillmereApp::~CQuillmereApp() = default;
 BOOL CQuillmereApp::InitInstance()
 {
     // Docks and Wayland compositors match the window to its desktop entry by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLMERE_APP_ID));
+    qm::SetDesktopEntry(QUILLMERE_APP_ID);
 
     INITCOMMONCONTROLSEX initCtrls;
     initCtrls.dwSize = sizeof(initCtrls);

@@ -72,6 +72,8 @@ void AfxEnableControlContainer() {}
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
 
 namespace qm {
+void SetDesktopEntry(const char* id) { QGuiApplication::setDesktopFileName(QString::fromUtf8(id)); }
+
 int RunApplication() {
     CWinApp* app = AfxGetApp();
     if (!app) return 1;

@@ -37,6 +37,10 @@ LPCTSTR AfxGetAppName();
 void AfxEnableControlContainer();
 
 namespace qm {
+// Names the program's desktop entry (its file name without ".desktop"): docks and Wayland
+// compositors match the program's windows to the entry's name and icon by it.
+void SetDesktopEntry(const char* id);
+
 // The platform's main() without the process entry, for programs and tests that make their
 // own QApplication: calls the application's InitInstance, then Run when it returned TRUE.
 int RunApplication();
