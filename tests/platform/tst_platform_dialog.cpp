@@ -220,6 +220,38 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
+    void staticTextsAndTheirMnemonics_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("noPrefix");
+        QTest::addColumn<bool>("tabStopAfter");
+        QTest::addColumn<QString>("shown");  // the label's text, '&' still marking a mnemonic
+        QTest::addColumn<bool>("buddy");
+        QTest::newRow("mnemonic") << "&Name:" << false << true << "&Name:" << true;
+        QTest::newRow("mnemonic, no tab stop after") << "&Name:" << false << false << "Name:" << false;
+        QTest::newRow("double ampersand") << "R&&D" << false << true << "R&D" << false;
+        QTest::newRow("both, no tab stop after") << "R&&D &Lab" << false << false << "R&D Lab" << false;
+        QTest::newRow("SS_NOPREFIX") << "A&B" << true << true << "A&B" << false;
+        QTest::newRow("trailing ampersand") << "Ends&" << false << true << "Ends&" << false;
+    }
+    void staticTextsAndTheirMnemonics() {
+        QFETCH(QString, text);
+        QFETCH(bool, noPrefix);
+        QFETCH(bool, tabStopAfter);
+        QFETCH(QString, shown);
+        QFETCH(bool, buddy);
+        qm::DialogTemplate t = TinyTemplate();
+        const DWORD style = noPrefix ? SS_NOPREFIX : 0;
+        t.controls = {{IDC_STATIC, qm::ControlKind::Static, text.toStdString(), 10, 10, 60, 8, style},
+                      {1000, qm::ControlKind::Edit, "", 80, 8, 60, 14, tabStopAfter ? WS_TABSTOP : 0}};
+        CDialog dlg(t);
+        QVERIFY(dlg.Create());
+        auto* label = qobject_cast<QLabel*>(dlg.ControlWidget(IDC_STATIC));
+        QCOMPARE(label->text(), shown);
+        QCOMPARE(label->buddy() == dlg.ControlWidget(1000), buddy);
+        QCOMPARE(QString::fromStdString(dlg.GetDlgItem(IDC_STATIC)->GetWindowText().Bytes()), shown);
+        dlg.EndDialog(IDCANCEL);
+    }
+
     // Qt's own button animates a mnemonic press and clicks 100 ms later.
     void mnemonicClicksAtOnce() {
         TinyDlg dlg;
