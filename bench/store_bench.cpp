@@ -1,11 +1,17 @@
-// The store at 10k, 100k and 1M records, in a temporary folder on the real disk.
+// The store at 10k, 100k and 1M records (the start also at 5M), in a temporary folder on the
+// real disk, each beside its floor measured in the same run.
 #include "RosterFolder.h"
 #include "SimulateStudents.h"
 #include "StudentStore.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <utility>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -42,12 +48,117 @@ void ReportPeakMemory(benchmark::State& state)
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The floor of a load: the file's bytes read with plain read() calls into memory
+// that was never touched before.
+template <class Buffer> double ReadIntoFreshMemory(const std::string& path, Buffer&& allocate)
+{
+    const std::size_t size = std::filesystem::file_size(path);
+    const Clock::time_point start = Clock::now();
+    auto memory = allocate(size);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::read(fd, memory.get() + done, size - done);
+        if (n <= 0)
+            std::abort();
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const double ms = MillisecondsSince(start);
+    benchmark::DoNotOptimize(memory.get());
+    return ms;
+}
+
+std::unique_ptr<char[]> PlainMemory(std::size_t size)
+{
+    return std::unique_ptr<char[]>(new char[size]);
+}
+
+// Memory as the record array gets it for a big roster: aligned, huge pages asked for.
+auto HugePageMemory(std::size_t size)
+{
+    const std::size_t n = size / sizeof(StudentRecord) + 1;
+    auto release = [n](char* p) { RecordAllocator<StudentRecord>().deallocate(reinterpret_cast<StudentRecord*>(p), n); };
+    return std::unique_ptr<char, decltype(release)>(reinterpret_cast<char*>(RecordAllocator<StudentRecord>().allocate(n)),
+                                                    release);
+}
+
+// A new store's load as at the start: into fresh memory, the five indexes built.
+// Beside it, in the same run, the floors: the file read into fresh memory, and
+// into fresh huge pages.
 void BM_Load(benchmark::State& state)
 {
-    CStudentStore store(RosterOf(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.Load());
+    const std::string path = RosterOf(static_cast<std::size_t>(state.range(0)));
+    double load = 0, plain = 0, huge = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        auto store = std::make_unique<CStudentStore>(path);
+        load += MillisecondsSince(start);
+        state.PauseTiming();
+        store.reset();
+        plain += ReadIntoFreshMemory(path, PlainMemory);
+        huge += ReadIntoFreshMemory(path, HugePageMemory);
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["floor_read_ms"] = plain / n;
+    state.counters["floor_huge_ms"] = huge / n;
+    state.counters["x_floor_read"] = load / plain;
     ReportPeakMemory(state);
+}
+
+// The start of a program with a big roster, in a process of its own each time:
+// how long the store takes to load, and the process's peak memory when it has.
+// Beside it, the same for the floor, a plain read into fresh memory.
+template <class Work> std::pair<double, double> InFreshProcess(Work work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        std::abort();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const double ms = work();
+        rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        const double result[2] = {ms, static_cast<double>(usage.ru_maxrss) / 1024.0};
+        [[maybe_unused]] const ssize_t ignored = ::write(fds[1], result, sizeof result);
+        std::_Exit(0);
+    }
+    ::close(fds[1]);
+    double result[2] = {0, 0};
+    if (::read(fds[0], result, sizeof result) != sizeof result)
+        std::abort();
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    return {result[0], result[1]};
+}
+
+void BM_StartInAFreshProcess(benchmark::State& state)
+{
+    const std::string path = RosterOf(static_cast<std::size_t>(state.range(0)));
+    double peak = 0, floorMs = 0, floorPeak = 0;
+    for (auto _ : state) {
+        const auto [ms, mb] = InFreshProcess([&] {
+            const Clock::time_point start = Clock::now();
+            CStudentStore store(path);
+            benchmark::DoNotOptimize(store.m_records.data());
+            return MillisecondsSince(start);
+        });
+        state.SetIterationTime(ms / 1000.0);
+        peak = std::max(peak, mb);
+        const auto [readMs, readMb] = InFreshProcess([&] { return ReadIntoFreshMemory(path, PlainMemory); });
+        floorMs += readMs;
+        floorPeak = std::max(floorPeak, readMb);
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["floor_read_ms"] = floorMs / static_cast<double>(state.iterations());
+    state.counters["floor_peak_MB"] = floorPeak;
 }
 
 void BM_SaveWithReload(benchmark::State& state)
@@ -63,6 +174,79 @@ void BM_SaveWithoutReload(benchmark::State& state)
     CStudentStore store(RosterOf(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(store.Save(false));
+}
+
+// Delete: one record out, the whole roster rewritten beside the old one and renamed in.
+void BM_DeleteRewrite(benchmark::State& state)
+{
+    const std::string source = RosterOf(static_cast<std::size_t>(state.range(0)));
+    const std::string path = (BenchDir() / "delete.bin").string();
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+    CStudentStore store(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.EraseRecord(static_cast<int>(store.m_records.size() / 2)));
+    ReportPeakMemory(state);
+}
+
+// The floor of a rewrite: the bytes written to a new file, synced, renamed over an
+// old file of the same size (which the file system then frees), the folder synced.
+void BM_FloorTempWriteSyncRename(benchmark::State& state)
+{
+    const std::string source = RosterOf(static_cast<std::size_t>(state.range(0)));
+    const std::string path = (BenchDir() / "floor-rename.bin").string();
+    const std::string temporary = path + ".new";
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+    CStudentStore store(source);
+    for (auto _ : state) {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        benchmark::DoNotOptimize(::write(fd, store.m_records.data(), store.m_records.size() * sizeof(StudentRecord)));
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(temporary.c_str(), path.c_str());
+        const int dir = ::open(BenchDir().c_str(), O_RDONLY | O_DIRECTORY);
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// Edit: one record written where it lies, through the journal.
+void BM_SaveRecord(benchmark::State& state)
+{
+    const std::string source = RosterOf(static_cast<std::size_t>(state.range(0)));
+    const std::string path = (BenchDir() / "edit.bin").string();
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+    CStudentStore store(path);
+    std::size_t position = 0;
+    for (auto _ : state) {
+        position = (position + 7919) % store.m_records.size();
+        ++store.m_records[position].nAge;
+        if (store.SaveRecord(static_cast<int>(position)) == 0)
+            state.SkipWithError("the record was not saved");
+    }
+}
+
+// The floor of an edit: a small journal write and a 176-byte write in place, each synced.
+void BM_FloorJournalAndInPlaceWrite(benchmark::State& state)
+{
+    const std::string source = RosterOf(static_cast<std::size_t>(state.range(0)));
+    const std::string path = (BenchDir() / "floor-edit.bin").string();
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+    const int journal = ::open((BenchDir() / "floor-edit.journal").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int roster = ::open(path.c_str(), O_WRONLY);
+    const std::size_t records = std::filesystem::file_size(path) / sizeof(StudentRecord);
+    char bytes[400] = {};
+    std::size_t position = 0;
+    for (auto _ : state) {
+        position = (position + 7919) % records;
+        ++bytes[0];
+        benchmark::DoNotOptimize(::pwrite(journal, bytes, sizeof bytes, 0));
+        ::fdatasync(journal);
+        benchmark::DoNotOptimize(
+            ::pwrite(roster, bytes, sizeof(StudentRecord), static_cast<off_t>(position * sizeof(StudentRecord))));
+        ::fdatasync(roster);
+    }
+    ::close(journal);
+    ::close(roster);
 }
 
 // What a save is measured against: the same bytes with one write and one fsync.
@@ -124,6 +308,11 @@ void Sizes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_Load)->Apply(Sizes);
+BENCHMARK(BM_StartInAFreshProcess)->Arg(1'000'000)->Arg(5'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRecord)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorJournalAndInPlaceWrite)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeleteRewrite)->Apply(Sizes);
+BENCHMARK(BM_FloorTempWriteSyncRename)->Apply(Sizes);
 BENCHMARK(BM_SaveWithReload)->Apply(Sizes);
 BENCHMARK(BM_SaveWithoutReload)->Apply(Sizes);
 BENCHMARK(BM_PlainWriteAndSync)->Apply(Sizes);
