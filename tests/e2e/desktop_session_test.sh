@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the built program in a real X server with a window manager and drives it
-# with the keyboard, as a user would: Simulate, Delete All, a second copy, and OK.
+# with the keyboard, as a user would: Simulate with its Undo and Redo, Delete All, a second
+# copy, and OK.
 # Usage: desktop_session_test.sh PATH-TO-QUILLMERE
 set -uo pipefail
 
@@ -80,6 +81,19 @@ if start simulate; then
   fi
   cmp -s -n $((3 * record)) "$roster" "$work/before.bin" && pass "the earlier students are unchanged" \
     || fail "the first three records changed"
+  cp "$roster" "$work/simulated.bin"
+  xdotool key ctrl+z
+  if wait_for 20 size_is $((3 * record)) && cmp -s "$roster" "$work/before.bin"; then
+    pass "Ctrl+Z takes Simulate back, byte for byte"
+  else
+    fail "after Ctrl+Z the roster has $(size_of) bytes and is not the one before Simulate"
+  fi
+  xdotool key ctrl+shift+z
+  if wait_for 20 size_is $((253 * record)) && cmp -s "$roster" "$work/simulated.bin"; then
+    pass "Ctrl+Shift+Z does it again"
+  else
+    fail "after Ctrl+Shift+Z the roster has $(size_of) bytes and is not the simulated one"
+  fi
   xdotool key Escape
   wait_for 10 gone "$program_pid" && pass "Escape closes the window" || fail "Escape did not close the window"
 fi
