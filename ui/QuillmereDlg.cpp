@@ -3,9 +3,9 @@
 #include "AboutDlg.h"
 #include "ProgramResources.h"
 
+#include "GpaText.h"
 #include "StudentStore.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -33,15 +33,10 @@ struct FieldString {
     char text[kTextFieldSize + 1];
 };
 
-// The text a list cell and a Value item show for a number.
+// The text a list cell and a Value item show for an age.
 std::string ShownInt(int value)
 {
     return qm::FormatInt(value);
-}
-
-std::string ShownGpa(double value)
-{
-    return qm::FormatFixed2(value);
 }
 
 }  // namespace
@@ -161,7 +156,7 @@ void CQuillmereDlg::RefreshList()
     case FILTER_CITY: positions = g_store.LookupCity(m_strValue.Bytes().c_str()); break;
     case FILTER_COUNTRY: positions = g_store.LookupCountry(m_strValue.Bytes().c_str()); break;
     case FILTER_AGE: positions = g_store.LookupAge(qm::CAtoi(m_strValue)); break;
-    case FILTER_GPA: positions = GpaShownAs(m_strValue); break;
+    case FILTER_GPA: positions = StudentsShownWithGpa(g_store, qm::CAtof(m_strValue)); break;
     default: return;
     }
 
@@ -172,28 +167,6 @@ void CQuillmereDlg::RefreshList()
         if (position >= 0 && position < count)
             InsertRow(position, row++);
     }
-}
-
-// Every student whose GPA the list shows with the same text as the value: a shown text
-// is what the user picked, and several GPAs can print alike.
-PositionList CQuillmereDlg::GpaShownAs(const CString& value) const
-{
-    const std::string wanted = ShownGpa(qm::CAtof(value));
-    PositionList found;
-    const auto count = g_store.m_records.size();
-    for (const auto& entry : g_store.m_gpaIndex) {
-        // 0.0 and -0.0, and every NaN, share a group but may print differently
-        const bool mixed = entry.key == 0.0 || entry.key != entry.key;
-        if (!mixed && ShownGpa(entry.key) != wanted)
-            continue;
-        for (int32_t position : entry.positions) {
-            if (!mixed || (static_cast<std::size_t>(position) < count &&
-                           ShownGpa(g_store.m_records[static_cast<std::size_t>(position)].dGPA) == wanted))
-                found.push_back(position);
-        }
-    }
-    std::sort(found.begin(), found.end());
-    return found;
 }
 
 void CQuillmereDlg::InsertRow(int nPosition, int nRow)
@@ -242,43 +215,10 @@ void CQuillmereDlg::OnCbnSelchangeKey()
             m_comboValue.AddString(ShownInt(entry.key).c_str());
     } else if (m_strKey == "GPA") {
         m_nFilterMode = FILTER_GPA;
-        FillGpaValues();
+        ForEachGpaText(g_store, [this](const std::string& text) { m_comboValue.AddString(text.c_str()); });
     }
 
     RefreshList();
-}
-
-// Each shown GPA once: several GPAs that print alike are one choice for the user.
-void CQuillmereDlg::FillGpaValues()
-{
-    std::vector<std::string> run;  // the texts added for the current numeric value
-    double runValue = 0.0;
-    bool haveRun = false;
-    auto offer = [&](const std::string& text) {
-        const double shownValue = qm::CAtof(text.c_str());
-        const bool sameValue = haveRun && (shownValue == runValue || (shownValue != shownValue && runValue != runValue));
-        if (!sameValue) {
-            run.clear();
-            runValue = shownValue;
-            haveRun = true;
-        }
-        if (std::find(run.begin(), run.end(), text) != run.end())
-            return;
-        run.push_back(text);
-        m_comboValue.AddString(text.c_str());
-    };
-    const auto count = g_store.m_records.size();
-    for (const auto& entry : g_store.m_gpaIndex) {
-        const bool mixed = entry.key == 0.0 || entry.key != entry.key;
-        if (!mixed) {
-            offer(ShownGpa(entry.key));
-            continue;
-        }
-        for (int32_t position : entry.positions) {
-            if (static_cast<std::size_t>(position) < count)
-                offer(ShownGpa(g_store.m_records[static_cast<std::size_t>(position)].dGPA));
-        }
-    }
 }
 
 void CQuillmereDlg::OnCbnSelchangeValue()

@@ -75,11 +75,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void FillGpaValues();
     // The list after a command, its Undo or its Redo, and the menu's Undo and Redo entries.
     void ShowChange(RosterCommand command);
     void UpdateHistoryMenu();
-    PositionList GpaShownAs(const CString& value) const;
 };
 
 // Sent to the roster window after it opened when the roster could not be read.
