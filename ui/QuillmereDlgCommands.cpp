@@ -115,7 +115,12 @@ void CQuillmereDlg::OnBnClickedOk()
     // The user who keeps the window open to save first has not asked for the page yet.
     if (!MayClose())
         return;
-    ShellExecuteA(nullptr, "open", quillmere::WebPageAddress().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    const std::string address = quillmere::WebPageAddress();
+    if (!qm::ShellSucceeded(ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL))) {
+        const std::string text = "The web page " + address +
+                                 " could not be opened: no program to open web pages was found on this desktop.";
+        MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+    }
     OnCancel();
 }
 

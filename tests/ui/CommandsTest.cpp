@@ -111,11 +111,7 @@ void EditAge(RosterDlg& w, const std::string& number, const QString& age)
 class CommandsTest : public QObject {
     Q_OBJECT
 
-private:
-    UrlCatcher m_urls;
-
 private slots:
-    void init() { m_urls.urls.clear(); }
     void cleanup() { QVERIFY(!QApplication::overrideCursor()); }
 
     void addAppendsTheNewStudentAndSavesIt()
@@ -372,24 +368,50 @@ private slots:
     void okAsksForTheWebPageThenCloses()
     {
         const GlobalRoster roster(FiveStudents());
+        const UrlCatcher urls;
+        const MessageBoxRecorder boxes;
         RosterDlg w;
         const FileState before = StateOf(roster.Path());
         const INT_PTR result = RunModal(w, [&] { QTest::mouseClick(w.Button(IDOK), Qt::LeftButton); });
         QCOMPARE(result, INT_PTR(IDCANCEL));
-        QCOMPARE(m_urls.urls, QList<QUrl>({QUrl("https://www.quillmere.example")}));
+        QCOMPARE(urls.urls, QList<QUrl>({QUrl("https://www.quillmere.example")}));
+        QCOMPARE(boxes.boxes.size(), std::size_t(0));
         QVERIFY(StateOf(roster.Path()) == before);
+    }
+
+    // A desktop without xdg-open or any browser: OK says so, naming the address, then closes.
+    void okWithNoProgramForWebPagesSaysSoThenCloses()
+    {
+        const GlobalRoster roster(FiveStudents());
+        const UrlCatcher none(UrlCatcher::CannotOpen);
+        const MessageBoxRecorder boxes;
+        RosterDlg w;
+        QWidget* window = nullptr;
+        const INT_PTR result = RunModal(w, [&] {
+            window = w.GetSafeHwnd();
+            QTest::mouseClick(w.Button(IDOK), Qt::LeftButton);
+        });
+        QCOMPARE(result, INT_PTR(IDCANCEL));
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        const ShownBox& box = boxes.boxes[0];
+        QVERIFY2(box.text.find("https://www.quillmere.example") != std::string::npos, box.text.c_str());
+        QVERIFY2(box.text.find("could not be opened") != std::string::npos, box.text.c_str());
+        QCOMPARE(box.owner, window);
+        QCOMPARE(box.caption, std::string(AfxGetAppName()));
+        QCOMPARE(box.type & 0xF0, UINT(MB_ICONWARNING));
     }
 
     void enterActsAsOk()
     {
         const GlobalRoster roster(FiveStudents());
+        const UrlCatcher urls;
         RosterDlg w;
         const INT_PTR result = RunModal(w, [&] {
             w.View()->setFocus();
             QTest::keyClick(w.View(), Qt::Key_Return);
         });
         QCOMPARE(result, INT_PTR(IDCANCEL));
-        QCOMPARE(m_urls.urls, QList<QUrl>({QUrl("https://www.quillmere.example")}));
+        QCOMPARE(urls.urls, QList<QUrl>({QUrl("https://www.quillmere.example")}));
     }
 
     void closingOpensNothing_data()
@@ -403,6 +425,7 @@ private slots:
     {
         QFETCH(int, how);
         const GlobalRoster roster(FiveStudents());
+        const UrlCatcher urls;
         RosterDlg w;
         const INT_PTR result = RunModal(w, [&] {
             if (how == 0)
@@ -413,7 +436,7 @@ private slots:
                 w.GetSafeHwnd()->close();
         });
         QCOMPARE(result, INT_PTR(IDCANCEL));
-        QCOMPARE(m_urls.urls, QList<QUrl>());
+        QCOMPARE(urls.urls, QList<QUrl>());
     }
 
     // A command whose save fails: told once, the file as it was, the change kept in the window;
