@@ -27,12 +27,15 @@ for lib in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
   grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
 done
 
+grep -qw xdg-utils <<<"$(field Recommends)" || fail "Recommends lacks xdg-utils: $(field Recommends)"
+
 contents=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }')
 want=(
   "-rwxr-xr-x root/root ./usr/bin/quillmere"
   "-rw-r--r-- root/root ./usr/share/applications/$id.desktop"
   "-rw-r--r-- root/root ./usr/share/metainfo/$id.metainfo.xml"
   "-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/$id.svg"
+  "-rw-r--r-- root/root ./usr/share/doc/quillmere/copyright"
 )
 for size in 16 32 48 256; do
   want+=("-rw-r--r-- root/root ./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
