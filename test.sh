@@ -6,14 +6,16 @@ source scripts/prerequisites.sh
 install_prerequisites test
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+quietly cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_TESTS=ON \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build -j"$jobs"
 
 # The loader's fuzz target, with its seeds run as ordinary tests under ASan and UBSan.
-CXX=clang++ cmake -S . -B build-fuzz -DQUILLMERE_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+CXX=clang++ quietly cmake -S . -B build-fuzz -DQUILLMERE_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-fuzz -j"$jobs"
 
 status=0
-ctest --test-dir build-fuzz --output-on-failure || status=1
-ctest --test-dir build --output-on-failure -j"$jobs" || status=1
+ctest --test-dir build-fuzz --output-on-failure --no-tests=error || status=1
+ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs" || status=1
 exit $status

@@ -1,12 +1,18 @@
-# Debian packages the build, the program and the tests need; sourced by run.sh and test.sh.
+# Debian packages the program, the tests and the screenshot need; sourced by run.sh, test.sh
+# and scripts/screenshot-window.sh, which also use quietly.
 
-build_packages=(cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev)
-test_packages=(clang libclang-rt-14-dev fonts-dejavu-core locales xvfb openbox xdotool x11-utils
-               desktop-file-utils appstream dpkg-dev file)
+program_packages=(cmake g++ make qt6-base-dev)
+test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev fonts-dejavu-core locales xvfb
+               openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev file)
+screenshot_packages=(xvfb openbox xdotool x11-utils imagemagick)
 
+# install_prerequisites run|test|screenshot
 install_prerequisites() {
-  local wanted=("${build_packages[@]}")
-  [ "$1" = test ] && wanted+=("${test_packages[@]}")
+  local wanted=("${program_packages[@]}")
+  case $1 in
+    test) wanted+=("${test_packages[@]}") ;;
+    screenshot) wanted+=("${screenshot_packages[@]}") ;;
+  esac
   local missing=()
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -16,5 +22,17 @@ install_prerequisites() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # through env: sudo drops variables set in front of it
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# quietly COMMAND...: runs it without its output, which is shown only when it fails.
+quietly() {
+  local log status=0
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || status=$?
+  [ $status -eq 0 ] || cat "$log" >&2
+  rm -f "$log"
+  return $status
 }

@@ -2,16 +2,58 @@
 # Takes a screenshot of the roster window in a private X server with a window manager.
 # Usage: scripts/screenshot-window.sh PROGRAM OUTPUT.png [XDG_DATA_HOME]
 set -euo pipefail
-program=$1 out=$2 data=${3:-$(mktemp -d)}
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 800x560x24 -nolisten tcp &
-xvfb=$!
-trap 'kill "$wm" "$app" "$xvfb" 2>/dev/null || true' EXIT
-sleep 1
-DISPLAY=$display openbox &
-wm=$!
-sleep 1
-DISPLAY=$display XDG_DATA_HOME=$data "$program" &
-app=$!
-sleep 2
-DISPLAY=$display import -window root "$out"
+program=$(realpath "$1")
+out=$(realpath -m "$2")
+cd "$(dirname "$0")/.."
+source scripts/prerequisites.sh
+install_prerequisites screenshot
+
+work=$(mktemp -d /tmp/quillmere-screenshot-XXXXXX)
+data=${3:-$work/data}
+size=800x560
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "screenshot: $*" >&2; cat "$work"/*.log >&2; exit 1; }
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+wait_for() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.05
+  done
+}
+
+# The server picks a free display itself (-displayfd), so two runs never collide.
+Xvfb -displayfd 3 -screen 0 ${size}x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+# A window manager announces itself on the root window once it manages windows.
+wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
+  || fail "openbox did not start"
+
+HOME=$work/home XDG_DATA_HOME=$data "$program" >"$work/program.log" 2>&1 &
+pids+=($!)
+caption="Quillmere - www.quillmere.example"
+wait_for 20 sh -c "xdotool getactivewindow getwindowname 2>/dev/null | grep -qx '$caption'" \
+  || fail "no active window captioned '$caption'"
+
+# Painted once two pictures in a row agree (raw pixels: a PNG carries its time).
+previous=
+for _ in $(seq 100); do
+  import -window root -depth 8 "rgb:$work/now.rgb"
+  sum=$(md5sum <"$work/now.rgb")
+  [ "$sum" = "$previous" ] && break
+  previous=$sum
+done
+[ "$sum" = "$previous" ] || fail "the screen did not settle"
+convert -size $size -depth 8 "rgb:$work/now.rgb" "$out"

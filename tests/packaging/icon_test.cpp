@@ -54,7 +54,7 @@ int distinctColours(const QImage &image)
         for (int x = 0; x < image.width(); ++x)
             if (qAlpha(image.pixel(x, y)) == 255)
                 colours.insert(image.pixel(x, y) & 0xFFFFFF);
-    return colours.size();
+    return static_cast<int>(colours.size());
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_P(DataFileTest, LoadsWholeRecordsAndWritesThemBackByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DataFileTest, ::testing::ValuesIn(FileCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 TEST_F(RosterFixture, MissingFileIsAnEmptyRosterAndIsNotCreatedByReading)
 {

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"negative_tiny_before_the_zeros", {0.0, -0.001, -0.0, 0.001}, {"-0.00", "0.00"}},
         ValueCase{"nans_last_with_their_signs", {-kNan, 3.5, kNan, -kNan}, {"3.50", "-nan", "nan"}},
         ValueCase{"infinities_and_large", {kInf, 1e15, -kInf}, {"-inf", "1000000000000000.00", "inf"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 struct PickCase {
     const char* name;
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"negative_zero_not_zero", {0.0, -0.0, -0.001, 0.001}, -0.0, {1, 2}},
                       PickCase{"nan", {kNan, -kNan, 1.0, kNan}, kNan, {0, 3}},
                       PickCase{"negative_nan", {kNan, -kNan, 1.0}, -kNan, {1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 // After a failed save the indexes may name positions past the records.
 TEST_F(GpaTextTest, PositionsPastTheRecordsAreSkipped)

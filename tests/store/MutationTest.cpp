@@ -86,7 +86,7 @@ TEST_P(MutationTest, AFailedSaveKeepsTheChangeInMemoryAndTheFileAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, MutationTest, ::testing::ValuesIn(Mutations()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 TEST_F(RosterFixture, EraseAllHandsBackTheOldRecords)
 {

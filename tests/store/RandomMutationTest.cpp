@@ -41,7 +41,7 @@ TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
 
     for (int step = 0; step < 1500; ++step) {
         const std::size_t n = model.size();
-        const unsigned op = m_random() % 100;
+        const auto op = static_cast<unsigned>(m_random() % 100);
         std::string what;
         bool saved = true;
         if (op < 25) {

@@ -112,7 +112,7 @@ TEST_P(SaveFailureTest, WithoutReloadLeavesTheIndexesAsTheyWere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, SaveFailureTest, ::testing::ValuesIn(Obstacles()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 TEST_F(RosterFixture, EmptyRosterIsAZeroByteFile)
 {

@@ -100,7 +100,7 @@ TEST_P(StudentsDifferingTest, CountsTheStudentsAChangeTouched)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, StudentsDifferingTest, ::testing::ValuesIn(Changes()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 // A file without write bits: the store itself refuses to replace it (the kernel would let
 // root), so this holds when the tests run as root too.

@@ -20,6 +20,12 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual, const std
                                          << " were expected; first difference at byte " << at;
 }
 
+// Names a parameterised test by its table row's `name`, so that test names read as words
+// and stay the same from run to run.
+struct ByName {
+    template <class Info> std::string operator()(const Info& row) const { return row.param.name; }
+};
+
 class RosterFixture : public ::testing::Test {
 protected:
     void WriteFile(const std::string& bytes) const { WriteFileAt(m_path, bytes); }
