@@ -25,7 +25,6 @@ int Copy(char* buf, std::size_t size, const char* text, std::size_t length) {
     }
     return static_cast<int>(length);
 }
-int Copy(char* buf, std::size_t size, const std::string& s) { return Copy(buf, size, s.data(), s.size()); }
 
 bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

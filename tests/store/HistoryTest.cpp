@@ -94,7 +94,7 @@ TEST_P(HistoryTest, UndoRestoresTheFileAndRedoRepeatsTheCommand)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, HistoryTest, ::testing::ValuesIn(Commands()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 // Forty commands of every kind, undone one by one back to the first file and redone again.
 TEST_F(RosterFixture, ADeepChainUndoesAndRedoesStepByStep)

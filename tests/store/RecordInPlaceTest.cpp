@@ -235,7 +235,7 @@ TEST_P(JournalTest, LoadCompletesAWholeJournalForThisFileAndDiscardsAnyOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Crashes, JournalTest, ::testing::ValuesIn(JournalCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 // A journal that cannot be written into the roster (the file is immutable, chattr
 // +i) still shows its edit, and the journal stays until a save has the edit on disk.

@@ -60,7 +60,7 @@ TEST_P(NotARosterTest, IsToldAsALoadFailureAndNeverReplaced)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NotARosterTest, ::testing::ValuesIn(NotRosters()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 // A file size limit below the roster's size: the write must fail and be told, not
 // kill the program with SIGXFSZ (the child starts with the signal's default action).
@@ -130,7 +130,7 @@ TEST_P(LeftoverTest, IsRemoved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, LeftoverTest, ::testing::ValuesIn(SavePaths()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 namespace {
 

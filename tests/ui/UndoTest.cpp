@@ -58,8 +58,8 @@ QMenu* OpenSystemMenu(RosterDlg& dlg)
 {
     QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_F10, Qt::ShiftModifier);
     QMenu* menu = nullptr;
-    QTest::qWaitFor([&] { return (menu = dlg.GetSafeHwnd()->findChild<QMenu*>()) && menu->isVisible(); });
-    return menu;
+    const bool shown = QTest::qWaitFor([&] { return (menu = dlg.GetSafeHwnd()->findChild<QMenu*>()) && menu->isVisible(); });
+    return shown ? menu : nullptr;
 }
 
 QAction* Action(QMenu* menu, UINT id)
@@ -112,7 +112,7 @@ class UndoTest : public QObject {
         QVERIFY(action);
         menu->setActiveAction(action);
         QTest::keyClick(menu, Qt::Key_Return);
-        QTest::qWaitFor([&] { return !menu->isVisible(); });
+        QVERIFY(QTest::qWaitFor([&] { return !menu->isVisible(); }));
         QCoreApplication::processEvents();  // the command arrives after the menu has gone
     }
 
