@@ -2,6 +2,7 @@
 
 #include "PosixFile.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,12 +27,18 @@ uint64_t Fnv1a(const unsigned char* data, std::size_t size)
 
 // The records and the numbers are stored as they lie in memory, which is
 // little-endian on every machine the roster file is used on.
-struct Layout {
-    unsigned char bytes[kSize];
+using Layout = std::array<unsigned char, kSize>;
 
-    void Put(std::size_t at, const void* value, std::size_t size) { std::memcpy(bytes + at, value, size); }
-    void Get(std::size_t at, void* value, std::size_t size) const { std::memcpy(value, bytes + at, size); }
-};
+// Calls copy(place in the layout, field, size) for each field of the entry.
+template <class EntryType, class Copy> void ForEachField(EntryType& entry, Copy copy)
+{
+    copy(8, &entry.device, 8);
+    copy(16, &entry.inode, 8);
+    copy(24, &entry.fileSize, 8);
+    copy(32, &entry.offset, 8);
+    copy(40, &entry.before, sizeof(StudentRecord));
+    copy(216, &entry.after, sizeof(StudentRecord));
+}
 
 } // namespace
 
@@ -47,30 +54,23 @@ std::string PathFor(const std::string& target)
 bool Write(const std::string& journal, const Entry& entry, StoreFailure& failure)
 {
     Layout out{};
-    out.Put(0, kMagic, 8);
-    out.Put(8, &entry.device, 8);
-    out.Put(16, &entry.inode, 8);
-    out.Put(24, &entry.fileSize, 8);
-    out.Put(32, &entry.offset, 8);
-    out.Put(40, &entry.before, sizeof(StudentRecord));
-    out.Put(216, &entry.after, sizeof(StudentRecord));
-    const uint64_t checksum = Fnv1a(out.bytes, kChecksumAt);
-    out.Put(kChecksumAt, &checksum, 8);
+    std::memcpy(out.data(), kMagic, 8);
+    ForEachField(entry, [&](std::size_t at, const void* field, std::size_t size) {
+        std::memcpy(out.data() + at, field, size);
+    });
+    const uint64_t checksum = Fnv1a(out.data(), kChecksumAt);
+    std::memcpy(out.data() + kChecksumAt, &checksum, 8);
 
     Descriptor fd(::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!fd.valid())
         return Fail(failure, "write the roster's journal", errno);
-    if (!WriteAll(fd.get(), out.bytes, kSize) || ::fdatasync(fd.get()) != 0) {
-        const int error = errno;
-        Remove(journal);
-        return Fail(failure, "write the roster's journal", error);
-    }
-    if (!fd.Close() || !SyncDirectory(DirectoryOf(journal))) {
-        const int error = errno;
-        Remove(journal);
-        return Fail(failure, "write the roster's journal", error);
-    }
-    return true;
+    // Durable only once the folder that names it is synced too.
+    if (WriteAll(fd.get(), out.data(), kSize) && ::fdatasync(fd.get()) == 0 && fd.Close() &&
+        SyncDirectory(DirectoryOf(journal)))
+        return true;
+    const int error = errno;
+    Remove(journal);
+    return Fail(failure, "write the roster's journal", error);
 }
 
 std::optional<Entry> Read(const std::string& journal)
@@ -82,19 +82,14 @@ std::optional<Entry> Read(const std::string& journal)
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(kSize))
         return std::nullopt;
     Layout in;
-    if (!ReadAllAt(fd.get(), in.bytes, kSize, 0) || std::memcmp(in.bytes, kMagic, 8) != 0)
+    if (!ReadAllAt(fd.get(), in.data(), kSize, 0) || std::memcmp(in.data(), kMagic, 8) != 0)
         return std::nullopt;
     uint64_t checksum;
-    in.Get(kChecksumAt, &checksum, 8);
-    if (checksum != Fnv1a(in.bytes, kChecksumAt))
+    std::memcpy(&checksum, in.data() + kChecksumAt, 8);
+    if (checksum != Fnv1a(in.data(), kChecksumAt))
         return std::nullopt;
     Entry entry;
-    in.Get(8, &entry.device, 8);
-    in.Get(16, &entry.inode, 8);
-    in.Get(24, &entry.fileSize, 8);
-    in.Get(32, &entry.offset, 8);
-    in.Get(40, &entry.before, sizeof(StudentRecord));
-    in.Get(216, &entry.after, sizeof(StudentRecord));
+    ForEachField(entry, [&](std::size_t at, void* field, std::size_t size) { std::memcpy(field, in.data() + at, size); });
     return entry;
 }
 

@@ -122,6 +122,30 @@ bool CheckWritable(const std::string& path, const struct stat& st, StoreFailure&
     return probe.valid() || Fail(failure, "open the roster for writing", errno);
 }
 
+// Opens the file path resolves to (its name goes to target), once what a crash
+// left beside it is gone.
+bool OpenForWriting(const std::string& path, int flags, Descriptor& file, std::string& target, StoreFailure& failure)
+{
+    target = path;
+    if (!ResolveLinks(target, failure))
+        return false;
+    RemoveStaleTemporaries(target);
+    file = Descriptor(::open(target.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    return file.valid() || Fail(failure, "open the roster for writing", errno);
+}
+
+// The open file must still be the one this store last read or wrote, and writable.
+bool StillTheFile(int fd, const Identity& identity, const char* operation, struct stat& st, StoreFailure& failure)
+{
+    if (::fstat(fd, &st) != 0)
+        return Fail(failure, operation, errno);
+    if (!(IdentityOf(st) == identity)) {
+        failure = {operation, "the file was changed by another program"};
+        return false;
+    }
+    return CheckMode(st, failure);
+}
+
 // The last reference to a replaced file goes on a thread of its own, so that the
 // user does not wait while the file system frees it.
 void CloseInBackground(Descriptor file)
@@ -289,23 +313,11 @@ bool Append(const std::string& path, Descriptor& file, std::span<const StudentRe
             StoreFailure& failure)
 {
     IgnoreFileSizeSignal();
-    if (!file.valid()) {
-        std::string target = path;
-        if (!ResolveLinks(target, failure))
-            return false;
-        RemoveStaleTemporaries(target);
-        file = Descriptor(::open(target.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        if (!file.valid())
-            return Fail(failure, "open the roster for writing", errno);
-    }
-    struct stat st;
-    if (::fstat(file.get(), &st) != 0)
-        return Fail(failure, "append to the roster", errno);
-    if (!(IdentityOf(st) == identity)) {
-        failure = {"append to the roster", "the file was changed by another program"};
+    std::string target;
+    if (!file.valid() && !OpenForWriting(path, O_WRONLY | O_APPEND, file, target, failure))
         return false;
-    }
-    if (!CheckMode(st, failure))
+    struct stat st;
+    if (!StillTheFile(file.get(), identity, "append to the roster", st, failure))
         return false;
     if (!WriteAll(file.get(), records.data(), records.size_bytes())) {
         const int error = errno;
@@ -335,21 +347,11 @@ bool WriteRecord(const std::string& path, std::size_t position, const StudentRec
                  StoreFailure& failure)
 {
     IgnoreFileSizeSignal();
-    std::string target = path;
-    if (!ResolveLinks(target, failure))
-        return false;
-    RemoveStaleTemporaries(target);
-    Descriptor fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid())
-        return Fail(failure, "open the roster for writing", errno);
+    std::string target;
+    Descriptor fd;
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        return Fail(failure, "write the roster", errno);
-    if (!(IdentityOf(st) == identity)) {
-        failure = {"write the roster", "the file was changed by another program"};
-        return false;
-    }
-    if (!CheckMode(st, failure))
+    if (!OpenForWriting(path, O_RDWR, fd, target, failure) ||
+        !StillTheFile(fd.get(), identity, "write the roster", st, failure))
         return false;
     const off_t offset = static_cast<off_t>(position * kRecordSize);
     if (offset + static_cast<off_t>(kRecordSize) > st.st_size)
