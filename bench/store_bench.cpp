@@ -26,17 +26,24 @@ const std::filesystem::path& BenchDir()
     return folder.Dir();
 }
 
-// A roster file of n generated students, made once per size.
+// A roster file of n generated students, made once per size, in a process of its
+// own so that making it adds nothing to this one's peak memory.
 std::string RosterOf(std::size_t n)
 {
     const std::filesystem::path path = BenchDir() / ("roster-" + std::to_string(n) + ".bin");
     if (!std::filesystem::exists(path)) {
-        CStudentStore store(path.string());
-        CrtRandom random(1);
-        store.m_records.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            store.m_records.push_back(MakeRandomStudent(random));
-        store.Save(false);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CStudentStore store(path.string());
+            CrtRandom random(1);
+            store.m_records.reserve(n);
+            for (std::size_t i = 0; i < n; ++i)
+                store.m_records.push_back(MakeRandomStudent(random));
+            std::_Exit(store.Save(false) == static_cast<int>(n) ? 0 : 1);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::abort();
     }
     return path.string();
 }
