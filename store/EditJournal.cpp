@@ -61,7 +61,9 @@ bool Write(const std::string& journal, const Entry& entry, StoreFailure& failure
     const uint64_t checksum = Fnv1a(out.data(), kChecksumAt);
     std::memcpy(out.data() + kChecksumAt, &checksum, 8);
 
-    Descriptor fd(::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    // Made afresh, so that nothing planted at its name (a link to another file) is written through.
+    Remove(journal);
+    Descriptor fd(::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!fd.valid())
         return Fail(failure, "write the roster's journal", errno);
     // Durable only once the folder that names it is synced too.

@@ -82,6 +82,22 @@ TEST_F(RecordInPlaceTest, EditWritesTheOneRecordWhereItLies)
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 }
 
+// Whatever sits at the journal's name is replaced, never written through.
+TEST_F(RecordInPlaceTest, EditNeverWritesThroughAFileAtTheJournalsName)
+{
+    WriteFile(Bytes(kThree));
+    const std::string victim = (m_dir / "thesis.txt").string();
+    WriteFileAt(victim, "my thesis");
+    ASSERT_EQ(link(victim.c_str(), JournalPath().c_str()), 0);
+    CStudentStore store(m_path); // a journal that is not one is discarded at start...
+    ASSERT_EQ(link(victim.c_str(), JournalPath().c_str()), 0); // ...so it is planted again
+    store.m_records[2].nAge = 60;
+    EXPECT_EQ(store.SaveRecord(2), 3);
+    EXPECT_EQ(ReadFileAt(victim), "my thesis");
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
+    EXPECT_FALSE(JournalExists());
+}
+
 TEST_F(RecordInPlaceTest, EditRewritesAFileNotKnownToMatch)
 {
     struct Case {
