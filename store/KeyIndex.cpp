@@ -185,6 +185,67 @@ template <class T, class K> std::vector<Piece<T>> SinglePieces(std::span<const s
     return pieces;
 }
 
+// Groups positions by key without sorting them, for as long as there are few
+// distinct keys: a hash table small enough to stay in the core's cache gives each
+// position its key's number, and a counting scatter then lays the groups out.
+template <class Key> class FewKeys {
+public:
+    explicit FewKeys(std::size_t n) : m_slots(kSlots, kEmpty), m_ids(n) {}
+
+    // False, from then on, once there are too many distinct keys.
+    bool Add(std::size_t position, const Key& key)
+    {
+        for (std::size_t h = HashOf(key) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
+            uint16_t id = m_slots[h];
+            if (id == kEmpty) {
+                if (m_keys.size() == kMaxKeys)
+                    return false;
+                id = static_cast<uint16_t>(m_keys.size());
+                m_slots[h] = id;
+                m_keys.push_back(key);
+                m_counts.push_back(0);
+            } else if (!(m_keys[id] == key)) {
+                continue;
+            }
+            m_ids[position] = id;
+            ++m_counts[id];
+            return true;
+        }
+    }
+
+    // Keys in the order of their operator<; positions ascending within each.
+    void Finish(std::vector<uint32_t>& starts, std::vector<int32_t>& positions) const
+    {
+        std::vector<uint16_t> order(m_keys.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<uint16_t>(i);
+        std::sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return m_keys[a] < m_keys[b]; });
+        std::vector<uint32_t> next(m_keys.size());
+        starts.assign(m_keys.size() + 1, 0);
+        for (std::size_t rank = 0; rank < order.size(); ++rank) {
+            next[order[rank]] = starts[rank];
+            starts[rank + 1] = starts[rank] + m_counts[order[rank]];
+        }
+        positions.resize(m_ids.size());
+        for (std::size_t p = 0; p < m_ids.size(); ++p)
+            positions[next[m_ids[p]]++] = static_cast<int32_t>(p);
+    }
+
+private:
+    static constexpr std::size_t kMaxKeys = 4096, kSlots = 2 * kMaxKeys;
+    static constexpr uint16_t kEmpty = 0xFFFF;
+
+    std::vector<Key> m_keys;
+    std::vector<uint32_t> m_counts;
+    std::vector<uint16_t> m_slots;
+    std::vector<uint16_t> m_ids;
+};
+
+uint64_t AgeOrderKey(const StudentRecord& record)
+{
+    return static_cast<uint32_t>(record.nAge) ^ 0x80000000u;
+}
+
 } // namespace
 
 void PositionGroups::Clear()
@@ -207,48 +268,11 @@ void PositionGroups::Group(std::vector<int32_t>&& sortedPositions, IsNewKey isNe
 
 template <class KeyOf> bool PositionGroups::GroupFewKeys(std::size_t n, KeyOf keyOf)
 {
-    using Key = decltype(keyOf(std::size_t{}));
-    // Small enough for the table to stay in the core's cache.
-    constexpr std::size_t kMaxKeys = 4096, kSlots = 2 * kMaxKeys;
-    constexpr uint16_t kEmpty = 0xFFFF;
-    std::vector<Key> keys;
-    std::vector<uint32_t> counts;
-    std::vector<uint16_t> slots(kSlots, kEmpty);
-    std::vector<uint16_t> ids(n);
-    for (std::size_t p = 0; p < n; ++p) {
-        const Key key = keyOf(p);
-        for (std::size_t h = HashOf(key) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
-            uint16_t id = slots[h];
-            if (id == kEmpty) {
-                if (keys.size() == kMaxKeys)
-                    return false;
-                id = static_cast<uint16_t>(keys.size());
-                slots[h] = id;
-                keys.push_back(key);
-                counts.push_back(0);
-            } else if (!(keys[id] == key)) {
-                continue;
-            }
-            ids[p] = id;
-            ++counts[id];
-            break;
-        }
-    }
-
-    std::vector<uint16_t> order(keys.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<uint16_t>(i);
-    std::sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return keys[a] < keys[b]; });
-    // Counting scatter: positions come in ascending, so each group's stay ascending.
-    std::vector<uint32_t> next(keys.size());
-    m_starts.assign(keys.size() + 1, 0);
-    for (std::size_t rank = 0; rank < order.size(); ++rank) {
-        next[order[rank]] = m_starts[rank];
-        m_starts[rank + 1] = m_starts[rank] + counts[order[rank]];
-    }
-    m_positions.resize(n);
+    FewKeys<decltype(keyOf(std::size_t{}))> grouping(n);
     for (std::size_t p = 0; p < n; ++p)
-        m_positions[next[ids[p]]++] = static_cast<int32_t>(p);
+        if (!grouping.Add(p, keyOf(p)))
+            return false;
+    grouping.Finish(m_starts, m_positions);
     return true;
 }
 
@@ -461,13 +485,21 @@ void AgeIndex::Clear()
 
 void AgeIndex::Build(std::span<const StudentRecord> records)
 {
-    auto orderKey = [&](std::size_t p) {
-        return static_cast<uint64_t>(static_cast<uint32_t>(records[p].nAge) ^ 0x80000000u);
-    };
-    if (!GroupFewKeys(records.size(), orderKey)) {
-        const auto items = SortedByKey(records.size(), orderKey);
-        Group(PositionsOf(items), [&](std::size_t i) { return items[i].key != items[i - 1].key; });
-    }
+    if (GroupFewKeys(records.size(), [&](std::size_t p) { return AgeOrderKey(records[p]); }))
+        FillKeys(records);
+    else
+        BuildBySorting(records);
+}
+
+void AgeIndex::BuildBySorting(std::span<const StudentRecord> records)
+{
+    const auto items = SortedByKey(records.size(), [&](std::size_t p) { return AgeOrderKey(records[p]); });
+    Group(PositionsOf(items), [&](std::size_t i) { return items[i].key != items[i - 1].key; });
+    FillKeys(records);
+}
+
+void AgeIndex::FillKeys(std::span<const StudentRecord> records)
+{
     m_keys.clear();
     m_keys.reserve(size());
     for (std::size_t g = 0; g < size(); ++g)
@@ -523,11 +555,21 @@ void GpaIndex::Clear()
 
 void GpaIndex::Build(std::span<const StudentRecord> records)
 {
-    auto orderKey = [&](std::size_t p) { return OrderKey(records[p].dGPA); };
-    if (!GroupFewKeys(records.size(), orderKey)) {
-        const auto items = SortedByKey(records.size(), orderKey);
-        Group(PositionsOf(items), [&](std::size_t i) { return items[i].key != items[i - 1].key; });
-    }
+    if (GroupFewKeys(records.size(), [&](std::size_t p) { return OrderKey(records[p].dGPA); }))
+        FillKeys(records);
+    else
+        BuildBySorting(records);
+}
+
+void GpaIndex::BuildBySorting(std::span<const StudentRecord> records)
+{
+    const auto items = SortedByKey(records.size(), [&](std::size_t p) { return OrderKey(records[p].dGPA); });
+    Group(PositionsOf(items), [&](std::size_t i) { return items[i].key != items[i - 1].key; });
+    FillKeys(records);
+}
+
+void GpaIndex::FillKeys(std::span<const StudentRecord> records)
+{
     m_keys.clear();
     m_keys.reserve(size());
     for (std::size_t g = 0; g < size(); ++g)
@@ -577,22 +619,28 @@ void TextIndex::Clear()
 
 void TextIndex::Build(std::span<const StudentRecord> records)
 {
+    if (GroupFewKeys(records.size(), [&](std::size_t p) { return KeyOf(records[p]); }))
+        FillKeys(records);
+    else
+        BuildBySorting(records);
+}
+
+void TextIndex::FillKeys(std::span<const StudentRecord> records)
+{
     m_arena.clear();
     m_keyStarts.clear();
-    if (GroupFewKeys(records.size(), [&](std::size_t p) { return FieldText(records[p].*m_field); })) {
-        m_keyStarts.reserve(size() + 1);
-        for (std::size_t g = 0; g < size(); ++g) {
-            m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));
-            m_arena += FieldText(records[static_cast<std::size_t>(m_positions[m_starts[g]])].*m_field);
-        }
+    m_keyStarts.reserve(size() + 1);
+    for (std::size_t g = 0; g < size(); ++g) {
         m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));
-        return;
+        m_arena += KeyOf(records[static_cast<std::size_t>(m_positions[m_starts[g]])]);
     }
-    BuildBySorting(records);
+    m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));
 }
 
 void TextIndex::BuildBySorting(std::span<const StudentRecord> records)
 {
+    m_arena.clear();
+    m_keyStarts.clear();
     auto textAt = [&](int32_t p) { return FieldText(records[p].*m_field); };
     std::vector<SortItem> items(records.size());
     for (std::size_t p = 0; p < records.size(); ++p) {
@@ -709,6 +757,34 @@ void TextIndex::EraseKeys(std::span<const std::size_t> groups)
     m_keyStarts[kept] = static_cast<uint32_t>(write);
     m_keyStarts.resize(kept + 1);
     m_arena.resize(write);
+}
+
+void BuildIndexesOfFewKeys(std::span<const StudentRecord> records, AgeIndex& age, GpaIndex& gpa, TextIndex& city,
+                           TextIndex& country)
+{
+    const std::size_t n = records.size();
+    FewKeys<uint64_t> ages(n), gpas(n);
+    FewKeys<std::string_view> cities(n), countries(n);
+    bool agesFew = true, gpasFew = true, citiesFew = true, countriesFew = true;
+    for (std::size_t p = 0; p < n && (agesFew || gpasFew || citiesFew || countriesFew); ++p) {
+        const StudentRecord& record = records[p];
+        agesFew = agesFew && ages.Add(p, AgeOrderKey(record));
+        gpasFew = gpasFew && gpas.Add(p, GpaIndex::OrderKey(record.dGPA));
+        citiesFew = citiesFew && cities.Add(p, city.KeyOf(record));
+        countriesFew = countriesFew && countries.Add(p, country.KeyOf(record));
+    }
+    auto finish = [&](auto& index, const auto& grouping, bool few) {
+        if (few) {
+            grouping.Finish(index.m_starts, index.m_positions);
+            index.FillKeys(records);
+        } else {
+            index.BuildBySorting(records);
+        }
+    };
+    finish(age, ages, agesFew);
+    finish(gpa, gpas, gpasFew);
+    finish(city, cities, citiesFew);
+    finish(country, countries, countriesFew);
 }
 
 template class MutableIndex<AgeIndex, int32_t>;

@@ -16,6 +16,15 @@
 // one shared position array), which is far smaller and faster to build than a
 // node per entry; the mutations below then keep it as a fresh build would make it
 // while moving only what lies behind the change.
+class AgeIndex;
+class GpaIndex;
+class TextIndex;
+
+// Builds these four at once: in most rosters their fields hold few distinct values,
+// and one pass over the records then groups them all.
+void BuildIndexesOfFewKeys(std::span<const StudentRecord> records, AgeIndex& age, GpaIndex& gpa, TextIndex& city,
+                           TextIndex& country);
+
 class PositionGroups {
 public:
     std::size_t size() const { return m_starts.empty() ? 0 : m_starts.size() - 1; }
@@ -113,6 +122,10 @@ public:
 
 private:
     friend class MutableIndex<AgeIndex, int32_t>;
+    friend void BuildIndexesOfFewKeys(std::span<const StudentRecord>, AgeIndex&, GpaIndex&, TextIndex&, TextIndex&);
+    void BuildBySorting(std::span<const StudentRecord> records);
+    // Each group's key from its first record.
+    void FillKeys(std::span<const StudentRecord> records);
     static int32_t KeyOf(const StudentRecord& record) { return record.nAge; }
     static bool Less(int32_t a, int32_t b) { return a < b; }
     std::size_t LowerBound(int32_t age) const;
@@ -143,6 +156,9 @@ public:
 
 private:
     friend class MutableIndex<GpaIndex, double>;
+    friend void BuildIndexesOfFewKeys(std::span<const StudentRecord>, AgeIndex&, GpaIndex&, TextIndex&, TextIndex&);
+    void BuildBySorting(std::span<const StudentRecord> records);
+    void FillKeys(std::span<const StudentRecord> records);
     static double KeyOf(const StudentRecord& record) { return record.dGPA; }
     static bool Less(double a, double b) { return OrderKey(a) < OrderKey(b); }
     std::size_t LowerBound(double gpa) const;
@@ -175,8 +191,10 @@ public:
 
 private:
     friend class MutableIndex<TextIndex, std::string_view>;
+    friend void BuildIndexesOfFewKeys(std::span<const StudentRecord>, AgeIndex&, GpaIndex&, TextIndex&, TextIndex&);
     // For a field of many distinct texts, such as names.
     void BuildBySorting(std::span<const StudentRecord> records);
+    void FillKeys(std::span<const StudentRecord> records);
     std::string_view KeyOf(const StudentRecord& record) const { return FieldText(record.*m_field); }
     static bool Less(std::string_view a, std::string_view b) { return a < b; }
     std::size_t LowerBound(std::string_view text) const;

@@ -288,13 +288,12 @@ void CStudentStore::ClearIndexes()
 void CStudentStore::RebuildIndexes()
 {
     ClearIndexes();
-    // The indexes are independent: on a large roster they are built side by side,
-    // on as many cores as there are. The names, the slowest, start first.
+    // On a large roster the names, which take the longest, are built beside the
+    // other four.
     constexpr std::size_t kWorthAThread = 50'000;
     const std::function<void()> builds[] = {
-        [this] { m_nameIndex.Build(m_records); },    [this] { m_gpaIndex.Build(m_records); },
-        [this] { m_cityIndex.Build(m_records); },    [this] { m_countryIndex.Build(m_records); },
-        [this] { m_ageIndex.Build(m_records); },
+        [this] { m_nameIndex.Build(m_records); },
+        [this] { BuildIndexesOfFewKeys(m_records, m_ageIndex, m_gpaIndex, m_cityIndex, m_countryIndex); },
     };
     std::array<bool, std::size(builds)> built{};
     auto run = [&](std::size_t i) {

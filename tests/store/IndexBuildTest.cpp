@@ -1,0 +1,139 @@
+// The full index build against an independent reference (ordered maps), for rosters whose
+// fields hold few distinct values, many, or a mix, and for one large enough to be built on
+// several threads.
+#include "RosterFixture.h"
+
+#include <bit>
+#include <cmath>
+#include <map>
+#include <random>
+
+namespace {
+
+struct RosterShape {
+    const char* name;
+    std::size_t records;
+    // How many distinct values each field draws from.
+    unsigned names, ages, cities, countries, gpas;
+};
+
+void PrintTo(const RosterShape& shape, std::ostream* out) { *out << shape.name; }
+
+std::string Text(unsigned value, std::mt19937& random)
+{
+    // Lengths around eight bytes and a byte above 0x7F, where text orders are easiest to get wrong.
+    std::string text = "K" + std::to_string(value);
+    if (value % 3 == 0)
+        text += "\xe9tudiant";
+    if (value % 7 == 0)
+        text.assign(32, static_cast<char>('a' + value % 26)); // fills the field, no terminating zero
+    return random() % 50 == 0 ? std::string() : text;
+}
+
+double Gpa(unsigned value)
+{
+    switch (value % 11) {
+    case 0: return -0.0;
+    case 1: return 0.0;
+    case 2: return std::nan("1");
+    case 3: return -std::nan("2");
+    default: return value / 100.0 + 2.0;
+    }
+}
+
+std::vector<StudentRecord> Roster(const RosterShape& shape)
+{
+    std::mt19937 random(7);
+    std::vector<StudentRecord> records;
+    records.reserve(shape.records);
+    for (std::size_t i = 0; i < shape.records; ++i) {
+        StudentRecord r{};
+        auto draw = [&](unsigned among) { return static_cast<unsigned>(random() % among); };
+        SetField(r.szName, Text(draw(shape.names), random));
+        SetField(r.szCity, Text(draw(shape.cities), random));
+        SetField(r.szCountry, Text(draw(shape.countries), random));
+        r.nAge = static_cast<int>(draw(shape.ages)) - static_cast<int>(shape.ages / 2);
+        r.dGPA = Gpa(draw(shape.gpas));
+        records.push_back(r);
+    }
+    return records;
+}
+
+// What an index must hold, from an ordered map: each key in order with its positions, and
+// the value of the key's first record.
+template <class Order, class Value> struct Reference {
+    struct Group {
+        Value first;
+        PositionList positions;
+    };
+    std::map<Order, Group> groups;
+
+    void Add(Order order, Value value, int32_t position)
+    {
+        auto [it, added] = groups.try_emplace(order, Group{value, {}});
+        it->second.positions.push_back(position);
+    }
+};
+
+template <class Index, class Order, class Value, class Same>
+::testing::AssertionResult Matches(const char* what, const Index& index, const Reference<Order, Value>& reference,
+                                   Same same)
+{
+    if (index.size() != reference.groups.size())
+        return ::testing::AssertionFailure() << what << ": " << index.size() << " keys where "
+                                             << reference.groups.size() << " were expected";
+    std::size_t g = 0;
+    for (const auto& [order, group] : reference.groups) {
+        const auto entry = index.EntryAt(g);
+        if (!same(entry.key, group.first))
+            return ::testing::AssertionFailure() << what << ": key " << g << " differs";
+        if (!std::equal(entry.positions.begin(), entry.positions.end(), group.positions.begin(),
+                        group.positions.end()))
+            return ::testing::AssertionFailure() << what << ": the positions of key " << g << " differ";
+        ++g;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class IndexBuildTest : public RosterFixture, public ::testing::WithParamInterface<RosterShape> {};
+
+} // namespace
+
+TEST_P(IndexBuildTest, EveryIndexHoldsWhatAnOrderedMapHolds)
+{
+    const std::vector<StudentRecord> records = Roster(GetParam());
+    WriteFile(Bytes(records));
+    const CStudentStore store(m_path);
+    ASSERT_EQ(store.m_records.size(), records.size());
+
+    Reference<std::string, std::string> names, cities, countries;
+    Reference<int32_t, int32_t> ages;
+    Reference<uint64_t, double> gpas;
+    for (std::size_t p = 0; p < records.size(); ++p) {
+        const StudentRecord& r = records[p];
+        const auto position = static_cast<int32_t>(p);
+        // std::string orders by unsigned bytes, as the indexes do.
+        names.Add(std::string(FieldText(r.szName)), std::string(FieldText(r.szName)), position);
+        cities.Add(std::string(FieldText(r.szCity)), std::string(FieldText(r.szCity)), position);
+        countries.Add(std::string(FieldText(r.szCountry)), std::string(FieldText(r.szCountry)), position);
+        ages.Add(r.nAge, r.nAge, position);
+        gpas.Add(GpaIndex::OrderKey(r.dGPA), r.dGPA, position);
+    }
+    auto sameText = [](std::string_view a, const std::string& b) { return a == b; };
+    EXPECT_TRUE(Matches("name", store.m_nameIndex, names, sameText));
+    EXPECT_TRUE(Matches("city", store.m_cityIndex, cities, sameText));
+    EXPECT_TRUE(Matches("country", store.m_countryIndex, countries, sameText));
+    EXPECT_TRUE(Matches("age", store.m_ageIndex, ages, [](int32_t a, int32_t b) { return a == b; }));
+    EXPECT_TRUE(Matches("GPA", store.m_gpaIndex, gpas, [](double a, double b) {
+        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, IndexBuildTest,
+    ::testing::Values(RosterShape{"few_values", 9000, 40, 9, 12, 2, 300},
+                      RosterShape{"many_values", 20000, 30000, 30000, 30000, 30000, 30000},
+                      RosterShape{"many_cities_few_else", 20000, 30000, 9, 30000, 2, 300},
+                      RosterShape{"few_until_the_last_records", 20000, 5000, 5000, 5000, 5000, 5000},
+                      RosterShape{"large_on_several_threads", 60000, 50000, 9, 12, 2, 300}),
+    ByName());
