@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 constexpr const char* kDefaultPath = "c:\\students.bin";
@@ -36,12 +37,21 @@ std::ptrdiff_t CheckedPosition(int position, std::size_t limit)
 }
 }
 
-CStudentStore::CStudentStore() : CStudentStore(kDefaultPath) {}
+CStudentStore::CStudentStore() : m_szPath{}
+{
+    std::string(kDefaultPath).copy(m_szPath, sizeof m_szPath - 1);
+}
 
 CStudentStore::CStudentStore(const std::string& path) : m_szPath{}
 {
     path.copy(m_szPath, sizeof m_szPath - 1);
     Load();
+}
+
+void CStudentStore::LeaveFileAlone(StoreFailure why)
+{
+    m_loadFailure = std::move(why);
+    m_file = {};
 }
 
 std::string CStudentStore::DataFilePath() const

@@ -18,8 +18,11 @@
 // RebuildIndexes itself.
 class CStudentStore {
 public:
+    // The program's roster, not read yet: the program loads it once it holds the
+    // roster's lock, so that no other copy can change the file after we read it.
     CStudentStore();
-    // For a roster at a path of the caller's choosing (a native path is used as it stands).
+    // For a roster at a path of the caller's choosing (a native path is used as it
+    // stands), read at once.
     explicit CStudentStore(const std::string& path);
 
     // The number of records read; 0 when the file could not be opened.
@@ -70,6 +73,9 @@ public:
     // Set when the file exists but could not be read: while it stands, no Save
     // replaces the file, so a roster we could not read is never destroyed.
     const StoreFailure& LoadFailure() const { return m_loadFailure; }
+    // For a file this run must not touch: it is treated as one that could not be read,
+    // for the reason given, and no Save replaces it.
+    void LeaveFileAlone(StoreFailure why);
     // Why the last Save failed; empty after one that succeeded.
     const StoreFailure& SaveFailure() const { return m_saveFailure; }
     // Whether the records in memory hold a change the file lacks: every save writes them

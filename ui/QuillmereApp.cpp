@@ -3,7 +3,12 @@
 #include "InstanceLock.h"
 #include "QuillmereDlg.h"
 
+#include "RosterPlace.h"
 #include "StudentStore.h"
+
+#include "platform/RunningCopy.h"
+
+#include <optional>
 
 #ifndef QUILLMERE_APP_ID
 #error "QUILLMERE_APP_ID must name the program's desktop id"
@@ -31,10 +36,30 @@ BOOL CQuillmereApp::InitInstance()
     AfxEnableControlContainer();
 
     // Held until the window has closed: two copies would overwrite each other's saves.
-    const InstanceLock lock(InstanceLock::PathBeside(g_store.DataFilePath()));
-    if (lock.HeldElsewhere()) {
-        AfxMessageBox("Quillmere is already running.", MB_OK | MB_ICONWARNING);
-        return FALSE;
+    // The roster is read only under the lock, so that no copy works from a stale one.
+    const RosterPlace place = LocateRoster(g_store.DataFilePath());
+    std::optional<InstanceLock> lock;
+    std::optional<qm::RunningCopyListener> listener;
+    if (!place.unsafe.empty()) {
+        // The window tells why, as for any roster that could not be read.
+        g_store.LeaveFileAlone({"use the roster", place.unsafe});
+    } else {
+        lock.emplace(place.lockFile, place.file);
+        const std::string socketPath = place.file + ".socket";
+        if (lock->HeldElsewhere()) {
+            qm::AskRunningCopyToShowItself(socketPath);
+            AfxMessageBox("Quillmere is already running.", MB_OK | MB_ICONWARNING);
+            return FALSE;
+        }
+        if (!lock->Problem().empty()) {
+            const std::string text = "Quillmere cannot make sure that no other copy of it uses this roster: it " +
+                                     lock->Problem() +
+                                     ".\n\nTwo copies at once would overwrite each other's changes.";
+            AfxMessageBox(text.c_str(), MB_OK | MB_ICONWARNING);
+        } else {
+            listener.emplace(socketPath);
+        }
+        g_store.Load();
     }
 
     CQuillmereDlg dlg;

@@ -4,6 +4,7 @@
 #include "MessageBoxRecorder.h"
 #include "QuillmereApp.h"
 #include "QuillmereDlg.h"
+#include "RosterPlace.h"
 #include "RosterWindowDriver.h"
 
 #include <QGuiApplication>
@@ -18,7 +19,7 @@ namespace {
 
 std::string LockPath()
 {
-    return InstanceLock::PathBeside(g_store.DataFilePath());
+    return LocateRoster(g_store.DataFilePath()).lockFile;
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ private slots:
     void theProgramObjectIsTheApplication()
     {
         QCOMPARE(AfxGetApp(), static_cast<CWinApp*>(&theApp));
-        // the store was loaded from the program's data directory during static initialisation
+        // the store's roster is in the program's data directory
         const QByteArray data = qgetenv("XDG_DATA_HOME");
         QVERIFY(!data.isEmpty());
         QCOMPARE(g_store.DataFilePath(), data.toStdString() + "/quillmere/students.bin");
@@ -39,7 +40,8 @@ private slots:
     void lockIsExclusiveWhileHeld()
     {
         QTemporaryDir dir;
-        const std::string path = dir.filePath(QStringLiteral("new/folder/students.bin.lock")).toStdString();
+        // the first start makes the data folder, private
+        const std::string path = LocateRoster(dir.filePath(QStringLiteral("new/folder/students.bin")).toStdString()).lockFile;
         {
             InstanceLock first(path);
             QVERIFY(!first.HeldElsewhere());

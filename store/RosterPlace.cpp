@@ -1,0 +1,105 @@
+#include "RosterPlace.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OursOrRoots(const struct stat& st)
+{
+    return st.st_uid == ::geteuid() || st.st_uid == 0;
+}
+
+std::string Quoted(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
+// Creates the folder and every missing one above it, private to us.
+void MakeFolders(const std::string& dir)
+{
+    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        ::mkdir(dir.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos)
+            return;
+    }
+}
+
+// The folder with every link on its way followed, created when missing; empty when it
+// cannot be reached.
+std::string RealFolder(const std::string& dir)
+{
+    char real[PATH_MAX];
+    if (!::realpath(dir.c_str(), real)) {
+        if (errno != ENOENT)
+            return {};
+        MakeFolders(dir);
+        if (!::realpath(dir.c_str(), real))
+            return {};
+    }
+    return real;
+}
+
+std::string FolderProblem(const std::string& dir)
+{
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {}; // nothing can be planted in what is not a folder; the lock and the load tell
+    if (!OursOrRoots(st))
+        return "the folder " + Quoted(dir) + " belongs to another user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return "the folder " + Quoted(dir) + " can be changed by other users (its mode is " + mode + ")";
+    }
+    return {};
+}
+
+std::string FileProblem(const std::string& file)
+{
+    struct stat st;
+    if (::lstat(file.c_str(), &st) == 0 && !OursOrRoots(st))
+        return "the file " + Quoted(file) + " belongs to another user";
+    return {};
+}
+
+} // namespace
+
+RosterPlace LocateRoster(const std::string& rosterPath)
+{
+    RosterPlace place;
+    fs::path next(rosterPath);
+    for (int hop = 0; hop < 40; ++hop) { // as many links as the system itself follows
+        const std::string dir = RealFolder(next.has_parent_path() ? next.parent_path().string() : ".");
+        if (dir.empty()) {
+            place.file = next.string();
+            break;
+        }
+        place.file = (fs::path(dir) / next.filename()).string();
+        place.unsafe = FolderProblem(dir);
+        if (!place.unsafe.empty())
+            break;
+        struct stat st;
+        if (::lstat(place.file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(place.file.c_str(), target, sizeof target);
+        if (n < 0)
+            break;
+        const fs::path link(std::string(target, static_cast<std::size_t>(n)));
+        next = link.is_absolute() ? link : fs::path(dir) / link;
+    }
+    place.lockFile = place.file + ".lock";
+    if (place.unsafe.empty())
+        place.unsafe = FileProblem(place.file);
+    if (place.unsafe.empty())
+        place.unsafe = FileProblem(place.lockFile);
+    return place;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// Where a roster really lives, and whether this run may touch it. Another user who can
+// change the folder that holds the roster or its lock could plant a link there that makes
+// our next save overwrite any file of ours, or hold the lock so that we never start.
+struct RosterPlace {
+    std::string file;     // the roster with every symlink followed
+    std::string lockFile; // beside that file, so that every path to the roster meets one lock
+    std::string unsafe;   // why the roster must be left alone in this run; empty when it is safe
+};
+
+// Follows rosterPath's links and checks each folder on the way (the one rosterPath names,
+// the one of every link, the one of the file they lead to): each must belong to us or to
+// root and be closed to writing by group and others. An existing roster or lock file must
+// belong to us or to root. Missing folders are created (mode 0700), as the first start
+// needs them for the lock; nothing is created past a folder that fails the check.
+RosterPlace LocateRoster(const std::string& rosterPath);

@@ -1,0 +1,349 @@
+// One copy of the program per roster: the lock is taken before the roster is read and is
+// the same for every path that leads to the file, a refused copy brings the running one to
+// the front, and a roster in a place other users can change is left alone.
+#include "Dialogs.h"
+#include "InstanceLock.h"
+#include "MessageBoxRecorder.h"
+#include "QuillmereApp.h"
+#include "ResourceIds.h"
+#include "RosterPlace.h"
+#include "Students.h"
+
+#include "StudentStore.h"
+
+#include <QAbstractButton>
+#include <QLocalServer>
+#include <QProcess>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern CQuillmereApp theApp;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// $XDG_DATA_HOME of its own for one test, with the program's data folder in it.
+class DataHome {
+public:
+    explicit DataHome(bool makeFolder = true)
+    {
+        qputenv("XDG_DATA_HOME", m_dir.path().toLocal8Bit());
+        if (makeFolder)
+            ::mkdir(Folder().c_str(), 0700);
+    }
+    ~DataHome() { qputenv("XDG_DATA_HOME", m_previous); }
+
+    std::string Root() const { return m_dir.path().toStdString(); }
+    std::string Folder() const { return Root() + "/quillmere"; }
+    std::string Roster() const { return Folder() + "/students.bin"; }
+
+private:
+    QByteArray m_previous = qgetenv("XDG_DATA_HOME");
+    QTemporaryDir m_dir;
+};
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteRoster(const std::string& path, const std::vector<StudentRecord>& records)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(records.data()),
+               static_cast<std::streamsize>(records.size() * sizeof(StudentRecord)));
+}
+
+const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5),
+                                           Student("Bob", 21, "Oslo", "Norway", 2.25),
+                                           Student("Cy", 22, "Lima", "Peru", 4.0)};
+
+// The names of the files opened in one folder, in the order they were opened.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_fd, folder.c_str(), IN_OPEN);
+    }
+    ~OpenWatch() { ::close(m_fd); }
+
+    std::vector<std::string> Opened()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0)
+                    m_names.emplace_back(event->name);
+                p += sizeof *event + event->len;
+            }
+        }
+        return m_names;
+    }
+
+private:
+    int m_fd;
+    std::vector<std::string> m_names;
+};
+
+bool Has(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The real program, started on the data folder under dataHome; it is killed at the end,
+// since a refused copy waits for its message box to be answered.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(const std::string& dataHome)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dataHome));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(QUILLMERE_PROGRAM), {});
+    }
+    ~ProgramCopy()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
+
+QAbstractButton* Button(QWidget* window, int id)
+{
+    auto* dlg = dynamic_cast<CDialog*>(qm::WindowObjectOf(window));
+    return dlg ? qobject_cast<QAbstractButton*>(dlg->ControlWidget(id)) : nullptr;
+}
+
+// Runs plant in a child process as the unprivileged user nobody; false when that failed.
+bool AsNobody(const std::function<bool()>& plant)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(10);
+        ::_exit(plant() ? 0 : 11);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+enum class OtherPath { SymlinkedFile, SymlinkedFolder, HardLink };
+
+// A second data home whose roster path leads to the same file as first's.
+void LeadToTheSameFile(OtherPath way, const DataHome& first, const std::string& otherRoot)
+{
+    const std::string folder = otherRoot + "/quillmere";
+    if (way == OtherPath::SymlinkedFolder) {
+        QCOMPARE(::symlink(first.Folder().c_str(), folder.c_str()), 0);
+        return;
+    }
+    QCOMPARE(::mkdir(folder.c_str(), 0700), 0);
+    if (way == OtherPath::SymlinkedFile)
+        QCOMPARE(::symlink(first.Roster().c_str(), (folder + "/students.bin").c_str()), 0);
+    else
+        QCOMPARE(::link(first.Roster().c_str(), (folder + "/students.bin").c_str()), 0);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(OtherPath)
+
+class OneCopyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A FIFO that no one writes would hold a copy that opened it for ever.
+    void refusedCopyReadsNothingAndCallsTheRunningOne()
+    {
+        DataHome home;
+        QCOMPARE(::mkfifo(home.Roster().c_str(), 0600), 0);
+        const RosterPlace place = LocateRoster(home.Roster());
+        const InstanceLock running(place.lockFile, place.file);
+        QVERIFY(!running.HeldElsewhere());
+        QLocalServer door;
+        QVERIFY(door.listen(QString::fromStdString(place.file + ".socket")));
+        OpenWatch watch(home.Folder());
+
+        const ProgramCopy second(home.Root());
+        QVERIFY2(door.waitForNewConnection(10000), "the second copy never called the running one");
+        const std::vector<std::string> opened = watch.Opened();
+        QVERIFY(Has(opened, "students.bin.lock"));
+        QVERIFY(!Has(opened, "students.bin"));
+    }
+
+    void firstCopyLocksBeforeItReads()
+    {
+        DataHome home;
+        WriteRoster(home.Roster(), kThree);
+        OpenWatch watch(home.Folder());
+        MessageBoxRecorder boxes;
+        std::size_t shown = 0;
+        const WhenModalOpens closer([&](QWidget*) { shown = g_store.m_records.size(); });
+        QCOMPARE(theApp.InitInstance(), FALSE);
+        QCOMPARE(shown, kThree.size());
+        QCOMPARE(boxes.boxes.size(), std::size_t(0));
+        const std::vector<std::string> opened = watch.Opened();
+        const auto lock = std::find(opened.begin(), opened.end(), "students.bin.lock");
+        const auto roster = std::find(opened.begin(), opened.end(), "students.bin");
+        QVERIFY(lock != opened.end() && roster != opened.end());
+        QVERIFY2(lock < roster, "the roster was opened before the lock");
+    }
+
+    void secondCopyThroughAnotherPathBringsTheFirstToTheFront_data()
+    {
+        QTest::addColumn<OtherPath>("way");
+        QTest::newRow("symlinked file") << OtherPath::SymlinkedFile;
+        QTest::newRow("symlinked folder") << OtherPath::SymlinkedFolder;
+    }
+    void secondCopyThroughAnotherPathBringsTheFirstToTheFront()
+    {
+        QFETCH(OtherPath, way);
+        DataHome first;
+        WriteRoster(first.Roster(), kThree);
+        const QTemporaryDir other;
+        LeadToTheSameFile(way, first, other.path().toStdString());
+        MessageBoxRecorder boxes;
+        bool cameToFront = false;
+        const WhenModalOpens closer([&](QWidget* w) {
+            w->showMinimized();
+            QVERIFY(QTest::qWaitFor([&] { return w->isMinimized(); }, 2000));
+            const ProgramCopy second(other.path().toStdString());
+            cameToFront = QTest::qWaitFor([&] { return !w->isMinimized() && w->isActiveWindow(); }, 10000);
+        });
+        QCOMPARE(theApp.InitInstance(), FALSE);
+        QVERIFY2(cameToFront, "the running window was not brought to the front");
+        QCOMPARE(boxes.boxes.size(), std::size_t(0));
+    }
+
+    // Another name of the file is not beside our lock file; the file itself is locked.
+    void hardLinkedRosterRefusesTheSecondCopy()
+    {
+        DataHome first;
+        WriteRoster(first.Roster(), kThree);
+        const QTemporaryDir other;
+        LeadToTheSameFile(OtherPath::HardLink, first, other.path().toStdString());
+        MessageBoxRecorder boxes;
+        bool secondOpenedAWindow = false;
+        const WhenModalOpens closer([&](QWidget* firstWindow) {
+            // a second window that should not be there is closed, so that the test ends
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [&] {
+                QWidget* w = QApplication::activeModalWidget();
+                if (auto* dlg = w != firstWindow ? dynamic_cast<CDialog*>(qm::WindowObjectOf(w)) : nullptr) {
+                    secondOpenedAWindow = true;
+                    dlg->EndDialog(IDCANCEL);
+                }
+            });
+            guard.start(2000);
+            const QByteArray firstHome = qgetenv("XDG_DATA_HOME");
+            qputenv("XDG_DATA_HOME", other.path().toLocal8Bit());
+            theApp.InitInstance();
+            qputenv("XDG_DATA_HOME", firstHome);
+        });
+        QCOMPARE(theApp.InitInstance(), FALSE);
+        QVERIFY(!secondOpenedAWindow);
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].text, std::string("Quillmere is already running."));
+    }
+
+    // Root opens any file for writing: an immutable lock file is one even root may only read.
+    void lockFileThatCannotBeWrittenStillLocks()
+    {
+        DataHome home;
+        const std::string lockFile = LocateRoster(home.Roster()).lockFile;
+        std::ofstream(lockFile).flush();
+        if (std::system(("chattr +i '" + lockFile + "' 2>/dev/null").c_str()) != 0)
+            QSKIP("needs chattr +i (root, and a file system that has it)");
+        const int writable = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+        {
+            const InstanceLock first(lockFile);
+            const InstanceLock second(lockFile);
+            QVERIFY(first.Problem().empty());
+            QVERIFY(!first.HeldElsewhere());
+            QVERIFY(second.HeldElsewhere());
+        }
+        QCOMPARE(std::system(("chattr -i '" + lockFile + "'").c_str()), 0);
+        QCOMPARE(writable, -1);
+    }
+
+    void noLockAtAllIsToldOnceAndTheRosterStillOpens()
+    {
+        DataHome home;
+        WriteRoster(home.Roster(), kThree);
+        QCOMPARE(::mkdir(LocateRoster(home.Roster()).lockFile.c_str(), 0700), 0); // no file can be opened there
+        MessageBoxRecorder boxes;
+        std::size_t shown = 0;
+        const WhenModalOpens closer([&](QWidget*) { shown = g_store.m_records.size(); });
+        QCOMPARE(theApp.InitInstance(), FALSE);
+        QCOMPARE(shown, kThree.size());
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QVERIFY2(boxes.boxes[0].text.find("cannot make sure that no other copy") != std::string::npos,
+                 boxes.boxes[0].text.c_str());
+    }
+
+    // The attack: students.bin planted as a link to a file of ours, in a folder someone
+    // else can change.
+    void rosterOthersCanReachIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("othersFolder");
+        QTest::newRow("data folder open to all") << false;
+        QTest::newRow("data folder of another user") << true;
+    }
+    void rosterOthersCanReachIsLeftAlone()
+    {
+        QFETCH(bool, othersFolder);
+        DataHome home(false);
+        const std::string victim = home.Root() + "/thesis.txt";
+        std::ofstream(victim) << "my thesis";
+        const std::string before = Contents(victim);
+        QCOMPARE(::chmod(home.Root().c_str(), 0777), 0); // a world-writable XDG_DATA_HOME
+        auto plant = [&] {
+            return ::mkdir(home.Folder().c_str(), othersFolder ? 0755 : 0777) == 0 &&
+                   ::chmod(home.Folder().c_str(), othersFolder ? 0755 : 0777) == 0 &&
+                   ::symlink(victim.c_str(), home.Roster().c_str()) == 0;
+        };
+        if (othersFolder) {
+            if (::geteuid() != 0)
+                QSKIP("needs root, to act as the user nobody");
+            QVERIFY(AsNobody(plant));
+        } else {
+            QVERIFY(plant());
+        }
+
+        MessageBoxRecorder boxes;
+        const WhenModalOpens closer([&](QWidget* w) {
+            QAbstractButton* simulate = Button(w, IDC_BUTTON_SIMULATE);
+            QVERIFY(simulate);
+            simulate->click();
+        });
+        QCOMPARE(theApp.InitInstance(), FALSE);
+
+        QCOMPARE(Contents(victim), before);
+        QVERIFY(!QFile::exists(QString::fromStdString(home.Roster() + ".lock")));
+        QVERIFY(!QFile::exists(QString::fromStdString(home.Roster() + ".socket")));
+        QVERIFY(boxes.boxes.size() >= 2); // the warning at start, then the failed save
+        const std::string& warning = boxes.boxes[0].text;
+        QVERIFY2(warning.find("\"" + home.Folder() + "\"") != std::string::npos, warning.c_str());
+        QVERIFY2(warning.find(othersFolder ? "belongs to another user" : "can be changed by other users") !=
+                     std::string::npos,
+                 warning.c_str());
+        QVERIFY2(boxes.boxes[1].text.find("could not be saved") != std::string::npos, boxes.boxes[1].text.c_str());
+    }
+};
+
+QTEST_MAIN(OneCopyTest)
+#include "OneCopyTest.moc"
