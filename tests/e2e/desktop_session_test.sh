@@ -131,6 +131,34 @@ if start delete-all; then
   fi
 fi
 
+# --- A second copy through a symlinked roster: refused, and the first one comes to the front
+other="$work/other"
+mkdir -p -m 700 "$other/quillmere"
+ln -s "$roster" "$other/quillmere/students.bin"
+visible() { xdotool search --onlyvisible --name "^$caption\$" >/dev/null 2>&1; }
+if start linked; then
+  first=$program_pid
+  xdotool search --name "^$caption\$" windowminimize --sync 2>/dev/null
+  wait_for 5 sh -c "! xdotool search --onlyvisible --name '^$caption\$' >/dev/null 2>&1" ||
+    fail "the window could not be minimised"
+
+  XDG_DATA_HOME="$other" "$program" >"$work/linked-second.log" 2>&1 &
+  second=$!
+  pids+=($second)
+  wait_for 20 window_named quillmere && pass "a second copy through a symlinked roster is refused" ||
+    fail "the second copy through a symlinked roster showed no message box"
+  wait_for 10 visible && pass "the running window comes back to the front" ||
+    fail "the running window stayed minimised"
+  [ "$(xdotool search --name "^$caption\$" 2>/dev/null | wc -l)" = 1 ] && pass "one roster window" ||
+    fail "$(xdotool search --name "^$caption\$" | wc -l) roster windows"
+  wait_for 5 sh -c "xdotool getactivewindow getwindowname 2>/dev/null | grep -qx quillmere"
+  xdotool key Return
+  wait_for 10 gone "$second" || fail "the refused copy is still running"
+  xdotool search --name "^$caption\$" windowactivate --sync 2>/dev/null
+  xdotool key Escape
+  wait_for 10 gone "$first" || fail "Escape did not close the first copy"
+fi
+
 if [ $failures -ne 0 ]; then
   for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done
   exit 1
