@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return dir / "data/students.bin";
                   },
                   "new/sub/roster.bin"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 struct UnsafeCase {
     const char* name;
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return ::chown(where.c_str(), kNobody, kNobody) == 0 ? dir / "students.bin" : fs::path();
                    },
                    "belongs to another user"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST_F(RosterFixture, NothingIsMadeBeyondAnUnsafeFolder)
 {
