@@ -13,7 +13,7 @@ std::vector<StudentRecord> Numbered(int count)
 {
     std::vector<StudentRecord> records;
     for (int i = 0; i < count; ++i)
-        records.push_back(Student("S" + std::to_string(i), 15 + i % 8, "Pune", "India", 2.0 + i % 300 / 100.0));
+        records.push_back(Student(std::to_string(i), 15 + i % 8, "Pune", "India", 2.0 + i % 300 / 100.0));
     return records;
 }
 
