@@ -75,6 +75,8 @@ std::string FileProblem(const std::string& file)
 RosterPlace LocateRoster(const std::string& rosterPath)
 {
     RosterPlace place;
+    if (rosterPath.empty())
+        return place;
     fs::path next(rosterPath);
     for (int hop = 0; hop < 40; ++hop) { // as many links as the system itself follows
         const std::string dir = RealFolder(next.has_parent_path() ? next.parent_path().string() : ".");

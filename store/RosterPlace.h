@@ -15,5 +15,6 @@ struct RosterPlace {
 // the one of every link, the one of the file they lead to): each must belong to us or to
 // root and be closed to writing by group and others. An existing roster or lock file must
 // belong to us or to root. Missing folders are created (mode 0700), as the first start
-// needs them for the lock; nothing is created past a folder that fails the check.
+// needs them for the lock; nothing is created past a folder that fails the check. An empty
+// path (no data folder could be found) gives an empty place.
 RosterPlace LocateRoster(const std::string& rosterPath);

@@ -43,7 +43,7 @@ BOOL CQuillmereApp::InitInstance()
     if (!place.unsafe.empty()) {
         // The window tells why, as for any roster that could not be read.
         g_store.LeaveFileAlone({"use the roster", place.unsafe});
-    } else {
+    } else if (!place.file.empty()) { // else there is no data folder to lock; a save tells why
         lock.emplace(place.lockFile, place.file);
         const std::string socketPath = place.file + ".socket";
         if (lock->HeldElsewhere()) {
@@ -59,8 +59,9 @@ BOOL CQuillmereApp::InitInstance()
         } else {
             listener.emplace(socketPath);
         }
-        g_store.Load();
     }
+    if (place.unsafe.empty())
+        g_store.Load();
 
     CQuillmereDlg dlg;
     m_pMainWnd = &dlg;

@@ -229,3 +229,11 @@ TEST_F(RosterFixture, NothingIsMadeBeyondAnUnsafeFolder)
     EXPECT_NE(LocateRoster(m_dir / "data/students.bin").unsafe, "");
     EXPECT_FALSE(fs::exists(m_dir / "new"));
 }
+
+TEST_F(RosterFixture, NoPathIsNoPlace)
+{
+    const RosterPlace place = LocateRoster("");
+    EXPECT_EQ(place.file, "");
+    EXPECT_EQ(place.lockFile, "");
+    EXPECT_EQ(place.unsafe, "");
+}
