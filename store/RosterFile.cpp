@@ -386,6 +386,29 @@ bool WriteRecord(const std::string& path, std::size_t position, const StudentRec
     return true;
 }
 
+bool Truncate(const std::string& path, std::size_t count, Identity& identity, StoreFailure& failure)
+{
+    std::string target;
+    Descriptor fd;
+    struct stat st;
+    if (!OpenForWriting(path, O_WRONLY, fd, target, failure) ||
+        !StillTheFile(fd.get(), identity, "shorten the roster", st, failure))
+        return false;
+    const auto size = static_cast<off_t>(count * kRecordSize);
+    if (size > st.st_size)
+        return Fail(failure, "shorten the roster", EINVAL);
+    if (::ftruncate(fd.get(), size) != 0)
+        return Fail(failure, "shorten the roster", errno);
+    if (::fsync(fd.get()) != 0)
+        return Fail(failure, "write the roster to disk", errno);
+    if (::fstat(fd.get(), &st) != 0)
+        return Fail(failure, "shorten the roster", errno);
+    if (!fd.Close())
+        return Fail(failure, "write the roster to disk", errno);
+    identity = IdentityOf(st);
+    return true;
+}
+
 bool Recover(const std::string& path, UnwrittenEdit& unwritten)
 {
     std::string target = path;

@@ -53,6 +53,11 @@ bool Sync(Descriptor& file, StoreFailure& failure);
 bool WriteRecord(const std::string& path, std::size_t position, const StudentRecord& record, Identity& identity,
                  StoreFailure& failure);
 
+// Cuts the file described by identity back to its first count records and syncs
+// it. The records that stay are never rewritten, and the file's size changes in one
+// step of the file system's journal, so a crash leaves the old roster or the new one.
+bool Truncate(const std::string& path, std::size_t count, Identity& identity, StoreFailure& failure);
+
 // An edit whose journal matches the roster but could not be written into it.
 struct UnwrittenEdit {
     std::size_t position = 0;

@@ -258,6 +258,16 @@ bool CStudentStore::EraseLastRecords(std::size_t count)
 {
     m_records.resize(m_records.size() - std::min(count, m_records.size()));
     UpdateIndexes([&](auto& index) { index.Truncated(m_records); });
+    // A file that holds all that stays, and perhaps more, only needs its end cut off.
+    const std::string path = DataFilePath();
+    if (m_fileRecords >= m_records.size() && FileKnownToMatch(path)) {
+        m_saveFailure = {};
+        if (SyncFile() && RosterFile::Truncate(path, m_records.size(), m_file, m_saveFailure)) {
+            m_fileRecords = m_records.size();
+            return true;
+        }
+        ForgetFile();
+    }
     Save(false);
     return !m_saveFailure.Failed();
 }

@@ -116,3 +116,31 @@ TEST_F(RosterFixture, PositionsOutsideTheRosterAreRefusedAndChangeNothing)
     EXPECT_THROW(empty.EraseRecord(0), std::out_of_range);
     EXPECT_TRUE(empty.InsertRecord(0, kNew));
 }
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st{};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_ino;
+}
+
+TEST_F(RosterFixture, ErasingTheLastRecordsCutsAFileThatMatchesAndRewritesOneThatDoesNot)
+{
+    WriteFile(Bytes(kFive));
+    CStudentStore store(m_path);
+    const StudentRecord added[] = {kNew, kNew};
+    ASSERT_TRUE(store.AppendRecords(added, 2));
+    const ino_t before = InodeOf(m_path);
+    EXPECT_TRUE(store.EraseLastRecords(3));
+    EXPECT_EQ(InodeOf(m_path), before) << "cut where it lies";
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(std::span(kFive).first(4))));
+    // The store knows the file it left: the next change is appended to it.
+    EXPECT_TRUE(store.AppendRecords(&kNew, 1));
+    EXPECT_EQ(InodeOf(m_path), before);
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
+
+    WriteFile(Bytes(kFive)); // another program's roster now
+    EXPECT_TRUE(store.EraseLastRecords(1));
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(std::span(kFive).first(4))));
+    EXPECT_TRUE(SameBytes(Bytes(store.m_records), Bytes(std::span(kFive).first(4))));
+}
