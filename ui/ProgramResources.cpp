@@ -41,8 +41,8 @@ qm::DialogTemplate RosterTemplate()
         {IDCANCEL, K::PushButton, "Cancel", 165, 160, 50, 16, kButton},
         {IDC_COMBO_KEY, K::ComboDropDownList, "", 40, 7, 78, 68, kDropDownList},
         {IDC_COMBO_VALUE, K::ComboDropDownList, "", 171, 7, 92, 66, kDropDownList},
-        {IDC_LIST_STUDENTS, K::ListViewReport, "", 7, 33, 258, 121,
-         LVS_REPORT | LVS_SINGLESEL | LVS_ALIGNLEFT | WS_BORDER | WS_TABSTOP},
+        {IDC_LIST_STUDENTS, K::ListViewReport, "Students", 7, 33, 258, 121,
+         LVS_REPORT | LVS_SINGLESEL | LVS_ALIGNLEFT | LVS_OWNERDATA | WS_BORDER | WS_TABSTOP},
         {IDC_STATIC, K::Static, "Key:", 13, 9, 16, 8, kLabel},
         {IDC_STATIC, K::Static, "Value:", 135, 10, 21, 8, kLabel},
         {IDC_BUTTON_ADD, K::PushButton, "&Add", 268, 50, 50, 16, kButton},
@@ -78,6 +78,9 @@ void RegisterAll()
     qm::RegisterDialogTemplate(StudentEditTemplate());
     qm::RegisterString(IDS_ABOUTBOX, "&About Quillmere...");
     qm::RegisterIcon(IDR_MAINFRAME, ":/quillmere.ico");
+    // sharp on high-density screens, where 32 px are drawn with 64 or more
+    for (const char* image : {":/quillmere-64.png", ":/quillmere-128.png", ":/quillmere-256.png"})
+        qm::RegisterIconImage(IDR_MAINFRAME, image);
 }
 
 }  // namespace

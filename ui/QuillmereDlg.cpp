@@ -6,8 +6,10 @@
 #include "GpaText.h"
 #include "StudentStore.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -21,17 +23,6 @@ constexpr std::array<Column, 6> kColumns{{
 }};
 
 constexpr std::array<const char*, 6> kKeyTexts{"All", "Name", "Age", "City", "Country", "GPA"};
-
-// A text field with its terminating zero, also when the field filled all 32 bytes.
-struct FieldString {
-    explicit FieldString(const char (&field)[kTextFieldSize])
-    {
-        const std::string_view shown = FieldText(field);
-        std::memcpy(text, shown.data(), shown.size());
-        text[shown.size()] = '\0';
-    }
-    char text[kTextFieldSize + 1];
-};
 
 // The text a list cell and a Value item show for an age.
 std::string ShownInt(int value)
@@ -56,6 +47,7 @@ BEGIN_MESSAGE_MAP(CQuillmereDlg, CDialog)
     ON_BN_CLICKED(IDC_BUTTON_DELETE_ALL, &CQuillmereDlg::OnBnClickedDeleteAll)
     ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &CQuillmereDlg::OnHdnItemdblclickList)
     ON_NOTIFY(NM_DBLCLK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnNMDblclkList)
+    ON_NOTIFY(LVN_GETDISPINFOA, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnGetdispinfoList)
     ON_MESSAGE(WM_QUILLMERE_LOAD_FAILURE, &CQuillmereDlg::OnShowLoadFailure)
     ON_COMMAND(IDM_UNDO, &CQuillmereDlg::OnUndo)
     ON_COMMAND(IDM_REDO, &CQuillmereDlg::OnRedo)
@@ -143,15 +135,15 @@ void CQuillmereDlg::ResetFilter()
 void CQuillmereDlg::RefreshList()
 {
     m_listStudents.DeleteAllItems();
+    m_shownPositions.clear();
+    m_bShowAll = false;
 
     PositionList positions;
     switch (m_nFilterMode) {
-    case FILTER_ALL: {
-        const int count = static_cast<int>(g_store.m_records.size());
-        for (int p = 0; p < count; ++p)
-            InsertRow(p, p);
+    case FILTER_ALL:
+        m_bShowAll = true;
+        m_listStudents.SetItemCount(static_cast<int>(g_store.m_records.size()));
         return;
-    }
     case FILTER_NAME: positions = g_store.LookupName(m_strValue.Bytes().c_str()); break;
     case FILTER_CITY: positions = g_store.LookupCity(m_strValue.Bytes().c_str()); break;
     case FILTER_COUNTRY: positions = g_store.LookupCountry(m_strValue.Bytes().c_str()); break;
@@ -162,27 +154,56 @@ void CQuillmereDlg::RefreshList()
 
     // Positions come from the indexes, which lag behind m_records when a save failed.
     const auto count = static_cast<int32_t>(g_store.m_records.size());
-    int row = 0;
-    for (int32_t position : positions) {
-        if (position >= 0 && position < count)
-            InsertRow(position, row++);
+    const auto valid = [count](int32_t position) { return position >= 0 && position < count; };
+    if (std::all_of(positions.begin(), positions.end(), valid)) {
+        m_shownPositions = std::move(positions);
+    } else {
+        std::copy_if(positions.begin(), positions.end(), std::back_inserter(m_shownPositions), valid);
     }
+    m_listStudents.SetItemCount(static_cast<int>(m_shownPositions.size()));
 }
 
-void CQuillmereDlg::InsertRow(int nPosition, int nRow)
+int CQuillmereDlg::PositionOfRow(int nRow) const
 {
+    if (nRow < 0)
+        return -1;
+    if (m_bShowAll)
+        return nRow;
+    return static_cast<std::size_t>(nRow) < m_shownPositions.size() ? m_shownPositions[static_cast<std::size_t>(nRow)] : -1;
+}
+
+void CQuillmereDlg::OnLvnGetdispinfoList(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
+    if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0)
+        FormatCell(PositionOfRow(info->item.iItem), info->item.iSubItem, info->item.pszText, info->item.cchTextMax);
+    *pResult = 0;
+}
+
+void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int cchTextMax) const
+{
+    pszText[0] = '\0';
+    // A command may be between its change and its refresh (a message box is open).
+    if (nPosition < 0 || static_cast<std::size_t>(nPosition) >= g_store.m_records.size())
+        return;
     const StudentRecord& record = g_store.m_records[static_cast<std::size_t>(nPosition)];
-    // Formatted on the stack: this runs once a row on every rebuild of a list of a million.
-    char number[32];
-    qm::FormatInt(number, sizeof number, nPosition + 1);
-    m_listStudents.InsertItem(nRow, number);
-    m_listStudents.SetItemText(nRow, 1, FieldString(record.szName).text);
-    qm::FormatInt(number, sizeof number, record.nAge);
-    m_listStudents.SetItemText(nRow, 2, number);
-    m_listStudents.SetItemText(nRow, 3, FieldString(record.szCity).text);
-    m_listStudents.SetItemText(nRow, 4, FieldString(record.szCountry).text);
-    qm::FormatFixed2(number, sizeof number, record.dGPA);
-    m_listStudents.SetItemText(nRow, 5, number);
+    const auto size = static_cast<std::size_t>(cchTextMax);
+    const std::size_t numberSize = std::min<std::size_t>(size, 32);  // a number's text: at most 31 characters
+    const auto copyField = [&](const char (&field)[kTextFieldSize]) {
+        const std::string_view shown = FieldText(field);
+        const std::size_t n = std::min(shown.size(), size - 1);
+        std::memcpy(pszText, shown.data(), n);
+        pszText[n] = '\0';
+    };
+    switch (nSubItem) {
+    case 0: qm::FormatInt(pszText, numberSize, nPosition + 1); break;
+    case 1: copyField(record.szName); break;
+    case 2: qm::FormatInt(pszText, numberSize, record.nAge); break;
+    case 3: copyField(record.szCity); break;
+    case 4: copyField(record.szCountry); break;
+    case 5: qm::FormatFixed2(pszText, numberSize, record.dGPA); break;
+    default: break;
+    }
 }
 
 void CQuillmereDlg::OnCbnSelchangeKey()

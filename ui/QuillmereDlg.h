@@ -34,7 +34,9 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
-    void InsertRow(int nPosition, int nRow);
+    // The text of one cell of the row that shows the record at nPosition, as the list asks
+    // for it while it paints (a list of a million rows formats only what is on screen).
+    void FormatCell(int nPosition, int nSubItem, char* pszText, int cchTextMax) const;
 
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
@@ -52,6 +54,7 @@ protected:
     void OnBnClickedDeleteAll();
     void OnHdnItemdblclickList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnNMDblclkList(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnLvnGetdispinfoList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnUndo();
     void OnRedo();
 
@@ -71,10 +74,14 @@ protected:
     CString m_strKey;
     // Every command since the window opened, for Undo and Redo.
     RosterHistory m_history;
+    // The rows of the list: every record when m_bShowAll, else these positions in order.
+    bool m_bShowAll = true;
+    PositionList m_shownPositions;
 
     DECLARE_MESSAGE_MAP()
 
 private:
+    int PositionOfRow(int nRow) const;
     // The list after a command, its Undo or its Redo, and the menu's Undo and Redo entries.
     void ShowChange(RosterCommand command);
     void UpdateHistoryMenu();

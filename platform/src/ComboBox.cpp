@@ -3,11 +3,49 @@
 #include "ControlClass.h"
 #include "platform/ComboModel.h"
 
-#include <QComboBox>
-#include <QFontMetrics>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QListView>
+#include <QPointer>
+#include <QProxyStyle>
 
+#include <algorithm>
 #include <cstring>
+
+namespace qm {
+namespace {
+// Styles such as Fusion open a drop-down list as a menu as tall as the screen, after
+// measuring every item: a million items froze the window for seconds.
+class ScrollingDropDownStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == QStyle::SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+QStyle* DropDownStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new ScrollingDropDownStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+}  // namespace
+
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
+    setStyle(DropDownStyle());
+}
+
+void DropDownList::showPopup() {
+    // every item is as high as the first (uniform sizes), so one measurement tells how many fit
+    const int row = count() > 0 ? view()->sizeHintForRow(0) : 0;
+    if (row > 0) setMaxVisibleItems(std::max(1, m_listHeight / row));
+    QComboBox::showPopup();
+}
+}  // namespace qm
 
 namespace {
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -22,7 +60,7 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 }
 
 QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
-    auto* box = new QComboBox(window);
+    auto* box = new qm::DropDownList(window);
     box->setEditable(false);
     box->setModel(new qm::ComboModel(box));
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -32,8 +70,7 @@ QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRec
     qm::detail::SetTabStop(box, c.style);
     // the template's height includes the dropped-down list
     const int closed = box->sizeHint().height();
-    const int item = QFontMetrics(window->font()).height() + 2;
-    box->setMaxVisibleItems(std::max(1, (r.height() - closed) / std::max(1, item)));
+    box->setListHeight(r.height() - closed);
     box->setGeometry(r.x(), r.y(), r.width(), closed);
     // activated, not currentIndexChanged: only the user's pick is a selection change
     const auto id = static_cast<unsigned>(c.id);

@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <climits>
 
 namespace qm {
 
@@ -39,10 +43,48 @@ const detail::ControlClass& ClassOf(ControlKind kind) {
         if (k.kind == kind) return *k.cls;
     return detail::kStaticClass;  // every kind is in the table
 }
+
+// A screen reader names a control by the label a sighted user reads on its left: the text
+// of the nearest static to its left on the same line, without its colon. The label also
+// becomes its buddy, the relation through which Linux screen readers name a combo box.
+void NameControlsByTheirLabels(const std::vector<detail::Control>& controls) {
+    for (const auto& c : controls) {
+        if (c.kind != ControlKind::Edit && c.kind != ControlKind::ComboDropDownList &&
+            c.kind != ControlKind::ListViewReport)
+            continue;
+        if (!c.widget->accessibleName().isEmpty()) continue;
+        const QRect g = c.widget->geometry();
+        QLabel* label = nullptr;
+        int gap = INT_MAX;
+        for (const auto& s : controls) {
+            if (s.kind != ControlKind::Static) continue;
+            const QRect lg = s.widget->geometry();
+            const int middle = lg.center().y();
+            if (middle < g.top() || middle > g.bottom() || lg.right() >= g.left() || g.left() - lg.right() >= gap)
+                continue;
+            gap = g.left() - lg.right();
+            label = qobject_cast<QLabel*>(s.widget);
+        }
+        if (!label) continue;
+        QString name = label->text();
+        if (label->buddy()) name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        name = name.trimmed();
+        if (name.endsWith(u':')) name.chop(1);
+        c.widget->setAccessibleName(name.trimmed());
+        if (!label->buddy() && !label->text().contains(u'&')) label->setBuddy(c.widget);
+    }
+}
 }  // namespace
 
 int DialogUnits::toPixelsX(int dlu) const { return MulDiv(dlu, baseX, 4); }
 int DialogUnits::toPixelsY(int dlu) const { return MulDiv(dlu, baseY, 8); }
+
+// The horizontal base unit of the standard dialog font, the desktop's default (DejaVu Sans)
+// at 8 points and 96 dpi, for which the templates' pixel widths were chosen.
+constexpr int kStandardBaseX = 7;
+int DialogUnits::scalePixelsX(int pixels) const {
+    return baseX > 0 ? MulDiv(pixels, baseX, kStandardBaseX) : pixels;
+}
 
 DialogUnits DialogUnitsForFont(const QFont& font) {
     const QFontMetrics fm(font);
@@ -136,6 +178,7 @@ bool CDialog::BuildWindow(CWnd* pParentWnd) {
         w->controls.push_back({c.id, c.kind, c.style, widget, cls.wrap(widget)});
     }
     qm::detail::LinkMnemonicsToNextTabStops(w->controls, t.controls);
+    qm::NameControlsByTheirLabels(w->controls);
     return true;
 }
 
@@ -171,6 +214,7 @@ INT_PTR CDialog::DoModal() {
     if (!m_ended && m_window) {
         m_inModalLoop = true;
         m_window->setWindowModality(Qt::ApplicationModal);
+        m_window->placeCentred();
         m_window->exec();
         m_inModalLoop = false;
     }
@@ -184,7 +228,10 @@ BOOL CDialog::Create(CWnd* pParentWnd) {
     m_nModalResult = -1;
     if (!BuildWindow(pParentWnd ? pParentWnd : m_pParentWnd)) return FALSE;
     RunInitDialog();
-    if (!m_ended && m_window && (m_template.style & WS_VISIBLE)) m_window->show();
+    if (!m_ended && m_window && (m_template.style & WS_VISIBLE)) {
+        m_window->placeCentred();
+        m_window->show();
+    }
     return TRUE;
 }
 

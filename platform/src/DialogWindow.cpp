@@ -7,11 +7,16 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace qm {
 
@@ -55,6 +60,61 @@ void DialogWindow::showSystemMenu(QPoint globalPos) {
         });
     }
     m_popup->popup(globalPos);
+}
+
+QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available) {
+    const QSize outer = client.grownBy(frame);
+    QPoint at(over.x() + (over.width() - outer.width()) / 2, over.y() + (over.height() - outer.height()) / 2);
+    if (available.isValid()) {
+        // the title bar stays reachable: clamp the left and top edges last
+        at.setX(std::max(std::min(at.x(), available.right() + 1 - outer.width()), available.left()));
+        at.setY(std::max(std::min(at.y(), available.bottom() + 1 - outer.height()), available.top()));
+    }
+    return at;
+}
+
+namespace {
+QMargins FrameMarginsOf(const QWidget* w) {
+    if (!w || !w->isVisible() || !w->windowHandle()) return {};
+    return w->windowHandle()->frameMargins();
+}
+}  // namespace
+
+void DialogWindow::placeCentred() {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && !owner->isVisible()) owner = nullptr;
+    // before it is shown a window's frame is unknown: the owner's is the best guess
+    QMargins frame = FrameMarginsOf(this);
+    if (frame.isNull()) frame = FrameMarginsOf(owner);
+    if (frame.isNull()) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!(frame = FrameMarginsOf(top)).isNull()) break;
+    }
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QRect over = owner ? owner->frameGeometry() : available;
+    m_frameGuess = frame;
+    m_placing = false;
+    move(CentredFrameOrigin(over, size(), frame, available));
+    m_placing = !isVisible();
+}
+
+void DialogWindow::moveEvent(QMoveEvent* e) {
+    QDialog::moveEvent(e);
+    placeAgainOnceFrameKnown();
+}
+
+void DialogWindow::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    placeAgainOnceFrameKnown();
+}
+
+void DialogWindow::placeAgainOnceFrameKnown() {
+    if (!m_placing || !isVisible()) return;
+    const QMargins real = FrameMarginsOf(this);
+    if (real.isNull()) return;
+    m_placing = false;
+    if (real != m_frameGuess) placeCentred();
 }
 
 HICON DialogWindow::setIcon(HICON icon, bool big) {

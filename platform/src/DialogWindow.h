@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QMenu>
+#include <QMargins>
 #include <QPointer>
 
 #include <memory>
@@ -42,11 +43,18 @@ public:
 
     void allowClose() { m_allowClose = true; }
 
+    // Centres the frame, title bar included, over the owner's frame (or the screen's free
+    // area), before the window is shown; once more when the window manager has told the
+    // frame's real size, if it differs from the guess.
+    void placeCentred();
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 public:
     void reject() override;
@@ -61,6 +69,9 @@ private:
     QPaintEvent* m_paintEvent = nullptr;
     QImage m_offscreen;
     bool m_allowClose = false;
+    void placeAgainOnceFrameKnown();
+    bool m_placing = false;        // until the real frame is known
+    QMargins m_frameGuess;
 };
 
 }  // namespace qm

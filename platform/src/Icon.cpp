@@ -56,6 +56,7 @@ HICON AfxLoadIcon(UINT id) {
     if (!path) return nullptr;
     QIcon icon = ReadIcon(QString::fromStdString(*path));
     if (icon.isNull() || icon.availableSizes().isEmpty()) return nullptr;
+    for (const std::string& image : qm::FindIconImages(id)) icon.addFile(QString::fromStdString(image));
     auto* h = new HICON__{id, icon};
     loaded.emplace(id, h);
     return h;
@@ -82,7 +83,8 @@ BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
     if (auto& o = qm::Observer()) o(m_wnd, x, y, hIcon);
     if (!m_painter) return FALSE;
     const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
-    m_painter->drawPixmap(x, y, hIcon->icon.pixmap(cx, cy));
+    const qreal dpr = m_painter->device() ? m_painter->device()->devicePixelRatioF() : 1.0;
+    m_painter->drawPixmap(QRect(x, y, cx, cy), hIcon->icon.pixmap(QSize(cx, cy), dpr));
     return TRUE;
 }
 

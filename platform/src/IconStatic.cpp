@@ -13,7 +13,8 @@ QWidget* BuildIcon(QWidget* window, const qm::ControlTemplate& c, const QRect& r
     auto* l = new QLabel(window);
     l->setFocusPolicy(Qt::NoFocus);
     const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
-    if (HICON h = AfxLoadIcon(c.resource)) l->setPixmap(h->icon.pixmap(cx, cy));
+    // as many pixels as the screen has for the icon size: sharp on high-density screens
+    if (HICON h = AfxLoadIcon(c.resource)) l->setPixmap(h->icon.pixmap(QSize(cx, cy), window->devicePixelRatioF()));
     l->setGeometry(r.x(), r.y(), cx, cy);
     return l;
 }

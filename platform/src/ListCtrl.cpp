@@ -1,38 +1,108 @@
 #include "platform/ListCtrl.h"
 
 #include "ControlClass.h"
+#include "platform/Dialog.h"
 #include "platform/ListModel.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
+#include <cstring>
 
 
 namespace qm {
 
-ListView::ListView(QWidget* parent, int id) : QTreeView(parent), m_model(new ListModel(this)), m_id(id) {
+ListView::ListView(QWidget* parent, int id) : QTableView(parent), m_model(new ListModel(this)), m_id(id) {
     setModel(m_model);
-    setUniformRowHeights(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setExpandsOnDoubleClick(false);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);  // Tab leaves the list, as it leaves any control
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAllColumnsShowFocus(true);
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    QHeaderView* h = header();
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    updateRowHeight();
+    QHeaderView* h = horizontalHeader();
     h->setStretchLastSection(false);
     h->setSectionsMovable(false);
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setSortIndicatorShown(false);
     h->setSectionsClickable(true);
-    // never size a column to its contents (a double click on a divider would)
+    h->setHighlightSections(false);
+    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // never size a column to its contents (a double click on a divider would), and a
+    // heading selects nothing
     disconnect(h, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+    disconnect(h, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(h, &QHeaderView::sectionEntered, this, nullptr);
+    disconnect(rows, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
     h->viewport()->installEventFilter(this);
     h->installEventFilter(this);
+}
+
+// Every row as high as the first would be: the view then finds a row by arithmetic and
+// never measures one it does not show.
+void ListView::updateRowHeight() {
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    opt.features |= QStyleOptionViewItem::HasDisplay;
+    opt.text = QStringLiteral("Xg");
+    const int h = style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), this).height();
+    verticalHeader()->setDefaultSectionSize(std::max(h, fontMetrics().height()));
+}
+
+void ListView::changeEvent(QEvent* e) {
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) updateRowHeight();
+}
+
+QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // a list of rows: Home and End go to the first and last row, Left and Right scroll
+    const int count = m_model->rowCount();
+    switch (action) {
+    case MoveHome: return count > 0 ? m_model->index(0, 0) : QModelIndex();
+    case MoveEnd: return count > 0 ? m_model->index(count - 1, 0) : QModelIndex();
+    case MoveLeft:
+    case MoveRight: {
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() + (action == MoveRight ? 1 : -1) * bar->singleStep());
+        return currentIndex();
+    }
+    default: return QTableView::moveCursor(action, modifiers);
+    }
+}
+
+void ListView::setOwnerData() {
+    m_model->setOwnerData([this](int row, int col, std::string& buffer) -> std::string_view {
+        char text[264] = {};
+        NMLVDISPINFOA info;
+        info.hdr.hwndFrom = this;
+        info.hdr.idFrom = static_cast<UINT_PTR>(m_id);
+        info.hdr.code = LVN_GETDISPINFOA;
+        info.item.mask = LVIF_TEXT;
+        info.item.iItem = row;
+        info.item.iSubItem = col;
+        info.item.pszText = text;
+        info.item.cchTextMax = static_cast<int>(sizeof text);
+        detail::NotifyOwner(this, WM_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&info));
+        if (!info.item.pszText) return {};
+        const std::size_t n = info.item.pszText == text ? strnlen(text, sizeof text - 1)
+                                                        : std::strlen(info.item.pszText);
+        buffer.assign(info.item.pszText, n);
+        return buffer;
+    });
 }
 
 void ListView::notify(UINT code, int item, int subItem, QPoint pos) {
@@ -58,7 +128,7 @@ void ListView::notify(UINT code, int item, int subItem, QPoint pos) {
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* e) {
     // the view selects (and would activate) first; then the notification, anywhere in the rows area
-    QTreeView::mouseDoubleClickEvent(e);
+    QTableView::mouseDoubleClickEvent(e);
     if (e->button() != Qt::LeftButton) return;
     const QPoint p = e->position().toPoint();
     const QModelIndex idx = indexAt(p);
@@ -84,7 +154,7 @@ bool ListView::eventFilter(QObject* o, QEvent* e) {
             return true;  // nothing else: no sorting, no sizing to contents
         }
     }
-    return QTreeView::eventFilter(o, e);
+    return QTableView::eventFilter(o, e);
 }
 
 }  // namespace qm
@@ -92,6 +162,9 @@ bool ListView::eventFilter(QObject* o, QEvent* e) {
 namespace {
 QWidget* BuildList(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
     auto* lv = new qm::ListView(window, c.id);
+    if (c.style & LVS_OWNERDATA) lv->setOwnerData();
+    // a list shows no text of its own: its text is the name a screen reader gives it
+    if (!c.text.empty()) lv->setAccessibleName(qm::BytesToDisplay(c.text));
     lv->setFrameShape((c.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     qm::detail::SetTabStop(lv, c.style);
     lv->setGeometry(r);
@@ -115,11 +188,19 @@ qm::ListModel* CListCtrl::Model() const {
     return v ? v->listModel() : nullptr;
 }
 
+namespace {
+// Pixels given for the standard font, for the font the list's dialog uses.
+int ScaledWidth(const QWidget* view, int pixels) {
+    auto* dialog = dynamic_cast<const CDialog*>(qm::WindowObjectOf(view->window()));
+    return dialog ? dialog->Units().scalePixelsX(pixels) : pixels;
+}
+}  // namespace
+
 int CListCtrl::InsertColumn(int nCol, LPCTSTR heading, int nFormat, int nWidth, int) {
     auto* v = View();
     if (!v) return -1;
     const int col = v->listModel()->insertColumn(nCol, heading ? heading : "", nFormat);
-    if (col >= 0 && nWidth >= 0) v->header()->resizeSection(col, nWidth);
+    if (col >= 0 && nWidth >= 0) v->header()->resizeSection(col, ScaledWidth(v, nWidth));
     return col;
 }
 
@@ -127,6 +208,7 @@ BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
     auto* v = View();
     if (!v || nCol < 0 || nCol >= v->listModel()->columns()) return FALSE;
     if (cx < 0) return FALSE;
+    cx = ScaledWidth(v, cx);
     v->header()->resizeSection(nCol, cx);
     return TRUE;
 }
@@ -162,6 +244,13 @@ CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
 int CListCtrl::GetItemCount() const {
     auto* m = Model();
     return m ? m->rows() : 0;
+}
+
+BOOL CListCtrl::SetItemCount(int nItems) {
+    auto* m = Model();
+    if (!m || !m->ownerData()) return FALSE;
+    m->setItemCount(nItems);
+    return TRUE;
 }
 
 int CListCtrl::GetNextItem(int nItem, int nFlags) const {
@@ -210,5 +299,6 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
 LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == LVM_GETNEXTITEM)
         return GetNextItem(static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<int>(lParam));
+    if (message == LVM_SETITEMCOUNT) return SetItemCount(static_cast<int>(wParam));
     return CWnd::DefWindowProc(message, wParam, lParam);
 }

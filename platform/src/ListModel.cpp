@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -33,6 +34,18 @@ std::size_t GetVarint(const char*& p) {
 }  // namespace
 
 ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ListModel::setOwnerData(CellSource source) {
+    deleteAll();
+    m_source = std::move(source);
+    m_itemCount = 0;
+}
+
+void ListModel::setItemCount(int count) {
+    if (!ownerData()) return;
+    m_itemCount = std::max(count, 0);
+    touchRows();
+}
 
 void ListModel::schedule() {
     if (m_scheduled) return;
@@ -156,6 +169,12 @@ int ListModel::insertRow(int row, std::string_view firstText) {
     if (columns() == 0) return -1;
     if (row < 0) row = 0;
     if (row > rows()) row = rows();
+    if (ownerData()) {
+        // the owner knows the texts; the list only grows
+        ++m_itemCount;
+        touchRows();
+        return row;
+    }
     const auto r = static_cast<std::size_t>(row);
     if (r == m_rows.size()) {
         m_rows.push_back(0);
@@ -178,6 +197,11 @@ int ListModel::insertRow(int row, std::string_view firstText) {
 
 bool ListModel::deleteRow(int row) {
     if (row < 0 || row >= rows()) return false;
+    if (ownerData()) {
+        --m_itemCount;
+        touchRows();
+        return true;
+    }
     std::vector<std::string_view> cells;
     readRecord(static_cast<size_t>(row), &cells);
     std::size_t bytes = 0;
@@ -193,6 +217,7 @@ bool ListModel::deleteRow(int row) {
 }
 
 void ListModel::deleteAll() {
+    m_itemCount = 0;
     m_rows.clear();      // keeps capacity: the next rebuild needs no reallocation
     m_arena.clear();
     m_tailRow = SIZE_MAX;
@@ -203,7 +228,7 @@ void ListModel::deleteAll() {
 }
 
 bool ListModel::setText(int row, int col, std::string_view text) {
-    if (row < 0 || row >= rows() || col < 0 || col >= columns()) return false;
+    if (ownerData() || row < 0 || row >= rows() || col < 0 || col >= columns()) return false;
     const auto r = static_cast<std::size_t>(row);
     // text may point into the arena, which may move: take a copy then
     if (!m_arena.empty() && text.data() >= m_arena.data() && text.data() < m_arena.data() + m_arena.size()) {
@@ -267,6 +292,10 @@ bool ListModel::setText(int row, int col, std::string_view text) {
 
 std::string_view ListModel::text(int row, int col) const {
     if (row < 0 || row >= rows() || col < 0 || col >= columns()) return {};
+    if (ownerData()) {
+        m_cellBuffer.clear();
+        return m_source(row, col, m_cellBuffer);
+    }
     const char* p = m_arena.data() + m_rows[static_cast<size_t>(row)];
     for (int c = 0;; ++c) {
         const std::size_t n = GetVarint(p);

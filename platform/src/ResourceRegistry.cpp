@@ -9,6 +9,7 @@ struct Tables {
     std::map<UINT, DialogTemplate> dialogs;
     std::map<UINT, std::string> strings;
     std::map<UINT, std::string> icons;
+    std::map<UINT, std::vector<std::string>> iconImages;
 };
 
 Tables& T() {
@@ -21,6 +22,7 @@ Tables& T() {
 void RegisterDialogTemplate(const DialogTemplate& t) { T().dialogs[t.id] = t; }
 void RegisterString(UINT id, std::string text) { T().strings[id] = std::move(text); }
 void RegisterIcon(UINT id, std::string path) { T().icons[id] = std::move(path); }
+void RegisterIconImage(UINT id, std::string path) { T().iconImages[id].push_back(std::move(path)); }
 void UnregisterString(UINT id) { T().strings.erase(id); }
 
 const DialogTemplate* FindDialogTemplate(UINT id) {
@@ -36,6 +38,11 @@ const char* FindStringResource(UINT id) {
 const std::string* FindIconResource(UINT id) {
     auto it = T().icons.find(id);
     return it == T().icons.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> FindIconImages(UINT id) {
+    auto it = T().iconImages.find(id);
+    return it == T().iconImages.end() ? std::vector<std::string>{} : it->second;
 }
 
 }  // namespace qm

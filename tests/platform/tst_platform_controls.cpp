@@ -5,6 +5,7 @@
 #include "UrlCatcher.h"
 #include "platform/ListModel.h"
 
+#include <QHeaderView>
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QFileInfo>
@@ -207,7 +208,8 @@ private slots:
         QCOMPARE(list.View()->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list.View()->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(list.View()->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QVERIFY(list.View()->uniformRowHeights());
+        QCOMPARE(list.View()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);  // one row height for all
+        QVERIFY(!list.View()->tabKeyNavigation());
         dlg.EndDialog(IDCANCEL);
     }
 

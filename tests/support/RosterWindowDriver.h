@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeView>
 
 #include <sys/stat.h>
 
@@ -39,7 +38,7 @@ public:
 
     QComboBox* Box(int id) const { return qobject_cast<QComboBox*>(ControlWidget(id)); }
     QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(ControlWidget(id)); }
-    QTreeView* View() const { return m_listStudents.View(); }
+    qm::ListView* View() const { return m_listStudents.View(); }
     // The text a box shows, once its changes are on screen.
     QString Shown(int boxId) const
     {

@@ -28,6 +28,9 @@
 #include "platform/ResourceRegistry.h"
 #include "platform/Wnd.h"
 
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
 
 namespace qm {
 class DialogWindow;
@@ -38,8 +41,14 @@ struct DialogUnits {
     int baseY = 0;  // the font's height
     int toPixelsX(int dlu) const;
     int toPixelsY(int dlu) const;
+    // A width a template gives in pixels (a list's columns): those pixels were chosen for the
+    // standard dialog font, so they grow and shrink with the base units as the dialog does.
+    int scalePixelsX(int pixels) const;
 };
 DialogUnits DialogUnitsForFont(const QFont& font);
+// Where a window's frame of `frame` margins around its `client` size goes so that the frame
+// is centred over `over` and stays inside `available` (title bar last, so it stays reachable).
+QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available);
 // The font a template's dialog uses: the desktop's general UI font at the template's size.
 QFont DialogFont(int pointSize);
 }  // namespace qm

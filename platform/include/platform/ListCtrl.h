@@ -1,30 +1,39 @@
-// CListCtrl: a report-view list over a compact row store (ListModel.h) in a QTreeView with
-// uniform row heights: single selection of whole rows, no sorting, no editing. A double
-// click anywhere in the rows area sends WM_NOTIFY/NM_DBLCLK from the list's id; a double
-// click on a column heading sends WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0. It
-// understands LVM_GETNEXTITEM.
+// CListCtrl: a report-view list over a compact row store (ListModel.h) in a table view with
+// one fixed row height, so that no row is laid out before it is shown: single selection of
+// whole rows, no sorting, no editing. A double click anywhere in the rows area sends
+// WM_NOTIFY/NM_DBLCLK from the list's id; a double click on a column heading sends
+// WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0. With LVS_OWNERDATA the list holds only its
+// row count (SetItemCount) and asks its dialog for a cell's text with
+// WM_NOTIFY/LVN_GETDISPINFOA whenever it needs it. It understands LVM_GETNEXTITEM and
+// LVM_SETITEMCOUNT.
 #pragma once
 
 #include "platform/Wnd.h"
 
-#include <QTreeView>
+#include <QTableView>
 
 namespace qm {
 class ListModel;
 
-class ListView final : public QTreeView {
+class ListView final : public QTableView {
     Q_OBJECT
 public:
     // id: the control id its notifications name
     ListView(QWidget* parent, int id);
     ListModel* listModel() const { return m_model; }
+    QHeaderView* header() const { return horizontalHeader(); }
+    // Cells from now on come from the dialog (LVN_GETDISPINFOA).
+    void setOwnerData();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void notify(UINT code, int item, int subItem, QPoint pos);
+    void updateRowHeight();
     ListModel* m_model;
     int m_id;
 };
@@ -43,6 +52,7 @@ public:
     BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
     CString GetItemText(int nItem, int nSubItem) const;
     int GetItemCount() const;
+    BOOL SetItemCount(int nItems);  // an owner-data list: rows 0 .. nItems-1, no selection
     int GetNextItem(int nItem, int nFlags) const;  // LVNI_ALL, LVNI_SELECTED, LVNI_FOCUSED
     // LVIS_SELECTED / LVIS_FOCUSED in nMask: select (or deselect) and focus the row.
     BOOL SetItemState(int nItem, UINT nState, UINT nMask);

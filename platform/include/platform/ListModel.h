@@ -1,5 +1,7 @@
 // The compact row store behind CListCtrl: every row is one record in a byte arena
 // (per cell: a LEB128 length and the bytes), found through one 64-bit offset per row.
+// In owner-data mode it stores no rows at all, only their count: a cell's text is asked
+// of the owner when someone reads it, so a list of millions costs nothing to fill.
 // Changes are published to the view in batches: the first change after a publication
 // schedules one publication for when the event loop next runs; reading the selection
 // publishes at once. A publication that changed rows is one model reset.
@@ -9,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +23,15 @@ class ListModel final : public QAbstractTableModel {
 public:
     explicit ListModel(QObject* parent = nullptr);
 
+    // The owner writes a cell's text into the buffer (or points the result elsewhere).
+    using CellSource = std::function<std::string_view(int row, int col, std::string& buffer)>;
+    void setOwnerData(CellSource source);
+    bool ownerData() const { return static_cast<bool>(m_source); }
+    void setItemCount(int count);  // owner data: the rows are 0 .. count-1
+
     // store
     int columns() const { return static_cast<int>(m_headings.size()); }
-    int rows() const { return static_cast<int>(m_rows.size()); }
+    int rows() const { return ownerData() ? m_itemCount : static_cast<int>(m_rows.size()); }
     int insertColumn(int col, std::string_view heading, int format);
     bool deleteColumn(int col);
     int insertRow(int row, std::string_view firstText);
@@ -54,6 +63,9 @@ private:
     void readRecord(std::size_t row, std::vector<std::string_view>* cells) const;
     void compactIfWasteful();
 
+    CellSource m_source;
+    int m_itemCount = 0;
+    mutable std::string m_cellBuffer;
     std::vector<std::string> m_headings;  // bytes
     std::vector<int> m_formats;
     std::string m_arena;

@@ -55,11 +55,14 @@ struct DialogTemplate {
 void RegisterDialogTemplate(const DialogTemplate& t);
 void RegisterString(UINT id, std::string text);
 void RegisterIcon(UINT id, std::string qtResourcePath);
+// A further image of icon `id`, e.g. a large one for high-density screens.
+void RegisterIconImage(UINT id, std::string qtResourcePath);
 void UnregisterString(UINT id);  // for tests
 
 const DialogTemplate* FindDialogTemplate(UINT id);
 const char* FindStringResource(UINT id);       // nullptr when none is registered
 const std::string* FindIconResource(UINT id);  // the Qt resource path, or nullptr
+std::vector<std::string> FindIconImages(UINT id);  // its further images
 
 struct ResourceRegistration {
     explicit ResourceRegistration(const std::function<void()>& registerAll) { registerAll(); }

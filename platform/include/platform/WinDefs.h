@@ -20,6 +20,7 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using LPCSTR = const char*;
+using LPSTR = char*;
 using LPCTSTR = const char*;
 using HWND = QWidget*;           // a window is a Qt widget
 using HICON = HICON__*;          // see Icon.h: a shared, never-freed icon
@@ -79,6 +80,8 @@ constexpr UINT BN_CLICKED = 0;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 constexpr UINT HDN_ITEMDBLCLICKA = static_cast<UINT>(-303);
+constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
+constexpr UINT LVN_GETDISPINFOA = LVN_FIRST - 50;
 
 // Window and control styles (the bits the templates use)
 constexpr DWORD WS_POPUP = 0x80000000;
@@ -101,6 +104,7 @@ constexpr DWORD CBS_DROPDOWNLIST = 0x3;
 constexpr DWORD LVS_REPORT = 0x1;
 constexpr DWORD LVS_SINGLESEL = 0x4;
 constexpr DWORD LVS_ALIGNLEFT = 0x800;
+constexpr DWORD LVS_OWNERDATA = 0x1000;
 
 // Edit control
 constexpr UINT EM_SETSEL = 0x00B1;
@@ -111,6 +115,8 @@ constexpr int CB_ERR = -1;
 // List view
 constexpr UINT LVM_FIRST = 0x1000;
 constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
+constexpr UINT LVM_SETITEMCOUNT = LVM_FIRST + 47;
+constexpr UINT LVIF_TEXT = 0x1;
 constexpr int LVNI_ALL = 0x0;
 constexpr int LVNI_FOCUSED = 0x1;
 constexpr int LVNI_SELECTED = 0x2;
@@ -168,6 +174,23 @@ struct NMHEADERA {
     int iItem = -1;
     int iButton = 0;  // 0 left, 1 right, 2 middle
     void* pitem = nullptr;
+};
+
+struct LVITEMA {
+    UINT mask = 0;
+    int iItem = 0;
+    int iSubItem = 0;
+    UINT state = 0;
+    UINT stateMask = 0;
+    LPSTR pszText = nullptr;
+    int cchTextMax = 0;
+};
+
+// LVN_GETDISPINFOA of an owner-data list: the owner copies the cell's text into
+// item.pszText (item.cchTextMax bytes with the zero) or points item.pszText at its own.
+struct NMLVDISPINFOA {
+    NMHDR hdr;
+    LVITEMA item;
 };
 
 constexpr int SE_ERR_NOASSOC = 31;

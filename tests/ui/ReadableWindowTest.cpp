@@ -1,0 +1,257 @@
+// The windows as a user with a larger font, a high-density screen or a screen reader meets
+// them: drop-down lists as long as their templates say, column widths that follow the font,
+// frames centred over their owner, sharp icons, and every control named by its label.
+// Run a second time under QT_SCALE_FACTOR=2 (a high-density screen).
+#include "AboutDlg.h"
+#include "RosterWindowDriver.h"
+#include "StudentEditDlg.h"
+
+#include "platform/Dialog.h"
+#include "platform/Icon.h"
+
+#include <QAccessible>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
+
+
+namespace {
+
+std::vector<StudentRecord> NamedRoster(int n)
+{
+    std::vector<StudentRecord> roster;
+    for (int i = 0; i < n; ++i)
+        roster.push_back(Student("Student " + std::to_string(1000 + i), 20, "Rome", "Italy", 3.0));
+    return roster;
+}
+
+// Rows of an open drop-down list that are wholly in sight.
+int RowsInSight(QAbstractItemView* view)
+{
+    int rows = 0;
+    for (int i = 0; i < view->model()->rowCount(); ++i)
+        rows += view->viewport()->rect().contains(view->visualRect(view->model()->index(i, 0))) ? 1 : 0;
+    return rows;
+}
+
+QPoint FrameCentre(const QWidget* w)
+{
+    return w->frameGeometry().center();
+}
+
+QString AccessibleName(QWidget* w)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+QStringList LabelledBy(QWidget* w)
+{
+    QStringList labels;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    for (const auto& [other, relation] : iface->relations(QAccessible::Label))
+        labels << other->text(QAccessible::Name);
+    return labels;
+}
+
+class EditDlg : public CStudentEditDlg {
+public:
+    using CStudentEditDlg::CStudentEditDlg;
+};
+
+}  // namespace
+
+class ReadableWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dropDownListsShowWhatTheirTemplateHeightHolds_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<int>("templateHeight");  // dialog units, the dropped-down list included
+        QTest::addColumn<int>("items");
+        QTest::newRow("Key, six keys") << int(IDC_COMBO_KEY) << 68 << 6;
+        QTest::newRow("Value, 250 names") << int(IDC_COMBO_VALUE) << 66 << 250;
+    }
+    void dropDownListsShowWhatTheirTemplateHeightHolds()
+    {
+        QFETCH(int, box);
+        QFETCH(int, templateHeight);
+        QFETCH(int, items);
+        GlobalRoster roster(NamedRoster(250));
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("Name")));
+        QCoreApplication::processEvents();
+        QComboBox* combo = dlg.Box(box);
+        QCOMPARE(combo->count(), items);
+
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        QVERIFY(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
+        const int row = view->visualRect(view->model()->index(0, 0)).height();
+        const int fits = (dlg.Units().toPixelsY(templateHeight) - combo->height()) / row;
+        QCOMPARE(RowsInSight(view), std::min(fits, items));
+        QCOMPARE(view->verticalScrollBar()->isVisible(), items > fits);
+        // a list below the box, not a menu as tall as the screen
+        QVERIFY(view->window()->height() < dlg.Units().toPixelsY(templateHeight));
+        QVERIFY(view->window()->geometry().top() >= combo->mapToGlobal(QPoint(0, 0)).y());
+        combo->hidePopup();
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void columnWidthsFollowTheFont_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("standard font") << 8;
+        QTest::newRow("larger font") << 12;
+    }
+    void columnWidthsFollowTheFont()
+    {
+        QFETCH(int, pointSize);
+        const qm::DialogTemplate standard = *qm::FindDialogTemplate(IDD_QUILLMERE_DIALOG);
+        qm::DialogTemplate larger = standard;
+        larger.pointSize = pointSize;
+        qm::RegisterDialogTemplate(larger);
+        GlobalRoster roster(NamedRoster(3));
+        RosterDlg dlg;
+        const bool opened = Open(dlg);
+        qm::RegisterDialogTemplate(standard);
+        QVERIFY(opened);
+
+        const int widths[] = {50, 80, 50, 70, 60, 50};
+        const qm::DialogUnits& u = dlg.Units();
+        QHeaderView* header = dlg.m_listStudents.View()->header();
+        for (int col = 0; col < 6; ++col) {
+            const int expected = pointSize == 8 ? widths[col] : (widths[col] * u.baseX + 3) / 7;
+            QCOMPARE(dlg.m_listStudents.GetColumnWidth(col), expected);
+            // every heading fits its column, at either size
+            const QString heading = header->model()->headerData(col, Qt::Horizontal).toString();
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            QVERIFY2(header->fontMetrics().horizontalAdvance(heading) + 2 * margin <= header->sectionSize(col),
+                     qPrintable(heading));
+        }
+        if (pointSize > 8)
+            QVERIFY(dlg.m_listStudents.GetColumnWidth(3) > widths[3]);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void framesAreCentredOverTheirOwner_data()
+    {
+        QTest::addColumn<QRect>("over");
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QPoint>("origin");
+        const QRect screen(0, 0, 1920, 1080);
+        // a title bar of 30 and borders of 2: the frame's centre is the owner's
+        QTest::newRow("title bar") << QRect(100, 100, 800, 600) << QSize(400, 300) << QMargins(2, 30, 2, 2)
+                                   << QPoint(100 + (800 - 404) / 2, 100 + (600 - 332) / 2);
+        QTest::newRow("no frame known") << QRect(100, 100, 800, 600) << QSize(400, 300) << QMargins()
+                                        << QPoint(300, 250);
+        QTest::newRow("screen") << screen << QSize(1300, 700) << QMargins(4, 40, 4, 4)
+                                << QPoint((1920 - 1308) / 2, (1080 - 744) / 2);
+        // an owner near the edge: the frame stays on the screen, its title bar above all
+        QTest::newRow("owner at the left edge") << QRect(-300, 10, 400, 300) << QSize(500, 400)
+                                                << QMargins(2, 30, 2, 2) << QPoint(0, 0);
+        QTest::newRow("taller than the screen") << QRect(0, 100, 1920, 900) << QSize(600, 1200)
+                                                << QMargins(2, 30, 2, 2) << QPoint((1920 - 604) / 2, 0);
+    }
+    void framesAreCentredOverTheirOwner()
+    {
+        QFETCH(QRect, over);
+        QFETCH(QSize, client);
+        QFETCH(QMargins, frame);
+        QFETCH(QPoint, origin);
+        QCOMPARE(qm::CentredFrameOrigin(over, client, frame, QRect(0, 0, 1920, 1080)), origin);
+    }
+
+    void theWindowAndItsDialogsOpenCentred()
+    {
+        GlobalRoster roster(NamedRoster(3));
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QWidget* window = dlg.GetSafeHwnd();
+        const QRect available = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        if (frame.width() <= available.width() && frame.height() <= available.height()) {
+            QVERIFY((frame.center() - available.center()).manhattanLength() <= 2);
+        } else {
+            // too big for the screen: the frame starts in its top left corner, title bar in sight
+            QVERIFY(available.contains(frame.topLeft()));
+        }
+
+        window->move(window->pos() + QPoint(37, -21));  // wherever the user put it
+        QVERIFY(QTest::qWaitFor([&] { return window->pos() != QPoint(); }));
+        QPoint aboutCentre;
+        CDialog about(IDD_ABOUTBOX, &dlg);  // owned by the window, as the program's dialogs are
+        QVERIFY(WithModal([&] { about.DoModal(); }, [&](QWidget* w) { aboutCentre = FrameCentre(w); }));
+        QVERIFY2((aboutCentre - FrameCentre(window)).manhattanLength() <= 2 ||
+                     (window->frameGeometry().width() > available.width()),
+                 qPrintable(QStringLiteral("About at %1,%2").arg(aboutCentre.x()).arg(aboutCentre.y())));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void iconsAreSharpOnHighDensityScreens()
+    {
+        HICON icon = AfxLoadIcon(IDR_MAINFRAME);
+        QVERIFY(icon);
+        const QList<QSize> sizes = icon->icon.availableSizes();
+        for (int side : {16, 32, 48, 64, 128, 256})
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+
+        GlobalRoster roster;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QVERIFY(WithModal([&] { dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); }, [&](QWidget* about) {
+            const qreal dpr = about->devicePixelRatioF();
+            const QList<QLabel*> labels = about->findChildren<QLabel*>();
+            const auto it = std::find_if(labels.begin(), labels.end(), [](QLabel* l) { return !l->pixmap().isNull(); });
+            QVERIFY(it != labels.end());
+            const QPixmap shown = (*it)->pixmap();
+            // drawn with as many pixels as the screen has for 32 points, not blown up from 32
+            QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(32, 32));
+            QCOMPARE(shown.size(), QSize(qRound(32 * dpr), qRound(32 * dpr)));
+        }));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void everyControlIsNamedByItsLabel()
+    {
+        GlobalRoster roster(NamedRoster(3));
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        for (const auto& [id, name] : {std::pair{int(IDC_COMBO_KEY), "Key"}, std::pair{int(IDC_COMBO_VALUE), "Value"},
+                                      std::pair{int(IDC_LIST_STUDENTS), "Students"}}) {
+            QWidget* w = dlg.ControlWidget(id);
+            QCOMPARE(w->accessibleName(), QString::fromLatin1(name));
+        }
+        // a screen reader on Linux names a combo box by its label, not by its current text
+        QCOMPARE(LabelledBy(dlg.ControlWidget(IDC_COMBO_KEY)), QStringList{QStringLiteral("Key:")});
+        QCOMPARE(LabelledBy(dlg.ControlWidget(IDC_COMBO_VALUE)), QStringList{QStringLiteral("Value:")});
+        QCOMPARE(AccessibleName(dlg.ControlWidget(IDC_LIST_STUDENTS)), QStringLiteral("Students"));
+        // the labels still show their own texts
+        QStringList shown;
+        for (QLabel* l : dlg.GetSafeHwnd()->findChildren<QLabel*>())
+            shown << l->text();
+        QVERIFY(shown.contains(QStringLiteral("Key:")) && shown.contains(QStringLiteral("Value:")));
+
+        StudentRecord record{};
+        EditDlg edit(&record, 1);
+        QVERIFY(edit.Create());
+        for (const auto& [id, name] : {std::pair{int(IDC_EDIT_NAME), "Name"}, std::pair{int(IDC_EDIT_AGE), "Age"},
+                                      std::pair{int(IDC_EDIT_CITY), "City"}, std::pair{int(IDC_EDIT_COUNTRY), "Country"},
+                                      std::pair{int(IDC_EDIT_GPA), "GPA"}}) {
+            QWidget* w = edit.ControlWidget(id);
+            QCOMPARE(w->accessibleName(), QString::fromLatin1(name));
+            QCOMPARE(AccessibleName(w), QString::fromLatin1(name));
+            QCOMPARE(LabelledBy(w), QStringList{QString::fromLatin1(name) + u':'});
+        }
+        edit.EndDialog(IDCANCEL);
+        dlg.EndDialog(IDCANCEL);
+    }
+};
+
+QTEST_MAIN(ReadableWindowTest)
+#include "ReadableWindowTest.moc"
