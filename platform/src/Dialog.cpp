@@ -71,7 +71,8 @@ void NameControlsByTheirLabels(const std::vector<detail::Control>& controls) {
         name = name.trimmed();
         if (name.endsWith(u':')) name.chop(1);
         c.widget->setAccessibleName(name.trimmed());
-        if (!label->buddy() && !label->text().contains(u'&')) label->setBuddy(c.widget);
+        // the buddy is also where a mnemonic would go: only a tab stop takes it
+        if (!label->buddy() && !label->text().contains(u'&') && (c.style & WS_TABSTOP)) label->setBuddy(c.widget);
     }
 }
 }  // namespace
