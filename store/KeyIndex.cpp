@@ -136,23 +136,27 @@ struct Growth {
 
 void GrowStarts(std::vector<uint32_t>& starts, std::span<const Growth> growths)
 {
-    if (growths.empty())
-        return;
     std::vector<uint32_t> newStarts;
-    newStarts.reserve(growths.size());
     std::vector<std::size_t> newAt;
-    uint32_t before = 0;
-    std::size_t i = 0;
-    for (std::size_t g = growths.front().group; g < starts.size(); ++g) {
-        for (; i < growths.size() && (growths[i].group < g || (growths[i].group == g && growths[i].isNew)); ++i) {
-            if (growths[i].isNew) {
-                newStarts.push_back(starts[g] + before);
-                newAt.push_back(g);
-            }
+    uint32_t before = 0; // elements added ahead of the group at g
+    std::size_t g = growths.empty() ? starts.size() : growths.front().group;
+    for (std::size_t i = 0; i < growths.size();) {
+        const std::size_t at = growths[i].group;
+        for (; g < at; ++g)
+            starts[g] += before;
+        for (; i < growths.size() && growths[i].group == at && growths[i].isNew; ++i) {
+            newStarts.push_back(starts[at] + before);
+            newAt.push_back(at);
             before += growths[i].count;
         }
-        starts[g] += before;
+        starts[at] += before;
+        g = at + 1;
+        if (i < growths.size() && growths[i].group == at && !growths[i].isNew)
+            before += growths[i++].count;
     }
+    for (; g < starts.size(); ++g)
+        starts[g] += before;
+
     std::vector<Piece<uint32_t>> pieces;
     pieces.reserve(newStarts.size());
     for (std::size_t j = 0; j < newStarts.size(); ++j)
