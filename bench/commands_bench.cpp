@@ -220,6 +220,25 @@ private:
     int m_fd;
 };
 
+// The floor of a rewrite: size bytes written to a new file, synced and renamed over path.
+void ReplaceWithNewFile(benchmark::State& state, const std::string& path, const std::string& temporary,
+                        const void* data, std::size_t size)
+{
+    state.PauseTiming();
+    auto old = std::make_unique<HeldOpen>(path);
+    state.ResumeTiming();
+    const int fd = OpenOrDie(temporary, O_WRONLY | O_CREAT | O_EXCL);
+    if (size > 0)
+        WriteOrDie(fd, data, size);
+    SyncOrDie(fd);
+    ::close(fd);
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        std::abort();
+    state.PauseTiming();
+    old.reset();
+    state.ResumeTiming();
+}
+
 // The whole roster less one record written to a new file, synced and renamed over the old one.
 void BM_StoreDeleteFloor(benchmark::State& state)
 {
@@ -228,21 +247,8 @@ void BM_StoreDeleteFloor(benchmark::State& state)
     const std::string temporary = path + ".new";
     const RecordArray& records = GeneratedOnce(n);
     std::size_t count = n;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto old = std::make_unique<HeldOpen>(path);
-        state.ResumeTiming();
-        --count;
-        const int fd = OpenOrDie(temporary, O_WRONLY | O_CREAT | O_EXCL);
-        WriteOrDie(fd, records.data(), count * sizeof(StudentRecord));
-        SyncOrDie(fd);
-        ::close(fd);
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            std::abort();
-        state.PauseTiming();
-        old.reset();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        ReplaceWithNewFile(state, path, temporary, records.data(), --count * sizeof(StudentRecord));
 }
 
 void BM_StoreDeleteAll(benchmark::State& state)
@@ -266,16 +272,8 @@ void BM_StoreDeleteAllFloor(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = FreshRosterFile(n, "delete-all-floor");
-        auto old = std::make_unique<HeldOpen>(path);
         state.ResumeTiming();
-        const int fd = OpenOrDie(temporary, O_WRONLY | O_CREAT | O_EXCL);
-        SyncOrDie(fd);
-        ::close(fd);
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            std::abort();
-        state.PauseTiming();
-        old.reset();
-        state.ResumeTiming();
+        ReplaceWithNewFile(state, path, temporary, nullptr, 0);
     }
 }
 

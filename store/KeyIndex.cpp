@@ -471,6 +471,15 @@ void MutableIndex<Derived, Key>::Inserted(std::span<const StudentRecord> records
     Add(records, {position});
 }
 
+template <class Derived, class Key> PositionList MutableIndex<Derived, Key>::Lookup(const Key& key) const
+{
+    const Derived& self = static_cast<const Derived&>(*this);
+    const std::size_t group = self.LowerBound(key);
+    if (group == size() || !self.KeyEquals(group, key))
+        return {};
+    return ListAt(group);
+}
+
 template <class Derived, class Key>
 void MutableIndex<Derived, Key>::Truncated(std::span<const StudentRecord> records)
 {
@@ -513,14 +522,6 @@ void AgeIndex::FillKeys(std::span<const StudentRecord> records)
 std::size_t AgeIndex::LowerBound(int32_t age) const
 {
     return static_cast<std::size_t>(std::lower_bound(m_keys.begin(), m_keys.end(), age) - m_keys.begin());
-}
-
-PositionList AgeIndex::Lookup(int32_t age) const
-{
-    const std::size_t group = LowerBound(age);
-    if (group == size() || !KeyEquals(group, age))
-        return {};
-    return ListAt(group);
 }
 
 void AgeIndex::InsertKeys(std::span<const std::pair<std::size_t, int32_t>> keys)
@@ -586,14 +587,6 @@ std::size_t GpaIndex::LowerBound(double gpa) const
     const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key,
                                      [](double k, uint64_t wanted) { return OrderKey(k) < wanted; });
     return static_cast<std::size_t>(it - m_keys.begin());
-}
-
-PositionList GpaIndex::Lookup(double gpa) const
-{
-    const std::size_t group = LowerBound(gpa);
-    if (group == size() || !KeyEquals(group, gpa))
-        return {};
-    return ListAt(group);
 }
 
 void GpaIndex::InsertKeys(std::span<const std::pair<std::size_t, double>> keys)
@@ -708,14 +701,6 @@ std::size_t TextIndex::LowerBound(std::string_view text) const
             hi = mid;
     }
     return lo;
-}
-
-PositionList TextIndex::Lookup(std::string_view text) const
-{
-    const std::size_t group = LowerBound(text);
-    if (group == size() || !KeyEquals(group, text))
-        return {};
-    return ListAt(group);
 }
 
 void TextIndex::InsertKeys(std::span<const std::pair<std::size_t, std::string_view>> keys)

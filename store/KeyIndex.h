@@ -101,6 +101,8 @@ public:
     // The records beyond the end of records were taken away.
     void Truncated(std::span<const StudentRecord> records);
 
+    PositionList Lookup(const Key& key) const;
+
 private:
     Derived& Self() { return static_cast<Derived&>(*this); }
     void Add(std::span<const StudentRecord> records, std::vector<int32_t> positions);
@@ -114,7 +116,6 @@ class AgeIndex : public MutableIndex<AgeIndex, int32_t> {
 public:
     void Build(std::span<const StudentRecord> records);
     void Clear();
-    PositionList Lookup(int32_t age) const;
     int32_t KeyAt(std::size_t group) const { return m_keys[group]; }
     IndexEntry<int32_t> EntryAt(std::size_t g) const { return {KeyAt(g), PositionsAt(g)}; }
     IndexIterator<AgeIndex> begin() const { return {this, 0}; }
@@ -145,7 +146,6 @@ class GpaIndex : public MutableIndex<GpaIndex, double> {
 public:
     void Build(std::span<const StudentRecord> records);
     void Clear();
-    PositionList Lookup(double gpa) const;
     double KeyAt(std::size_t group) const { return m_keys[group]; }
     IndexEntry<double> EntryAt(std::size_t g) const { return {KeyAt(g), PositionsAt(g)}; }
     IndexIterator<GpaIndex> begin() const { return {this, 0}; }
@@ -180,7 +180,6 @@ public:
 
     void Build(std::span<const StudentRecord> records);
     void Clear();
-    PositionList Lookup(std::string_view text) const;
     std::string_view KeyAt(std::size_t group) const
     {
         return std::string_view(m_arena).substr(m_keyStarts[group], m_keyStarts[group + 1] - m_keyStarts[group]);
