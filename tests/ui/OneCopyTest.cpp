@@ -103,13 +103,21 @@ bool Has(const std::vector<std::string>& names, const std::string& name)
 // since a refused copy waits for its message box to be answered.
 class ProgramCopy {
 public:
-    explicit ProgramCopy(const std::string& dataHome)
+    // With bindFrom, the program sees that folder mounted over dataHome's data folder.
+    explicit ProgramCopy(const std::string& dataHome, const std::string& bindFrom = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dataHome));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(env);
-        m_process.start(QStringLiteral(QUILLMERE_PROGRAM), {});
+        if (bindFrom.empty()) {
+            m_process.start(QStringLiteral(QUILLMERE_PROGRAM), {});
+        } else {
+            m_process.start(QStringLiteral("unshare"),
+                            {"-m", "sh", "-c", "mount --bind \"$0\" \"$1\" && exec \"$2\"",
+                             QString::fromStdString(bindFrom), QString::fromStdString(dataHome + "/quillmere"),
+                             QStringLiteral(QUILLMERE_PROGRAM)});
+        }
     }
     ~ProgramCopy()
     {
@@ -141,7 +149,12 @@ bool AsNobody(const std::function<bool()>& plant)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-enum class OtherPath { SymlinkedFile, SymlinkedFolder, HardLink };
+enum class OtherPath { SymlinkedFile, SymlinkedFolder, BindMount, HardLink };
+
+bool CanBindMount()
+{
+    return QProcess::execute(QStringLiteral("unshare"), {"-m", "mount", "--bind", "/", "/mnt"}) == 0;
+}
 
 // A second data home whose roster path leads to the same file as first's.
 void LeadToTheSameFile(OtherPath way, const DataHome& first, const std::string& otherRoot)
@@ -152,6 +165,8 @@ void LeadToTheSameFile(OtherPath way, const DataHome& first, const std::string& 
         return;
     }
     QCOMPARE(::mkdir(folder.c_str(), 0700), 0);
+    if (way == OtherPath::BindMount)
+        return; // mounted by the second copy itself, in a mount namespace of its own
     if (way == OtherPath::SymlinkedFile)
         QCOMPARE(::symlink(first.Roster().c_str(), (folder + "/students.bin").c_str()), 0);
     else
@@ -208,10 +223,13 @@ private slots:
         QTest::addColumn<OtherPath>("way");
         QTest::newRow("symlinked file") << OtherPath::SymlinkedFile;
         QTest::newRow("symlinked folder") << OtherPath::SymlinkedFolder;
+        QTest::newRow("bind mount") << OtherPath::BindMount;
     }
     void secondCopyThroughAnotherPathBringsTheFirstToTheFront()
     {
         QFETCH(OtherPath, way);
+        if (way == OtherPath::BindMount && !CanBindMount())
+            QSKIP("needs unshare -m and mount --bind (root with CAP_SYS_ADMIN)");
         DataHome first;
         WriteRoster(first.Roster(), kThree);
         const QTemporaryDir other;
@@ -221,7 +239,8 @@ private slots:
         const WhenModalOpens closer([&](QWidget* w) {
             w->showMinimized();
             QVERIFY(QTest::qWaitFor([&] { return w->isMinimized(); }, 2000));
-            const ProgramCopy second(other.path().toStdString());
+            const ProgramCopy second(other.path().toStdString(),
+                                     way == OtherPath::BindMount ? first.Folder() : std::string());
             cameToFront = QTest::qWaitFor([&] { return !w->isMinimized() && w->isActiveWindow(); }, 10000);
         });
         QCOMPARE(theApp.InitInstance(), FALSE);
