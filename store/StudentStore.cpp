@@ -205,6 +205,11 @@ int CStudentStore::SaveRecord(int position)
 
 template <class Change> void CStudentStore::UpdateIndexes(Change change)
 {
+    // Indexes that a failed build left empty cannot follow a change: only a build can fill them.
+    if (!m_indexesComplete) {
+        RebuildIndexes();
+        return;
+    }
     try {
         change(m_ageIndex);
         change(m_gpaIndex);
@@ -303,6 +308,7 @@ void CStudentStore::ClearIndexes()
     m_nameIndex.Clear();
     m_cityIndex.Clear();
     m_countryIndex.Clear();
+    m_indexesComplete = m_records.empty();
 }
 
 void CStudentStore::RebuildIndexes()
@@ -339,6 +345,8 @@ void CStudentStore::RebuildIndexes()
         helper.join();
     if (std::find(built.begin(), built.end(), false) != built.end()) // better no index than one that names records wrongly
         ClearIndexes();
+    else
+        m_indexesComplete = true;
 }
 
 PositionList CStudentStore::LookupAge(int age) const { return m_ageIndex.Lookup(age); }

@@ -100,6 +100,8 @@ private:
     void ClearIndexes();
     // Applies change to each of the five indexes.
     template <class Change> void UpdateIndexes(Change change);
+    // False while the indexes lack records that m_records holds (a build ran out of memory).
+    bool m_indexesComplete = true;
 
     StoreFailure m_loadFailure;
     StoreFailure m_saveFailure;
