@@ -2,8 +2,13 @@
 //   ListRebuild:   DeleteAllItems, then InsertItem + five SetItemText per row of six short
 //                  texts, then the publication to the view and its layout and paint.
 //                  Target at 1M rows: 0.5 s, and 150 bytes a row beyond the texts.
+//   OwnerDataList: the same list in owner-data mode: SetItemCount(n), the publication and a
+//                  paint that asks the dialog for the texts of the rows on screen only; with
+//                  the memory it costs a row in a fresh process (peak, beyond a list of none).
 //   ComboAddString: AddString of n distinct names into an empty box and its publication,
 //                  then emptying it item 0 by item 0 as ResetFilter does.
+#include "FreshProcess.h"
+
 #include "platform/Platform.h"
 #include "platform/ComboModel.h"
 #include "platform/ListModel.h"
@@ -54,6 +59,75 @@ protected:
         return TRUE;
     }
 };
+
+// An owner-data list whose cells the dialog formats when the list asks.
+class OwnerDlg : public CDialog {
+public:
+    OwnerDlg() : CDialog(OwnerTemplate()) {}
+    CListCtrl m_list;
+    long long asked = 0;
+
+protected:
+    static qm::DialogTemplate OwnerTemplate() {
+        qm::DialogTemplate t = BenchTemplate();
+        t.controls[1].style |= LVS_OWNERDATA;
+        return t;
+    }
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 1003, m_list); }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        const char* heads[] = {"No", "Name", "Age", "City", "Country", "GPA"};
+        for (int c = 0; c < 6; ++c) m_list.InsertColumn(c, heads[c], LVCFMT_LEFT, 60, -1);
+        return TRUE;
+    }
+    void OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult) {
+        auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
+        ++asked;
+        const int value = info->item.iItem * 6 + info->item.iSubItem;
+        *std::to_chars(info->item.pszText, info->item.pszText + 31, value).ptr = '\0';
+        *pResult = 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OwnerDlg, CDialog)
+    ON_NOTIFY(LVN_GETDISPINFOA, 1003, &OwnerDlg::OnGetdispinfo)
+END_MESSAGE_MAP()
+
+void ShowRows(OwnerDlg& d, int n) {
+    d.m_list.DeleteAllItems();
+    d.m_list.SetItemCount(n);
+    QCoreApplication::processEvents();         // the one model reset
+    d.m_list.View()->viewport()->repaint();    // a paint of the rows on screen
+}
+
+void OwnerDataList(benchmark::State& state) {
+    static OwnerDlg* d = [] {
+        auto* dlg = new OwnerDlg;
+        dlg->Create();
+        QCoreApplication::processEvents();
+        return dlg;
+    }();
+    const int n = static_cast<int>(state.range(0));
+    d->asked = 0;
+    for (auto _ : state) ShowRows(*d, n);
+    state.counters["cells_asked_per_fill"] = static_cast<double>(d->asked) / static_cast<double>(state.iterations());
+    const fresh::Result none = fresh::Run("owner", "0");
+    const fresh::Result full = fresh::Run("owner", std::to_string(n));
+    state.counters["peak_MB"] = full.peakBytes / 1e6;
+    state.counters["peak_B_per_row"] = (full.peakBytes - none.peakBytes) / n;
+}
+
+// The child of OwnerDataList: a fresh dialog showing n rows, then its peak memory.
+int OwnerChild(const fresh::ChildArguments& child, int argc, char** argv) {
+    QApplication app(argc, argv);
+    OwnerDlg d;
+    d.Create();
+    QCoreApplication::processEvents();
+    ShowRows(d, std::atoi(child.argument.c_str()));
+    fresh::Report(child.startNs);
+    return 0;
+}
 
 BenchDlg& Dialog() {
     static BenchDlg* dlg = [] {
@@ -179,11 +253,14 @@ void ComboEmptyItemByItem(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(ListRebuild)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OwnerDataList)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(5'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ComboAddString)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ComboEmptyItemByItem)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child))
+        return child.role == "owner" ? OwnerChild(child, argc, argv) : 2;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,29 +1,52 @@
-// The roster window at 10k, 100k and 1M generated students, in a real (offscreen) window:
-//   ResetFilter:  the Key and Value boxes emptied and refilled, then every record's row
-//                 with its six texts, published to the view. Target at 1M: 0.5 s, and
-//                 150 bytes a row beyond the texts (reported as overhead_bytes_per_row).
-//   GpaValue:     the list under the GPA key for one shown value (every student shown so).
-//   GpaKey:       a pick of the GPA key: the Value box filled with each shown GPA once,
-//                 and the list rebuilt for the empty value.
+// The roster window at 10k, 100k and 1M generated students (5M for the start), in a real
+// (offscreen) window, each figure up to the repaint the user waits for:
+//   Start:         a fresh process from its start to the first paint of the filled list (the
+//                  roster read, the indexes, the window), with the process's peak memory; beside
+//                  it the floor, a plain read() of the file into fresh memory. Targets at 1M:
+//                  0.35 s, and 176 MB + 50 bytes a student (beyond_records_B_per_student).
+//   ResetFilter:   the Key and Value boxes emptied and refilled, the list under "All".
+//   CountryIndia:  a pick of the value India under the Country key (half the roster).
+//                  Target at 1M: 20 ms.
+//   ValueBoxOpen:  the Value box under the Name key (a value for nearly every student)
+//                  dropped down and painted. Target at 1M: 100 ms.
+//   GpaValue:      the list under the GPA key for one shown value.
+//   GpaKey:        a pick of the GPA key: the Value box filled with each shown GPA once.
+#include "FreshProcess.h"
+
+#include "GlobalRoster.h"
+#include "RosterFolder.h"
+#include "Students.h"
+
 #include "QuillmereDlg.h"
 #include "SimulateStudents.h"
 #include "StudentStore.h"
 
-#include "platform/ListModel.h"
+#include "platform/ListCtrl.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include <map>
 
 namespace {
 
 class BenchDlg : public CQuillmereDlg {
 public:
+    using CQuillmereDlg::m_comboValue;
     using CQuillmereDlg::m_listStudents;
     using CQuillmereDlg::m_nFilterMode;
     using CQuillmereDlg::m_strValue;
     using CQuillmereDlg::OnCbnSelchangeKey;
+    using CQuillmereDlg::OnCbnSelchangeValue;
+
+    QComboBox* Box(int id) const { return qobject_cast<QComboBox*>(ControlWidget(id)); }
 };
 
 BenchDlg& Window()
@@ -37,23 +60,125 @@ BenchDlg& Window()
     return *dlg;
 }
 
+std::vector<StudentRecord> Generated(std::size_t n)
+{
+    std::vector<StudentRecord> records;
+    records.reserve(n);
+    CrtRandom random(20240);
+    for (std::size_t i = 0; i < n; ++i)
+        records.push_back(MakeRandomStudent(random));
+    return records;
+}
+
 void UseRoster(int n)
 {
     static int current = -1;
     if (current == n)
         return;
-    g_store.m_records.clear();
-    CrtRandom random(20240);
-    for (int i = 0; i < n; ++i)
-        g_store.m_records.push_back(MakeRandomStudent(random));
+    const std::vector<StudentRecord> records = Generated(static_cast<std::size_t>(n));
+    g_store.m_records.assign(records.begin(), records.end());
     g_store.RebuildIndexes();
     current = n;
 }
 
+// The list's changes on screen: its publication, then the paint of its rows.
 void Publish(BenchDlg& dlg)
 {
-    dlg.m_listStudents.Model()->publish();
     QCoreApplication::processEvents();
+    dlg.m_listStudents.View()->viewport()->repaint();
+}
+
+// A roster file of n generated students, written once per run.
+const std::string& RosterFile(int n)
+{
+    static RosterFolder folder;
+    static std::map<int, std::string> files;
+    auto it = files.find(n);
+    if (it == files.end()) {
+        const std::string path = (folder.Dir() / ("roster-" + std::to_string(n) + ".bin")).string();
+        if (!RosterFolder::WriteFileAt(path, Bytes(Generated(static_cast<std::size_t>(n)))))
+            std::abort();
+        it = files.emplace(n, path).first;
+    }
+    return it->second;
+}
+
+// The floor of a start: the file read into fresh memory with one plain read().
+double PlainReadSeconds(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    const off_t size = lseek(fd, 0, SEEK_END);
+    lseek(fd, 0, SEEK_SET);
+    const long long start = fresh::NowNs();
+    void* memory = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    std::size_t got = 0;
+    while (got < static_cast<std::size_t>(size)) {
+        const ssize_t n = read(fd, static_cast<char*>(memory) + got, static_cast<std::size_t>(size) - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    const double seconds = static_cast<double>(fresh::NowNs() - start) / 1e9;
+    munmap(memory, static_cast<std::size_t>(size));
+    close(fd);
+    return seconds;
+}
+
+void Start(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string& path = RosterFile(n);
+    double floor = 0, peak = 0;
+    for (auto _ : state) {
+        const fresh::Result r = fresh::Run("start", path);
+        if (r.seconds < 0) {
+            state.SkipWithError("the fresh window did not report");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        peak = std::max(peak, r.peakBytes);
+        floor += PlainReadSeconds(path);
+    }
+    state.counters["floor_read_ms"] = floor / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["beyond_records_B_per_student"] = (peak - 176.0 * n) / n;
+}
+
+// The child of Start: what the program does from its start to the first paint of the list.
+int StartChild(const fresh::ChildArguments& child, int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    LoadRosterFrom(child.argument);
+    BenchDlg dlg;
+    dlg.Create();
+    QWidget* rows = dlg.m_listStudents.View()->viewport();
+    const int expected = static_cast<int>(g_store.m_records.size());
+    struct FirstFilledPaint : QObject {
+        QAbstractItemView* view;
+        int expected;
+        long long start;
+        bool done = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (!done && e->type() == QEvent::Paint && view->model()->rowCount() == expected) {
+                done = true;
+                // once this paint has run
+                QTimer::singleShot(0, [this] {
+                    fresh::Report(start);
+                    QCoreApplication::quit();
+                });
+            }
+            return false;
+        }
+    } watch;
+    watch.view = dlg.m_listStudents.View();
+    watch.expected = expected;
+    watch.start = child.startNs;
+    rows->installEventFilter(&watch);
+    QTimer::singleShot(30'000, [] { QCoreApplication::exit(1); });
+    const int rc = QApplication::exec();
+    rows->removeEventFilter(&watch);
+    return rc;
 }
 
 void ResetFilter(benchmark::State& state)
@@ -65,10 +190,55 @@ void ResetFilter(benchmark::State& state)
         dlg.ResetFilter();
         Publish(dlg);
     }
-    const qm::ListModel* model = dlg.m_listStudents.Model();
-    state.counters["rows"] = model->rows();
-    state.counters["overhead_bytes_per_row"] = double(model->overheadBytes()) / model->rows();
-    state.counters["text_bytes_per_row"] = double(model->textBytes()) / model->rows();
+    state.counters["rows"] = dlg.m_listStudents.GetItemCount();
+}
+
+// Under `key` (its index in the Key box), as the user's pick of it leaves the window.
+void PickKey(BenchDlg& dlg, int key)
+{
+    dlg.ResetFilter();
+    Publish(dlg);
+    dlg.Box(IDC_COMBO_KEY)->setCurrentIndex(key);
+    dlg.OnCbnSelchangeKey();
+    Publish(dlg);
+}
+
+void CountryIndia(benchmark::State& state)
+{
+    UseRoster(static_cast<int>(state.range(0)));
+    BenchDlg& dlg = Window();
+    PickKey(dlg, 4);  // "Country"
+    QComboBox* value = dlg.Box(IDC_COMBO_VALUE);
+    const int india = value->findText(QStringLiteral("India"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        value->setCurrentIndex(india);
+        state.ResumeTiming();
+        dlg.OnCbnSelchangeValue();
+        Publish(dlg);
+    }
+    state.counters["rows"] = dlg.m_listStudents.GetItemCount();
+}
+
+void ValueBoxOpen(benchmark::State& state)
+{
+    UseRoster(static_cast<int>(state.range(0)));
+    BenchDlg& dlg = Window();
+    QComboBox* value = dlg.Box(IDC_COMBO_VALUE);
+    for (auto _ : state) {
+        // freshly filled, as a pick of the key leaves it: the first opening lays the list out
+        state.PauseTiming();
+        PickKey(dlg, 1);  // "Name"
+        state.ResumeTiming();
+        value->showPopup();
+        QCoreApplication::processEvents();
+        value->view()->viewport()->repaint();
+        state.PauseTiming();
+        value->hidePopup();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["items"] = value->count();
 }
 
 void GpaValue(benchmark::State& state)
@@ -81,14 +251,14 @@ void GpaValue(benchmark::State& state)
         dlg.RefreshList();
         Publish(dlg);
     }
-    state.counters["rows"] = dlg.m_listStudents.Model()->rows();
+    state.counters["rows"] = dlg.m_listStudents.GetItemCount();
 }
 
 void GpaKey(benchmark::State& state)
 {
     UseRoster(static_cast<int>(state.range(0)));
     BenchDlg& dlg = Window();
-    QComboBox* key = qobject_cast<QComboBox*>(dlg.ControlWidget(IDC_COMBO_KEY));
+    QComboBox* key = dlg.Box(IDC_COMBO_KEY);
     for (auto _ : state) {
         state.PauseTiming();
         dlg.ResetFilter();
@@ -102,15 +272,22 @@ void GpaKey(benchmark::State& state)
 
 }  // namespace
 
+BENCHMARK(Start)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(5'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResetFilter)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CountryIndia)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ValueBoxOpen)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);  // each refills the box untimed
 BENCHMARK(GpaValue)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(GpaKey)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);  // each sets up a full list untimed
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child))
+        return child.role == "start" ? StartChild(child, argc, argv) : 2;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
