@@ -7,7 +7,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
@@ -15,9 +18,22 @@
 
 
 namespace qm {
+namespace {
+// Cells without their own focus frame: the list draws one around the whole current row.
+class RowFocusDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell(option);
+        cell.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+};
+}  // namespace
 
 ListView::ListView(QWidget* parent, int id) : QTableView(parent), m_model(new ListModel(this)), m_id(id) {
     setModel(m_model);
+    setItemDelegate(new RowFocusDelegate(this));
     setShowGrid(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
@@ -61,6 +77,22 @@ void ListView::updateRowHeight() {
     opt.text = QStringLiteral("Xg");
     const int h = style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), this).height();
     verticalHeader()->setDefaultSectionSize(std::max(h, fontMetrics().height()));
+}
+
+void ListView::paintEvent(QPaintEvent* e) {
+    QTableView::paintEvent(e);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || m_model->columns() == 0) return;
+    const QRect row = visualRect(m_model->index(current.row(), 0))
+                          .united(visualRect(m_model->index(current.row(), m_model->columns() - 1)));
+    if (!row.intersects(e->rect())) return;
+    QPainter painter(viewport());
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = row;
+    focus.state |= QStyle::State_KeyboardFocusChange;
+    focus.backgroundColor = palette().color(selectionModel()->isRowSelected(current.row(), {}) ? QPalette::Highlight : QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
 void ListView::changeEvent(QEvent* e) {

@@ -30,6 +30,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void changeEvent(QEvent* e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void notify(UINT code, int item, int subItem, QPoint pos);
