@@ -207,8 +207,7 @@ void BM_StoreDelete(benchmark::State& state)
         Check(state, store->EraseRecord(static_cast<int>(store->m_records.size() / 2)));
 }
 
-// Keeps the file at path open until the end of the scope: the floors below rename
-// over it, and what it costs the file system to free it is not part of a rename.
+// Keeps the file at path open until the end of the scope.
 class HeldOpen {
 public:
     explicit HeldOpen(const std::string& path) : m_fd(OpenOrDie(path, O_RDONLY)) {}
@@ -221,11 +220,13 @@ private:
 };
 
 // The floor of a rewrite: size bytes written to a new file, synced and renamed over path.
+// With holdOld the old file stays open across the rename, so that freeing it is not
+// part of the rename.
 void ReplaceWithNewFile(benchmark::State& state, const std::string& path, const std::string& temporary,
-                        const void* data, std::size_t size)
+                        const void* data, std::size_t size, bool holdOld)
 {
     state.PauseTiming();
-    auto old = std::make_unique<HeldOpen>(path);
+    auto old = holdOld ? std::make_unique<HeldOpen>(path) : nullptr;
     state.ResumeTiming();
     const int fd = OpenOrDie(temporary, O_WRONLY | O_CREAT | O_EXCL);
     if (size > 0)
@@ -239,7 +240,8 @@ void ReplaceWithNewFile(benchmark::State& state, const std::string& path, const 
     state.ResumeTiming();
 }
 
-// The whole roster less one record written to a new file, synced and renamed over the old one.
+// The whole roster less one record written to a new file, synced and renamed over the old
+// one, which the rename frees.
 void BM_StoreDeleteFloor(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -248,7 +250,7 @@ void BM_StoreDeleteFloor(benchmark::State& state)
     const RecordArray& records = GeneratedOnce(n);
     std::size_t count = n;
     for (auto _ : state)
-        ReplaceWithNewFile(state, path, temporary, records.data(), --count * sizeof(StudentRecord));
+        ReplaceWithNewFile(state, path, temporary, records.data(), --count * sizeof(StudentRecord), false);
 }
 
 void BM_StoreDeleteAll(benchmark::State& state)
@@ -264,7 +266,7 @@ void BM_StoreDeleteAll(benchmark::State& state)
     }
 }
 
-// An empty file synced and renamed over the whole roster.
+// An empty file synced and renamed over the whole roster, which is freed afterwards.
 void BM_StoreDeleteAllFloor(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -273,7 +275,7 @@ void BM_StoreDeleteAllFloor(benchmark::State& state)
         state.PauseTiming();
         const std::string path = FreshRosterFile(n, "delete-all-floor");
         state.ResumeTiming();
-        ReplaceWithNewFile(state, path, temporary, nullptr, 0);
+        ReplaceWithNewFile(state, path, temporary, nullptr, 0, true);
     }
 }
 
@@ -327,6 +329,9 @@ void RegisterStoreBenchmarks()
                         b->Iterations(n == 1'000'000 ? 8 : 20);
                     else if (rewrites && n == 1'000'000)
                         b->Iterations(8);
+                    // The disk's pace varies from second to second: the median of three runs.
+                    if (n == 1'000'000)
+                        b->Repetitions(3)->ReportAggregatesOnly(true);
                 }
 }
 
