@@ -80,22 +80,33 @@ QMargins FrameMarginsOf(const QWidget* w) {
 }
 }  // namespace
 
-void DialogWindow::placeCentred() {
-    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+QMargins PlaceFrameCentred(QWidget* window) {
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (owner && !owner->isVisible()) owner = nullptr;
     // before it is shown a window's frame is unknown: the owner's is the best guess
-    QMargins frame = FrameMarginsOf(this);
+    QMargins frame = FrameMarginsOf(window);
     if (frame.isNull()) frame = FrameMarginsOf(owner);
     if (frame.isNull()) {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (!(frame = FrameMarginsOf(top)).isNull()) break;
     }
-    QScreen* screen = owner ? owner->screen() : this->screen();
+    QScreen* screen = owner ? owner->screen() : window->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     const QRect over = owner ? owner->frameGeometry() : available;
-    m_frameGuess = frame;
+    const QPoint at = CentredFrameOrigin(over, window->size(), frame, available);
+    // a native window whose frame is not known yet would take a widget's move() for its
+    // client area: tell it the frame's place instead
+    QWindow* native = window->windowHandle();
+    if (native && window->testAttribute(Qt::WA_WState_Created) && FrameMarginsOf(window).isNull())
+        native->setFramePosition(at);
+    else
+        window->move(at);
+    return frame;
+}
+
+void DialogWindow::placeCentred() {
     m_placing = false;
-    move(CentredFrameOrigin(over, size(), frame, available));
+    m_frameGuess = PlaceFrameCentred(this);
     m_placing = !isVisible();
 }
 

@@ -74,4 +74,8 @@ private:
     QMargins m_frameGuess;
 };
 
+// Moves a window that is about to be shown so that its frame is centred over its owner's
+// frame (or the screen's free area); returns the frame margins it assumed.
+QMargins PlaceFrameCentred(QWidget* window);
+
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "DialogWindow.h"
+
 #include "platform/App.h"
 #include "platform/CString.h"
 
@@ -8,6 +10,20 @@
 
 namespace qm {
 namespace {
+// Centres the box's frame over its owner once the box has its size, which a message box
+// settles (wrapping its text) only when it is shown, before it is mapped.
+class CentreWhenShown final : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show) {
+            auto* box = static_cast<QMessageBox*>(o);
+            box->setText(box->text());  // lets the box wrap its text for its final size now
+            PlaceFrameCentred(box);
+        }
+        return false;
+    }
+};
+
 MessageBoxHandler& Handler() {
     static MessageBoxHandler h;
     return h;
@@ -39,6 +55,8 @@ int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& c
         box.setDefaultButton((type & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }
+    CentreWhenShown centre;
+    box.installEventFilter(&centre);
     const int answer = box.exec();
     if (!yesNo) return IDOK;
     return answer == QMessageBox::Yes ? IDYES : IDNO;

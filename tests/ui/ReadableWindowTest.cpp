@@ -8,6 +8,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/Icon.h"
+#include "platform/MessageBox.h"
 
 #include <QAccessible>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 
 namespace {
@@ -190,6 +192,35 @@ private slots:
         QVERIFY2((aboutCentre - FrameCentre(window)).manhattanLength() <= 2 ||
                      (window->frameGeometry().width() > available.width()),
                  qPrintable(QStringLiteral("About at %1,%2").arg(aboutCentre.x()).arg(aboutCentre.y())));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void messageBoxesOpenCentredOverTheirOwner()
+    {
+        GlobalRoster roster(NamedRoster(3));
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QWidget* window = dlg.GetSafeHwnd();
+        window->move(window->pos() + QPoint(-29, 17));
+        QCoreApplication::processEvents();
+        QRect boxFrame;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                boxFrame = box->frameGeometry();
+                box->close();
+            }
+        });
+        // a long text: the box wraps it, and so takes its size, only as it is shown
+        std::string text = "The roster file could not be saved: No space left on device.";
+        for (int i = 0; i < 4; ++i)
+            text += " The change is kept in this window and will be saved with the next change that succeeds.";
+        qm::ShowMessageBox(window, text,
+                           "quillmere", MB_OK | MB_ICONWARNING);
+        QVERIFY(boxFrame.isValid());
+        QVERIFY2((boxFrame.center() - window->frameGeometry().center()).manhattanLength() <= 2 ||
+                     window->frameGeometry().width() > window->screen()->availableGeometry().width(),
+                 qPrintable(QStringLiteral("box at %1,%2 %3x%4").arg(boxFrame.x()).arg(boxFrame.y())
+                                .arg(boxFrame.width()).arg(boxFrame.height())));
         dlg.EndDialog(IDCANCEL);
     }
 
