@@ -88,7 +88,11 @@ BOOL CQuillmereDlg::OnInitDialog()
         pSysMenu->AppendMenu(MF_STRING, IDM_REDO, "&Redo");
         UpdateHistoryMenu();
     }
-    qm::AddAccelerators(*this, {{"Ctrl+Z", IDM_UNDO}, {"Ctrl+Shift+Z", IDM_REDO}, {"Ctrl+Y", IDM_REDO}});
+    // Delete is the desktop's key for removing what is selected in a list.
+    qm::AddAccelerators(*this, {{"Ctrl+Z", IDM_UNDO},
+                                {"Ctrl+Shift+Z", IDM_REDO},
+                                {"Ctrl+Y", IDM_REDO},
+                                {"Del", IDC_BUTTON_DELETE}});
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 

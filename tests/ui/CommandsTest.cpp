@@ -278,6 +278,25 @@ private slots:
         QCOMPARE(w.Column(1), (Texts{"Ann", "Bob", "Dee", "Eve"}));
     }
 
+    // The key acts on the selected row as the button does, and on nothing without one.
+    void deleteKeyDeletesTheSelectedStudent()
+    {
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
+        QVERIFY(Open(w));
+        QVERIFY(w.ClickRow("2"));
+        QTest::keyClick(w.View(), Qt::Key_Delete);
+        std::vector<StudentRecord> expected = FiveStudents();
+        expected.erase(expected.begin() + 1);
+        QCOMPARE(StateOf(roster.Path()).bytes, Bytes(expected));
+        QCOMPARE(w.Column(1), (Texts{"Ann", "Cid", "Dee", "Eve"}));
+
+        const FileState before = StateOf(roster.Path());
+        QTest::keyClick(w.View(), Qt::Key_Delete);
+        QVERIFY(StateOf(roster.Path()) == before);
+        QCOMPARE(w.Column(1), (Texts{"Ann", "Cid", "Dee", "Eve"}));
+    }
+
     void deletingTheLastOfACityEmptiesTheFilteredList()
     {
         const GlobalRoster roster(FiveStudents());
