@@ -1,6 +1,7 @@
 #include "QuillmereApp.h"
 
 #include "InstanceLock.h"
+#include "ProgramResources.h"
 #include "QuillmereDlg.h"
 
 #include "RosterPlace.h"
@@ -26,6 +27,9 @@ BOOL CQuillmereApp::InitInstance()
 {
     // Docks and Wayland compositors match the window to its desktop entry by this name.
     qm::SetDesktopEntry(QUILLMERE_APP_ID);
+    // A message box shown before the window (a refused second copy) carries the icon as well.
+    quillmere::EnsureResources();
+    qm::SetApplicationIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME)));
 
     INITCOMMONCONTROLSEX initCtrls;
     initCtrls.dwSize = sizeof(initCtrls);

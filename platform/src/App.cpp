@@ -74,6 +74,10 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
 namespace qm {
 void SetDesktopEntry(const char* id) { QGuiApplication::setDesktopFileName(QString::fromUtf8(id)); }
 
+void SetApplicationIcon(HICON icon) {
+    if (icon) QGuiApplication::setWindowIcon(icon->icon);
+}
+
 int RunApplication() {
     CWinApp* app = AfxGetApp();
     if (!app) return 1;

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "InstanceLock.h"
 #include "MessageBoxRecorder.h"
+#include "ProgramResources.h"
 #include "QuillmereApp.h"
 #include "ResourceIds.h"
 #include "RosterPlace.h"
@@ -198,6 +199,24 @@ private slots:
         const std::vector<std::string> opened = watch.Opened();
         QVERIFY(Has(opened, "students.bin.lock"));
         QVERIFY(!Has(opened, "students.bin"));
+    }
+
+    // The refusal comes before any window of ours exists: it must not be a box without an icon.
+    void refusalCarriesTheProgramIcon()
+    {
+        DataHome home;
+        WriteRoster(home.Roster(), kThree);
+        const RosterPlace place = LocateRoster(home.Roster());
+        const InstanceLock running(place.lockFile, place.file);
+        QVERIFY(!running.HeldElsewhere());
+        MessageBoxRecorder boxes;
+        QCOMPARE(theApp.InitInstance(), FALSE);
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(boxes.boxes[0].text), QStringLiteral("Quillmere is already running."));
+        quillmere::EnsureResources();
+        const HICON program = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
+        QVERIFY(program);
+        QCOMPARE(QApplication::windowIcon().cacheKey(), program->icon.cacheKey());
     }
 
     void firstCopyLocksBeforeItReads()

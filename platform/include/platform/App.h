@@ -41,6 +41,10 @@ namespace qm {
 // compositors match the program's windows to the entry's name and icon by it.
 void SetDesktopEntry(const char* id);
 
+// The icon of every window that sets none of its own, such as a message box shown before the
+// program's first window.
+void SetApplicationIcon(HICON icon);
+
 // The platform's main() without the process entry, for programs and tests that make their
 // own QApplication: calls the application's InitInstance, then Run when it returned TRUE.
 int RunApplication();
