@@ -442,6 +442,38 @@ void BM_SimulateOnEmptyRoster(benchmark::State& state)
     SetCounters(state);
 }
 
+// Simulate on a roster of n: 250 students added, the list under "All" refilled.
+void BM_Simulate(benchmark::State& state)
+{
+    UseRosterOf(static_cast<std::size_t>(state.range(0)));
+    BenchWindow w;
+    if (!w.Open())
+        state.SkipWithError("the window did not open");
+    for (auto _ : state) {
+        w.OnBnClickedSimulate();
+        BenchWindow::Settle();
+    }
+    SetCounters(state);
+}
+
+// Delete All until the emptied list is on screen; Undo brings the roster back between runs.
+void BM_DeleteAll(benchmark::State& state)
+{
+    UseRosterOf(static_cast<std::size_t>(state.range(0)));
+    BenchWindow w;
+    if (!w.Open())
+        state.SkipWithError("the window did not open");
+    for (auto _ : state) {
+        w.OnBnClickedDeleteAll();
+        BenchWindow::Settle();
+        state.PauseTiming();
+        w.OnUndo();
+        BenchWindow::Settle();
+        state.ResumeTiming();
+    }
+    SetCounters(state);
+}
+
 // Ctrl+Z after Delete All, until the whole roster is listed again.
 void BM_UndoDeleteAll(benchmark::State& state)
 {
@@ -463,7 +495,7 @@ void BM_UndoDeleteAll(benchmark::State& state)
 void Sizes(benchmark::internal::Benchmark* b)
 {
     // wall time: the saves wait for the disk and the indexes are built on two threads
-    b->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 }  // namespace
@@ -471,6 +503,8 @@ void Sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Add)->Apply(Sizes);
 BENCHMARK(BM_Edit)->Apply(Sizes);
 BENCHMARK(BM_Delete)->Apply(Sizes);
+BENCHMARK(BM_Simulate)->Apply(Sizes);
+BENCHMARK(BM_DeleteAll)->Apply(Sizes)->Iterations(8);
 BENCHMARK(BM_SimulateOnEmptyRoster)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A whole rewrite of 1M takes half a second: a few runs are enough.
 BENCHMARK(BM_StoreUndoDeleteAll)->Name("Store/UndoDeleteAll")->Arg(100'000)->Arg(1'000'000)->Iterations(8)
