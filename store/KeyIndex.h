@@ -11,11 +11,6 @@
 #include <string_view>
 #include <vector>
 
-// An index maps each distinct key to the ascending positions of the records that
-// hold it. It is built in one go from the records and stored flat (sorted keys,
-// one shared position array), which is far smaller and faster to build than a
-// node per entry; the mutations below then keep it as a fresh build would make it
-// while moving only what lies behind the change.
 class AgeIndex;
 class GpaIndex;
 class TextIndex;
@@ -25,6 +20,11 @@ class TextIndex;
 void BuildIndexesOfFewKeys(std::span<const StudentRecord> records, AgeIndex& age, GpaIndex& gpa, TextIndex& city,
                            TextIndex& country);
 
+// An index maps each distinct key to the ascending positions of the records that
+// hold it. It is built in one go from the records and stored flat (sorted keys,
+// one shared position array), which is far smaller and faster to build than a
+// node per entry; the mutations below then keep it as a fresh build would make it
+// while moving only what lies behind the change.
 class PositionGroups {
 public:
     std::size_t size() const { return m_starts.empty() ? 0 : m_starts.size() - 1; }
