@@ -9,11 +9,21 @@
 
 namespace {
 
+// Twelve bytes, so that sorting a million of them moves and holds a quarter less
+// memory than with the key as one aligned 64-bit member.
 struct SortItem {
-    uint64_t key;
+    uint32_t keyLow, keyHigh;
     int32_t position;
-    uint32_t length; // of a text key
+
+    SortItem() = default;
+    SortItem(uint64_t key, int32_t p)
+        : keyLow(static_cast<uint32_t>(key)), keyHigh(static_cast<uint32_t>(key >> 32)), position(p)
+    {
+    }
+    uint64_t Key() const { return (uint64_t{keyHigh} << 32) | keyLow; }
+    unsigned Digit(int d) const { return static_cast<unsigned>(Key() >> (8 * d)) & 0xFFu; }
 };
+static_assert(sizeof(SortItem) == 12);
 
 // Stable LSD radix sort on the 64-bit key, a byte a pass; passes in which every
 // key has the same byte are skipped. Positions come in ascending, so equal keys
@@ -26,14 +36,14 @@ void RadixSort(std::vector<SortItem>& items)
     std::array<std::array<uint32_t, 256>, 8> counts{};
     for (const SortItem& item : items)
         for (int d = 0; d < 8; ++d)
-            ++counts[d][(item.key >> (8 * d)) & 0xFF];
+            ++counts[static_cast<std::size_t>(d)][item.Digit(d)];
 
     std::vector<SortItem> scratch(n);
     SortItem* from = items.data();
     SortItem* to = scratch.data();
     for (int d = 0; d < 8; ++d) {
-        auto& count = counts[d];
-        if (count[(from[0].key >> (8 * d)) & 0xFF] == n)
+        auto& count = counts[static_cast<std::size_t>(d)];
+        if (count[from[0].Digit(d)] == n)
             continue;
         uint32_t offset = 0;
         for (uint32_t& c : count) {
@@ -42,7 +52,7 @@ void RadixSort(std::vector<SortItem>& items)
             offset += here;
         }
         for (std::size_t i = 0; i < n; ++i)
-            to[count[(from[i].key >> (8 * d)) & 0xFF]++] = from[i];
+            to[count[from[i].Digit(d)]++] = from[i];
         std::swap(from, to);
     }
     if (from != items.data())
@@ -53,7 +63,7 @@ template <class KeyOf> std::vector<SortItem> SortedByKey(std::size_t n, KeyOf ke
 {
     std::vector<SortItem> items(n);
     for (std::size_t p = 0; p < n; ++p)
-        items[p] = {keyOf(p), static_cast<int32_t>(p), 0};
+        items[p] = SortItem(keyOf(p), static_cast<int32_t>(p));
     RadixSort(items);
     return items;
 }
@@ -507,7 +517,7 @@ void AgeIndex::Build(std::span<const StudentRecord> records)
 void AgeIndex::BuildBySorting(std::span<const StudentRecord> records)
 {
     const auto items = SortedByKey(records.size(), [&](std::size_t p) { return AgeOrderKey(records[p]); });
-    Group(PositionsOf(items), [&](std::size_t i) { return items[i].key != items[i - 1].key; });
+    Group(PositionsOf(items), [&](std::size_t i) { return items[i].Key() != items[i - 1].Key(); });
     FillKeys(records);
 }
 
@@ -569,7 +579,7 @@ void GpaIndex::Build(std::span<const StudentRecord> records)
 void GpaIndex::BuildBySorting(std::span<const StudentRecord> records)
 {
     const auto items = SortedByKey(records.size(), [&](std::size_t p) { return OrderKey(records[p].dGPA); });
-    Group(PositionsOf(items), [&](std::size_t i) { return items[i].key != items[i - 1].key; });
+    Group(PositionsOf(items), [&](std::size_t i) { return items[i].Key() != items[i - 1].Key(); });
     FillKeys(records);
 }
 
@@ -640,22 +650,25 @@ void TextIndex::BuildBySorting(std::span<const StudentRecord> records)
     m_keyStarts.clear();
     auto textAt = [&](int32_t p) { return FieldText(records[p].*m_field); };
     std::vector<SortItem> items(records.size());
-    for (std::size_t p = 0; p < records.size(); ++p) {
-        const std::string_view text = textAt(static_cast<int32_t>(p));
-        items[p] = {TextPrefix(text), static_cast<int32_t>(p), static_cast<uint32_t>(text.size())};
-    }
+    for (std::size_t p = 0; p < records.size(); ++p)
+        items[p] = SortItem(TextPrefix(textAt(static_cast<int32_t>(p))), static_cast<int32_t>(p));
     RadixSort(items);
 
     // Texts have no zero bytes, so equal first eight bytes mean either equal texts
-    // shorter than eight bytes or texts of eight bytes or more: the records
-    // themselves (scattered in memory) are read only for those.
+    // shorter than eight bytes or texts of eight bytes or more (their eighth byte is
+    // not zero): the records themselves (scattered in memory) are read only for those.
+    std::size_t prefixes = items.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < items.size(); ++i)
+        prefixes += items[i].Key() != items[i - 1].Key();
     m_starts.clear();
+    m_starts.reserve(prefixes + 1);
     for (std::size_t a = 0; a < items.size();) {
+        const uint64_t prefix = items[a].Key();
         std::size_t b = a + 1;
-        while (b < items.size() && items[b].key == items[a].key)
+        while (b < items.size() && items[b].Key() == prefix)
             ++b;
         m_starts.push_back(static_cast<uint32_t>(a));
-        if (items[a].length >= 8) {
+        if ((prefix & 0xFF) != 0) {
             const std::string_view first = textAt(items[a].position);
             bool allSame = true;
             for (std::size_t i = a + 1; i < b && allSame; ++i)
@@ -674,19 +687,35 @@ void TextIndex::BuildBySorting(std::span<const StudentRecord> records)
     m_starts.push_back(static_cast<uint32_t>(items.size()));
     m_starts.shrink_to_fit();
 
-    m_keyStarts.reserve(size() + 1);
+    // The keys' sizes first, so that the arena is made once at its size: growing it
+    // would for a moment hold twice the keys of a million names.
+    auto shortLength = [](uint64_t prefix) { // of a text that the prefix holds whole
+        std::size_t length = 0;
+        while (length < 8 && ((prefix >> (56 - 8 * length)) & 0xFF) != 0)
+            ++length;
+        return length;
+    };
+    auto isShort = [](uint64_t prefix) { return (prefix & 0xFF) == 0; };
+    m_keyStarts.resize(size() + 1);
+    std::size_t bytes = 0;
     for (std::size_t g = 0; g < size(); ++g) {
-        m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));
+        m_keyStarts[g] = static_cast<uint32_t>(bytes);
         const SortItem& first = items[m_starts[g]];
-        if (first.length < 8) { // the prefix holds the whole text
-            for (uint32_t i = 0; i < first.length; ++i)
-                m_arena.push_back(static_cast<char>(first.key >> (56 - 8 * i)));
+        bytes += isShort(first.Key()) ? shortLength(first.Key()) : textAt(first.position).size();
+    }
+    m_keyStarts[size()] = static_cast<uint32_t>(bytes);
+    m_arena.resize(bytes);
+    for (std::size_t g = 0; g < size(); ++g) {
+        const SortItem& first = items[m_starts[g]];
+        char* to = m_arena.data() + m_keyStarts[g];
+        if (isShort(first.Key())) {
+            for (std::size_t i = 0; i < shortLength(first.Key()); ++i)
+                to[i] = static_cast<char>(first.Key() >> (56 - 8 * i));
         } else {
-            m_arena += textAt(first.position);
+            const std::string_view text = textAt(first.position);
+            std::memcpy(to, text.data(), text.size());
         }
     }
-    m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));
-    m_arena.shrink_to_fit();
     m_positions = PositionsOf(items);
 }
 
