@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <cstdlib>
@@ -394,11 +395,18 @@ void BM_Edit(benchmark::State& state)
     BenchWindow w;
     if (!w.Open())
         state.SkipWithError("the window did not open");
+    bool flip = false;
     for (auto _ : state) {
         state.PauseTiming();
         w.SelectFirstRow();
         state.ResumeTiming();
-        const WhenModalOpens answer(PressOk);
+        flip = !flip;
+        // A real change, so that the indexes move and the record is written.
+        const WhenModalOpens answer([flip](QWidget* dialog) {
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("qm_control_%1").arg(IDC_EDIT_NAME)))
+                name->setText(flip ? QStringLiteral("Bench A") : QStringLiteral("Bench B"));
+            PressOk(dialog);
+        });
         w.OnBnClickedEdit();
         BenchWindow::Settle();
     }
