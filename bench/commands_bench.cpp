@@ -370,36 +370,43 @@ void PressOk(QWidget* dialog)
         ok->click();
 }
 
-void SetCounters(benchmark::State& state)
+// A window over a roster of state.range(0) students; `command` runs once a run, each up to
+// the repaint that follows it, with any preparation it does in paused time.
+template <class Command> void InWindow(benchmark::State& state, Command command)
 {
+    UseRosterOf(static_cast<std::size_t>(state.range(0)));
+    BenchWindow w;
+    if (!w.Open()) {
+        state.SkipWithError("the window did not open");
+        return;
+    }
+    for (auto _ : state) {
+        command(state, w);
+        BenchWindow::Settle();
+    }
     state.counters["records"] = static_cast<double>(g_store.m_records.size());
+}
+
+void SelectFirstRowPaused(benchmark::State& state, BenchWindow& w)
+{
+    state.PauseTiming();
+    w.SelectFirstRow();
+    state.ResumeTiming();
 }
 
 void BM_Add(benchmark::State& state)
 {
-    UseRosterOf(static_cast<std::size_t>(state.range(0)));
-    BenchWindow w;
-    if (!w.Open())
-        state.SkipWithError("the window did not open");
-    for (auto _ : state) {
+    InWindow(state, [](benchmark::State&, BenchWindow& w) {
         const WhenModalOpens answer(PressOk);
         w.OnBnClickedAdd();
-        BenchWindow::Settle();
-    }
-    SetCounters(state);
+    });
 }
 
 void BM_Edit(benchmark::State& state)
 {
-    UseRosterOf(static_cast<std::size_t>(state.range(0)));
-    BenchWindow w;
-    if (!w.Open())
-        state.SkipWithError("the window did not open");
     bool flip = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.SelectFirstRow();
-        state.ResumeTiming();
+    InWindow(state, [&flip](benchmark::State& s, BenchWindow& w) {
+        SelectFirstRowPaused(s, w);
         flip = !flip;
         // A real change, so that the indexes move and the record is written.
         const WhenModalOpens answer([flip](QWidget* dialog) {
@@ -408,26 +415,45 @@ void BM_Edit(benchmark::State& state)
             PressOk(dialog);
         });
         w.OnBnClickedEdit();
-        BenchWindow::Settle();
-    }
-    SetCounters(state);
+    });
 }
 
 void BM_Delete(benchmark::State& state)
 {
-    UseRosterOf(static_cast<std::size_t>(state.range(0)));
-    BenchWindow w;
-    if (!w.Open())
-        state.SkipWithError("the window did not open");
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.SelectFirstRow();
-        state.ResumeTiming();
+    InWindow(state, [](benchmark::State& s, BenchWindow& w) {
+        SelectFirstRowPaused(s, w);
         w.OnBnClickedDelete();
-        BenchWindow::Settle();
-    }
-    SetCounters(state);
+    });
 }
+
+// 250 students added, the list under "All" refilled.
+void BM_Simulate(benchmark::State& state)
+{
+    InWindow(state, [](benchmark::State&, BenchWindow& w) { w.OnBnClickedSimulate(); });
+}
+
+// Delete All, then Ctrl+Z, until the list shows the change; one of the two is timed.
+void DeleteAllThenUndo(benchmark::State& state, bool timeUndo)
+{
+    InWindow(state, [timeUndo](benchmark::State& s, BenchWindow& w) {
+        if (timeUndo)
+            s.PauseTiming();
+        w.OnBnClickedDeleteAll();
+        BenchWindow::Settle();
+        if (timeUndo)
+            s.ResumeTiming();
+        else
+            s.PauseTiming();
+        w.OnUndo();
+        if (!timeUndo) {
+            BenchWindow::Settle();
+            s.ResumeTiming();
+        }
+    });
+}
+
+void BM_DeleteAll(benchmark::State& state) { DeleteAllThenUndo(state, false); }
+void BM_UndoDeleteAll(benchmark::State& state) { DeleteAllThenUndo(state, true); }
 
 void BM_SimulateOnEmptyRoster(benchmark::State& state)
 {
@@ -447,57 +473,7 @@ void BM_SimulateOnEmptyRoster(benchmark::State& state)
         w.OnBnClickedSimulate();
         BenchWindow::Settle();
     }
-    SetCounters(state);
-}
-
-// Simulate on a roster of n: 250 students added, the list under "All" refilled.
-void BM_Simulate(benchmark::State& state)
-{
-    UseRosterOf(static_cast<std::size_t>(state.range(0)));
-    BenchWindow w;
-    if (!w.Open())
-        state.SkipWithError("the window did not open");
-    for (auto _ : state) {
-        w.OnBnClickedSimulate();
-        BenchWindow::Settle();
-    }
-    SetCounters(state);
-}
-
-// Delete All until the emptied list is on screen; Undo brings the roster back between runs.
-void BM_DeleteAll(benchmark::State& state)
-{
-    UseRosterOf(static_cast<std::size_t>(state.range(0)));
-    BenchWindow w;
-    if (!w.Open())
-        state.SkipWithError("the window did not open");
-    for (auto _ : state) {
-        w.OnBnClickedDeleteAll();
-        BenchWindow::Settle();
-        state.PauseTiming();
-        w.OnUndo();
-        BenchWindow::Settle();
-        state.ResumeTiming();
-    }
-    SetCounters(state);
-}
-
-// Ctrl+Z after Delete All, until the whole roster is listed again.
-void BM_UndoDeleteAll(benchmark::State& state)
-{
-    UseRosterOf(static_cast<std::size_t>(state.range(0)));
-    BenchWindow w;
-    if (!w.Open())
-        state.SkipWithError("the window did not open");
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.OnBnClickedDeleteAll();
-        BenchWindow::Settle();
-        state.ResumeTiming();
-        w.OnUndo();
-        BenchWindow::Settle();
-    }
-    SetCounters(state);
+    state.counters["records"] = static_cast<double>(g_store.m_records.size());
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
