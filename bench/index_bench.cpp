@@ -45,6 +45,15 @@ void BM_BuildCountry(benchmark::State& state) { BuildOne(state, &CStudentStore::
 void BM_BuildAge(benchmark::State& state) { BuildOne(state, &CStudentStore::m_ageIndex); }
 void BM_BuildGpa(benchmark::State& state) { BuildOne(state, &CStudentStore::m_gpaIndex); }
 
+// Age, GPA, city and country together, as RebuildIndexes builds them beside the names.
+void BM_BuildFewKeys(benchmark::State& state)
+{
+    CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        BuildIndexesOfFewKeys(store.m_records, store.m_ageIndex, store.m_gpaIndex, store.m_cityIndex,
+                              store.m_countryIndex);
+}
+
 } // namespace
 
 BENCHMARK(BM_BuildName)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
@@ -52,6 +61,7 @@ BENCHMARK(BM_BuildCity)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildCountry)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAge)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildGpa)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFewKeys)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildIndexes)
     ->Arg(10'000)
     ->Arg(100'000)

@@ -201,13 +201,15 @@ template <class T, class K> std::vector<Piece<T>> SinglePieces(std::span<const s
 
 // Groups positions by key without sorting them, for as long as there are few
 // distinct keys: a hash table small enough to stay in the core's cache gives each
-// position its key's number, and a counting scatter then lays the groups out.
+// position its key's number (in ids, scratch the caller may reuse for the next
+// index), and a counting scatter then lays the groups out.
 template <class Key> class FewKeys {
 public:
-    explicit FewKeys(std::size_t n) : m_slots(kSlots, kEmpty), m_ids(n) {}
+    explicit FewKeys(std::vector<uint16_t>& ids) : m_slots(kSlots, kEmpty), m_ids(ids) {}
 
-    // False, from then on, once there are too many distinct keys.
-    bool Add(std::size_t position, const Key& key)
+    // Positions come in one after another from 0. False, from then on, once there
+    // are too many distinct keys.
+    bool Add(const Key& key)
     {
         for (std::size_t h = HashOf(key) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
             uint16_t id = m_slots[h];
@@ -221,7 +223,7 @@ public:
             } else if (!(m_keys[id] == key)) {
                 continue;
             }
-            m_ids[position] = id;
+            m_ids.push_back(id);
             ++m_counts[id];
             return true;
         }
@@ -252,7 +254,7 @@ private:
     std::vector<Key> m_keys;
     std::vector<uint32_t> m_counts;
     std::vector<uint16_t> m_slots;
-    std::vector<uint16_t> m_ids;
+    std::vector<uint16_t>& m_ids;
 };
 
 uint64_t AgeOrderKey(const StudentRecord& record)
@@ -280,11 +282,14 @@ void PositionGroups::Group(std::vector<int32_t>&& sortedPositions, IsNewKey isNe
     m_starts.shrink_to_fit();
 }
 
-template <class KeyOf> bool PositionGroups::GroupFewKeys(std::size_t n, KeyOf keyOf)
+template <class KeyOf> bool PositionGroups::GroupFewKeys(std::size_t n, KeyOf keyOf, std::vector<uint16_t>& ids)
 {
-    FewKeys<decltype(keyOf(std::size_t{}))> grouping(n);
+    // Reserved, not filled: a field of many keys touches only the part it got through.
+    ids.clear();
+    ids.reserve(n);
+    FewKeys<decltype(keyOf(std::size_t{}))> grouping(ids);
     for (std::size_t p = 0; p < n; ++p)
-        if (!grouping.Add(p, keyOf(p)))
+        if (!grouping.Add(keyOf(p)))
             return false;
     grouping.Finish(m_starts, m_positions);
     return true;
@@ -508,7 +513,13 @@ void AgeIndex::Clear()
 
 void AgeIndex::Build(std::span<const StudentRecord> records)
 {
-    if (GroupFewKeys(records.size(), [&](std::size_t p) { return AgeOrderKey(records[p]); }))
+    std::vector<uint16_t> ids;
+    Build(records, ids);
+}
+
+void AgeIndex::Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids)
+{
+    if (GroupFewKeys(records.size(), [&](std::size_t p) { return AgeOrderKey(records[p]); }, ids))
         FillKeys(records);
     else
         BuildBySorting(records);
@@ -570,7 +581,13 @@ void GpaIndex::Clear()
 
 void GpaIndex::Build(std::span<const StudentRecord> records)
 {
-    if (GroupFewKeys(records.size(), [&](std::size_t p) { return OrderKey(records[p].dGPA); }))
+    std::vector<uint16_t> ids;
+    Build(records, ids);
+}
+
+void GpaIndex::Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids)
+{
+    if (GroupFewKeys(records.size(), [&](std::size_t p) { return OrderKey(records[p].dGPA); }, ids))
         FillKeys(records);
     else
         BuildBySorting(records);
@@ -626,7 +643,13 @@ void TextIndex::Clear()
 
 void TextIndex::Build(std::span<const StudentRecord> records)
 {
-    if (GroupFewKeys(records.size(), [&](std::size_t p) { return KeyOf(records[p]); }))
+    std::vector<uint16_t> ids;
+    Build(records, ids);
+}
+
+void TextIndex::Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids)
+{
+    if (GroupFewKeys(records.size(), [&](std::size_t p) { return KeyOf(records[p]); }, ids))
         FillKeys(records);
     else
         BuildBySorting(records);
@@ -780,29 +803,11 @@ void TextIndex::EraseKeys(std::span<const std::size_t> groups)
 void BuildIndexesOfFewKeys(std::span<const StudentRecord> records, AgeIndex& age, GpaIndex& gpa, TextIndex& city,
                            TextIndex& country)
 {
-    const std::size_t n = records.size();
-    FewKeys<uint64_t> ages(n), gpas(n);
-    FewKeys<std::string_view> cities(n), countries(n);
-    bool agesFew = true, gpasFew = true, citiesFew = true, countriesFew = true;
-    for (std::size_t p = 0; p < n && (agesFew || gpasFew || citiesFew || countriesFew); ++p) {
-        const StudentRecord& record = records[p];
-        agesFew = agesFew && ages.Add(p, AgeOrderKey(record));
-        gpasFew = gpasFew && gpas.Add(p, GpaIndex::OrderKey(record.dGPA));
-        citiesFew = citiesFew && cities.Add(p, city.KeyOf(record));
-        countriesFew = countriesFew && countries.Add(p, country.KeyOf(record));
-    }
-    auto finish = [&](auto& index, const auto& grouping, bool few) {
-        if (few) {
-            grouping.Finish(index.m_starts, index.m_positions);
-            index.FillKeys(records);
-        } else {
-            index.BuildBySorting(records);
-        }
-    };
-    finish(age, ages, agesFew);
-    finish(gpa, gpas, gpasFew);
-    finish(city, cities, citiesFew);
-    finish(country, countries, countriesFew);
+    std::vector<uint16_t> ids;
+    age.Build(records, ids);
+    gpa.Build(records, ids);
+    city.Build(records, ids);
+    country.Build(records, ids);
 }
 
 template class MutableIndex<AgeIndex, int32_t>;

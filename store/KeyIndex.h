@@ -15,8 +15,8 @@ class AgeIndex;
 class GpaIndex;
 class TextIndex;
 
-// Builds these four at once: in most rosters their fields hold few distinct values,
-// and one pass over the records then groups them all.
+// Builds these four one after another, on one scratch array the size of the roster
+// that each of them reuses.
 void BuildIndexesOfFewKeys(std::span<const StudentRecord> records, AgeIndex& age, GpaIndex& gpa, TextIndex& city,
                            TextIndex& country);
 
@@ -48,8 +48,9 @@ protected:
     template <class IsNewKey> void Group(std::vector<int32_t>&& sortedPositions, IsNewKey isNewKey);
     // Groups positions 0..n-1 by keyOf(position) when there are few distinct keys
     // (ordered by their operator<), without sorting the positions; false, with
-    // nothing changed, when there are too many for that to pay.
-    template <class KeyOf> bool GroupFewKeys(std::size_t n, KeyOf keyOf);
+    // nothing changed, when there are too many for that to pay. ids is scratch space,
+    // kept for the next build.
+    template <class KeyOf> bool GroupFewKeys(std::size_t n, KeyOf keyOf, std::vector<uint16_t>& ids);
     PositionList ListAt(std::size_t group) const;
 
     // Every position at or above from moves by delta.
@@ -124,6 +125,7 @@ public:
 private:
     friend class MutableIndex<AgeIndex, int32_t>;
     friend void BuildIndexesOfFewKeys(std::span<const StudentRecord>, AgeIndex&, GpaIndex&, TextIndex&, TextIndex&);
+    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
     void BuildBySorting(std::span<const StudentRecord> records);
     // Each group's key from its first record.
     void FillKeys(std::span<const StudentRecord> records);
@@ -157,6 +159,7 @@ public:
 private:
     friend class MutableIndex<GpaIndex, double>;
     friend void BuildIndexesOfFewKeys(std::span<const StudentRecord>, AgeIndex&, GpaIndex&, TextIndex&, TextIndex&);
+    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
     void BuildBySorting(std::span<const StudentRecord> records);
     void FillKeys(std::span<const StudentRecord> records);
     static double KeyOf(const StudentRecord& record) { return record.dGPA; }
@@ -191,6 +194,7 @@ public:
 private:
     friend class MutableIndex<TextIndex, std::string_view>;
     friend void BuildIndexesOfFewKeys(std::span<const StudentRecord>, AgeIndex&, GpaIndex&, TextIndex&, TextIndex&);
+    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
     // For a field of many distinct texts, such as names.
     void BuildBySorting(std::span<const StudentRecord> records);
     void FillKeys(std::span<const StudentRecord> records);
