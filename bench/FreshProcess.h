@@ -1,8 +1,8 @@
 // One measurement in a fresh process, as a user meets the program when it starts: the
 // benchmark runs its own binary again with "--fresh <role> <argument>", and the child reports
-// the time since the parent started it and its peak memory, then ends as usual. The peak is
-// the kernel's high-water mark of the child's own memory (VmHWM): getrusage's ru_maxrss
-// would keep the parent's peak across the exec.
+// the time since the parent started it, its peak memory and its memory at the report, then
+// ends as usual. The peak is the kernel's high-water mark of the child's own memory (VmHWM):
+// getrusage's ru_maxrss would keep the parent's peak across the exec.
 #pragma once
 
 #include <spawn.h>
@@ -29,17 +29,22 @@ inline long long NowNs()
 struct Result {
     double seconds = -1;  // from the parent's spawn to the child's report
     double peakBytes = -1;
+    double residentBytes = -1;  // at the report
 };
 
-// The peak resident memory of this process since its exec, in kB.
-inline long PeakKb()
+// A line of this process's /proc status, in kB: "VmHWM" its peak resident memory since
+// its exec, "VmRSS" its resident memory now.
+inline long StatusKb(const char* field)
 {
     long kb = -1;
     if (FILE* status = std::fopen("/proc/self/status", "r")) {
         char line[256];
+        const std::size_t length = std::strlen(field);
         while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+                kb = std::atol(line + length + 1);
                 break;
+            }
         std::fclose(status);
     }
     return kb;
@@ -49,7 +54,7 @@ inline long PeakKb()
 inline void Report(long long startNs)
 {
     const long long elapsed = NowNs() - startNs;
-    std::printf("%lld %ld\n", elapsed, PeakKb());
+    std::printf("%lld %ld %ld\n", elapsed, StatusKb("VmHWM"), StatusKb("VmRSS"));
     std::fflush(stdout);
 }
 
@@ -82,9 +87,11 @@ inline Result Run(const std::string& role, const std::string& argument)
         int status = 0;
         waitpid(pid, &status, 0);
         long long ns = 0;
-        long peakKb = 0;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(text, "%lld %ld", &ns, &peakKb) == 2)
-            result = {static_cast<double>(ns) / 1e9, static_cast<double>(peakKb) * 1024.0};
+        long peakKb = 0, residentKb = 0;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+            std::sscanf(text, "%lld %ld %ld", &ns, &peakKb, &residentKb) == 3)
+            result = {static_cast<double>(ns) / 1e9, static_cast<double>(peakKb) * 1024.0,
+                      static_cast<double>(residentKb) * 1024.0};
     }
     close(out[0]);
     return result;

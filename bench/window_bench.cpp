@@ -11,8 +11,12 @@
 //                  dropped down and painted. Target at 1M: 100 ms.
 //   GpaValue:      the list under the GPA key for one shown value.
 //   GpaKey:        a pick of the GPA key: the Value box filled with each shown GPA once.
+//   Commands:      the memory of a fresh process after its start and after Add, Edit, Delete
+//                  and Simulate three times over, on a copy of the roster; target: no growth
+//                  beyond what the commands added.
 #include "FreshProcess.h"
 
+#include "Dialogs.h"
 #include "GlobalRoster.h"
 #include "RosterFolder.h"
 #include "Students.h"
@@ -21,6 +25,7 @@
 #include "SimulateStudents.h"
 #include "StudentStore.h"
 
+#include "platform/App.h"
 #include "platform/ListCtrl.h"
 
 #include <benchmark/benchmark.h>
@@ -28,12 +33,16 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -43,6 +52,10 @@ public:
     using CQuillmereDlg::m_listStudents;
     using CQuillmereDlg::m_nFilterMode;
     using CQuillmereDlg::m_strValue;
+    using CQuillmereDlg::OnBnClickedAdd;
+    using CQuillmereDlg::OnBnClickedDelete;
+    using CQuillmereDlg::OnBnClickedEdit;
+    using CQuillmereDlg::OnBnClickedSimulate;
     using CQuillmereDlg::OnCbnSelchangeKey;
     using CQuillmereDlg::OnCbnSelchangeValue;
 
@@ -181,6 +194,76 @@ int StartChild(const fresh::ChildArguments& child, int argc, char** argv)
     return rc;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Commands(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string& path = RosterFile(n);
+    const std::string copy = path + ".commands";
+    std::vector<double> started, after, peaks;
+    for (auto _ : state) {
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        const fresh::Result start = fresh::Run("start", copy);
+        const fresh::Result r = fresh::Run("commands", copy);
+        if (start.seconds < 0 || r.seconds < 0) {
+            state.SkipWithError("a fresh window did not report");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        started.push_back(start.residentBytes);
+        after.push_back(r.residentBytes);
+        peaks.push_back(r.peakBytes);
+    }
+    state.counters["resident_after_start_MB"] = Median(started) / 1e6;
+    state.counters["resident_after_commands_MB"] = Median(after) / 1e6;
+    state.counters["peak_MB"] = Median(peaks) / 1e6;
+    // the commands add 3 x 250 students net, 176 bytes each in the records alone
+    state.counters["growth_MB"] = (Median(after) - Median(started)) / 1e6;
+}
+
+// The child of Commands: the started window, then Add, Edit (of the first row), Delete (of
+// the first row) and Simulate three times over, each up to the repaint of its list.
+int CommandsChild(const fresh::ChildArguments& child, int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    LoadRosterFrom(child.argument);
+    BenchDlg dlg;
+    dlg.Create();
+    Publish(dlg);
+    const auto pressOk = [](QWidget* form) {
+        if (auto* ok = form->findChild<QPushButton*>(QStringLiteral("qm_control_%1").arg(IDOK)))
+            ok->click();
+    };
+    const auto selectFirstRow = [&] {
+        dlg.m_listStudents.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    };
+    for (int round = 0; round < 3; ++round) {
+        {
+            const WhenModalOpens answer(pressOk);
+            dlg.OnBnClickedAdd();
+        }
+        Publish(dlg);
+        selectFirstRow();
+        {
+            const WhenModalOpens answer(pressOk);
+            dlg.OnBnClickedEdit();
+        }
+        Publish(dlg);
+        selectFirstRow();
+        dlg.OnBnClickedDelete();
+        Publish(dlg);
+        dlg.OnBnClickedSimulate();
+        Publish(dlg);
+    }
+    fresh::Report(child.startNs);
+    return 0;
+}
+
 void ResetFilter(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -273,6 +356,7 @@ void GpaKey(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(Start)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(5'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Commands)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResetFilter)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountryIndia)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ValueBoxOpen)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);  // each refills the box untimed
@@ -282,8 +366,12 @@ BENCHMARK(GpaKey)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kM
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child))
-        return child.role == "start" ? StartChild(child, argc, argv) : 2;
+    if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child)) {
+        qm::PrepareProcess();  // as the program's main() does
+        return child.role == "start"      ? StartChild(child, argc, argv)
+               : child.role == "commands" ? CommandsChild(child, argc, argv)
+                                          : 2;
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <system_error>
 
@@ -76,6 +77,13 @@ void SetDesktopEntry(const char* id) { QGuiApplication::setDesktopFileName(QStri
 
 void SetApplicationIcon(HICON icon) {
     if (icon) QGuiApplication::setWindowIcon(icon->icon);
+}
+
+void PrepareProcess() {
+    // glibc raises its mapping threshold after the first large block is freed; arrays of a
+    // big roster that are reallocated as they grow then leave their old blocks resident in
+    // the heap, and the process grows with every such change. A fixed threshold keeps it off.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
 int RunApplication() {

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    qm::PrepareProcess();
     QApplication app(argc, argv);
     return qm::RunApplication();
 }

@@ -48,4 +48,9 @@ void SetApplicationIcon(HICON icon);
 // The platform's main() without the process entry, for programs and tests that make their
 // own QApplication: calls the application's InitInstance, then Run when it returned TRUE.
 int RunApplication();
+
+// What main() sets for the whole process before anything else; a benchmark that stands for
+// the program sets it too. Large blocks always get a mapping of their own, which goes back
+// to the system when freed.
+void PrepareProcess();
 }
