@@ -45,13 +45,17 @@ void BM_BuildCountry(benchmark::State& state) { BuildOne(state, &CStudentStore::
 void BM_BuildAge(benchmark::State& state) { BuildOne(state, &CStudentStore::m_ageIndex); }
 void BM_BuildGpa(benchmark::State& state) { BuildOne(state, &CStudentStore::m_gpaIndex); }
 
-// Age, GPA, city and country together, as RebuildIndexes builds them beside the names.
-void BM_BuildFewKeys(benchmark::State& state)
+// GPA, city and country one after another on one scratch array, as RebuildIndexes builds
+// them beside the names and the ages.
+void BM_BuildGpaCityCountry(benchmark::State& state)
 {
     CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state)
-        BuildIndexesOfFewKeys(store.m_records, store.m_ageIndex, store.m_gpaIndex, store.m_cityIndex,
-                              store.m_countryIndex);
+    std::vector<uint16_t> ids;
+    for (auto _ : state) {
+        store.m_gpaIndex.Build(store.m_records, ids);
+        store.m_cityIndex.Build(store.m_records, ids);
+        store.m_countryIndex.Build(store.m_records, ids);
+    }
 }
 
 } // namespace
@@ -61,7 +65,7 @@ BENCHMARK(BM_BuildCity)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildCountry)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAge)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildGpa)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildFewKeys)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildGpaCityCountry)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildIndexes)
     ->Arg(10'000)
     ->Arg(100'000)

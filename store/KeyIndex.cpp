@@ -800,16 +800,6 @@ void TextIndex::EraseKeys(std::span<const std::size_t> groups)
     m_arena.resize(write);
 }
 
-void BuildIndexesOfFewKeys(std::span<const StudentRecord> records, AgeIndex& age, GpaIndex& gpa, TextIndex& city,
-                           TextIndex& country)
-{
-    std::vector<uint16_t> ids;
-    age.Build(records, ids);
-    gpa.Build(records, ids);
-    city.Build(records, ids);
-    country.Build(records, ids);
-}
-
 template class MutableIndex<AgeIndex, int32_t>;
 template class MutableIndex<GpaIndex, double>;
 template class MutableIndex<TextIndex, std::string_view>;

@@ -11,15 +11,6 @@
 #include <string_view>
 #include <vector>
 
-class AgeIndex;
-class GpaIndex;
-class TextIndex;
-
-// Builds these four one after another, on one scratch array the size of the roster
-// that each of them reuses.
-void BuildIndexesOfFewKeys(std::span<const StudentRecord> records, AgeIndex& age, GpaIndex& gpa, TextIndex& city,
-                           TextIndex& country);
-
 // An index maps each distinct key to the ascending positions of the records that
 // hold it. It is built in one go from the records and stored flat (sorted keys,
 // one shared position array), which is far smaller and faster to build than a
@@ -116,6 +107,9 @@ private:
 class AgeIndex : public MutableIndex<AgeIndex, int32_t> {
 public:
     void Build(std::span<const StudentRecord> records);
+    // The same on scratch space the size of the roster, which builds of several indexes one
+    // after another can share.
+    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
     void Clear();
     int32_t KeyAt(std::size_t group) const { return m_keys[group]; }
     IndexEntry<int32_t> EntryAt(std::size_t g) const { return {KeyAt(g), PositionsAt(g)}; }
@@ -124,8 +118,6 @@ public:
 
 private:
     friend class MutableIndex<AgeIndex, int32_t>;
-    friend void BuildIndexesOfFewKeys(std::span<const StudentRecord>, AgeIndex&, GpaIndex&, TextIndex&, TextIndex&);
-    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
     void BuildBySorting(std::span<const StudentRecord> records);
     // Each group's key from its first record.
     void FillKeys(std::span<const StudentRecord> records);
@@ -147,6 +139,9 @@ private:
 class GpaIndex : public MutableIndex<GpaIndex, double> {
 public:
     void Build(std::span<const StudentRecord> records);
+    // The same on scratch space the size of the roster, which builds of several indexes one
+    // after another can share.
+    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
     void Clear();
     double KeyAt(std::size_t group) const { return m_keys[group]; }
     IndexEntry<double> EntryAt(std::size_t g) const { return {KeyAt(g), PositionsAt(g)}; }
@@ -158,8 +153,6 @@ public:
 
 private:
     friend class MutableIndex<GpaIndex, double>;
-    friend void BuildIndexesOfFewKeys(std::span<const StudentRecord>, AgeIndex&, GpaIndex&, TextIndex&, TextIndex&);
-    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
     void BuildBySorting(std::span<const StudentRecord> records);
     void FillKeys(std::span<const StudentRecord> records);
     static double KeyOf(const StudentRecord& record) { return record.dGPA; }
@@ -182,6 +175,9 @@ public:
     explicit TextIndex(Field field) : m_field(field) {}
 
     void Build(std::span<const StudentRecord> records);
+    // The same on scratch space the size of the roster, which builds of several indexes one
+    // after another can share.
+    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
     void Clear();
     std::string_view KeyAt(std::size_t group) const
     {
@@ -193,8 +189,6 @@ public:
 
 private:
     friend class MutableIndex<TextIndex, std::string_view>;
-    friend void BuildIndexesOfFewKeys(std::span<const StudentRecord>, AgeIndex&, GpaIndex&, TextIndex&, TextIndex&);
-    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
     // For a field of many distinct texts, such as names.
     void BuildBySorting(std::span<const StudentRecord> records);
     void FillKeys(std::span<const StudentRecord> records);

@@ -314,12 +314,21 @@ void CStudentStore::ClearIndexes()
 void CStudentStore::RebuildIndexes()
 {
     ClearIndexes();
-    // On a large roster the names, which take the longest, are built beside the
-    // other four.
+    // On a large roster the names, which take the longest, and the ages are built beside
+    // the other three; each side builds one index after another on one scratch array.
     constexpr std::size_t kWorthAThread = 50'000;
     const std::function<void()> builds[] = {
-        [this] { m_nameIndex.Build(m_records); },
-        [this] { BuildIndexesOfFewKeys(m_records, m_ageIndex, m_gpaIndex, m_cityIndex, m_countryIndex); },
+        [this] {
+            std::vector<uint16_t> ids;
+            m_nameIndex.Build(m_records, ids);
+            m_ageIndex.Build(m_records, ids);
+        },
+        [this] {
+            std::vector<uint16_t> ids;
+            m_gpaIndex.Build(m_records, ids);
+            m_cityIndex.Build(m_records, ids);
+            m_countryIndex.Build(m_records, ids);
+        },
     };
     std::array<bool, std::size(builds)> built{};
     auto run = [&](std::size_t i) {
