@@ -68,6 +68,10 @@ TEST_F(RosterFixture, SaveBeyondTheFileSizeLimitFailsAndIsTold)
 {
     WriteFile(Bytes(kTwo));
     const std::string before = ReadFile();
+    // A child started afresh, with its own folder, which checks the file itself: the store
+    // ignores the signal once a process, and a forked child of a run that has saved before
+    // would inherit that as done.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::signal(SIGXFSZ, SIG_DFL);
@@ -83,11 +87,14 @@ TEST_F(RosterFixture, SaveBeyondTheFileSizeLimitFailsAndIsTold)
                 std::_Exit(12);
             if (store.Save(true) != 0 || store.SaveFailure().reason != "File too large")
                 std::_Exit(13);
-            std::_Exit(store.m_records.size() == 4 ? 0 : 14);
+            if (store.m_records.size() != 4)
+                std::_Exit(14);
+            if (!SameBytes(ReadFile(), before))
+                std::_Exit(15);
+            // no partial file is left
+            std::_Exit(DirectoryEntries() == std::vector<std::string>{"students.bin"} ? 0 : 16);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(SameBytes(ReadFile(), before));
-    EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"students.bin"}) << "no partial file is left";
 }
 
 namespace {
