@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -281,6 +282,22 @@ void BM_Lookups(benchmark::State& state)
     }
 }
 
+// Names alone, a thousand of the roster's spread over it and a thousand it lacks: the
+// search through the name index, not the copy of a long answer.
+void BM_NameLookups(benchmark::State& state)
+{
+    CStudentStore store(RosterOf(static_cast<std::size_t>(state.range(0))));
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        const std::string name(FieldText(store.m_records[i * store.m_records.size() / 1000].szName));
+        names.push_back(name);
+        names.push_back(name + "~");
+    }
+    for (auto _ : state)
+        for (const std::string& name : names)
+            benchmark::DoNotOptimize(store.LookupName(name));
+}
+
 void BM_SimulateStudents(benchmark::State& state)
 {
     const std::string source = RosterOf(state.range(0));
@@ -324,6 +341,7 @@ BENCHMARK(BM_SaveWithReload)->Apply(Sizes);
 BENCHMARK(BM_SaveWithoutReload)->Apply(Sizes);
 BENCHMARK(BM_PlainWriteAndSync)->Apply(Sizes);
 BENCHMARK(BM_Lookups)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NameLookups)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SimulateStudents)->Apply(Sizes);
 BENCHMARK(BM_SimulateStudentsOnEmptyRoster)->Unit(benchmark::kMillisecond);
 
