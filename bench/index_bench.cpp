@@ -32,18 +32,18 @@ void BM_RebuildIndexes(benchmark::State& state)
 }
 
 // Each index alone, on one thread.
-template <class Index> void BuildOne(benchmark::State& state, Index CStudentStore::*index)
+template <class Build> void BuildOne(benchmark::State& state, Build build)
 {
     CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        (store.*index).Build(store.m_records);
+        build(store);
 }
 
-void BM_BuildName(benchmark::State& state) { BuildOne(state, &CStudentStore::m_nameIndex); }
-void BM_BuildCity(benchmark::State& state) { BuildOne(state, &CStudentStore::m_cityIndex); }
-void BM_BuildCountry(benchmark::State& state) { BuildOne(state, &CStudentStore::m_countryIndex); }
-void BM_BuildAge(benchmark::State& state) { BuildOne(state, &CStudentStore::m_ageIndex); }
-void BM_BuildGpa(benchmark::State& state) { BuildOne(state, &CStudentStore::m_gpaIndex); }
+void BM_BuildName(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_nameIndex.Build(); }); }
+void BM_BuildCity(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_cityIndex.Build(); }); }
+void BM_BuildCountry(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_countryIndex.Build(); }); }
+void BM_BuildAge(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_ageIndex.Build(s.m_records); }); }
+void BM_BuildGpa(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_gpaIndex.Build(s.m_records); }); }
 
 // GPA, city and country one after another on one scratch array, as RebuildIndexes builds
 // them beside the names and the ages.
@@ -53,8 +53,8 @@ void BM_BuildGpaCityCountry(benchmark::State& state)
     std::vector<uint16_t> ids;
     for (auto _ : state) {
         store.m_gpaIndex.Build(store.m_records, ids);
-        store.m_cityIndex.Build(store.m_records, ids);
-        store.m_countryIndex.Build(store.m_records, ids);
+        store.m_cityIndex.Build(ids);
+        store.m_countryIndex.Build(ids);
     }
 }
 

@@ -419,13 +419,25 @@ void MutableIndex<Derived, Key>::Add(std::span<const StudentRecord> records, std
 }
 
 template <class Derived, class Key>
-std::optional<std::size_t> MutableIndex<Derived, Key>::Remove(const StudentRecord& old, int32_t position)
+std::optional<std::size_t> MutableIndex<Derived, Key>::GroupBefore(const Change& change) const
 {
-    Derived& self = Self();
-    const Key key = self.KeyOf(old);
+    const Derived& self = static_cast<const Derived&>(*this);
+    const Key key = self.KeyOf(change.old);
     const std::size_t group = self.LowerBound(key);
     if (group == size() || !self.KeyEquals(group, key))
         return std::nullopt;
+    return group;
+}
+
+template <class Derived, class Key>
+std::optional<std::size_t> MutableIndex<Derived, Key>::Remove(const Change& change)
+{
+    Derived& self = Self();
+    const std::optional<std::size_t> found = self.GroupBefore(change);
+    if (!found)
+        return std::nullopt;
+    const std::size_t group = *found;
+    const int32_t position = change.position;
     const bool wasFirst = m_positions[m_starts[group]] == position;
     if (RemovePosition(group, position)) {
         self.EraseKey(group);
@@ -466,7 +478,7 @@ void MutableIndex<Derived, Key>::Replaced(std::span<const StudentRecord> records
             self.FirstChanged(group, now);
         return;
     }
-    RefreshFirst(records, Remove(old, position));
+    RefreshFirst(records, Remove({position, old, false}));
     Add(records, {position});
 }
 
@@ -474,7 +486,7 @@ template <class Derived, class Key>
 void MutableIndex<Derived, Key>::Erased(std::span<const StudentRecord> records, int32_t position,
                                         const StudentRecord& old)
 {
-    const std::optional<std::size_t> group = Remove(old, position);
+    const std::optional<std::size_t> group = Remove({position, old, true});
     ShiftPositions(position + 1, -1);
     RefreshFirst(records, group);
 }
@@ -634,44 +646,30 @@ void GpaIndex::EraseKeys(std::span<const std::size_t> groups)
 
 // --- texts ---
 
-void TextIndex::Clear()
+TextIndex& TextIndex::operator=(const TextIndex& other)
 {
-    PositionGroups::Clear();
-    m_arena = {};
-    m_keyStarts = {};
+    PositionGroups::operator=(other);
+    m_field = other.m_field;
+    return *this;
 }
 
-void TextIndex::Build(std::span<const StudentRecord> records)
+void TextIndex::Build()
 {
     std::vector<uint16_t> ids;
-    Build(records, ids);
+    Build(ids);
 }
 
-void TextIndex::Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids)
+void TextIndex::Build(std::vector<uint16_t>& ids)
 {
-    if (GroupFewKeys(records.size(), [&](std::size_t p) { return KeyOf(records[p]); }, ids))
-        FillKeys(records);
-    else
-        BuildBySorting(records);
+    const RecordArray& records = *m_records;
+    if (!GroupFewKeys(records.size(), [&](std::size_t p) { return KeyOf(records[p]); }, ids))
+        BuildBySorting();
 }
 
-void TextIndex::FillKeys(std::span<const StudentRecord> records)
+void TextIndex::BuildBySorting()
 {
-    m_arena.clear();
-    m_keyStarts.clear();
-    m_keyStarts.reserve(size() + 1);
-    for (std::size_t g = 0; g < size(); ++g) {
-        m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));
-        m_arena += KeyOf(records[static_cast<std::size_t>(m_positions[m_starts[g]])]);
-    }
-    m_keyStarts.push_back(static_cast<uint32_t>(m_arena.size()));
-}
-
-void TextIndex::BuildBySorting(std::span<const StudentRecord> records)
-{
-    m_arena.clear();
-    m_keyStarts.clear();
-    auto textAt = [&](int32_t p) { return FieldText(records[p].*m_field); };
+    const RecordArray& records = *m_records;
+    auto textAt = [&](int32_t p) { return KeyOf(records[static_cast<std::size_t>(p)]); };
     std::vector<SortItem> items(records.size());
     for (std::size_t p = 0; p < records.size(); ++p)
         items[p] = SortItem(TextPrefix(textAt(static_cast<int32_t>(p))), static_cast<int32_t>(p));
@@ -709,45 +707,15 @@ void TextIndex::BuildBySorting(std::span<const StudentRecord> records)
     }
     m_starts.push_back(static_cast<uint32_t>(items.size()));
     m_starts.shrink_to_fit();
-
-    // The keys' sizes first, so that the arena is made once at its size: growing it
-    // would for a moment hold twice the keys of a million names.
-    auto shortLength = [](uint64_t prefix) { // of a text that the prefix holds whole
-        std::size_t length = 0;
-        while (length < 8 && ((prefix >> (56 - 8 * length)) & 0xFF) != 0)
-            ++length;
-        return length;
-    };
-    auto isShort = [](uint64_t prefix) { return (prefix & 0xFF) == 0; };
-    m_keyStarts.resize(size() + 1);
-    std::size_t bytes = 0;
-    for (std::size_t g = 0; g < size(); ++g) {
-        m_keyStarts[g] = static_cast<uint32_t>(bytes);
-        const SortItem& first = items[m_starts[g]];
-        bytes += isShort(first.Key()) ? shortLength(first.Key()) : textAt(first.position).size();
-    }
-    m_keyStarts[size()] = static_cast<uint32_t>(bytes);
-    m_arena.resize(bytes);
-    for (std::size_t g = 0; g < size(); ++g) {
-        const SortItem& first = items[m_starts[g]];
-        char* to = m_arena.data() + m_keyStarts[g];
-        if (isShort(first.Key())) {
-            for (std::size_t i = 0; i < shortLength(first.Key()); ++i)
-                to[i] = static_cast<char>(first.Key() >> (56 - 8 * i));
-        } else {
-            const std::string_view text = textAt(first.position);
-            std::memcpy(to, text.data(), text.size());
-        }
-    }
     m_positions = PositionsOf(items);
 }
 
-std::size_t TextIndex::LowerBound(std::string_view text) const
+template <class KeyOfGroup> std::size_t TextIndex::LowerBound(std::string_view text, KeyOfGroup keyAt) const
 {
     std::size_t lo = 0, hi = size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (KeyAt(mid) < text)
+        if (keyAt(mid) < text)
             lo = mid + 1;
         else
             hi = mid;
@@ -755,49 +723,27 @@ std::size_t TextIndex::LowerBound(std::string_view text) const
     return lo;
 }
 
-void TextIndex::InsertKeys(std::span<const std::pair<std::size_t, std::string_view>> keys)
+std::size_t TextIndex::LowerBound(std::string_view text) const
 {
-    if (keys.empty())
-        return;
-    if (m_keyStarts.empty())
-        m_keyStarts.push_back(0);
-    std::vector<Piece<char>> pieces;
-    std::vector<Growth> growths;
-    for (const auto& [group, text] : keys) {
-        pieces.push_back({m_keyStarts[group], std::span<const char>(text.data(), text.size())});
-        growths.push_back({group, true, static_cast<uint32_t>(text.size())});
-    }
-    InsertPieces(m_arena, std::span<const Piece<char>>(pieces));
-    GrowStarts(m_keyStarts, growths);
+    return LowerBound(text, [this](std::size_t g) { return KeyAt(g); });
 }
 
-void TextIndex::EraseKey(std::size_t group)
+// The change's record already shows it, and after an erase the records above it sit one
+// lower, while the index still holds the positions from before: each group's key is read
+// from the records as they were.
+std::optional<std::size_t> TextIndex::GroupBefore(const Change& change) const
 {
-    const uint32_t begin = m_keyStarts[group], length = m_keyStarts[group + 1] - begin;
-    m_arena.erase(begin, length);
-    m_keyStarts.erase(m_keyStarts.begin() + static_cast<std::ptrdiff_t>(group));
-    for (std::size_t g = group; g < m_keyStarts.size(); ++g)
-        m_keyStarts[g] -= length;
-}
-
-void TextIndex::EraseKeys(std::span<const std::size_t> groups)
-{
-    if (groups.empty())
-        return;
-    std::size_t write = m_keyStarts[groups.front()], kept = groups.front(), next = 0;
-    for (std::size_t g = groups.front(); g + 1 < m_keyStarts.size(); ++g) {
-        const uint32_t begin = m_keyStarts[g], length = m_keyStarts[g + 1] - begin;
-        if (next < groups.size() && groups[next] == g) {
-            ++next;
-            continue;
-        }
-        std::memmove(m_arena.data() + write, m_arena.data() + begin, length);
-        m_keyStarts[kept++] = static_cast<uint32_t>(write);
-        write += length;
-    }
-    m_keyStarts[kept] = static_cast<uint32_t>(write);
-    m_keyStarts.resize(kept + 1);
-    m_arena.resize(write);
+    const std::string_view old = KeyOf(change.old);
+    auto keyBefore = [&](std::size_t g) {
+        const int32_t p = FirstPosition(g);
+        if (p == change.position)
+            return old;
+        return TextAt(change.erased && p > change.position ? p - 1 : p);
+    };
+    const std::size_t group = LowerBound(old, keyBefore);
+    if (group == size() || keyBefore(group) != old)
+        return std::nullopt;
+    return group;
 }
 
 template class MutableIndex<AgeIndex, int32_t>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PositionList.h"
+#include "RecordArray.h"
 #include "StudentRecord.h"
 
 #include <cstddef>
@@ -78,8 +79,9 @@ private:
 };
 
 // The mutations every index shares; Derived supplies its keys (KeyOf, Less,
-// LowerBound, KeyEquals, InsertKeys, EraseKey, EraseKeys, FirstChanged). Each call
-// gets the records as they are after the change.
+// LowerBound, KeyEquals, InsertKeys, EraseKey, EraseKeys, FirstChanged, and its own
+// GroupBefore if it reads keys from the records). Each call gets the records as they
+// are after the change.
 template <class Derived, class Key> class MutableIndex : public PositionGroups {
 public:
     // Records from first on were added at the end.
@@ -95,11 +97,22 @@ public:
 
     PositionList Lookup(const Key& key) const;
 
+protected:
+    // A change at one position as the index meets it: the record there held old, and the
+    // change either replaced it or took it out (those above it then moved one down).
+    struct Change {
+        int32_t position;
+        const StudentRecord& old;
+        bool erased;
+    };
+    // The group that holds the change's position under old's key, if it is there.
+    std::optional<std::size_t> GroupBefore(const Change& change) const;
+
 private:
     Derived& Self() { return static_cast<Derived&>(*this); }
     void Add(std::span<const StudentRecord> records, std::vector<int32_t> positions);
     // The group whose first position changed, when it did and the group remains.
-    std::optional<std::size_t> Remove(const StudentRecord& old, int32_t position);
+    std::optional<std::size_t> Remove(const Change& change);
     void RefreshFirst(std::span<const StudentRecord> records, std::optional<std::size_t> group);
 };
 
@@ -168,21 +181,26 @@ private:
 };
 
 // Texts of one field in the order of their unsigned bytes, shorter prefix first;
-// no case folding, no locale.
+// no case folding, no locale. A group's key is read from its first record, in the
+// records the index was made for, so that no copy of the texts is kept.
 class TextIndex : public MutableIndex<TextIndex, std::string_view> {
 public:
     using Field = char (StudentRecord::*)[kTextFieldSize];
-    explicit TextIndex(Field field) : m_field(field) {}
+    TextIndex(const RecordArray& records, Field field) : m_records(&records), m_field(field) {}
+    // A moved or copied index reads the records of the one it came from; assigned, it
+    // takes the other's entries and keeps reading its own records.
+    TextIndex(const TextIndex&) = default;
+    TextIndex(TextIndex&&) = default;
+    TextIndex& operator=(const TextIndex& other);
 
-    void Build(std::span<const StudentRecord> records);
+    void Build();
     // The same on scratch space the size of the roster, which builds of several indexes one
     // after another can share.
-    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
-    void Clear();
-    std::string_view KeyAt(std::size_t group) const
-    {
-        return std::string_view(m_arena).substr(m_keyStarts[group], m_keyStarts[group + 1] - m_keyStarts[group]);
-    }
+    void Build(std::vector<uint16_t>& ids);
+    void Clear() { PositionGroups::Clear(); }
+    // A group whose first record is no longer there (the records were changed behind the
+    // index's back) reads as the empty text.
+    std::string_view KeyAt(std::size_t group) const { return TextAt(FirstPosition(group)); }
     IndexEntry<std::string_view> EntryAt(std::size_t g) const { return {KeyAt(g), PositionsAt(g)}; }
     IndexIterator<TextIndex> begin() const { return {this, 0}; }
     IndexIterator<TextIndex> end() const { return {this, size()}; }
@@ -190,18 +208,26 @@ public:
 private:
     friend class MutableIndex<TextIndex, std::string_view>;
     // For a field of many distinct texts, such as names.
-    void BuildBySorting(std::span<const StudentRecord> records);
-    void FillKeys(std::span<const StudentRecord> records);
+    void BuildBySorting();
     std::string_view KeyOf(const StudentRecord& record) const { return FieldText(record.*m_field); }
+    std::string_view TextAt(int32_t position) const
+    {
+        return static_cast<std::size_t>(position) < m_records->size()
+                   ? KeyOf((*m_records)[static_cast<std::size_t>(position)])
+                   : std::string_view();
+    }
+    int32_t FirstPosition(std::size_t group) const { return m_positions[m_starts[group]]; }
     static bool Less(std::string_view a, std::string_view b) { return a < b; }
+    template <class KeyOfGroup> std::size_t LowerBound(std::string_view text, KeyOfGroup keyAt) const;
     std::size_t LowerBound(std::string_view text) const;
     bool KeyEquals(std::size_t group, std::string_view text) const { return KeyAt(group) == text; }
-    void InsertKeys(std::span<const std::pair<std::size_t, std::string_view>> keys);
-    void EraseKey(std::size_t group);
-    void EraseKeys(std::span<const std::size_t> groups);
+    std::optional<std::size_t> GroupBefore(const Change& change) const;
+    // The keys are in the records: there is nothing of them to keep in step.
+    void InsertKeys(std::span<const std::pair<std::size_t, std::string_view>>) {}
+    void EraseKey(std::size_t) {}
+    void EraseKeys(std::span<const std::size_t>) {}
     void FirstChanged(std::size_t, const StudentRecord&) {}
 
+    const RecordArray* m_records;
     Field m_field;
-    std::string m_arena;
-    std::vector<uint32_t> m_keyStarts;
 };

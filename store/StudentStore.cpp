@@ -320,14 +320,14 @@ void CStudentStore::RebuildIndexes()
     const std::function<void()> builds[] = {
         [this] {
             std::vector<uint16_t> ids;
-            m_nameIndex.Build(m_records, ids);
+            m_nameIndex.Build(ids);
             m_ageIndex.Build(m_records, ids);
         },
         [this] {
             std::vector<uint16_t> ids;
             m_gpaIndex.Build(m_records, ids);
-            m_cityIndex.Build(m_records, ids);
-            m_countryIndex.Build(m_records, ids);
+            m_cityIndex.Build(ids);
+            m_countryIndex.Build(ids);
         },
     };
     std::array<bool, std::size(builds)> built{};

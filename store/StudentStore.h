@@ -15,7 +15,8 @@
 // a field's value to the positions of the records holding it. The commands change
 // the roster through the mutation methods below, which keep the indexes and the
 // file in step with m_records; code that changes m_records directly must Save or
-// RebuildIndexes itself.
+// RebuildIndexes itself before it looks anything up (the text indexes read their
+// keys from the records, so until then they may miss what was changed).
 class CStudentStore {
 public:
     // The program's roster, not read yet: the program loads it once it holds the
@@ -24,6 +25,9 @@ public:
     // For a roster at a path of the caller's choosing (a native path is used as it
     // stands), read at once.
     explicit CStudentStore(const std::string& path);
+    // A copy's text indexes read the copy's own records.
+    CStudentStore(const CStudentStore& other) : CStudentStore() { *this = other; }
+    CStudentStore& operator=(const CStudentStore& other) = default;
 
     // The number of records read; 0 when the file could not be opened.
     int Load();
@@ -89,9 +93,9 @@ public:
     RecordArray m_records;
     AgeIndex m_ageIndex;
     GpaIndex m_gpaIndex;
-    TextIndex m_nameIndex{&StudentRecord::szName};
-    TextIndex m_cityIndex{&StudentRecord::szCity};
-    TextIndex m_countryIndex{&StudentRecord::szCountry};
+    TextIndex m_nameIndex{m_records, &StudentRecord::szName};
+    TextIndex m_cityIndex{m_records, &StudentRecord::szCity};
+    TextIndex m_countryIndex{m_records, &StudentRecord::szCountry};
 
 private:
     bool CanReplaceFile(const std::string& path);

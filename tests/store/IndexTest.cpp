@@ -164,3 +164,41 @@ TEST_F(IndexTest, AgreesWithAnOrderedMapOnARandomRoster)
     for (const auto& [key, list] : gpaMap)
         EXPECT_EQ(store.LookupGPA(key), list);
 }
+
+// The text indexes read their keys from the records: a copy, made or assigned, must read
+// its own, whatever happens to the original afterwards.
+TEST_F(IndexTest, ACopiedStoreLooksUpInItsOwnRecords)
+{
+    auto& store = LoadRoster({Student("Ann", 20, "Pune", "India", 3.5), Student("Ben", 21, "Oslo", "Norway", 2.5),
+                              Student("Cat", 22, "Delhi", "India", 4.0)});
+    CStudentStore copy = store;
+    CStudentStore assigned;
+    assigned = store;
+    ASSERT_TRUE(store.ReplaceRecord(0, Student("Zoe", 30, "Lima", "Peru", 1.0)));
+    ASSERT_TRUE(store.EraseRecord(1));
+    m_store.reset();
+    for (const CStudentStore* s : {&copy, &assigned}) {
+        EXPECT_EQ(s->LookupName("Ann"), PositionList{0});
+        EXPECT_EQ(s->LookupName("Ben"), PositionList{1});
+        EXPECT_EQ(s->LookupCity("Delhi"), PositionList{2});
+        EXPECT_EQ(s->LookupCountry("India"), (PositionList{0, 2}));
+        EXPECT_EQ(KeysOf(s->m_nameIndex), (std::vector<std::string_view>{"Ann", "Ben", "Cat"}));
+    }
+}
+
+// Records taken away behind the indexes' back (the caller owes a rebuild) are never read:
+// the groups whose records are gone read as the empty text.
+TEST_F(IndexTest, RecordsTakenAwayBehindTheIndexesAreNeverRead)
+{
+    // Enough for the record array to be a mapping of its own, which is given back whole.
+    std::vector<StudentRecord> records;
+    for (int i = 0; i < 60'000; ++i)
+        records.push_back(Student("N" + std::to_string(i), i % 9, "Pune", "India", 2.5));
+    auto& store = LoadRoster(records);
+    store.m_records.resize(2);
+    store.m_records.shrink_to_fit();
+    EXPECT_TRUE(store.LookupName("N7").empty());
+    const auto names = KeysOf(store.m_nameIndex);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ""), 60'000 - 2);
+    EXPECT_EQ(KeysOf(store.m_cityIndex), std::vector<std::string_view>{"Pune"});
+}

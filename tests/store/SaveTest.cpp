@@ -104,11 +104,12 @@ TEST_P(SaveFailureTest, WithoutReloadLeavesTheIndexesAsTheyWere)
 {
     WriteFile(Bytes(kThree));
     CStudentStore store(m_path);
-    store.m_records.pop_back();
+    store.m_records.push_back(Student("Dan", 23, "Pune", "India", 3.0));
     if (!Raise())
         GTEST_SKIP() << GetParam().name << " cannot be set up here";
     EXPECT_EQ(store.Save(false), 0);
     EXPECT_EQ(store.LookupName("Cat"), PositionList{2});
+    EXPECT_TRUE(store.LookupName("Dan").empty()) << "the indexes were not built again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, SaveFailureTest, ::testing::ValuesIn(Obstacles()),
