@@ -11,6 +11,7 @@
 //                  dropped down and painted. Target at 1M: 100 ms.
 //   GpaValue:      the list under the GPA key for one shown value.
 //   GpaKey:        a pick of the GPA key: the Value box filled with each shown GPA once.
+//   NameKey:       a pick of the Name key: the Value box filled with each name once.
 //   Commands:      the memory of a fresh process after its start and after Add, Edit, Delete
 //                  and Simulate three times over, on a copy of the roster; target: no growth
 //                  beyond what the commands added.
@@ -337,7 +338,8 @@ void GpaValue(benchmark::State& state)
     state.counters["rows"] = dlg.m_listStudents.GetItemCount();
 }
 
-void GpaKey(benchmark::State& state)
+// A pick of the key at index in the Key box, from the list under "All".
+void KeyPick(benchmark::State& state, int index)
 {
     UseRoster(static_cast<int>(state.range(0)));
     BenchDlg& dlg = Window();
@@ -346,12 +348,16 @@ void GpaKey(benchmark::State& state)
         state.PauseTiming();
         dlg.ResetFilter();
         Publish(dlg);
-        key->setCurrentIndex(5);  // "GPA", as the user's pick leaves it
+        key->setCurrentIndex(index);  // as the user's pick leaves it
         state.ResumeTiming();
         dlg.OnCbnSelchangeKey();
         Publish(dlg);
     }
+    state.counters["items"] = dlg.m_comboValue.GetCount();
 }
+
+void GpaKey(benchmark::State& state) { KeyPick(state, 5); }
+void NameKey(benchmark::State& state) { KeyPick(state, 1); }
 
 }  // namespace
 
@@ -362,6 +368,7 @@ BENCHMARK(CountryIndia)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchma
 BENCHMARK(ValueBoxOpen)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);  // each refills the box untimed
 BENCHMARK(GpaValue)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(GpaKey)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);  // each sets up a full list untimed
+BENCHMARK(NameKey)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {

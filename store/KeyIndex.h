@@ -25,6 +25,8 @@ public:
     {
         return {m_positions.data() + m_starts[group], m_starts[group + 1] - m_starts[group]};
     }
+    // A walk in key order is about to read the entry of group (see TextIndex).
+    void WillRead(std::size_t) const {}
 
 protected:
     // New positions for one group: an existing one, or a new one that goes before
@@ -70,7 +72,11 @@ template <class Index> class IndexIterator {
 public:
     IndexIterator(const Index* index, std::size_t at) : m_index(index), m_at(at) {}
     auto operator*() const { return m_index->EntryAt(m_at); }
-    IndexIterator& operator++() { ++m_at; return *this; }
+    IndexIterator& operator++()
+    {
+        m_index->WillRead(++m_at);
+        return *this;
+    }
     bool operator==(const IndexIterator& other) const { return m_at == other.m_at; }
 
 private:
@@ -204,6 +210,17 @@ public:
     IndexEntry<std::string_view> EntryAt(std::size_t g) const { return {KeyAt(g), PositionsAt(g)}; }
     IndexIterator<TextIndex> begin() const { return {this, 0}; }
     IndexIterator<TextIndex> end() const { return {this, size()}; }
+    // A walk in key order reads records all over the array, each a miss of the caches: the
+    // record of a group well ahead is fetched while the caller works on this one. Inlined
+    // by force: GCC takes a call that only prefetches for one that does nothing and drops it.
+    [[gnu::always_inline]] void WillRead(std::size_t group) const
+    {
+        constexpr std::size_t kAhead = 32;
+        if (group + kAhead >= size())
+            return;
+        if (const auto p = static_cast<std::size_t>(FirstPosition(group + kAhead)); p < m_records->size())
+            __builtin_prefetch((*m_records)[p].*m_field);
+    }
 
 private:
     friend class MutableIndex<TextIndex, std::string_view>;
