@@ -257,11 +257,6 @@ private:
     std::vector<uint16_t>& m_ids;
 };
 
-uint64_t AgeOrderKey(const StudentRecord& record)
-{
-    return static_cast<uint32_t>(record.nAge) ^ 0x80000000u;
-}
-
 } // namespace
 
 void PositionGroups::Clear()
@@ -515,67 +510,9 @@ void MutableIndex<Derived, Key>::Truncated(std::span<const StudentRecord> record
     Self().EraseKeys(emptied);
 }
 
-// --- ages ---
+// --- numbers ---
 
-void AgeIndex::Clear()
-{
-    PositionGroups::Clear();
-    m_keys = {};
-}
-
-void AgeIndex::Build(std::span<const StudentRecord> records)
-{
-    std::vector<uint16_t> ids;
-    Build(records, ids);
-}
-
-void AgeIndex::Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids)
-{
-    if (GroupFewKeys(records.size(), [&](std::size_t p) { return AgeOrderKey(records[p]); }, ids))
-        FillKeys(records);
-    else
-        BuildBySorting(records);
-}
-
-void AgeIndex::BuildBySorting(std::span<const StudentRecord> records)
-{
-    const auto items = SortedByKey(records.size(), [&](std::size_t p) { return AgeOrderKey(records[p]); });
-    Group(PositionsOf(items), [&](std::size_t i) { return items[i].Key() != items[i - 1].Key(); });
-    FillKeys(records);
-}
-
-void AgeIndex::FillKeys(std::span<const StudentRecord> records)
-{
-    m_keys.clear();
-    m_keys.reserve(size());
-    for (std::size_t g = 0; g < size(); ++g)
-        m_keys.push_back(records[m_positions[m_starts[g]]].nAge);
-}
-
-std::size_t AgeIndex::LowerBound(int32_t age) const
-{
-    return static_cast<std::size_t>(std::lower_bound(m_keys.begin(), m_keys.end(), age) - m_keys.begin());
-}
-
-void AgeIndex::InsertKeys(std::span<const std::pair<std::size_t, int32_t>> keys)
-{
-    const auto pieces = SinglePieces<int32_t>(keys);
-    InsertPieces(m_keys, std::span<const Piece<int32_t>>(pieces));
-}
-
-void AgeIndex::EraseKey(std::size_t group)
-{
-    m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(group));
-}
-
-void AgeIndex::EraseKeys(std::span<const std::size_t> groups)
-{
-    EraseIndexes(m_keys, groups);
-}
-
-// --- GPAs ---
-
-uint64_t GpaIndex::OrderKey(double value)
+uint64_t GpaField::OrderKey(double value)
 {
     if (std::isnan(value))
         return std::numeric_limits<uint64_t>::max();
@@ -585,64 +522,68 @@ uint64_t GpaIndex::OrderKey(double value)
     return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
 }
 
-void GpaIndex::Clear()
+template <class Field> void NumberIndex<Field>::Clear()
 {
     PositionGroups::Clear();
     m_keys = {};
 }
 
-void GpaIndex::Build(std::span<const StudentRecord> records)
+template <class Field> void NumberIndex<Field>::Build(std::span<const StudentRecord> records)
 {
     std::vector<uint16_t> ids;
     Build(records, ids);
 }
 
-void GpaIndex::Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids)
+template <class Field>
+void NumberIndex<Field>::Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids)
 {
-    if (GroupFewKeys(records.size(), [&](std::size_t p) { return OrderKey(records[p].dGPA); }, ids))
+    if (this->GroupFewKeys(records.size(), [&](std::size_t p) { return OrderKey(KeyOf(records[p])); }, ids))
         FillKeys(records);
     else
         BuildBySorting(records);
 }
 
-void GpaIndex::BuildBySorting(std::span<const StudentRecord> records)
+template <class Field> void NumberIndex<Field>::BuildBySorting(std::span<const StudentRecord> records)
 {
-    const auto items = SortedByKey(records.size(), [&](std::size_t p) { return OrderKey(records[p].dGPA); });
-    Group(PositionsOf(items), [&](std::size_t i) { return items[i].Key() != items[i - 1].Key(); });
+    const auto items = SortedByKey(records.size(), [&](std::size_t p) { return OrderKey(KeyOf(records[p])); });
+    this->Group(PositionsOf(items), [&](std::size_t i) { return items[i].Key() != items[i - 1].Key(); });
     FillKeys(records);
 }
 
-void GpaIndex::FillKeys(std::span<const StudentRecord> records)
+template <class Field> void NumberIndex<Field>::FillKeys(std::span<const StudentRecord> records)
 {
     m_keys.clear();
-    m_keys.reserve(size());
-    for (std::size_t g = 0; g < size(); ++g)
-        m_keys.push_back(records[m_positions[m_starts[g]]].dGPA);
+    m_keys.reserve(this->size());
+    for (std::size_t g = 0; g < this->size(); ++g)
+        m_keys.push_back(KeyOf(records[static_cast<std::size_t>(this->m_positions[this->m_starts[g]])]));
 }
 
-std::size_t GpaIndex::LowerBound(double gpa) const
+template <class Field> std::size_t NumberIndex<Field>::LowerBound(Key key) const
 {
-    const uint64_t key = OrderKey(gpa);
-    const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key,
-                                     [](double k, uint64_t wanted) { return OrderKey(k) < wanted; });
+    const uint64_t wanted = OrderKey(key);
+    const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), wanted,
+                                     [](Key k, uint64_t w) { return OrderKey(k) < w; });
     return static_cast<std::size_t>(it - m_keys.begin());
 }
 
-void GpaIndex::InsertKeys(std::span<const std::pair<std::size_t, double>> keys)
+template <class Field> void NumberIndex<Field>::InsertKeys(std::span<const std::pair<std::size_t, Key>> keys)
 {
-    const auto pieces = SinglePieces<double>(keys);
-    InsertPieces(m_keys, std::span<const Piece<double>>(pieces));
+    const auto pieces = SinglePieces<Key>(keys);
+    InsertPieces(m_keys, std::span<const Piece<Key>>(pieces));
 }
 
-void GpaIndex::EraseKey(std::size_t group)
+template <class Field> void NumberIndex<Field>::EraseKey(std::size_t group)
 {
     m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(group));
 }
 
-void GpaIndex::EraseKeys(std::span<const std::size_t> groups)
+template <class Field> void NumberIndex<Field>::EraseKeys(std::span<const std::size_t> groups)
 {
     EraseIndexes(m_keys, groups);
 }
+
+template class NumberIndex<AgeField>;
+template class NumberIndex<GpaField>;
 
 // --- texts ---
 

@@ -122,69 +122,61 @@ private:
     void RefreshFirst(std::span<const StudentRecord> records, std::optional<std::size_t> group);
 };
 
-// Ages in signed order.
-class AgeIndex : public MutableIndex<AgeIndex, int32_t> {
+// The numbers of one field in the order of their order keys; a group's key is the
+// value of its first record. Field gives the field (Of) and its order (OrderKey).
+template <class Field> class NumberIndex : public MutableIndex<NumberIndex<Field>, typename Field::Key> {
+    using Key = typename Field::Key;
+    using Base = MutableIndex<NumberIndex<Field>, Key>;
+
 public:
     void Build(std::span<const StudentRecord> records);
     // The same on scratch space the size of the roster, which builds of several indexes one
     // after another can share.
     void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
     void Clear();
-    int32_t KeyAt(std::size_t group) const { return m_keys[group]; }
-    IndexEntry<int32_t> EntryAt(std::size_t g) const { return {KeyAt(g), PositionsAt(g)}; }
-    IndexIterator<AgeIndex> begin() const { return {this, 0}; }
-    IndexIterator<AgeIndex> end() const { return {this, size()}; }
+    Key KeyAt(std::size_t group) const { return m_keys[group]; }
+    IndexEntry<Key> EntryAt(std::size_t g) const { return {KeyAt(g), this->PositionsAt(g)}; }
+    IndexIterator<NumberIndex> begin() const { return {this, 0}; }
+    IndexIterator<NumberIndex> end() const { return {this, this->size()}; }
+
+    // Maps a key to an unsigned number with the index's order.
+    static uint64_t OrderKey(Key value) { return Field::OrderKey(value); }
 
 private:
-    friend class MutableIndex<AgeIndex, int32_t>;
+    friend Base;
     void BuildBySorting(std::span<const StudentRecord> records);
     // Each group's key from its first record.
     void FillKeys(std::span<const StudentRecord> records);
-    static int32_t KeyOf(const StudentRecord& record) { return record.nAge; }
-    static bool Less(int32_t a, int32_t b) { return a < b; }
-    std::size_t LowerBound(int32_t age) const;
-    bool KeyEquals(std::size_t group, int32_t age) const { return m_keys[group] == age; }
-    void InsertKeys(std::span<const std::pair<std::size_t, int32_t>> keys);
+    static Key KeyOf(const StudentRecord& record) { return Field::Of(record); }
+    static bool Less(Key a, Key b) { return OrderKey(a) < OrderKey(b); }
+    std::size_t LowerBound(Key key) const;
+    bool KeyEquals(std::size_t group, Key key) const { return OrderKey(m_keys[group]) == OrderKey(key); }
+    void InsertKeys(std::span<const std::pair<std::size_t, Key>> keys);
     void EraseKey(std::size_t group);
     void EraseKeys(std::span<const std::size_t> groups);
-    void FirstChanged(std::size_t, const StudentRecord&) {}
+    // Keys of one order can differ (0.0 and -0.0): the group's key follows its first record.
+    void FirstChanged(std::size_t group, const StudentRecord& first) { m_keys[group] = KeyOf(first); }
 
-    std::vector<int32_t> m_keys;
+    std::vector<Key> m_keys;
+};
+
+// Ages in signed order.
+struct AgeField {
+    using Key = int32_t;
+    static int32_t Of(const StudentRecord& record) { return record.nAge; }
+    static uint64_t OrderKey(int32_t age) { return static_cast<uint32_t>(age) ^ 0x80000000u; }
 };
 
 // GPAs in numeric order; 0.0 and -0.0 are one key, and every NaN is one key that
 // sorts after all numbers, so that bad bytes in a file cannot break the order.
-// A group's key is the value of its first record.
-class GpaIndex : public MutableIndex<GpaIndex, double> {
-public:
-    void Build(std::span<const StudentRecord> records);
-    // The same on scratch space the size of the roster, which builds of several indexes one
-    // after another can share.
-    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
-    void Clear();
-    double KeyAt(std::size_t group) const { return m_keys[group]; }
-    IndexEntry<double> EntryAt(std::size_t g) const { return {KeyAt(g), PositionsAt(g)}; }
-    IndexIterator<GpaIndex> begin() const { return {this, 0}; }
-    IndexIterator<GpaIndex> end() const { return {this, size()}; }
-
-    // Maps a double to an unsigned number with the index's order.
+struct GpaField {
+    using Key = double;
+    static double Of(const StudentRecord& record) { return record.dGPA; }
     static uint64_t OrderKey(double value);
-
-private:
-    friend class MutableIndex<GpaIndex, double>;
-    void BuildBySorting(std::span<const StudentRecord> records);
-    void FillKeys(std::span<const StudentRecord> records);
-    static double KeyOf(const StudentRecord& record) { return record.dGPA; }
-    static bool Less(double a, double b) { return OrderKey(a) < OrderKey(b); }
-    std::size_t LowerBound(double gpa) const;
-    bool KeyEquals(std::size_t group, double gpa) const { return OrderKey(m_keys[group]) == OrderKey(gpa); }
-    void InsertKeys(std::span<const std::pair<std::size_t, double>> keys);
-    void EraseKey(std::size_t group);
-    void EraseKeys(std::span<const std::size_t> groups);
-    void FirstChanged(std::size_t group, const StudentRecord& first) { m_keys[group] = first.dGPA; }
-
-    std::vector<double> m_keys;
 };
+
+using AgeIndex = NumberIndex<AgeField>;
+using GpaIndex = NumberIndex<GpaField>;
 
 // Texts of one field in the order of their unsigned bytes, shorter prefix first;
 // no case folding, no locale. A group's key is read from its first record, in the
