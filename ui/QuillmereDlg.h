@@ -10,6 +10,7 @@
 #include "RosterHistory.h"
 
 #include <cstdint>
+#include <functional>
 
 enum FilterMode : int32_t {
     FILTER_ALL = 0,
@@ -82,6 +83,9 @@ protected:
 
 private:
     int PositionOfRow(int nRow) const;
+    // Makes a change to the roster under the busy cursor (for a long one), shows it as the
+    // command `shown` does, and tells a failed save.
+    void Apply(RosterCommand shown, bool longWork, const std::function<void()>& change);
     // The list after a command, its Undo or its Redo, and the menu's Undo and Redo entries.
     void ShowChange(RosterCommand command);
     void UpdateHistoryMenu();

@@ -23,7 +23,7 @@ bool IsLargeRoster()
 // The busy cursor for as long as a long command works; never while a dialog waits for the user.
 class BusyCursor {
 public:
-    explicit BusyCursor(bool busy = true)
+    explicit BusyCursor(bool busy)
     {
         if (busy)
             m_cursor.emplace();
@@ -132,12 +132,7 @@ void CQuillmereDlg::OnBnClickedCancel()
 
 void CQuillmereDlg::OnBnClickedSimulate()
 {
-    {
-        BusyCursor busy;
-        m_history.Simulate(SeedFromClock());
-        ShowChange(RosterCommand::Simulate);
-    }
-    ReportSaveFailure(*this);
+    Apply(RosterCommand::Simulate, true, [this] { m_history.Simulate(SeedFromClock()); });
 }
 
 void CQuillmereDlg::OnBnClickedAdd()
@@ -146,12 +141,7 @@ void CQuillmereDlg::OnBnClickedAdd()
     CStudentEditDlg dlg(&record, CStudentEditDlg::kModeAdd);
     if (dlg.DoModal() != IDOK)
         return;
-    {
-        BusyCursor busy(IsLargeRoster());
-        m_history.Add(record);
-        ShowChange(RosterCommand::Add);
-    }
-    ReportSaveFailure(*this);
+    Apply(RosterCommand::Add, IsLargeRoster(), [&] { m_history.Add(record); });
 }
 
 void CQuillmereDlg::OnBnClickedEdit()
@@ -163,12 +153,7 @@ void CQuillmereDlg::OnBnClickedEdit()
     CStudentEditDlg dlg(&record, CStudentEditDlg::kModeEdit);
     if (dlg.DoModal() != IDOK)
         return;
-    {
-        BusyCursor busy(IsLargeRoster());
-        m_history.Edit(static_cast<int>(*position), record);
-        ShowChange(RosterCommand::Edit);
-    }
-    ReportSaveFailure(*this);
+    Apply(RosterCommand::Edit, IsLargeRoster(), [&] { m_history.Edit(static_cast<int>(*position), record); });
 }
 
 void CQuillmereDlg::OnBnClickedDelete()
@@ -176,22 +161,12 @@ void CQuillmereDlg::OnBnClickedDelete()
     const std::optional<long long> position = SelectedPosition(m_listStudents);
     if (!position || !IsRecordPosition(*position))
         return;
-    {
-        BusyCursor busy(IsLargeRoster());
-        m_history.Delete(static_cast<int>(*position));
-        ShowChange(RosterCommand::Delete);
-    }
-    ReportSaveFailure(*this);
+    Apply(RosterCommand::Delete, IsLargeRoster(), [&] { m_history.Delete(static_cast<int>(*position)); });
 }
 
 void CQuillmereDlg::OnBnClickedDeleteAll()
 {
-    {
-        BusyCursor busy(IsLargeRoster());
-        m_history.DeleteAll();
-        ShowChange(RosterCommand::DeleteAll);
-    }
-    ReportSaveFailure(*this);
+    Apply(RosterCommand::DeleteAll, IsLargeRoster(), [this] { m_history.DeleteAll(); });
 }
 
 void CQuillmereDlg::OnHdnItemdblclickList(NMHDR*, LRESULT* pResult)
@@ -210,13 +185,8 @@ void CQuillmereDlg::OnUndo()
     const std::optional<RosterCommand> command = m_history.NextUndo();
     if (!command)
         return;
-    {
-        // Undoing Delete All brings back a roster of any size.
-        BusyCursor busy(IsLargeRoster() || *command == RosterCommand::DeleteAll);
-        m_history.Undo();
-        ShowChange(*command);
-    }
-    ReportSaveFailure(*this);
+    // Undoing Delete All brings back a roster of any size.
+    Apply(*command, IsLargeRoster() || *command == RosterCommand::DeleteAll, [this] { m_history.Undo(); });
 }
 
 void CQuillmereDlg::OnRedo()
@@ -224,10 +194,15 @@ void CQuillmereDlg::OnRedo()
     const std::optional<RosterCommand> command = m_history.NextRedo();
     if (!command)
         return;
+    Apply(*command, IsLargeRoster(), [this] { m_history.Redo(); });
+}
+
+void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::function<void()>& change)
+{
     {
-        BusyCursor busy(IsLargeRoster());
-        m_history.Redo();
-        ShowChange(*command);
+        BusyCursor busy(longWork);
+        change();
+        ShowChange(shown);
     }
     ReportSaveFailure(*this);
 }
