@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -105,6 +106,24 @@ bool SyncDirectory(const std::string& dir)
     if (::fsync(d.get()) != 0)
         return false;
     return d.Close();
+}
+
+bool MakeDirectories(const std::string& dir, StoreFailure& failure)
+{
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) || Fail(failure, "create the folder " + dir, ENOTDIR);
+    for (std::size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
+        const std::string prefix = dir.substr(0, end);
+        if (::mkdir(prefix.c_str(), 0700) == 0) {
+            if (!SyncDirectory(DirectoryOf(prefix)))
+                return Fail(failure, "create the folder " + prefix, errno);
+        } else if (errno != EEXIST) {
+            return Fail(failure, "create the folder " + prefix, errno);
+        }
+        if (end == std::string::npos)
+            return true;
+    }
 }
 
 std::string DirectoryOf(const std::string& path)

@@ -35,6 +35,9 @@ bool ReadAllAt(int fd, void* data, std::size_t size, off_t offset);
 
 // Makes the entries of a folder (a new, renamed or removed file) durable.
 bool SyncDirectory(const std::string& dir);
+// Creates the folder and every missing one above it, private to us; a new folder is only
+// there for good once the folder holding it is synced too.
+bool MakeDirectories(const std::string& dir, StoreFailure& failure);
 
 std::string DirectoryOf(const std::string& path);
 std::string BaseNameOf(const std::string& path);

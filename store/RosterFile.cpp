@@ -59,25 +59,6 @@ bool ResolveLinks(std::string& path, StoreFailure& failure)
     return Fail(failure, "follow the roster's link", ELOOP);
 }
 
-// A new folder is only there for good once the folder holding it is synced too.
-bool MakeDirectories(const std::string& dir, StoreFailure& failure)
-{
-    struct stat st;
-    if (::stat(dir.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) || Fail(failure, "create the folder " + dir, ENOTDIR);
-    for (std::size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
-        const std::string prefix = dir.substr(0, end);
-        if (::mkdir(prefix.c_str(), 0700) == 0) {
-            if (!SyncDirectory(DirectoryOf(prefix)))
-                return Fail(failure, "create the folder " + prefix, errno);
-        } else if (errno != EEXIST) {
-            return Fail(failure, "create the folder " + prefix, errno);
-        }
-        if (end == std::string::npos)
-            return true;
-    }
-}
-
 std::string TemporaryPrefix(const std::string& target)
 {
     // (built up in steps: GCC 12 warns wrongly about "." + std::string)

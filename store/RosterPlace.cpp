@@ -1,5 +1,7 @@
 #include "RosterPlace.h"
 
+#include "PosixFile.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -22,16 +24,6 @@ std::string Quoted(const std::string& path)
     return "\"" + path + "\"";
 }
 
-// Creates the folder and every missing one above it, private to us.
-void MakeFolders(const std::string& dir)
-{
-    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-        ::mkdir(dir.substr(0, slash).c_str(), 0700);
-        if (slash == std::string::npos)
-            return;
-    }
-}
-
 // The folder with every link on its way followed, created when missing; empty when it
 // cannot be reached.
 std::string RealFolder(const std::string& dir)
@@ -40,7 +32,8 @@ std::string RealFolder(const std::string& dir)
     if (!::realpath(dir.c_str(), real)) {
         if (errno != ENOENT)
             return {};
-        MakeFolders(dir);
+        StoreFailure ignored; // a folder that cannot be made is told by the first save
+        MakeDirectories(dir, ignored);
         if (!::realpath(dir.c_str(), real))
             return {};
     }
