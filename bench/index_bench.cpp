@@ -42,8 +42,8 @@ template <class Build> void BuildOne(benchmark::State& state, Build build)
 void BM_BuildName(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_nameIndex.Build(); }); }
 void BM_BuildCity(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_cityIndex.Build(); }); }
 void BM_BuildCountry(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_countryIndex.Build(); }); }
-void BM_BuildAge(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_ageIndex.Build(s.m_records); }); }
-void BM_BuildGpa(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_gpaIndex.Build(s.m_records); }); }
+void BM_BuildAge(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_ageIndex.Build(); }); }
+void BM_BuildGpa(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_gpaIndex.Build(); }); }
 
 // GPA, city and country one after another on one scratch array, as RebuildIndexes builds
 // them beside the names and the ages.
@@ -52,7 +52,7 @@ void BM_BuildGpaCityCountry(benchmark::State& state)
     CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
     std::vector<uint16_t> ids;
     for (auto _ : state) {
-        store.m_gpaIndex.Build(store.m_records, ids);
+        store.m_gpaIndex.Build(ids);
         store.m_cityIndex.Build(ids);
         store.m_countryIndex.Build(ids);
     }
@@ -60,6 +60,30 @@ void BM_BuildGpaCityCountry(benchmark::State& state)
 
 } // namespace
 
+// Every name in key order, as the Value box is filled under the Name key.
+void BM_WalkNameKeys(benchmark::State& state)
+{
+    CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
+    store.RebuildIndexes();
+    for (auto _ : state) {
+        std::size_t length = 0;
+        for (const auto& entry : store.m_nameIndex)
+            length += entry.key.size();
+        benchmark::DoNotOptimize(length);
+    }
+}
+
+// The students of one country (half the roster), as the list is filled for it.
+void BM_LookupCountry(benchmark::State& state)
+{
+    CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
+    store.RebuildIndexes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.LookupCountry("India"));
+}
+
+BENCHMARK(BM_WalkNameKeys)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupCountry)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildName)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildCity)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildCountry)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -55,7 +55,7 @@ void ForEachGpaText(const CStudentStore& store, const std::function<void(const s
             once(GpaText(entry.key));
             continue;
         }
-        for (int32_t position : entry.positions)
+        for (int32_t position : entry.Positions())
             if (static_cast<std::size_t>(position) < count)
                 once(GpaText(store.m_records[static_cast<std::size_t>(position)].dGPA));
     }
@@ -65,17 +65,11 @@ PositionList StudentsShownWithGpa(const CStudentStore& store, double gpa)
 {
     const std::string wanted = GpaText(gpa);
     const std::size_t count = store.m_records.size();
-    PositionList found;
-    for (const auto& entry : store.m_gpaIndex) {
-        const bool mixed = MixedGroup(entry.key);
-        if (!mixed && GpaText(entry.key) != wanted)
-            continue;
-        for (int32_t position : entry.positions) {
-            const auto p = static_cast<std::size_t>(position);
-            if (p < count && (!mixed || GpaText(store.m_records[p].dGPA) == wanted))
-                found.push_back(position);
-        }
-    }
-    std::sort(found.begin(), found.end());
+    PositionList found = store.m_gpaIndex.LookupWhere([&](double key) { return MixedGroup(key) || GpaText(key) == wanted; });
+    // a record of a mixed group shows its own value
+    std::erase_if(found, [&](int32_t position) {
+        const auto p = static_cast<std::size_t>(position);
+        return p >= count || (MixedGroup(store.m_records[p].dGPA) && GpaText(store.m_records[p].dGPA) != wanted);
+    });
     return found;
 }

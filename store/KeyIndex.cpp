@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
+#include <type_traits>
 
 namespace {
 
@@ -25,38 +27,65 @@ struct SortItem {
 };
 static_assert(sizeof(SortItem) == 12);
 
-// Stable LSD radix sort on the 64-bit key, a byte a pass; passes in which every
-// key has the same byte are skipped. Positions come in ascending, so equal keys
-// keep their positions ascending.
+bool ItemBefore(const SortItem& a, const SortItem& b)
+{
+    return a.Key() != b.Key() ? a.Key() < b.Key() : a.position < b.position;
+}
+
+// In-place MSD radix sort on the key bytes from digit down, a byte a level (the
+// American flag sort): no second array the size of the input, which at its peak would
+// hold as much memory again as the items. Ties come out in any order.
+void RadixSortFrom(SortItem* items, std::size_t n, int digit)
+{
+    constexpr std::size_t kFew = 48;
+    if (n <= kFew) {
+        std::sort(items, items + n, ItemBefore);
+        return;
+    }
+    for (; digit >= 0; --digit) {
+        std::array<std::size_t, 256> counts{};
+        for (std::size_t i = 0; i < n; ++i)
+            ++counts[items[i].Digit(digit)];
+        if (counts[items[0].Digit(digit)] == n)
+            continue; // every key has this byte
+        std::array<std::size_t, 256> next{}, end{};
+        std::size_t offset = 0;
+        for (std::size_t d = 0; d < 256; ++d) {
+            next[d] = offset;
+            offset += counts[d];
+            end[d] = offset;
+        }
+        for (std::size_t d = 0; d < 256; ++d)
+            while (next[d] < end[d]) {
+                SortItem item = items[next[d]];
+                unsigned to = item.Digit(digit);
+                while (to != d) {
+                    std::swap(item, items[next[to]++]);
+                    to = item.Digit(digit);
+                }
+                items[next[d]++] = item;
+            }
+        if (digit > 0)
+            for (std::size_t d = 0, from = 0; d < 256; from += counts[d++])
+                if (counts[d] > 1)
+                    RadixSortFrom(items + from, counts[d], digit - 1);
+        return;
+    }
+}
+
+// Sorted by key, and equal keys by ascending position.
 void RadixSort(std::vector<SortItem>& items)
 {
-    const std::size_t n = items.size();
-    if (n < 2)
-        return;
-    std::array<std::array<uint32_t, 256>, 8> counts{};
-    for (const SortItem& item : items)
-        for (int d = 0; d < 8; ++d)
-            ++counts[static_cast<std::size_t>(d)][item.Digit(d)];
-
-    std::vector<SortItem> scratch(n);
-    SortItem* from = items.data();
-    SortItem* to = scratch.data();
-    for (int d = 0; d < 8; ++d) {
-        auto& count = counts[static_cast<std::size_t>(d)];
-        if (count[from[0].Digit(d)] == n)
-            continue;
-        uint32_t offset = 0;
-        for (uint32_t& c : count) {
-            const uint32_t here = c;
-            c = offset;
-            offset += here;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            to[count[from[i].Digit(d)]++] = from[i];
-        std::swap(from, to);
+    RadixSortFrom(items.data(), items.size(), 7);
+    for (std::size_t a = 0; a < items.size();) {
+        std::size_t b = a + 1;
+        while (b < items.size() && items[b].Key() == items[a].Key())
+            ++b;
+        if (b - a > 1)
+            std::sort(items.begin() + static_cast<std::ptrdiff_t>(a), items.begin() + static_cast<std::ptrdiff_t>(b),
+                      [](const SortItem& x, const SortItem& y) { return x.position < y.position; });
+        a = b;
     }
-    if (from != items.data())
-        std::copy(from, from + n, items.data());
 }
 
 template <class KeyOf> std::vector<SortItem> SortedByKey(std::size_t n, KeyOf keyOf)
@@ -66,14 +95,6 @@ template <class KeyOf> std::vector<SortItem> SortedByKey(std::size_t n, KeyOf ke
         items[p] = SortItem(keyOf(p), static_cast<int32_t>(p));
     RadixSort(items);
     return items;
-}
-
-std::vector<int32_t> PositionsOf(const std::vector<SortItem>& items)
-{
-    std::vector<int32_t> positions(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        positions[i] = items[i].position;
-    return positions;
 }
 
 // The first eight bytes of a text, big-endian, so that numeric order is byte order.
@@ -135,384 +156,67 @@ template <class Container, class T> void InsertPieces(Container& c, std::span<co
     }
 }
 
-// Elements added to groups stored as one array with a start offset per group and
-// one past the last: an existing group grows at its end, a new one goes in before
-// the existing group of that number. Growths come in group order.
-struct Growth {
-    std::size_t group;
-    bool isNew;
-    uint32_t count;
-};
-
-void GrowStarts(std::vector<uint32_t>& starts, std::span<const Growth> growths)
-{
-    std::vector<uint32_t> newStarts;
-    std::vector<std::size_t> newAt;
-    uint32_t before = 0; // elements added ahead of the group at g
-    std::size_t g = growths.empty() ? starts.size() : growths.front().group;
-    for (std::size_t i = 0; i < growths.size();) {
-        const std::size_t at = growths[i].group;
-        for (; g < at; ++g)
-            starts[g] += before;
-        for (; i < growths.size() && growths[i].group == at && growths[i].isNew; ++i) {
-            newStarts.push_back(starts[at] + before);
-            newAt.push_back(at);
-            before += growths[i].count;
-        }
-        starts[at] += before;
-        g = at + 1;
-        if (i < growths.size() && growths[i].group == at && !growths[i].isNew)
-            before += growths[i++].count;
-    }
-    for (; g < starts.size(); ++g)
-        starts[g] += before;
-
-    std::vector<Piece<uint32_t>> pieces;
-    pieces.reserve(newStarts.size());
-    for (std::size_t j = 0; j < newStarts.size(); ++j)
-        pieces.push_back({newAt[j], std::span<const uint32_t>(&newStarts[j], 1)});
-    InsertPieces(starts, std::span<const Piece<uint32_t>>(pieces));
-}
-
-// Removes the elements at the given ascending indexes.
-template <class T> void EraseIndexes(std::vector<T>& v, std::span<const std::size_t> indexes)
-{
-    if (indexes.empty())
-        return;
-    std::size_t write = indexes.front(), next = 0;
-    for (std::size_t read = indexes.front(); read < v.size(); ++read) {
-        if (next < indexes.size() && indexes[next] == read) {
-            ++next;
-            continue;
-        }
-        v[write++] = v[read];
-    }
-    v.resize(write);
-}
-
-template <class T, class K> std::vector<Piece<T>> SinglePieces(std::span<const std::pair<std::size_t, K>> keys)
-{
-    std::vector<Piece<T>> pieces;
-    pieces.reserve(keys.size());
-    for (const auto& [at, key] : keys)
-        pieces.push_back({at, std::span<const T>(&key, 1)});
-    return pieces;
-}
-
-// Groups positions by key without sorting them, for as long as there are few
-// distinct keys: a hash table small enough to stay in the core's cache gives each
-// position its key's number (in ids, scratch the caller may reuse for the next
-// index), and a counting scatter then lays the groups out.
-template <class Key> class FewKeys {
+// Numbers the keys of positions 0..n-1 without sorting anything, for as long as there are
+// few distinct keys: a hash table small enough to stay in the core's cache gives each
+// position its key's number (in ids, scratch the caller may reuse for the next index),
+// in the order the keys first appear.
+template <class Order> class FewKeys {
 public:
-    explicit FewKeys(std::vector<uint16_t>& ids) : m_slots(kSlots, kEmpty), m_ids(ids) {}
+    static constexpr std::size_t kMostKeys = 4096;
 
-    // Positions come in one after another from 0. False, from then on, once there
-    // are too many distinct keys.
-    bool Add(const Key& key)
+    FewKeys(std::vector<uint16_t>& ids, std::size_t mostKeys)
+        : m_slots(kSlots, kEmpty), m_ids(ids), m_mostKeys(std::min(mostKeys, kMostKeys))
+    {
+    }
+
+    // False, from then on, once there are too many distinct keys.
+    bool Add(const Order& key)
     {
         for (std::size_t h = HashOf(key) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
             uint16_t id = m_slots[h];
             if (id == kEmpty) {
-                if (m_keys.size() == kMaxKeys)
+                if (keys.size() == m_mostKeys)
                     return false;
-                id = static_cast<uint16_t>(m_keys.size());
+                id = static_cast<uint16_t>(keys.size());
                 m_slots[h] = id;
-                m_keys.push_back(key);
-                m_counts.push_back(0);
-            } else if (!(m_keys[id] == key)) {
+                keys.push_back(key);
+                counts.push_back(0);
+                firsts.push_back(static_cast<int32_t>(m_ids.size()));
+            } else if (!(keys[id] == key)) {
                 continue;
             }
             m_ids.push_back(id);
-            ++m_counts[id];
+            ++counts[id];
             return true;
         }
     }
 
-    // Keys in the order of their operator<; positions ascending within each.
-    void Finish(std::vector<uint32_t>& starts, std::vector<int32_t>& positions) const
-    {
-        std::vector<uint16_t> order(m_keys.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = static_cast<uint16_t>(i);
-        std::sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return m_keys[a] < m_keys[b]; });
-        std::vector<uint32_t> next(m_keys.size());
-        starts.assign(m_keys.size() + 1, 0);
-        for (std::size_t rank = 0; rank < order.size(); ++rank) {
-            next[order[rank]] = starts[rank];
-            starts[rank + 1] = starts[rank] + m_counts[order[rank]];
-        }
-        positions.resize(m_ids.size());
-        for (std::size_t p = 0; p < m_ids.size(); ++p)
-            positions[next[m_ids[p]]++] = static_cast<int32_t>(p);
-    }
+    std::vector<Order> keys;
+    std::vector<uint32_t> counts;
+    std::vector<int32_t> firsts;
 
 private:
-    static constexpr std::size_t kMaxKeys = 4096, kSlots = 2 * kMaxKeys;
+    static constexpr std::size_t kSlots = 2 * kMostKeys;
     static constexpr uint16_t kEmpty = 0xFFFF;
 
-    std::vector<Key> m_keys;
-    std::vector<uint32_t> m_counts;
     std::vector<uint16_t> m_slots;
     std::vector<uint16_t>& m_ids;
+    std::size_t m_mostKeys;
 };
+
+// The width that holds every number up to most.
+unsigned BitsFor(std::size_t most)
+{
+    return std::max(1u, static_cast<unsigned>(std::bit_width(most)));
+}
+
+// A walk in key order reads records all over the array, each a miss of the caches: the
+// record of an entry well ahead is fetched while the caller works on this one.
+constexpr std::size_t kReadAhead = 32;
 
 } // namespace
 
-void PositionGroups::Clear()
-{
-    m_starts = {};
-    m_positions = {};
-}
-
-template <class IsNewKey>
-void PositionGroups::Group(std::vector<int32_t>&& sortedPositions, IsNewKey isNewKey)
-{
-    m_positions = std::move(sortedPositions);
-    m_starts.clear();
-    for (std::size_t i = 0; i < m_positions.size(); ++i)
-        if (i == 0 || isNewKey(i))
-            m_starts.push_back(static_cast<uint32_t>(i));
-    m_starts.push_back(static_cast<uint32_t>(m_positions.size()));
-    m_starts.shrink_to_fit();
-}
-
-template <class KeyOf> bool PositionGroups::GroupFewKeys(std::size_t n, KeyOf keyOf, std::vector<uint16_t>& ids)
-{
-    // Reserved, not filled: a field of many keys touches only the part it got through.
-    ids.clear();
-    ids.reserve(n);
-    FewKeys<decltype(keyOf(std::size_t{}))> grouping(ids);
-    for (std::size_t p = 0; p < n; ++p)
-        if (!grouping.Add(keyOf(p)))
-            return false;
-    grouping.Finish(m_starts, m_positions);
-    return true;
-}
-
-PositionList PositionGroups::ListAt(std::size_t group) const
-{
-    const auto positions = PositionsAt(group);
-    return PositionList(positions.begin(), positions.end());
-}
-
-void PositionGroups::ShiftPositions(int32_t from, int32_t delta)
-{
-    for (int32_t& p : m_positions)
-        p += p >= from ? delta : 0;
-}
-
-std::vector<std::size_t> PositionGroups::InsertRuns(std::span<const Run> runs)
-{
-    if (m_starts.empty())
-        m_starts.push_back(0);
-    std::vector<Piece<int32_t>> pieces;
-    std::vector<Growth> growths;
-    std::vector<std::size_t> newFirsts;
-    growths.reserve(runs.size());
-    std::size_t newGroupsBefore = 0;
-    for (const Run& run : runs) {
-        growths.push_back({run.group, run.isNew, static_cast<uint32_t>(run.positions.size())});
-        if (run.isNew) {
-            pieces.push_back({m_starts[run.group], run.positions});
-            ++newGroupsBefore;
-            continue;
-        }
-        const auto groupBegin = m_positions.begin() + m_starts[run.group];
-        const auto groupEnd = m_positions.begin() + m_starts[run.group + 1];
-        auto from = groupBegin;
-        // Positions that land between the same two old ones go in as one piece.
-        for (std::size_t j = 0; j < run.positions.size();) {
-            const auto at = std::upper_bound(from, groupEnd, run.positions[j]);
-            std::size_t k = j + 1;
-            while (k < run.positions.size() && (at == groupEnd || run.positions[k] < *at))
-                ++k;
-            pieces.push_back({static_cast<std::size_t>(at - m_positions.begin()), run.positions.subspan(j, k - j)});
-            if (at == groupBegin)
-                newFirsts.push_back(run.group + newGroupsBefore);
-            from = at;
-            j = k;
-        }
-    }
-    InsertPieces(m_positions, std::span<const Piece<int32_t>>(pieces));
-    GrowStarts(m_starts, growths);
-    return newFirsts;
-}
-
-bool PositionGroups::RemovePosition(std::size_t group, int32_t position)
-{
-    const auto groupBegin = m_positions.begin() + m_starts[group];
-    const auto groupEnd = m_positions.begin() + m_starts[group + 1];
-    const auto at = std::lower_bound(groupBegin, groupEnd, position);
-    if (at == groupEnd || *at != position)
-        return false;
-    m_positions.erase(at);
-    for (std::size_t g = group + 1; g < m_starts.size(); ++g)
-        --m_starts[g];
-    if (m_starts[group] != m_starts[group + 1])
-        return false;
-    m_starts.erase(m_starts.begin() + static_cast<std::ptrdiff_t>(group));
-    return true;
-}
-
-std::vector<std::size_t> PositionGroups::DropPositionsFrom(int32_t limit)
-{
-    std::vector<std::size_t> emptied;
-    if (m_starts.empty())
-        return emptied;
-    const std::size_t groups = size();
-    std::size_t write = 0, kept = 0;
-    uint32_t begin = m_starts[0];
-    for (std::size_t g = 0; g < groups; ++g) {
-        const uint32_t end = m_starts[g + 1];
-        // A group's positions ascend: the ones that stay are a prefix.
-        const auto cut = std::lower_bound(m_positions.begin() + begin, m_positions.begin() + end, limit);
-        const auto count = static_cast<std::size_t>(cut - (m_positions.begin() + begin));
-        if (count == 0) {
-            emptied.push_back(g);
-        } else {
-            std::memmove(m_positions.data() + write, m_positions.data() + begin, count * sizeof(int32_t));
-            m_starts[kept++] = static_cast<uint32_t>(write);
-            write += count;
-        }
-        begin = end;
-    }
-    m_starts[kept] = static_cast<uint32_t>(write);
-    m_starts.resize(kept + 1);
-    m_positions.resize(write);
-    return emptied;
-}
-
-// --- the mutations shared by every index ---
-
-template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Add(std::span<const StudentRecord> records, std::vector<int32_t> positions)
-{
-    Derived& self = Self();
-    auto keyAt = [&](int32_t p) { return self.KeyOf(records[static_cast<std::size_t>(p)]); };
-    // Stable, so that the positions of one key stay ascending.
-    std::stable_sort(positions.begin(), positions.end(),
-                     [&](int32_t a, int32_t b) { return Derived::Less(keyAt(a), keyAt(b)); });
-    std::vector<Run> runs;
-    std::vector<std::pair<std::size_t, Key>> newKeys;
-    for (std::size_t a = 0; a < positions.size();) {
-        const Key key = keyAt(positions[a]);
-        std::size_t b = a + 1;
-        while (b < positions.size() && !Derived::Less(key, keyAt(positions[b])))
-            ++b;
-        const std::size_t group = self.LowerBound(key);
-        const bool isNew = group == size() || !self.KeyEquals(group, key);
-        runs.push_back({group, isNew, std::span<const int32_t>(positions.data() + a, b - a)});
-        if (isNew)
-            newKeys.emplace_back(group, key);
-        a = b;
-    }
-    const std::vector<std::size_t> newFirsts = InsertRuns(runs);
-    self.InsertKeys(newKeys);
-    for (const std::size_t group : newFirsts)
-        self.FirstChanged(group, records[static_cast<std::size_t>(m_positions[m_starts[group]])]);
-}
-
-template <class Derived, class Key>
-std::optional<std::size_t> MutableIndex<Derived, Key>::GroupBefore(const Change& change) const
-{
-    const Derived& self = static_cast<const Derived&>(*this);
-    const Key key = self.KeyOf(change.old);
-    const std::size_t group = self.LowerBound(key);
-    if (group == size() || !self.KeyEquals(group, key))
-        return std::nullopt;
-    return group;
-}
-
-template <class Derived, class Key>
-std::optional<std::size_t> MutableIndex<Derived, Key>::Remove(const Change& change)
-{
-    Derived& self = Self();
-    const std::optional<std::size_t> found = self.GroupBefore(change);
-    if (!found)
-        return std::nullopt;
-    const std::size_t group = *found;
-    const int32_t position = change.position;
-    const bool wasFirst = m_positions[m_starts[group]] == position;
-    if (RemovePosition(group, position)) {
-        self.EraseKey(group);
-        return std::nullopt;
-    }
-    return wasFirst ? std::optional<std::size_t>(group) : std::nullopt;
-}
-
-template <class Derived, class Key>
-void MutableIndex<Derived, Key>::RefreshFirst(std::span<const StudentRecord> records,
-                                              std::optional<std::size_t> group)
-{
-    if (group)
-        Self().FirstChanged(*group, records[static_cast<std::size_t>(m_positions[m_starts[*group]])]);
-}
-
-template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Appended(std::span<const StudentRecord> records, std::size_t first)
-{
-    std::vector<int32_t> positions;
-    positions.reserve(records.size() - first);
-    for (std::size_t p = first; p < records.size(); ++p)
-        positions.push_back(static_cast<int32_t>(p));
-    Add(records, std::move(positions));
-}
-
-template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Replaced(std::span<const StudentRecord> records, int32_t position,
-                                          const StudentRecord& old)
-{
-    Derived& self = Self();
-    const StudentRecord& now = records[static_cast<std::size_t>(position)];
-    const Key before = self.KeyOf(old), after = self.KeyOf(now);
-    if (!Derived::Less(before, after) && !Derived::Less(after, before)) {
-        // Same group; only a key taken from this record can differ (e.g. -0.0 for 0.0).
-        const std::size_t group = self.LowerBound(after);
-        if (group < size() && m_positions[m_starts[group]] == position)
-            self.FirstChanged(group, now);
-        return;
-    }
-    RefreshFirst(records, Remove({position, old, false}));
-    Add(records, {position});
-}
-
-template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Erased(std::span<const StudentRecord> records, int32_t position,
-                                        const StudentRecord& old)
-{
-    const std::optional<std::size_t> group = Remove({position, old, true});
-    ShiftPositions(position + 1, -1);
-    RefreshFirst(records, group);
-}
-
-template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Inserted(std::span<const StudentRecord> records, int32_t position)
-{
-    ShiftPositions(position, +1);
-    Add(records, {position});
-}
-
-template <class Derived, class Key> PositionList MutableIndex<Derived, Key>::Lookup(const Key& key) const
-{
-    const Derived& self = static_cast<const Derived&>(*this);
-    const std::size_t group = self.LowerBound(key);
-    if (group == size() || !self.KeyEquals(group, key))
-        return {};
-    return ListAt(group);
-}
-
-template <class Derived, class Key>
-void MutableIndex<Derived, Key>::Truncated(std::span<const StudentRecord> records)
-{
-    // A group's first position is its smallest, so no surviving group loses it.
-    const std::vector<std::size_t> emptied = DropPositionsFrom(static_cast<int32_t>(records.size()));
-    Self().EraseKeys(emptied);
-}
-
-// --- numbers ---
-
-uint64_t GpaField::OrderKey(double value)
+uint64_t GpaField::OrderOf(double value)
 {
     if (std::isnan(value))
         return std::numeric_limits<uint64_t>::max();
@@ -522,171 +226,421 @@ uint64_t GpaField::OrderKey(double value)
     return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
 }
 
-template <class Field> void NumberIndex<Field>::Clear()
+template <class Field> KeyIndex<Field>& KeyIndex<Field>::operator=(const KeyIndex& other)
 {
-    PositionGroups::Clear();
-    m_keys = {};
-}
-
-template <class Field> void NumberIndex<Field>::Build(std::span<const StudentRecord> records)
-{
-    std::vector<uint16_t> ids;
-    Build(records, ids);
-}
-
-template <class Field>
-void NumberIndex<Field>::Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids)
-{
-    if (this->GroupFewKeys(records.size(), [&](std::size_t p) { return OrderKey(KeyOf(records[p])); }, ids))
-        FillKeys(records);
-    else
-        BuildBySorting(records);
-}
-
-template <class Field> void NumberIndex<Field>::BuildBySorting(std::span<const StudentRecord> records)
-{
-    const auto items = SortedByKey(records.size(), [&](std::size_t p) { return OrderKey(KeyOf(records[p])); });
-    this->Group(PositionsOf(items), [&](std::size_t i) { return items[i].Key() != items[i - 1].Key(); });
-    FillKeys(records);
-}
-
-template <class Field> void NumberIndex<Field>::FillKeys(std::span<const StudentRecord> records)
-{
-    m_keys.clear();
-    m_keys.reserve(this->size());
-    for (std::size_t g = 0; g < this->size(); ++g)
-        m_keys.push_back(KeyOf(records[static_cast<std::size_t>(this->m_positions[this->m_starts[g]])]));
-}
-
-template <class Field> std::size_t NumberIndex<Field>::LowerBound(Key key) const
-{
-    const uint64_t wanted = OrderKey(key);
-    const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), wanted,
-                                     [](Key k, uint64_t w) { return OrderKey(k) < w; });
-    return static_cast<std::size_t>(it - m_keys.begin());
-}
-
-template <class Field> void NumberIndex<Field>::InsertKeys(std::span<const std::pair<std::size_t, Key>> keys)
-{
-    const auto pieces = SinglePieces<Key>(keys);
-    InsertPieces(m_keys, std::span<const Piece<Key>>(pieces));
-}
-
-template <class Field> void NumberIndex<Field>::EraseKey(std::size_t group)
-{
-    m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(group));
-}
-
-template <class Field> void NumberIndex<Field>::EraseKeys(std::span<const std::size_t> groups)
-{
-    EraseIndexes(m_keys, groups);
-}
-
-template class NumberIndex<AgeField>;
-template class NumberIndex<GpaField>;
-
-// --- texts ---
-
-TextIndex& TextIndex::operator=(const TextIndex& other)
-{
-    PositionGroups::operator=(other);
+    if (this == &other)
+        return *this;
     m_field = other.m_field;
+    m_byKey = other.m_byKey;
+    m_ids = other.m_ids;
+    m_counts = other.m_counts;
+    m_firsts = other.m_firsts;
+    m_order = other.m_order;
+    m_positions = other.m_positions;
+    m_groups = other.m_groups;
     return *this;
 }
 
-void TextIndex::Build()
+template <class Field> void KeyIndex<Field>::Clear()
 {
-    std::vector<uint16_t> ids;
-    Build(ids);
+    m_byKey = false;
+    m_ids.Clear();
+    m_counts = {};
+    m_firsts = {};
+    m_order = {};
+    m_positions = {};
+    m_groups = 0;
 }
 
-void TextIndex::Build(std::vector<uint16_t>& ids)
+template <class Field> void KeyIndex<Field>::Build()
 {
-    const RecordArray& records = *m_records;
-    if (!GroupFewKeys(records.size(), [&](std::size_t p) { return KeyOf(records[p]); }, ids))
-        BuildBySorting();
+    std::vector<uint16_t> scratch;
+    Build(scratch);
 }
 
-void TextIndex::BuildBySorting()
+template <class Field> void KeyIndex<Field>::Build(std::vector<uint16_t>& scratch)
 {
-    const RecordArray& records = *m_records;
-    auto textAt = [&](int32_t p) { return KeyOf(records[static_cast<std::size_t>(p)]); };
-    std::vector<SortItem> items(records.size());
-    for (std::size_t p = 0; p < records.size(); ++p)
-        items[p] = SortItem(TextPrefix(textAt(static_cast<int32_t>(p))), static_cast<int32_t>(p));
-    RadixSort(items);
+    Clear();
+    if (!BuildNumbered(scratch))
+        BuildByKey();
+}
 
-    // Texts have no zero bytes, so equal first eight bytes mean either equal texts
-    // shorter than eight bytes or texts of eight bytes or more (their eighth byte is
-    // not zero): the records themselves (scattered in memory) are read only for those.
-    std::size_t prefixes = items.empty() ? 0 : 1;
-    for (std::size_t i = 1; i < items.size(); ++i)
-        prefixes += items[i].Key() != items[i - 1].Key();
-    m_starts.clear();
-    m_starts.reserve(prefixes + 1);
-    for (std::size_t a = 0; a < items.size();) {
-        const uint64_t prefix = items[a].Key();
-        std::size_t b = a + 1;
-        while (b < items.size() && items[b].Key() == prefix)
-            ++b;
-        m_starts.push_back(static_cast<uint32_t>(a));
-        if ((prefix & 0xFF) != 0) {
-            const std::string_view first = textAt(items[a].position);
-            bool allSame = true;
-            for (std::size_t i = a + 1; i < b && allSame; ++i)
-                allSame = textAt(items[i].position) == first;
-            if (!allSame) {
-                std::stable_sort(items.begin() + a, items.begin() + b, [&](const SortItem& x, const SortItem& y) {
-                    return textAt(x.position) < textAt(y.position);
-                });
-                for (std::size_t i = a + 1; i < b; ++i)
-                    if (textAt(items[i].position) != textAt(items[i - 1].position))
-                        m_starts.push_back(static_cast<uint32_t>(i));
+template <class Field> typename KeyIndex<Field>::Key KeyIndex<Field>::KeyAtCursor(std::size_t at) const
+{
+    return m_byKey ? KeyAt(PositionAt(at)) : KeyAt(m_firsts[m_order[at]]);
+}
+
+template <class Field> std::size_t KeyIndex<Field>::NextCursor(std::size_t at, Key& key) const
+{
+    if (!m_byKey)
+        at += 1;
+    else {
+        if (at + kReadAhead < m_positions.size())
+            if (const auto p = static_cast<std::size_t>(PositionAt(at + kReadAhead)); p < m_records->size())
+                __builtin_prefetch(m_field.In((*m_records)[p]));
+        at = GroupEnd(at);
+    }
+    if (at != end().m_at)
+        key = KeyAtCursor(at);
+    return at;
+}
+
+template <class Field> PositionList KeyIndex<Field>::PositionsAt(std::size_t at) const
+{
+    if (!m_byKey)
+        return PositionsWithId(m_order[at]);
+    PositionList found;
+    found.reserve(GroupEnd(at) - at);
+    for (const std::size_t end = GroupEnd(at); at < end; ++at)
+        found.push_back(PositionAt(at));
+    return found;
+}
+
+template <class Field> PositionList KeyIndex<Field>::Lookup(const Key& key) const
+{
+    const Order order = OrderOf(key);
+    if (!m_byKey) {
+        const std::optional<uint32_t> id = IdOf(order);
+        return id ? PositionsWithId(*id) : PositionList();
+    }
+    const std::size_t at = LowerEntry(order, [this](int32_t p) { return OrderAt(p); });
+    if (at == m_positions.size() || !(OrderAt(PositionAt(at)) == order))
+        return {};
+    return PositionsAt(at);
+}
+
+template <class Field> void KeyIndex<Field>::Add(int32_t position)
+{
+    if (m_byKey)
+        AddByKey({position});
+    else if (!Number(position))
+        SwitchToByKey();
+}
+
+template <class Field> void KeyIndex<Field>::SwitchToByKey()
+{
+    Clear();
+    BuildByKey();
+}
+
+template <class Field> void KeyIndex<Field>::Appended(std::size_t first)
+{
+    const std::size_t n = m_records->size();
+    if (m_byKey) {
+        std::vector<int32_t> positions;
+        positions.reserve(n - first);
+        for (std::size_t p = first; p < n; ++p)
+            positions.push_back(static_cast<int32_t>(p));
+        AddByKey(std::move(positions));
+        return;
+    }
+    m_ids.Resize(n);
+    for (std::size_t p = first; p < n; ++p)
+        if (!Number(static_cast<int32_t>(p))) {
+            SwitchToByKey();
+            return;
+        }
+}
+
+template <class Field> void KeyIndex<Field>::Replaced(int32_t position, const StudentRecord& old)
+{
+    if (OrderOf(m_field.Of(old)) == OrderAt(position))
+        return; // the same key; its value, if it differs, is read from the records
+    if (m_byKey)
+        RemoveByKey(position, old, false);
+    else
+        Unnumber(position);
+    Add(position);
+}
+
+template <class Field> void KeyIndex<Field>::Erased(int32_t position, const StudentRecord& old)
+{
+    if (m_byKey) {
+        RemoveByKey(position, old, true);
+        ShiftPositions(position + 1, -1);
+        return;
+    }
+    Unnumber(position);
+    m_ids.EraseAt(static_cast<std::size_t>(position));
+    for (const uint16_t id : m_order)
+        m_firsts[id] -= m_firsts[id] > position ? 1 : 0;
+}
+
+template <class Field> void KeyIndex<Field>::Inserted(int32_t position)
+{
+    if (m_byKey) {
+        ShiftPositions(position, +1);
+    } else {
+        m_ids.InsertAt(static_cast<std::size_t>(position), 0);
+        for (const uint16_t id : m_order)
+            m_firsts[id] += m_firsts[id] >= position ? 1 : 0;
+    }
+    Add(position);
+}
+
+template <class Field> void KeyIndex<Field>::Truncated()
+{
+    const auto limit = static_cast<int32_t>(m_records->size());
+    if (!m_byKey) {
+        for (std::size_t p = static_cast<std::size_t>(limit); p < m_ids.size(); ++p)
+            --m_counts[m_ids[p]];
+        // A key's first position is its smallest: a key that keeps a record keeps its first.
+        std::erase_if(m_order, [this](uint16_t id) { return m_counts[id] == 0; });
+        m_ids.Resize(static_cast<std::size_t>(limit));
+        return;
+    }
+    // A group's positions ascend, so what goes is the end of each group: a group that
+    // loses its first entry loses all of them.
+    std::erase_if(m_positions, [&](int32_t entry) {
+        const bool gone = PositionOf(entry) >= limit;
+        m_groups -= gone && StartsGroup(entry) ? 1 : 0;
+        return gone;
+    });
+}
+
+// --- few keys ---
+
+template <class Field> bool KeyIndex<Field>::BuildNumbered(std::vector<uint16_t>& scratch)
+{
+    const std::size_t n = m_records->size();
+    // Reserved, not filled: a field of many keys touches only the part it got through.
+    scratch.clear();
+    scratch.reserve(n);
+    FewKeys<Order> keys(scratch, IndexLayout::columnKeys);
+    for (std::size_t p = 0; p < n; ++p)
+        if (!keys.Add(OrderAt(static_cast<int32_t>(p))))
+            return false;
+    m_order.resize(keys.keys.size());
+    for (std::size_t id = 0; id < m_order.size(); ++id)
+        m_order[id] = static_cast<uint16_t>(id);
+    std::sort(m_order.begin(), m_order.end(), [&](uint16_t a, uint16_t b) { return keys.keys[a] < keys.keys[b]; });
+    m_counts = std::move(keys.counts);
+    m_firsts = std::move(keys.firsts);
+    m_ids.Widen(BitsFor(m_order.empty() ? 0 : m_order.size() - 1));
+    m_ids.Resize(n);
+    for (std::size_t p = 0; p < n; ++p)
+        m_ids.Set(p, scratch[p]);
+    return true;
+}
+
+template <class Field> std::size_t KeyIndex<Field>::RankOf(const Order& order) const
+{
+    const auto it = std::lower_bound(m_order.begin(), m_order.end(), order,
+                                     [this](uint16_t id, const Order& o) { return OrderAt(m_firsts[id]) < o; });
+    return static_cast<std::size_t>(it - m_order.begin());
+}
+
+template <class Field> std::optional<uint32_t> KeyIndex<Field>::IdOf(const Order& order) const
+{
+    const std::size_t rank = RankOf(order);
+    if (rank == m_order.size() || !(OrderAt(m_firsts[m_order[rank]]) == order))
+        return std::nullopt;
+    return m_order[rank];
+}
+
+template <class Field> bool KeyIndex<Field>::Number(int32_t position)
+{
+    const Order order = OrderAt(position);
+    const std::size_t rank = RankOf(order);
+    uint32_t id;
+    if (rank < m_order.size() && OrderAt(m_firsts[m_order[rank]]) == order) {
+        id = m_order[rank];
+        m_firsts[id] = std::min(m_firsts[id], position);
+    } else {
+        if (m_order.size() >= std::min(IndexLayout::columnKeys, FewKeys<Order>::kMostKeys))
+            return false;
+        // the smallest free number, so that the width stays as small as the keys allow
+        id = static_cast<uint32_t>(std::find(m_counts.begin(), m_counts.end(), 0u) - m_counts.begin());
+        if (id == m_counts.size()) {
+            m_counts.push_back(0);
+            m_firsts.push_back(position);
+        }
+        m_firsts[id] = position;
+        m_ids.Widen(BitsFor(id));
+        m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(rank), static_cast<uint16_t>(id));
+    }
+    ++m_counts[id];
+    m_ids.Set(static_cast<std::size_t>(position), id);
+    return true;
+}
+
+template <class Field> void KeyIndex<Field>::Unnumber(int32_t position)
+{
+    const uint32_t id = m_ids[static_cast<std::size_t>(position)];
+    if (--m_counts[id] == 0) {
+        DropKeyOf(id);
+        return;
+    }
+    if (m_firsts[id] == position) {
+        auto p = static_cast<std::size_t>(position) + 1;
+        while (m_ids[p] != id)
+            ++p;
+        m_firsts[id] = static_cast<int32_t>(p);
+    }
+}
+
+template <class Field> void KeyIndex<Field>::DropKeyOf(uint32_t id)
+{
+    m_order.erase(std::find(m_order.begin(), m_order.end(), static_cast<uint16_t>(id)));
+}
+
+template <class Field> PositionList KeyIndex<Field>::PositionsWithId(uint32_t id) const
+{
+    std::vector<uint8_t> take(m_counts.size(), 0);
+    take[id] = 1;
+    return Collect(take, m_counts[id]);
+}
+
+template <class Field> PositionList KeyIndex<Field>::Collect(const std::vector<uint8_t>& take, std::size_t count) const
+{
+    PositionList found(count + 1);
+    found.resize(m_ids.Collect(take.data(), found.data()));
+    return found;
+}
+
+// --- many keys ---
+
+template <class Field> void KeyIndex<Field>::BuildByKey()
+{
+    m_byKey = true;
+    const RecordArray& records = *m_records;
+    std::vector<SortItem> items;
+    // which items start a group
+    std::vector<bool> starts;
+    if constexpr (std::is_same_v<Order, uint64_t>) {
+        items = SortedByKey(records.size(), [&](std::size_t p) { return OrderOf(m_field.Of(records[p])); });
+        starts.resize(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            starts[i] = i == 0 || items[i].Key() != items[i - 1].Key();
+    } else {
+        auto textAt = [&](int32_t p) { return m_field.Of(records[static_cast<std::size_t>(p)]); };
+        items = SortedByKey(records.size(), [&](std::size_t p) { return TextPrefix(textAt(static_cast<int32_t>(p))); });
+        starts.resize(items.size());
+        // Texts have no zero bytes, so equal first eight bytes mean either equal texts
+        // shorter than eight bytes or texts of eight bytes or more (their eighth byte is
+        // not zero): the records themselves (scattered in memory) are read only for those.
+        for (std::size_t a = 0; a < items.size();) {
+            const uint64_t prefix = items[a].Key();
+            std::size_t b = a + 1;
+            while (b < items.size() && items[b].Key() == prefix)
+                ++b;
+            starts[a] = true;
+            if ((prefix & 0xFF) != 0) {
+                const std::string_view first = textAt(items[a].position);
+                bool allSame = true;
+                for (std::size_t i = a + 1; i < b && allSame; ++i)
+                    allSame = textAt(items[i].position) == first;
+                if (!allSame) {
+                    std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(a),
+                                     items.begin() + static_cast<std::ptrdiff_t>(b),
+                                     [&](const SortItem& x, const SortItem& y) {
+                                         return textAt(x.position) < textAt(y.position);
+                                     });
+                    for (std::size_t i = a + 1; i < b; ++i)
+                        starts[i] = textAt(items[i].position) != textAt(items[i - 1].position);
+                }
             }
+            a = b;
+        }
+    }
+    m_positions.resize(items.size());
+    m_groups = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        m_positions[i] = starts[i] ? GroupStart(items[i].position) : items[i].position;
+        m_groups += starts[i] ? 1 : 0;
+    }
+}
+
+template <class Field>
+template <class OrderOfPosition>
+std::size_t KeyIndex<Field>::LowerEntry(const Order& order, OrderOfPosition orderAt) const
+{
+    const auto it = std::lower_bound(m_positions.begin(), m_positions.end(), order,
+                                     [&](int32_t entry, const Order& o) { return orderAt(PositionOf(entry)) < o; });
+    return static_cast<std::size_t>(it - m_positions.begin());
+}
+
+template <class Field> std::size_t KeyIndex<Field>::GroupEnd(std::size_t at) const
+{
+    const std::size_t n = m_positions.size();
+    while (++at < n && !StartsGroup(m_positions[at])) {
+    }
+    return at;
+}
+
+template <class Field> void KeyIndex<Field>::AddByKey(std::vector<int32_t> positions)
+{
+    auto orderAt = [this](int32_t p) { return OrderAt(p); };
+    // Stable, so that the positions of one key stay ascending.
+    std::stable_sort(positions.begin(), positions.end(), [&](int32_t a, int32_t b) { return orderAt(a) < orderAt(b); });
+    std::vector<Piece<int32_t>> pieces;
+    for (std::size_t a = 0; a < positions.size();) {
+        const Order order = orderAt(positions[a]);
+        std::size_t b = a + 1;
+        while (b < positions.size() && orderAt(positions[b]) == order)
+            ++b;
+        const std::size_t begin = LowerEntry(order, orderAt);
+        const bool known = begin < m_positions.size() && orderAt(PositionAt(begin)) == order;
+        const std::size_t end = known ? GroupEnd(begin) : begin;
+        if (!known) {
+            ++m_groups;
+            positions[a] = GroupStart(positions[a]);
+        } else if (positions[a] < PositionAt(begin)) {
+            // the group's new first entry
+            m_positions[begin] = PositionAt(begin);
+            positions[a] = GroupStart(positions[a]);
+        }
+        // Positions that land between the same two old ones go in as one piece.
+        auto from = m_positions.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto groupEnd = m_positions.begin() + static_cast<std::ptrdiff_t>(end);
+        auto below = [](int32_t p, int32_t entry) { return p < PositionOf(entry); };
+        for (std::size_t j = a; j < b;) {
+            const auto at = std::upper_bound(from, groupEnd, PositionOf(positions[j]), below);
+            std::size_t k = j + 1;
+            while (k < b && (at == groupEnd || positions[k] < PositionOf(*at)))
+                ++k;
+            pieces.push_back({static_cast<std::size_t>(at - m_positions.begin()),
+                              std::span<const int32_t>(positions.data() + j, k - j)});
+            from = at;
+            j = k;
         }
         a = b;
     }
-    m_starts.push_back(static_cast<uint32_t>(items.size()));
-    m_starts.shrink_to_fit();
-    m_positions = PositionsOf(items);
+    InsertPieces(m_positions, std::span<const Piece<int32_t>>(pieces));
 }
 
-template <class KeyOfGroup> std::size_t TextIndex::LowerBound(std::string_view text, KeyOfGroup keyAt) const
+template <class Field> void KeyIndex<Field>::RemoveByKey(int32_t position, const StudentRecord& old, bool erased)
 {
-    std::size_t lo = 0, hi = size();
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (keyAt(mid) < text)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
-std::size_t TextIndex::LowerBound(std::string_view text) const
-{
-    return LowerBound(text, [this](std::size_t g) { return KeyAt(g); });
-}
-
-// The change's record already shows it, and after an erase the records above it sit one
-// lower, while the index still holds the positions from before: each group's key is read
-// from the records as they were.
-std::optional<std::size_t> TextIndex::GroupBefore(const Change& change) const
-{
-    const std::string_view old = KeyOf(change.old);
-    auto keyBefore = [&](std::size_t g) {
-        const int32_t p = FirstPosition(g);
-        if (p == change.position)
-            return old;
-        return TextAt(change.erased && p > change.position ? p - 1 : p);
+    const Key oldKey = m_field.Of(old);
+    const Order order = OrderOf(oldKey);
+    auto orderBefore = [&](int32_t p) {
+        if (p == position)
+            return order;
+        return OrderAt(erased && p > position ? p - 1 : p);
     };
-    const std::size_t group = LowerBound(old, keyBefore);
-    if (group == size() || keyBefore(group) != old)
-        return std::nullopt;
-    return group;
+    const std::size_t begin = LowerEntry(order, orderBefore);
+    if (begin == m_positions.size() || !(orderBefore(PositionAt(begin)) == order))
+        return; // not there: the records were changed behind the index's back
+    const std::size_t end = GroupEnd(begin);
+    const auto groupEnd = m_positions.begin() + static_cast<std::ptrdiff_t>(end);
+    const auto at = std::lower_bound(m_positions.begin() + static_cast<std::ptrdiff_t>(begin), groupEnd, position,
+                                     [](int32_t entry, int32_t p) { return PositionOf(entry) < p; });
+    if (at == groupEnd || PositionOf(*at) != position)
+        return;
+    if (end - begin == 1)
+        --m_groups;
+    else if (StartsGroup(*at))
+        *(at + 1) = GroupStart(*(at + 1));
+    m_positions.erase(at);
 }
 
-template class MutableIndex<AgeIndex, int32_t>;
-template class MutableIndex<GpaIndex, double>;
-template class MutableIndex<TextIndex, std::string_view>;
+template <class Field> void KeyIndex<Field>::ShiftPositions(int32_t from, int32_t delta)
+{
+    // the mark of a group's start sits above every position, and moves with it
+    for (int32_t& entry : m_positions)
+        entry += PositionOf(entry) >= from ? delta : 0;
+}
+
+template class KeyIndex<AgeField>;
+template class KeyIndex<GpaField>;
+template class KeyIndex<TextField>;

@@ -1,242 +1,230 @@
 #pragma once
 
+#include "PackedIds.h"
 #include "PositionList.h"
 #include "RecordArray.h"
 #include "StudentRecord.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <string>
 #include <string_view>
 #include <vector>
-
-// An index maps each distinct key to the ascending positions of the records that
-// hold it. It is built in one go from the records and stored flat (sorted keys,
-// one shared position array), which is far smaller and faster to build than a
-// node per entry; the mutations below then keep it as a fresh build would make it
-// while moving only what lies behind the change.
-class PositionGroups {
-public:
-    std::size_t size() const { return m_starts.empty() ? 0 : m_starts.size() - 1; }
-    bool empty() const { return size() == 0; }
-    std::span<const int32_t> PositionsAt(std::size_t group) const
-    {
-        return {m_positions.data() + m_starts[group], m_starts[group + 1] - m_starts[group]};
-    }
-    // A walk in key order is about to read the entry of group (see TextIndex).
-    void WillRead(std::size_t) const {}
-
-protected:
-    // New positions for one group: an existing one, or a new one that goes before
-    // the existing group of that number. Runs come in key order.
-    struct Run {
-        std::size_t group;
-        bool isNew;
-        std::span<const int32_t> positions; // ascending
-    };
-
-    void Clear();
-    // Positions sorted by key; a new group starts wherever isNewKey(i) says so.
-    template <class IsNewKey> void Group(std::vector<int32_t>&& sortedPositions, IsNewKey isNewKey);
-    // Groups positions 0..n-1 by keyOf(position) when there are few distinct keys
-    // (ordered by their operator<), without sorting the positions; false, with
-    // nothing changed, when there are too many for that to pay. ids is scratch space,
-    // kept for the next build.
-    template <class KeyOf> bool GroupFewKeys(std::size_t n, KeyOf keyOf, std::vector<uint16_t>& ids);
-    PositionList ListAt(std::size_t group) const;
-
-    // Every position at or above from moves by delta.
-    void ShiftPositions(int32_t from, int32_t delta);
-    // Merges the runs' positions in one pass. Returns, for each existing group whose
-    // first position is now a new one, its group number after the merge.
-    std::vector<std::size_t> InsertRuns(std::span<const Run> runs);
-    // Takes position out of group; true when that emptied the group, which is then gone.
-    bool RemovePosition(std::size_t group, int32_t position);
-    // Drops every position at or above limit; returns the groups that emptied, by
-    // their numbers before the call, and removes them.
-    std::vector<std::size_t> DropPositionsFrom(int32_t limit);
-
-    std::vector<uint32_t> m_starts;
-    std::vector<int32_t> m_positions;
-};
-
-template <class Key> struct IndexEntry {
-    Key key;
-    std::span<const int32_t> positions;
-};
-
-// Walks an index in ascending key order.
-template <class Index> class IndexIterator {
-public:
-    IndexIterator(const Index* index, std::size_t at) : m_index(index), m_at(at) {}
-    auto operator*() const { return m_index->EntryAt(m_at); }
-    IndexIterator& operator++()
-    {
-        m_index->WillRead(++m_at);
-        return *this;
-    }
-    bool operator==(const IndexIterator& other) const { return m_at == other.m_at; }
-
-private:
-    const Index* m_index;
-    std::size_t m_at;
-};
-
-// The mutations every index shares; Derived supplies its keys (KeyOf, Less,
-// LowerBound, KeyEquals, InsertKeys, EraseKey, EraseKeys, FirstChanged, and its own
-// GroupBefore if it reads keys from the records). Each call gets the records as they
-// are after the change.
-template <class Derived, class Key> class MutableIndex : public PositionGroups {
-public:
-    // Records from first on were added at the end.
-    void Appended(std::span<const StudentRecord> records, std::size_t first);
-    // The record at position, which held old, was changed in place.
-    void Replaced(std::span<const StudentRecord> records, int32_t position, const StudentRecord& old);
-    // The record at position, which held old, was taken out; those above moved down.
-    void Erased(std::span<const StudentRecord> records, int32_t position, const StudentRecord& old);
-    // A record was put in at position; those at and above it moved up.
-    void Inserted(std::span<const StudentRecord> records, int32_t position);
-    // The records beyond the end of records were taken away.
-    void Truncated(std::span<const StudentRecord> records);
-
-    PositionList Lookup(const Key& key) const;
-
-protected:
-    // A change at one position as the index meets it: the record there held old, and the
-    // change either replaced it or took it out (those above it then moved one down).
-    struct Change {
-        int32_t position;
-        const StudentRecord& old;
-        bool erased;
-    };
-    // The group that holds the change's position under old's key, if it is there.
-    std::optional<std::size_t> GroupBefore(const Change& change) const;
-
-private:
-    Derived& Self() { return static_cast<Derived&>(*this); }
-    void Add(std::span<const StudentRecord> records, std::vector<int32_t> positions);
-    // The group whose first position changed, when it did and the group remains.
-    std::optional<std::size_t> Remove(const Change& change);
-    void RefreshFirst(std::span<const StudentRecord> records, std::optional<std::size_t> group);
-};
-
-// The numbers of one field in the order of their order keys; a group's key is the
-// value of its first record. Field gives the field (Of) and its order (OrderKey).
-template <class Field> class NumberIndex : public MutableIndex<NumberIndex<Field>, typename Field::Key> {
-    using Key = typename Field::Key;
-    using Base = MutableIndex<NumberIndex<Field>, Key>;
-
-public:
-    void Build(std::span<const StudentRecord> records);
-    // The same on scratch space the size of the roster, which builds of several indexes one
-    // after another can share.
-    void Build(std::span<const StudentRecord> records, std::vector<uint16_t>& ids);
-    void Clear();
-    Key KeyAt(std::size_t group) const { return m_keys[group]; }
-    IndexEntry<Key> EntryAt(std::size_t g) const { return {KeyAt(g), this->PositionsAt(g)}; }
-    IndexIterator<NumberIndex> begin() const { return {this, 0}; }
-    IndexIterator<NumberIndex> end() const { return {this, this->size()}; }
-
-    // Maps a key to an unsigned number with the index's order.
-    static uint64_t OrderKey(Key value) { return Field::OrderKey(value); }
-
-private:
-    friend Base;
-    void BuildBySorting(std::span<const StudentRecord> records);
-    // Each group's key from its first record.
-    void FillKeys(std::span<const StudentRecord> records);
-    static Key KeyOf(const StudentRecord& record) { return Field::Of(record); }
-    static bool Less(Key a, Key b) { return OrderKey(a) < OrderKey(b); }
-    std::size_t LowerBound(Key key) const;
-    bool KeyEquals(std::size_t group, Key key) const { return OrderKey(m_keys[group]) == OrderKey(key); }
-    void InsertKeys(std::span<const std::pair<std::size_t, Key>> keys);
-    void EraseKey(std::size_t group);
-    void EraseKeys(std::span<const std::size_t> groups);
-    // Keys of one order can differ (0.0 and -0.0): the group's key follows its first record.
-    void FirstChanged(std::size_t group, const StudentRecord& first) { m_keys[group] = KeyOf(first); }
-
-    std::vector<Key> m_keys;
-};
 
 // Ages in signed order.
 struct AgeField {
     using Key = int32_t;
-    static int32_t Of(const StudentRecord& record) { return record.nAge; }
-    static uint64_t OrderKey(int32_t age) { return static_cast<uint32_t>(age) ^ 0x80000000u; }
+    using Order = uint64_t;
+    int32_t Of(const StudentRecord& record) const { return record.nAge; }
+    const void* In(const StudentRecord& record) const { return &record.nAge; }
+    static uint64_t OrderOf(int32_t age) { return static_cast<uint32_t>(age) ^ 0x80000000u; }
 };
 
 // GPAs in numeric order; 0.0 and -0.0 are one key, and every NaN is one key that
 // sorts after all numbers, so that bad bytes in a file cannot break the order.
 struct GpaField {
     using Key = double;
-    static double Of(const StudentRecord& record) { return record.dGPA; }
-    static uint64_t OrderKey(double value);
+    using Order = uint64_t;
+    double Of(const StudentRecord& record) const { return record.dGPA; }
+    const void* In(const StudentRecord& record) const { return &record.dGPA; }
+    static uint64_t OrderOf(double value);
 };
 
-using AgeIndex = NumberIndex<AgeField>;
-using GpaIndex = NumberIndex<GpaField>;
-
 // Texts of one field in the order of their unsigned bytes, shorter prefix first;
-// no case folding, no locale. A group's key is read from its first record, in the
-// records the index was made for, so that no copy of the texts is kept.
-class TextIndex : public MutableIndex<TextIndex, std::string_view> {
+// no case folding, no locale.
+struct TextField {
+    using Key = std::string_view;
+    using Order = std::string_view;
+    char (StudentRecord::*field)[kTextFieldSize];
+    std::string_view Of(const StudentRecord& record) const { return FieldText(record.*field); }
+    const void* In(const StudentRecord& record) const { return record.*field; }
+    static std::string_view OrderOf(std::string_view text) { return text; }
+};
+
+// How many distinct keys an index keeps as a number per record (see KeyIndex); a field
+// with more is kept as sorted positions. Tests lower it to reach the other layout.
+struct IndexLayout {
+    static inline std::size_t columnKeys = 4096;
+};
+
+// An index maps each distinct key of one field to the ascending positions of the records
+// that hold it. A key's value is read from the first record that holds it (so that 0.0
+// and -0.0, or two NaNs, show as the first of them does), and no copy of a key is kept.
+// Two layouts, chosen by the number of distinct keys:
+//  - few keys: a small number for each record, packed at the width the keys need, with
+//    the keys' numbers in key order; a lookup reads all the numbers;
+//  - many keys: every position, sorted by key and then position; a lookup is a search.
+// The changes below keep it as a fresh build from the records would make it, moving only
+// what lies behind a change. Each is told of the records as they are after the change.
+template <class Field> class KeyIndex {
 public:
-    using Field = char (StudentRecord::*)[kTextFieldSize];
-    TextIndex(const RecordArray& records, Field field) : m_records(&records), m_field(field) {}
+    using Key = typename Field::Key;
+    using Order = typename Field::Order;
+
+    explicit KeyIndex(const RecordArray& records, Field field = {}) : m_records(&records), m_field(field) {}
     // A moved or copied index reads the records of the one it came from; assigned, it
     // takes the other's entries and keeps reading its own records.
-    TextIndex(const TextIndex&) = default;
-    TextIndex(TextIndex&&) = default;
-    TextIndex& operator=(const TextIndex& other);
+    KeyIndex(const KeyIndex&) = default;
+    KeyIndex(KeyIndex&&) = default;
+    KeyIndex& operator=(const KeyIndex& other);
 
     void Build();
-    // The same on scratch space the size of the roster, which builds of several indexes one
-    // after another can share.
-    void Build(std::vector<uint16_t>& ids);
-    void Clear() { PositionGroups::Clear(); }
-    // A group whose first record is no longer there (the records were changed behind the
-    // index's back) reads as the empty text.
-    std::string_view KeyAt(std::size_t group) const { return TextAt(FirstPosition(group)); }
-    IndexEntry<std::string_view> EntryAt(std::size_t g) const { return {KeyAt(g), PositionsAt(g)}; }
-    IndexIterator<TextIndex> begin() const { return {this, 0}; }
-    IndexIterator<TextIndex> end() const { return {this, size()}; }
-    // A walk in key order reads records all over the array, each a miss of the caches: the
-    // record of a group well ahead is fetched while the caller works on this one. Inlined
-    // by force: GCC takes a call that only prefetches for one that does nothing and drops it.
-    [[gnu::always_inline]] void WillRead(std::size_t group) const
-    {
-        constexpr std::size_t kAhead = 32;
-        if (group + kAhead >= size())
-            return;
-        if (const auto p = static_cast<std::size_t>(FirstPosition(group + kAhead)); p < m_records->size())
-            __builtin_prefetch((*m_records)[p].*m_field);
-    }
+    // The same on scratch space the size of the roster, which builds of several indexes
+    // one after another can share.
+    void Build(std::vector<uint16_t>& scratch);
+    void Clear();
+
+    std::size_t size() const { return m_byKey ? m_groups : m_order.size(); }
+    bool empty() const { return size() == 0; }
+
+    // One key, as a walk in key order meets it.
+    struct Entry {
+        Key key;
+        const KeyIndex* index;
+        std::size_t at;
+        PositionList Positions() const { return index->PositionsAt(at); }
+    };
+    class Iterator {
+    public:
+        Iterator(const KeyIndex* index, std::size_t at) : m_index(index), m_at(at)
+        {
+            if (at != index->end().m_at)
+                m_key = index->KeyAtCursor(at);
+        }
+        Entry operator*() const { return {m_key, m_index, m_at}; }
+        Iterator& operator++()
+        {
+            m_at = m_index->NextCursor(m_at, m_key);
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        friend KeyIndex;
+        Iterator(const KeyIndex* index, std::size_t at, std::nullptr_t) : m_index(index), m_at(at) {}
+
+        const KeyIndex* m_index;
+        std::size_t m_at;
+        Key m_key{};
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, m_byKey ? m_positions.size() : m_order.size(), nullptr}; }
+
+    PositionList Lookup(const Key& key) const;
+    // The positions, ascending, of every key for which keep(key) holds.
+    template <class Keep> PositionList LookupWhere(Keep keep) const;
+
+    // Records from first on were added at the end.
+    void Appended(std::size_t first);
+    // The record at position, which held old, was changed in place.
+    void Replaced(int32_t position, const StudentRecord& old);
+    // The record at position, which held old, was taken out; those above moved down.
+    void Erased(int32_t position, const StudentRecord& old);
+    // A record was put in at position; those at and above it moved up.
+    void Inserted(int32_t position);
+    // The records beyond the end of the records were taken away.
+    void Truncated();
+
+    static Order OrderOf(const Key& key) { return Field::OrderOf(key); }
 
 private:
-    friend class MutableIndex<TextIndex, std::string_view>;
-    // For a field of many distinct texts, such as names.
-    void BuildBySorting();
-    std::string_view KeyOf(const StudentRecord& record) const { return FieldText(record.*m_field); }
-    std::string_view TextAt(int32_t position) const
+    // A position no record holds (the records were changed behind the index's back)
+    // reads as the empty key.
+    Key KeyAt(int32_t position) const
     {
         return static_cast<std::size_t>(position) < m_records->size()
-                   ? KeyOf((*m_records)[static_cast<std::size_t>(position)])
-                   : std::string_view();
+                   ? m_field.Of((*m_records)[static_cast<std::size_t>(position)])
+                   : Key{};
     }
-    int32_t FirstPosition(std::size_t group) const { return m_positions[m_starts[group]]; }
-    static bool Less(std::string_view a, std::string_view b) { return a < b; }
-    template <class KeyOfGroup> std::size_t LowerBound(std::string_view text, KeyOfGroup keyAt) const;
-    std::size_t LowerBound(std::string_view text) const;
-    bool KeyEquals(std::size_t group, std::string_view text) const { return KeyAt(group) == text; }
-    std::optional<std::size_t> GroupBefore(const Change& change) const;
-    // The keys are in the records: there is nothing of them to keep in step.
-    void InsertKeys(std::span<const std::pair<std::size_t, std::string_view>>) {}
-    void EraseKey(std::size_t) {}
-    void EraseKeys(std::span<const std::size_t>) {}
-    void FirstChanged(std::size_t, const StudentRecord&) {}
+    Order OrderAt(int32_t position) const { return OrderOf(KeyAt(position)); }
+    Key KeyAtCursor(std::size_t at) const;
+    // The cursor of the next key, whose value it puts in key (which holds that of at).
+    std::size_t NextCursor(std::size_t at, Key& key) const;
+    PositionList PositionsAt(std::size_t at) const;
+
+    // --- few keys: a number for each record ---
+    bool BuildNumbered(std::vector<uint16_t>& scratch);
+    std::optional<uint32_t> IdOf(const Order& order) const;
+    std::size_t RankOf(const Order& order) const; // where order's key stands among m_order
+    // Gives the record at position (whose number is not counted yet) its key's number;
+    // false when that would need more numbers than the layout keeps.
+    bool Number(int32_t position);
+    // Takes the record at position out of its key's count.
+    void Unnumber(int32_t position);
+    void DropKeyOf(uint32_t id);
+    PositionList PositionsWithId(uint32_t id) const;
+    // The positions whose number take[] marks, of which there are count.
+    PositionList Collect(const std::vector<uint8_t>& take, std::size_t count) const;
+
+    // --- many keys: positions sorted by key ---
+    // An entry is a position, with the top bit set where a group (a key) starts.
+    static constexpr uint32_t kGroupStart = 0x80000000u;
+    static int32_t PositionOf(int32_t entry) { return static_cast<int32_t>(static_cast<uint32_t>(entry) & ~kGroupStart); }
+    static bool StartsGroup(int32_t entry) { return (static_cast<uint32_t>(entry) & kGroupStart) != 0; }
+    static int32_t GroupStart(int32_t position) { return static_cast<int32_t>(static_cast<uint32_t>(position) | kGroupStart); }
+    int32_t PositionAt(std::size_t at) const { return PositionOf(m_positions[at]); }
+
+    void BuildByKey();
+    // The first entry whose key is not below order; orderAt reads the order of a position.
+    template <class OrderOfPosition> std::size_t LowerEntry(const Order& order, OrderOfPosition orderAt) const;
+    // The entry just past the group that the entry at belongs to.
+    std::size_t GroupEnd(std::size_t at) const;
+    void AddByKey(std::vector<int32_t> positions);
+    // The change's record already shows it; when erased, those above it sit one lower,
+    // while the index still holds the positions from before.
+    void RemoveByKey(int32_t position, const StudentRecord& old, bool erased);
+    void ShiftPositions(int32_t from, int32_t delta);
+
+    // Puts the record at position in, in either layout.
+    void Add(int32_t position);
+    // For a change that brought more keys than the numbers keep: sorted positions from now on.
+    void SwitchToByKey();
 
     const RecordArray* m_records;
     Field m_field;
+    bool m_byKey = false;
+
+    // few keys
+    PackedIds m_ids;
+    std::vector<uint32_t> m_counts;   // by number; 0 for a number no key holds
+    std::vector<int32_t> m_firsts;    // by number: the first position that holds it
+    std::vector<uint16_t> m_order;    // the numbers in use, in key order
+
+    // many keys
+    std::vector<int32_t> m_positions; // entries
+
+    std::size_t m_groups = 0;
 };
+
+using AgeIndex = KeyIndex<AgeField>;
+using GpaIndex = KeyIndex<GpaField>;
+using TextIndex = KeyIndex<TextField>;
+
+template <class Field>
+template <class Keep>
+PositionList KeyIndex<Field>::LookupWhere(Keep keep) const
+{
+    PositionList found;
+    if (m_byKey) {
+        for (std::size_t at = 0; at < m_positions.size();) {
+            const std::size_t end = GroupEnd(at);
+            if (keep(KeyAt(PositionAt(at))))
+                for (; at < end; ++at)
+                    found.push_back(PositionAt(at));
+            at = end;
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    std::vector<uint8_t> take(m_counts.size(), 0);
+    std::size_t count = 0;
+    for (const uint16_t id : m_order)
+        if (keep(KeyAt(m_firsts[id]))) {
+            take[id] = 1;
+            count += m_counts[id];
+        }
+    if (count > 0)
+        found = Collect(take, count);
+    return found;
+}

@@ -226,7 +226,7 @@ bool CStudentStore::AppendRecords(const StudentRecord* records, std::size_t coun
 {
     const std::size_t first = m_records.size();
     m_records.insert(m_records.end(), records, records + count);
-    UpdateIndexes([&](auto& index) { index.Appended(m_records, first); });
+    UpdateIndexes([&](auto& index) { index.Appended(first); });
     SaveAppended(false);
     return !m_saveFailure.Failed();
 }
@@ -236,7 +236,7 @@ bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
     StudentRecord& slot = m_records[static_cast<std::size_t>(CheckedPosition(position, m_records.size()))];
     const StudentRecord old = slot;
     slot = record;
-    UpdateIndexes([&](auto& index) { index.Replaced(m_records, position, old); });
+    UpdateIndexes([&](auto& index) { index.Replaced(position, old); });
     SaveRecord(position);
     return !m_saveFailure.Failed();
 }
@@ -246,7 +246,7 @@ bool CStudentStore::EraseRecord(int position)
     const auto at = m_records.begin() + CheckedPosition(position, m_records.size());
     const StudentRecord old = *at;
     m_records.erase(at);
-    UpdateIndexes([&](auto& index) { index.Erased(m_records, position, old); });
+    UpdateIndexes([&](auto& index) { index.Erased(position, old); });
     Save(false);
     return !m_saveFailure.Failed();
 }
@@ -254,7 +254,7 @@ bool CStudentStore::EraseRecord(int position)
 bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
 {
     m_records.insert(m_records.begin() + CheckedPosition(position, m_records.size() + 1), record);
-    UpdateIndexes([&](auto& index) { index.Inserted(m_records, position); });
+    UpdateIndexes([&](auto& index) { index.Inserted(position); });
     Save(false);
     return !m_saveFailure.Failed();
 }
@@ -262,7 +262,7 @@ bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
 bool CStudentStore::EraseLastRecords(std::size_t count)
 {
     m_records.resize(m_records.size() - std::min(count, m_records.size()));
-    UpdateIndexes([&](auto& index) { index.Truncated(m_records); });
+    UpdateIndexes([&](auto& index) { index.Truncated(); });
     // A file that holds all that stays, and perhaps more, only needs its end cut off.
     const std::string path = DataFilePath();
     if (m_fileRecords >= m_records.size() && FileKnownToMatch(path)) {
@@ -321,11 +321,11 @@ void CStudentStore::RebuildIndexes()
         [this] {
             std::vector<uint16_t> ids;
             m_nameIndex.Build(ids);
-            m_ageIndex.Build(m_records, ids);
+            m_ageIndex.Build(ids);
         },
         [this] {
             std::vector<uint16_t> ids;
-            m_gpaIndex.Build(m_records, ids);
+            m_gpaIndex.Build(ids);
             m_cityIndex.Build(ids);
             m_countryIndex.Build(ids);
         },

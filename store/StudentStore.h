@@ -25,7 +25,7 @@ public:
     // For a roster at a path of the caller's choosing (a native path is used as it
     // stands), read at once.
     explicit CStudentStore(const std::string& path);
-    // A copy's text indexes read the copy's own records.
+    // A copy's indexes read the copy's own records.
     CStudentStore(const CStudentStore& other) : CStudentStore() { *this = other; }
     CStudentStore& operator=(const CStudentStore& other) = default;
 
@@ -91,11 +91,11 @@ public:
 
     char m_szPath[1024];
     RecordArray m_records;
-    AgeIndex m_ageIndex;
-    GpaIndex m_gpaIndex;
-    TextIndex m_nameIndex{m_records, &StudentRecord::szName};
-    TextIndex m_cityIndex{m_records, &StudentRecord::szCity};
-    TextIndex m_countryIndex{m_records, &StudentRecord::szCountry};
+    AgeIndex m_ageIndex{m_records};
+    GpaIndex m_gpaIndex{m_records};
+    TextIndex m_nameIndex{m_records, {&StudentRecord::szName}};
+    TextIndex m_cityIndex{m_records, {&StudentRecord::szCity}};
+    TextIndex m_countryIndex{m_records, {&StudentRecord::szCountry}};
 
 private:
     bool CanReplaceFile(const std::string& path);

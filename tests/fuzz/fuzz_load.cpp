@@ -41,10 +41,11 @@ template <class Index> void CheckCovers(const Index& index, std::size_t records)
 {
     std::vector<int> seen(records, 0);
     for (const auto& entry : index) {
-        for (std::size_t i = 0; i < entry.positions.size(); ++i) {
-            const int32_t p = entry.positions[i];
+        const PositionList positions = entry.Positions();
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const int32_t p = positions[i];
             Check(p >= 0 && static_cast<std::size_t>(p) < records);
-            Check(i == 0 || entry.positions[i - 1] < p);
+            Check(i == 0 || positions[i - 1] < p);
             ++seen[p];
         }
     }

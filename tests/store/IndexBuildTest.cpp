@@ -83,13 +83,13 @@ template <class Index, class Order, class Value, class Same>
         return ::testing::AssertionFailure() << what << ": " << index.size() << " keys where "
                                              << reference.groups.size() << " were expected";
     std::size_t g = 0;
+    auto entry = index.begin();
     for (const auto& [order, group] : reference.groups) {
-        const auto entry = index.EntryAt(g);
-        if (!same(entry.key, group.first))
+        if (!same((*entry).key, group.first))
             return ::testing::AssertionFailure() << what << ": key " << g << " differs";
-        if (!std::equal(entry.positions.begin(), entry.positions.end(), group.positions.begin(),
-                        group.positions.end()))
+        if ((*entry).Positions() != group.positions)
             return ::testing::AssertionFailure() << what << ": the positions of key " << g << " differ";
+        ++entry;
         ++g;
     }
     return ::testing::AssertionSuccess();
@@ -117,7 +117,7 @@ TEST_P(IndexBuildTest, EveryIndexHoldsWhatAnOrderedMapHolds)
         cities.Add(std::string(FieldText(r.szCity)), std::string(FieldText(r.szCity)), position);
         countries.Add(std::string(FieldText(r.szCountry)), std::string(FieldText(r.szCountry)), position);
         ages.Add(r.nAge, r.nAge, position);
-        gpas.Add(GpaIndex::OrderKey(r.dGPA), r.dGPA, position);
+        gpas.Add(GpaIndex::OrderOf(r.dGPA), r.dGPA, position);
     }
     auto sameText = [](std::string_view a, const std::string& b) { return a == b; };
     EXPECT_TRUE(Matches("name", store.m_nameIndex, names, sameText));

@@ -19,18 +19,20 @@ template <class Index>
     if (actual.size() != expected.size())
         return ::testing::AssertionFailure()
                << name << ": " << actual.size() << " keys where " << expected.size() << " were expected";
-    for (std::size_t g = 0; g < expected.size(); ++g) {
-        const auto a = actual.EntryAt(g);
-        const auto e = expected.EntryAt(g);
-        if (!SameKey(a.key, e.key))
+    std::size_t g = 0;
+    for (auto a = actual.begin(), e = expected.begin(); e != expected.end(); ++a, ++e, ++g) {
+        if (a == actual.end())
+            return ::testing::AssertionFailure() << name << ": key " << g << " is missing";
+        if (!SameKey((*a).key, (*e).key))
             return ::testing::AssertionFailure() << name << ": key " << g << " differs";
-        if (!std::equal(a.positions.begin(), a.positions.end(), e.positions.begin(), e.positions.end())) {
+        const PositionList got = (*a).Positions(), wanted = (*e).Positions();
+        if (got != wanted) {
             std::ostringstream text;
             text << name << ": the positions of key " << g << " differ:";
-            for (int32_t p : a.positions)
+            for (int32_t p : got)
                 text << ' ' << p;
             text << " where expected";
-            for (int32_t p : e.positions)
+            for (int32_t p : wanted)
                 text << ' ' << p;
             return ::testing::AssertionFailure() << text.str();
         }

@@ -140,7 +140,7 @@ TEST_F(IndexTest, AgreesWithAnOrderedMapOnARandomRoster)
 
     std::map<std::string, PositionList> names;
     std::map<int32_t, PositionList> ages;
-    auto gpaLess = [](double a, double b) { return GpaIndex::OrderKey(a) < GpaIndex::OrderKey(b); };
+    auto gpaLess = [](double a, double b) { return GpaIndex::OrderOf(a) < GpaIndex::OrderOf(b); };
     std::map<double, PositionList, decltype(gpaLess)> gpaMap(gpaLess);
     for (int p = 0; p < static_cast<int>(records.size()); ++p) {
         names[std::string(FieldText(records[p].szName))].push_back(p);
@@ -148,17 +148,18 @@ TEST_F(IndexTest, AgreesWithAnOrderedMapOnARandomRoster)
         gpaMap[records[p].dGPA].push_back(p);
     }
     ASSERT_EQ(store.m_nameIndex.size(), names.size());
-    std::size_t g = 0;
+    auto name = store.m_nameIndex.begin();
     for (const auto& [key, list] : names) {
-        EXPECT_EQ(store.m_nameIndex.KeyAt(g), key);
+        EXPECT_EQ((*name).key, key);
         EXPECT_EQ(store.LookupName(key), list);
-        ++g;
+        ++name;
     }
     ASSERT_EQ(store.m_ageIndex.size(), ages.size());
-    g = 0;
+    auto age = store.m_ageIndex.begin();
     for (const auto& [key, list] : ages) {
-        EXPECT_EQ(store.m_ageIndex.KeyAt(g++), key);
+        EXPECT_EQ((*age).key, key);
         EXPECT_EQ(store.LookupAge(key), list);
+        ++age;
     }
     ASSERT_EQ(store.m_gpaIndex.size(), gpaMap.size());
     for (const auto& [key, list] : gpaMap)
@@ -198,7 +199,8 @@ TEST_F(IndexTest, RecordsTakenAwayBehindTheIndexesAreNeverRead)
     store.m_records.resize(2);
     store.m_records.shrink_to_fit();
     EXPECT_TRUE(store.LookupName("N7").empty());
-    const auto names = KeysOf(store.m_nameIndex);
-    EXPECT_EQ(std::count(names.begin(), names.end(), ""), 60'000 - 2);
+    // The walk ends, and each record no longer there reads as the empty text.
+    for (const std::string_view name : KeysOf(store.m_nameIndex))
+        EXPECT_TRUE(name == "N0" || name == "N1" || name.empty()) << name;
     EXPECT_EQ(KeysOf(store.m_cityIndex), std::vector<std::string_view>{"Pune"});
 }

@@ -5,11 +5,19 @@
 
 #include <cmath>
 #include <random>
+#include <tuple>
 
 namespace {
 
-class RandomMutationTest : public RosterFixture, public ::testing::WithParamInterface<uint32_t> {
+// A seed, and how many distinct keys an index keeps as numbers: the default (every field
+// here), a few (so that indexes outgrow that layout while they change, and a rebuild may
+// choose either), or none.
+class RandomMutationTest : public RosterFixture,
+                           public ::testing::WithParamInterface<std::tuple<uint32_t, std::size_t>> {
 protected:
+    RandomMutationTest() { IndexLayout::columnKeys = std::get<1>(GetParam()); }
+    ~RandomMutationTest() override { IndexLayout::columnKeys = m_columnKeys; }
+
     // Few distinct values, so that keys are shared, groups empty and reappear, and
     // the keys a group takes from its first record (-0.0, NaN payloads) change.
     StudentRecord RandomRecord()
@@ -26,7 +34,8 @@ protected:
     }
     int RandomPosition(std::size_t limit) { return static_cast<int>(m_random() % limit); }
 
-    std::mt19937 m_random{GetParam()};
+    const std::size_t m_columnKeys = IndexLayout::columnKeys;
+    std::mt19937 m_random{std::get<0>(GetParam())};
 };
 
 } // namespace
@@ -104,4 +113,6 @@ TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomMutationTest, ::testing::Values(1u, 2u, 3u, 4u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomMutationTest,
+                         ::testing::Combine(::testing::Values(1u, 2u, 3u, 4u),
+                                            ::testing::Values(IndexLayout::columnKeys, std::size_t{6}, std::size_t{0})));

@@ -98,7 +98,7 @@ TEST_F(SimulateTest, AppendsAfterTheExistingRosterAndReloads)
     EXPECT_EQ(holders.back(), 251);
     std::size_t covered = 0;
     for (const auto& entry : store.m_countryIndex)
-        covered += entry.positions.size();
+        covered += entry.Positions().size();
     EXPECT_EQ(covered, 252u);
 }
 
@@ -133,6 +133,6 @@ TEST_F(SimulateTest, UnwritableRosterKeepsTheNewStudentsInMemory)
     ASSERT_EQ(store.m_records.size(), 251u);
     std::size_t covered = 0;
     for (const auto& entry : store.m_ageIndex)
-        covered += entry.positions.size();
+        covered += entry.Positions().size();
     EXPECT_EQ(covered, 251u) << "the indexes cover the students kept in memory";
 }

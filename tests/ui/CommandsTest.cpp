@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(numbers.back(), std::string("255"));
         std::size_t indexed = 0;
         for (const auto& entry : g_store.m_nameIndex)
-            indexed += entry.positions.size();
+            indexed += entry.Positions().size();
         QCOMPARE(indexed, std::size_t(255));  // loaded again at the end
     }
 
