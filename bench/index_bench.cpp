@@ -45,20 +45,18 @@ void BM_BuildCountry(benchmark::State& state) { BuildOne(state, [](CStudentStore
 void BM_BuildAge(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_ageIndex.Build(); }); }
 void BM_BuildGpa(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_gpaIndex.Build(); }); }
 
-// GPA, city and country one after another on one scratch array, as RebuildIndexes builds
-// them beside the names and the ages.
-void BM_BuildGpaCityCountry(benchmark::State& state)
+// Age, GPA and city one after another on one scratch array, as RebuildIndexes builds
+// them beside the names and the countries.
+void BM_BuildAgeGpaCity(benchmark::State& state)
 {
     CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
     std::vector<uint16_t> ids;
     for (auto _ : state) {
+        store.m_ageIndex.Build(ids);
         store.m_gpaIndex.Build(ids);
         store.m_cityIndex.Build(ids);
-        store.m_countryIndex.Build(ids);
     }
 }
-
-} // namespace
 
 // Every name in key order, as the Value box is filled under the Name key.
 void BM_WalkNameKeys(benchmark::State& state)
@@ -82,6 +80,8 @@ void BM_LookupCountry(benchmark::State& state)
         benchmark::DoNotOptimize(store.LookupCountry("India"));
 }
 
+} // namespace
+
 BENCHMARK(BM_WalkNameKeys)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupCountry)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildName)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
@@ -89,7 +89,7 @@ BENCHMARK(BM_BuildCity)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildCountry)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAge)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildGpa)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildGpaCityCountry)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAgeGpaCity)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildIndexes)
     ->Arg(10'000)
     ->Arg(100'000)

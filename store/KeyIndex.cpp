@@ -8,6 +8,7 @@
 #include <limits>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -32,14 +33,44 @@ bool ItemBefore(const SortItem& a, const SortItem& b)
     return a.Key() != b.Key() ? a.Key() < b.Key() : a.position < b.position;
 }
 
-// In-place MSD radix sort on the key bytes from digit down, a byte a level (the
-// American flag sort): no second array the size of the input, which at its peak would
-// hold as much memory again as the items. Ties come out in any order.
-void RadixSortFrom(SortItem* items, std::size_t n, int digit)
+// MSD radix sort on the key bytes from digit down, a byte a level, in place (the American
+// flag sort) until the buckets are small: no second array the size of the input, which at
+// its peak would hold as much memory again as the items. Ties come out in any order.
+// LSD radix sort on the key bytes from digit down, through a second array of n items.
+void RadixSortThrough(SortItem* items, std::size_t n, int digit, std::vector<SortItem>& scratch)
 {
-    constexpr std::size_t kFew = 48;
+    std::array<std::array<uint32_t, 256>, 8> counts{};
+    for (std::size_t i = 0; i < n; ++i)
+        for (int d = 0; d <= digit; ++d)
+            ++counts[static_cast<std::size_t>(d)][items[i].Digit(d)];
+    scratch.resize(n);
+    SortItem* from = items;
+    SortItem* to = scratch.data();
+    for (int d = 0; d <= digit; ++d) {
+        auto& count = counts[static_cast<std::size_t>(d)];
+        if (count[from[0].Digit(d)] == n)
+            continue;
+        uint32_t offset = 0;
+        for (uint32_t& c : count)
+            offset += std::exchange(c, offset);
+        for (std::size_t i = 0; i < n; ++i)
+            to[count[from[i].Digit(d)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items)
+        std::copy(from, from + n, items);
+}
+
+void RadixSortFrom(SortItem* items, std::size_t n, int digit, std::vector<SortItem>& scratch)
+{
+    constexpr std::size_t kFew = 48, kScratch = std::size_t{1} << 16;
     if (n <= kFew) {
         std::sort(items, items + n, ItemBefore);
+        return;
+    }
+    // Buckets small enough go through a small second array, which is faster than in place.
+    if (n <= kScratch) {
+        RadixSortThrough(items, n, digit, scratch);
         return;
     }
     for (; digit >= 0; --digit) {
@@ -68,7 +99,7 @@ void RadixSortFrom(SortItem* items, std::size_t n, int digit)
         if (digit > 0)
             for (std::size_t d = 0, from = 0; d < 256; from += counts[d++])
                 if (counts[d] > 1)
-                    RadixSortFrom(items + from, counts[d], digit - 1);
+                    RadixSortFrom(items + from, counts[d], digit - 1, scratch);
         return;
     }
 }
@@ -76,7 +107,8 @@ void RadixSortFrom(SortItem* items, std::size_t n, int digit)
 // Sorted by key, and equal keys by ascending position.
 void RadixSort(std::vector<SortItem>& items)
 {
-    RadixSortFrom(items.data(), items.size(), 7);
+    std::vector<SortItem> scratch;
+    RadixSortFrom(items.data(), items.size(), 7, scratch);
     for (std::size_t a = 0; a < items.size();) {
         std::size_t b = a + 1;
         while (b < items.size() && items[b].Key() == items[a].Key())

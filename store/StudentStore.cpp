@@ -314,20 +314,20 @@ void CStudentStore::ClearIndexes()
 void CStudentStore::RebuildIndexes()
 {
     ClearIndexes();
-    // On a large roster the names, which take the longest, and the ages are built beside
-    // the other three; each side builds one index after another on one scratch array.
+    // On a large roster the names, which take the longest, and the countries are built
+    // beside the other three; each side builds one index after another on one scratch array.
     constexpr std::size_t kWorthAThread = 50'000;
     const std::function<void()> builds[] = {
         [this] {
             std::vector<uint16_t> ids;
             m_nameIndex.Build(ids);
-            m_ageIndex.Build(ids);
+            m_countryIndex.Build(ids);
         },
         [this] {
             std::vector<uint16_t> ids;
+            m_ageIndex.Build(ids);
             m_gpaIndex.Build(ids);
             m_cityIndex.Build(ids);
-            m_countryIndex.Build(ids);
         },
     };
     std::array<bool, std::size(builds)> built{};
