@@ -575,6 +575,9 @@ template <class Field> void KeyIndex<Field>::BuildByKey()
             a = b;
         }
     }
+    // with the room that a change leaves (see MakeRoom), so that the first one does not
+    // hold the old array and its larger copy at once
+    MakeRoom(m_positions, items.size() + 1);
     m_positions.resize(items.size());
     m_groups = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
