@@ -4,8 +4,16 @@
 #include "platform/Wnd.h"
 
 #include <QApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace qm {
 namespace {
@@ -29,19 +37,43 @@ void ShowMainWindow()
         BringToFront(modal);
 }
 
+// The address of a local socket at path; false when the path does not fit one.
+bool AddressOf(const std::string& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
 } // namespace
 
-RunningCopyListener::RunningCopyListener(const std::string& socketPath) : m_server(new QLocalServer)
+// A plain local socket and a notifier on it: the program needs no more of a network
+// library than this, and loading one costs every start its time and memory.
+RunningCopyListener::RunningCopyListener(const std::string& socketPath) : m_path(socketPath)
 {
-    const QString name = QString::fromStdString(socketPath);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(name);
-    if (!m_server->listen(name))
+    sockaddr_un address;
+    if (!AddressOf(socketPath, address))
         return;
-    QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [server = m_server.get()] {
-        while (QLocalSocket* caller = server->nextPendingConnection()) {
-            caller->disconnectFromServer();
-            caller->deleteLater();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return;
+    ::unlink(socketPath.c_str()); // left by a copy that crashed: we hold the lock
+    // Linux makes the socket's file with the socket's own mode (less the umask): for this
+    // user alone from the start, without touching the umask other threads create files under.
+    if (::fchmod(fd, 0600) != 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [fd] {
+        int caller;
+        while ((caller = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0) {
+            ::close(caller);
             ShowMainWindow();
         }
     });
@@ -49,21 +81,36 @@ RunningCopyListener::RunningCopyListener(const std::string& socketPath) : m_serv
 
 RunningCopyListener::~RunningCopyListener()
 {
-    if (m_server->isListening())
-        m_server->close(); // removes the socket file
+    if (!Listening())
+        return;
+    m_notifier.reset();
+    ::close(m_fd);
+    ::unlink(m_path.c_str());
 }
 
 bool RunningCopyListener::Listening() const
 {
-    return m_server->isListening();
+    return m_fd >= 0;
 }
 
 bool AskRunningCopyToShowItself(const std::string& socketPath)
 {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(socketPath));
-    const bool answered = socket.waitForConnected(1000);
-    socket.disconnectFromServer();
+    sockaddr_un address;
+    if (!AddressOf(socketPath, address))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (!answered && errno == EAGAIN) {
+        // a copy too busy to take the call at once gets a second to do so
+        pollfd wait{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        answered = ::poll(&wait, 1, 1000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                   error == 0;
+    }
+    ::close(fd);
     return answered;
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace qm {
 
@@ -22,7 +22,9 @@ public:
     bool Listening() const;
 
 private:
-    std::unique_ptr<QLocalServer> m_server;
+    std::string m_path;
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 // Asks the copy listening at socketPath to come to the front; false when none answered.
