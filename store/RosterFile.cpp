@@ -295,7 +295,7 @@ bool Append(const std::string& path, Descriptor& file, std::span<const StudentRe
 {
     IgnoreFileSizeSignal();
     std::string target;
-    if (!file.valid() && !OpenForWriting(path, O_WRONLY | O_APPEND, file, target, failure))
+    if (!OpenForWriting(path, O_WRONLY | O_APPEND, file, target, failure))
         return false;
     struct stat st;
     if (!StillTheFile(file.get(), identity, "append to the roster", st, failure))
@@ -314,8 +314,6 @@ bool Append(const std::string& path, Descriptor& file, std::span<const StudentRe
 
 bool Sync(Descriptor& file, StoreFailure& failure)
 {
-    if (!file.valid())
-        return true;
     if (::fsync(file.get()) != 0) {
         const int error = errno;
         file = Descriptor();

@@ -41,11 +41,11 @@ bool Replace(const std::string& path, std::span<const StudentRecord> records, Id
              StoreFailure& failure);
 
 // Adds records at the end of the file, which must still be the one described by
-// identity. The bytes go through file, which stays open (and is opened when it is
-// not) so that the sync that makes them durable sees any error in writing them.
+// identity. The bytes go through file, which it opens and leaves open so that the sync
+// that makes them durable sees any error in writing them.
 bool Append(const std::string& path, Descriptor& file, std::span<const StudentRecord> records, Identity& identity,
             StoreFailure& failure);
-// Makes what went through file durable and closes it; true when nothing is open.
+// Makes what went through file durable and closes it.
 bool Sync(Descriptor& file, StoreFailure& failure);
 
 // Overwrites the record at position, in the file described by identity, through

@@ -62,7 +62,6 @@ std::string CStudentStore::DataFilePath() const
 int CStudentStore::Load()
 {
     const std::string path = DataFilePath();
-    m_unsyncedFile.file = {};
     // What a crash left behind is tidied up first, so that an edit reported saved
     // is read back even when it had not reached its place in the file.
     RosterFile::UnwrittenEdit unwritten;
@@ -136,13 +135,11 @@ bool CStudentStore::FileKnownToMatch(const std::string& path) const
 void CStudentStore::ForgetFile()
 {
     m_file = {};
-    m_unsyncedFile.file = {};
 }
 
 int CStudentStore::Save(bool bReload)
 {
     m_saveFailure = {};
-    m_unsyncedFile.file = {}; // what it wrote goes with the file it is replacing
     const std::string path = DataFilePath();
     if (!CanReplaceFile(path) || !RosterFile::Replace(path, m_records, m_file, m_saveFailure)) {
         ForgetFile();
@@ -160,16 +157,19 @@ int CStudentStore::Save(bool bReload)
     return static_cast<int>(m_records.size());
 }
 
-int CStudentStore::SaveAppended(bool bReload, bool bSync)
+int CStudentStore::SaveAppended(bool bReload)
 {
     const std::string path = DataFilePath();
     if (m_fileRecords <= m_records.size() && FileKnownToMatch(path)) {
         m_saveFailure = {};
         const std::span<const StudentRecord> added(m_records.data() + m_fileRecords,
                                                    m_records.size() - m_fileRecords);
-        if (RosterFile::Append(path, m_unsyncedFile.file, added, m_file, m_saveFailure)) {
+        Descriptor file;
+        if (RosterFile::Append(path, file, added, m_file, m_saveFailure)) {
             m_fileRecords = m_records.size();
-            const bool synced = !bSync || SyncFile();
+            const bool synced = RosterFile::Sync(file, m_saveFailure);
+            if (!synced)
+                ForgetFile();
             if (bReload)
                 RebuildIndexes();
             return synced ? static_cast<int>(m_records.size()) : 0;
@@ -179,24 +179,14 @@ int CStudentStore::SaveAppended(bool bReload, bool bSync)
     return Save(bReload);
 }
 
-bool CStudentStore::SyncFile()
-{
-    if (RosterFile::Sync(m_unsyncedFile.file, m_saveFailure))
-        return true;
-    ForgetFile();
-    return false;
-}
-
 int CStudentStore::SaveRecord(int position)
 {
     const std::string path = DataFilePath();
     if (position >= 0 && static_cast<std::size_t>(position) < m_records.size() &&
         m_fileRecords == m_records.size() && FileKnownToMatch(path)) {
         m_saveFailure = {};
-        // Appends not yet synced go first: the journal names the file with them.
-        if (SyncFile() && RosterFile::WriteRecord(path, static_cast<std::size_t>(position),
-                                                  m_records[static_cast<std::size_t>(position)], m_file,
-                                                  m_saveFailure))
+        if (RosterFile::WriteRecord(path, static_cast<std::size_t>(position),
+                                    m_records[static_cast<std::size_t>(position)], m_file, m_saveFailure))
             return static_cast<int>(m_records.size());
         ForgetFile();
     }
@@ -267,7 +257,7 @@ bool CStudentStore::EraseLastRecords(std::size_t count)
     const std::string path = DataFilePath();
     if (m_fileRecords >= m_records.size() && FileKnownToMatch(path)) {
         m_saveFailure = {};
-        if (SyncFile() && RosterFile::Truncate(path, m_records.size(), m_file, m_saveFailure)) {
+        if (RosterFile::Truncate(path, m_records.size(), m_file, m_saveFailure)) {
             m_fileRecords = m_records.size();
             return true;
         }

@@ -37,12 +37,8 @@ public:
     // when the file is known to hold exactly the earlier records (this store wrote or
     // read it and nothing else has touched it), only the new records are added at its
     // end; otherwise the file is rewritten as Save does. A crash part-way leaves at
-    // most a partial trailing record, which reading ignores. With bSync false the
-    // appended bytes are not synced to disk: call SyncFile when done.
-    int SaveAppended(bool bReload, bool bSync = true);
-    // Makes appended records durable; false, told by SaveFailure(), when the disk
-    // refused them (the next save then rewrites the file).
-    bool SyncFile();
+    // most a partial trailing record, which reading ignores.
+    int SaveAppended(bool bReload);
     // Save for a caller that has changed only the record at position since the last
     // Load or Save: when the file is known to hold exactly the records, that record
     // is written where it lies, crash-safe through a journal beside the roster
@@ -113,15 +109,6 @@ private:
     // held; a size of -1 means the file is not known to match m_records.
     RosterFile::Identity m_file;
     std::size_t m_fileRecords = 0;
-    // Appended to and not yet synced: kept open so that the sync sees a failed
-    // writeback. A copy of the store leaves the syncing to the original.
-    struct UnsyncedFile {
-        UnsyncedFile() = default;
-        UnsyncedFile(const UnsyncedFile&) {}
-        UnsyncedFile& operator=(const UnsyncedFile&) { return *this; }
-        Descriptor file;
-    };
-    UnsyncedFile m_unsyncedFile;
 };
 
 extern CStudentStore g_store;
