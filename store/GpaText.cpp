@@ -33,9 +33,8 @@ std::string GpaText(double gpa)
     return std::string(text, result.ptr);
 }
 
-// Positions past the records are skipped: the indexes may lag behind the records after a
-// failed save.
-
+// Positions past the records are skipped, here and below: the indexes may lag behind the
+// records after a failed save.
 void ForEachGpaText(const CStudentStore& store, const std::function<void(const std::string&)>& offer)
 {
     // Texts of one number come one after another in key order, so a text already offered can

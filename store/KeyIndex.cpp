@@ -33,9 +33,6 @@ bool ItemBefore(const SortItem& a, const SortItem& b)
     return a.Key() != b.Key() ? a.Key() < b.Key() : a.position < b.position;
 }
 
-// MSD radix sort on the key bytes from digit down, a byte a level, in place (the American
-// flag sort) until the buckets are small: no second array the size of the input, which at
-// its peak would hold as much memory again as the items. Ties come out in any order.
 // LSD radix sort on the key bytes from digit down, through a second array of n items.
 void RadixSortThrough(SortItem* items, std::size_t n, int digit, std::vector<SortItem>& scratch)
 {
@@ -61,6 +58,9 @@ void RadixSortThrough(SortItem* items, std::size_t n, int digit, std::vector<Sor
         std::copy(from, from + n, items);
 }
 
+// MSD radix sort on the key bytes from digit down, a byte a level, in place (the American
+// flag sort) until the buckets are small: no second array the size of the input, which at
+// its peak would hold as much memory again as the items. Ties come out in any order.
 void RadixSortFrom(SortItem* items, std::size_t n, int digit, std::vector<SortItem>& scratch)
 {
     constexpr std::size_t kFew = 48, kScratch = std::size_t{1} << 16;
@@ -196,10 +196,7 @@ template <class Order> class FewKeys {
 public:
     static constexpr std::size_t kMostKeys = 4096;
 
-    FewKeys(std::vector<uint16_t>& ids, std::size_t mostKeys)
-        : m_slots(kSlots, kEmpty), m_ids(ids), m_mostKeys(std::min(mostKeys, kMostKeys))
-    {
-    }
+    FewKeys(std::vector<uint16_t>& ids, std::size_t mostKeys) : m_slots(kSlots, kEmpty), m_ids(ids), m_mostKeys(mostKeys) {}
 
     // False, from then on, once there are too many distinct keys.
     bool Add(const Order& key)
@@ -235,6 +232,12 @@ private:
     std::vector<uint16_t>& m_ids;
     std::size_t m_mostKeys;
 };
+
+// The most keys an index keeps as numbers: as set, within what the numbering's table holds.
+std::size_t MostNumberedKeys()
+{
+    return std::min(IndexLayout::columnKeys, FewKeys<uint64_t>::kMostKeys);
+}
 
 // The width that holds every number up to most.
 unsigned BitsFor(std::size_t most)
@@ -321,9 +324,10 @@ template <class Field> PositionList KeyIndex<Field>::PositionsAt(std::size_t at)
 {
     if (!m_byKey)
         return PositionsWithId(m_order[at]);
+    const std::size_t end = GroupEnd(at);
     PositionList found;
-    found.reserve(GroupEnd(at) - at);
-    for (const std::size_t end = GroupEnd(at); at < end; ++at)
+    found.reserve(end - at);
+    for (; at < end; ++at)
         found.push_back(PositionAt(at));
     return found;
 }
@@ -438,7 +442,7 @@ template <class Field> bool KeyIndex<Field>::BuildNumbered(std::vector<uint16_t>
     // Reserved, not filled: a field of many keys touches only the part it got through.
     scratch.clear();
     scratch.reserve(n);
-    FewKeys<Order> keys(scratch, IndexLayout::columnKeys);
+    FewKeys<Order> keys(scratch, MostNumberedKeys());
     for (std::size_t p = 0; p < n; ++p)
         if (!keys.Add(OrderAt(static_cast<int32_t>(p))))
             return false;
@@ -479,7 +483,7 @@ template <class Field> bool KeyIndex<Field>::Number(int32_t position)
         id = m_order[rank];
         m_firsts[id] = std::min(m_firsts[id], position);
     } else {
-        if (m_order.size() >= std::min(IndexLayout::columnKeys, FewKeys<Order>::kMostKeys))
+        if (m_order.size() >= MostNumberedKeys())
             return false;
         // the smallest free number, so that the width stays as small as the keys allow
         id = static_cast<uint32_t>(std::find(m_counts.begin(), m_counts.end(), 0u) - m_counts.begin());

@@ -191,8 +191,8 @@ ReadResult Read(const std::string& path, RecordArray& records, Identity& identit
         failure = {"read the roster", "it is not a regular file"};
         return ReadResult::NotOpened;
     }
-    opened();
     records.clear();
+    opened();
     identity = IdentityOf(st);
 
     std::size_t bytes = 0;

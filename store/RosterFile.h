@@ -29,8 +29,8 @@ enum class ReadResult { Read, Missing, NotOpened, Incomplete };
 
 // Reads every whole record into records; a trailing partial record is dropped.
 // Only a regular file is read, and no more of it than its size when it was opened
-// and room for what a writer may add meanwhile. Once the file is open, opened()
-// runs and records is emptied; on a failure part-way the records read so far stay.
+// and room for what a writer may add meanwhile. Once the file is open, records is
+// emptied and opened() runs; on a failure part-way the records read so far stay.
 ReadResult Read(const std::string& path, RecordArray& records, Identity& identity, StoreFailure& failure,
                 const std::function<void()>& opened);
 

@@ -4,8 +4,6 @@
 #include "RosterDifference.h"
 
 #include <algorithm>
-#include <array>
-#include <functional>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -14,12 +12,13 @@
 
 namespace {
 constexpr const char* kDefaultPath = "c:\\students.bin";
+// Below this many records a second thread costs more than it saves.
+constexpr std::size_t kWorthAThread = 50'000;
 
 // Giving a large roster's memory back to the system takes tens of milliseconds that
 // the user need not wait for.
 template <class... Things> void FreeInBackground(std::size_t records, Things&&... things)
 {
-    constexpr std::size_t kWorthAThread = 50'000;
     if (records < kWorthAThread)
         return;
     try {
@@ -68,10 +67,7 @@ int CStudentStore::Load()
     const bool editUnwritten = !path.empty() && RosterFile::Recover(path, unwritten);
     StoreFailure failure;
     RosterFile::Identity identity;
-    const auto result = RosterFile::Read(path, m_records, identity, failure, [this] {
-        m_records.clear();
-        ClearIndexes();
-    });
+    const auto result = RosterFile::Read(path, m_records, identity, failure, [this] { ClearIndexes(); });
     switch (result) {
     case RosterFile::ReadResult::Missing:
         m_loadFailure = {};
@@ -306,46 +302,39 @@ void CStudentStore::RebuildIndexes()
     ClearIndexes();
     // On a large roster the names, which take the longest, and the countries are built
     // beside the other three; each side builds one index after another on one scratch array.
-    constexpr std::size_t kWorthAThread = 50'000;
-    const std::function<void()> builds[] = {
-        [this] {
+    bool namesBuilt = false, restBuilt = false;
+    const auto buildNames = [this, &namesBuilt] {
+        try {
             std::vector<uint16_t> ids;
             m_nameIndex.Build(ids);
             m_countryIndex.Build(ids);
-        },
-        [this] {
-            std::vector<uint16_t> ids;
-            m_ageIndex.Build(ids);
-            m_gpaIndex.Build(ids);
-            m_cityIndex.Build(ids);
-        },
-    };
-    std::array<bool, std::size(builds)> built{};
-    auto run = [&](std::size_t i) {
-        try {
-            builds[i]();
-            built[i] = true;
+            namesBuilt = true;
         } catch (const std::bad_alloc&) {
         }
     };
-    std::vector<std::thread> helpers;
-    std::size_t onThisThread = 0;
+    std::thread helper;
     if (m_records.size() >= kWorthAThread) {
         try {
-            helpers.reserve(std::size(builds) - 1);
-            for (; onThisThread + 1 < std::size(builds); ++onThisThread)
-                helpers.emplace_back(run, onThisThread);
-        } catch (const std::exception&) { // no more threads: the rest are built here
+            helper = std::thread(buildNames);
+        } catch (const std::system_error&) { // no thread to spare: built here
         }
     }
-    for (std::size_t i = onThisThread; i < std::size(builds); ++i)
-        run(i);
-    for (std::thread& helper : helpers)
+    if (!helper.joinable())
+        buildNames();
+    try {
+        std::vector<uint16_t> ids;
+        m_ageIndex.Build(ids);
+        m_gpaIndex.Build(ids);
+        m_cityIndex.Build(ids);
+        restBuilt = true;
+    } catch (const std::bad_alloc&) {
+    }
+    if (helper.joinable())
         helper.join();
-    if (std::find(built.begin(), built.end(), false) != built.end()) // better no index than one that names records wrongly
-        ClearIndexes();
-    else
+    if (namesBuilt && restBuilt)
         m_indexesComplete = true;
+    else // better no index than one that names records wrongly
+        ClearIndexes();
 }
 
 PositionList CStudentStore::LookupAge(int age) const { return m_ageIndex.Lookup(age); }

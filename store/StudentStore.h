@@ -78,8 +78,8 @@ public:
     void LeaveFileAlone(StoreFailure why);
     // Why the last Save failed; empty after one that succeeded.
     const StoreFailure& SaveFailure() const { return m_saveFailure; }
-    // Whether the records in memory hold a change the file lacks: every save writes them
-    // all, so that is so exactly while the last save has failed.
+    // Whether the records in memory hold a change the file lacks: each save brings the
+    // file to the records whole, so that is so exactly while the last save has failed.
     bool HasUnsavedChanges() const { return m_saveFailure.Failed(); }
     // How many students the records in memory differ by from the file as it reads now
     // (all of them when it cannot be read). Reads the whole file.
