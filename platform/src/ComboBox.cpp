@@ -5,12 +5,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QListView>
 #include <QPointer>
 #include <QProxyStyle>
 
 #include <algorithm>
-#include <cstring>
 
 namespace qm {
 namespace {
@@ -25,6 +25,18 @@ public:
     }
 };
 
+// The box of a drop-down list: its list opens below it, as many items high as the template's
+// dropped-down height holds, with a scroll bar for the rest.
+class DropDownList final : public QComboBox {
+public:
+    explicit DropDownList(QWidget* parent);
+    void setListHeight(int pixels) { m_listHeight = pixels; }  // below the closed box
+    void showPopup() override;
+
+private:
+    int m_listHeight = 0;
+};
+
 QStyle* DropDownStyle() {
     static QPointer<QStyle> style;
     if (!style) {
@@ -33,7 +45,6 @@ QStyle* DropDownStyle() {
     }
     return style;
 }
-}  // namespace
 
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
     setStyle(DropDownStyle());
@@ -45,6 +56,7 @@ void DropDownList::showPopup() {
     if (row > 0) setMaxVisibleItems(std::max(1, m_listHeight / row));
     QComboBox::showPopup();
 }
+}  // namespace
 }  // namespace qm
 
 namespace {

@@ -83,15 +83,6 @@ bool ComboModel::remove(int i) {
     return true;
 }
 
-void ComboModel::clear() {
-    touch();
-    m_items.clear();
-    m_arena.clear();
-    m_front = 0;
-    m_textBytes = 0;
-    m_cur = -1;
-}
-
 int ComboModel::currentSelection() const {
     if (m_dirty) return m_cur;
     return m_box->currentIndex();

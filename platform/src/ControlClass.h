@@ -45,6 +45,10 @@ struct Control {
 // in that order); a static with no tab stop after it shows its text without the mnemonic.
 void LinkMnemonicsToNextTabStops(const std::vector<Control>& controls,
                                  const std::vector<ControlTemplate>& templates);
+// A screen reader names a control by the label a sighted user reads on its left: the text
+// of the nearest static to its left on the same line, without its colon. The label also
+// becomes its buddy, the relation through which Linux screen readers name a combo box.
+void NameControlsByTheirLabels(const std::vector<Control>& controls);
 
 // A tab stop takes the focus from the keyboard and a click; another control only from a click.
 void SetTabStop(QWidget* control, DWORD style);

@@ -8,10 +8,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QLabel>
-#include <QRegularExpression>
 
-#include <climits>
 
 namespace qm {
 
@@ -44,37 +41,6 @@ const detail::ControlClass& ClassOf(ControlKind kind) {
     return detail::kStaticClass;  // every kind is in the table
 }
 
-// A screen reader names a control by the label a sighted user reads on its left: the text
-// of the nearest static to its left on the same line, without its colon. The label also
-// becomes its buddy, the relation through which Linux screen readers name a combo box.
-void NameControlsByTheirLabels(const std::vector<detail::Control>& controls) {
-    for (const auto& c : controls) {
-        if (c.kind != ControlKind::Edit && c.kind != ControlKind::ComboDropDownList &&
-            c.kind != ControlKind::ListViewReport)
-            continue;
-        if (!c.widget->accessibleName().isEmpty()) continue;
-        const QRect g = c.widget->geometry();
-        QLabel* label = nullptr;
-        int gap = INT_MAX;
-        for (const auto& s : controls) {
-            if (s.kind != ControlKind::Static) continue;
-            const QRect lg = s.widget->geometry();
-            const int middle = lg.center().y();
-            if (middle < g.top() || middle > g.bottom() || lg.right() >= g.left() || g.left() - lg.right() >= gap)
-                continue;
-            gap = g.left() - lg.right();
-            label = qobject_cast<QLabel*>(s.widget);
-        }
-        if (!label) continue;
-        QString name = label->text();
-        if (label->buddy()) name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-        name = name.trimmed();
-        if (name.endsWith(u':')) name.chop(1);
-        c.widget->setAccessibleName(name.trimmed());
-        // the buddy is also where a mnemonic would go: only a tab stop takes it
-        if (!label->buddy() && !label->text().contains(u'&') && (c.style & WS_TABSTOP)) label->setBuddy(c.widget);
-    }
-}
 }  // namespace
 
 int DialogUnits::toPixelsX(int dlu) const { return MulDiv(dlu, baseX, 4); }
@@ -179,7 +145,7 @@ bool CDialog::BuildWindow(CWnd* pParentWnd) {
         w->controls.push_back({c.id, c.kind, c.style, widget, cls.wrap(widget)});
     }
     qm::detail::LinkMnemonicsToNextTabStops(w->controls, t.controls);
-    qm::NameControlsByTheirLabels(w->controls);
+    qm::detail::NameControlsByTheirLabels(w->controls);
     return true;
 }
 

@@ -61,8 +61,7 @@ void CEdit::SetSel(int nStart, int nEnd) {
     }
     if (nEnd < 0 || nEnd > len) nEnd = len;
     if (nStart > len) nStart = len;
-    if (nStart <= nEnd) e->setSelection(nStart, nEnd - nStart);
-    else e->setSelection(nStart, nEnd - nStart);  // negative length: cursor at nEnd
+    e->setSelection(nStart, nEnd - nStart);  // a negative length leaves the cursor at nEnd
 }
 
 LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -4,7 +4,6 @@
 #include "platform/ResourceRegistry.h"
 #include "platform/Wnd.h"
 
-#include <QColor>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>

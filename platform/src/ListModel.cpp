@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace qm {
 namespace {
@@ -38,7 +37,6 @@ ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
 void ListModel::setOwnerData(CellSource source) {
     deleteAll();
     m_source = std::move(source);
-    m_itemCount = 0;
 }
 
 void ListModel::setItemCount(int count) {
@@ -138,33 +136,6 @@ int ListModel::insertColumn(int col, std::string_view heading, int format) {
     return col;
 }
 
-bool ListModel::deleteColumn(int col) {
-    if (col < 0 || col >= columns()) return false;
-    std::string fresh;
-    std::vector<std::string_view> cells;
-    for (std::size_t r = 0; r < m_rows.size(); ++r) {
-        readRecord(r, &cells);
-        const std::uint64_t at = fresh.size();
-        for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
-            if (c == col) continue;
-            PutVarint(fresh, cells[static_cast<size_t>(c)].size());
-            fresh.append(cells[static_cast<size_t>(c)]);
-        }
-        m_rows[r] = at;
-    }
-    m_arena.swap(fresh);
-    m_wasteBytes = 0;
-    m_tailRow = m_rows.empty() ? SIZE_MAX : m_rows.size() - 1;
-    m_tailFilled = columns();
-    beginResetModel();
-    m_headings.erase(m_headings.begin() + col);
-    m_formats.erase(m_formats.begin() + col);
-    m_published = rows();
-    m_dirtyRows = m_dirtyTexts = false;
-    endResetModel();
-    return true;
-}
-
 int ListModel::insertRow(int row, std::string_view firstText) {
     if (columns() == 0) return -1;
     if (row < 0) row = 0;
@@ -193,27 +164,6 @@ int ListModel::insertRow(int row, std::string_view firstText) {
     m_liveTextBytes += firstText.size();
     touchRows();
     return row;
-}
-
-bool ListModel::deleteRow(int row) {
-    if (row < 0 || row >= rows()) return false;
-    if (ownerData()) {
-        --m_itemCount;
-        touchRows();
-        return true;
-    }
-    std::vector<std::string_view> cells;
-    readRecord(static_cast<size_t>(row), &cells);
-    std::size_t bytes = 0;
-    for (auto c : cells) bytes += c.size();
-    m_liveTextBytes -= bytes;
-    m_wasteBytes += bytes + cells.size();
-    m_rows.erase(m_rows.begin() + row);
-    if (m_tailRow == static_cast<size_t>(row)) m_tailRow = SIZE_MAX;
-    else if (m_tailRow != SIZE_MAX && m_tailRow > static_cast<size_t>(row)) --m_tailRow;
-    if (m_rows.empty()) deleteAll();
-    touchRows();
-    return true;
 }
 
 void ListModel::deleteAll() {

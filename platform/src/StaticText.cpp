@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+#include <climits>
+
 namespace {
 
 // Whether the text has an '&' that marks a letter ("&&" is an ampersand).
@@ -63,6 +65,35 @@ void LinkMnemonicsToNextTabStops(const std::vector<Control>& controls,
     }
     // no tab stop follows: the mnemonic has nowhere to go, so the text shows without it
     for (QLabel* l : waiting) CStatic(l).SetWindowText(WithoutMnemonic(CStatic(l).GetWindowText().Bytes()));
+}
+
+void NameControlsByTheirLabels(const std::vector<Control>& controls) {
+    for (const auto& c : controls) {
+        if (c.kind != ControlKind::Edit && c.kind != ControlKind::ComboDropDownList &&
+            c.kind != ControlKind::ListViewReport)
+            continue;
+        if (!c.widget->accessibleName().isEmpty()) continue;
+        const QRect g = c.widget->geometry();
+        QLabel* label = nullptr;
+        int gap = INT_MAX;
+        for (const auto& s : controls) {
+            if (s.kind != ControlKind::Static) continue;
+            const QRect lg = s.widget->geometry();
+            const int middle = lg.center().y();
+            if (middle < g.top() || middle > g.bottom() || lg.right() >= g.left() || g.left() - lg.right() >= gap)
+                continue;
+            gap = g.left() - lg.right();
+            label = qobject_cast<QLabel*>(s.widget);
+        }
+        if (!label) continue;
+        QString name = label->buddy() ? QString::fromStdString(WithoutMnemonic(CStatic(label).GetWindowText().Bytes()))
+                                      : label->text();
+        name = name.trimmed();
+        if (name.endsWith(u':')) name.chop(1);
+        c.widget->setAccessibleName(name.trimmed());
+        // the buddy is also where a mnemonic would go: only a tab stop takes it
+        if (!label->buddy() && !label->text().contains(u'&') && (c.style & WS_TABSTOP)) label->setBuddy(c.widget);
+    }
 }
 }  // namespace qm::detail
 

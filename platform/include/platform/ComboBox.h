@@ -6,23 +6,8 @@
 
 #include "platform/Wnd.h"
 
-#include <QComboBox>
-
 namespace qm {
 class ComboModel;
-
-// The box of a drop-down list: its list opens below it, as many items high as the template's
-// dropped-down height holds, with a scroll bar for the rest.
-class DropDownList final : public QComboBox {
-    Q_OBJECT
-public:
-    explicit DropDownList(QWidget* parent);
-    void setListHeight(int pixels) { m_listHeight = pixels; }  // below the closed box
-    void showPopup() override;
-
-private:
-    int m_listHeight = 0;
-};
 }  // namespace qm
 
 class CComboBox : public CWnd {

@@ -25,13 +25,11 @@ public:
     int add(std::string_view text);
     int insert(int i, std::string_view text);
     bool remove(int i);
-    void clear();
 
     int currentSelection() const;
     bool setSelection(int i);  // -1 clears; false when out of range (and then clears)
 
     void publish();
-    bool pending() const { return m_dirty; }
     std::size_t overheadBytes() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;

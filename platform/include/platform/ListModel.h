@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -33,21 +32,16 @@ public:
     int columns() const { return static_cast<int>(m_headings.size()); }
     int rows() const { return ownerData() ? m_itemCount : static_cast<int>(m_rows.size()); }
     int insertColumn(int col, std::string_view heading, int format);
-    bool deleteColumn(int col);
     int insertRow(int row, std::string_view firstText);
-    bool deleteRow(int row);
     void deleteAll();
     bool setText(int row, int col, std::string_view text);
     std::string_view text(int row, int col) const;
-    int columnFormat(int col) const { return m_formats.at(static_cast<size_t>(col)); }
 
     // publication
     void publish();
-    bool pending() const { return m_dirtyRows || m_dirtyTexts; }
 
     // memory the store holds beyond the text bytes themselves (for the benchmark)
     std::size_t overheadBytes() const;
-    std::size_t textBytes() const { return m_liveTextBytes; }
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
