@@ -14,8 +14,8 @@ int OpenLockFile(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS))
         return fd;
-    // A lock file we may not write (left by a root run, say) still locks: flock needs
-    // no more than a descriptor open for reading.
+    // A lock file we may not write (on a read-only mount, or made immutable) still locks:
+    // flock needs no more than a descriptor open for reading.
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
 }
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -23,12 +22,6 @@ constexpr std::array<Column, 6> kColumns{{
 }};
 
 constexpr std::array<const char*, 6> kKeyTexts{"All", "Name", "Age", "City", "Country", "GPA"};
-
-// The text a list cell and a Value item show for an age.
-std::string ShownInt(int value)
-{
-    return qm::FormatInt(value);
-}
 
 }  // namespace
 
@@ -140,12 +133,10 @@ void CQuillmereDlg::RefreshList()
 {
     m_listStudents.DeleteAllItems();
     m_shownPositions.clear();
-    m_bShowAll = false;
 
     PositionList positions;
     switch (m_nFilterMode) {
     case FILTER_ALL:
-        m_bShowAll = true;
         m_listStudents.SetItemCount(static_cast<int>(g_store.m_records.size()));
         return;
     case FILTER_NAME: positions = g_store.LookupName(m_strValue.Bytes().c_str()); break;
@@ -159,11 +150,8 @@ void CQuillmereDlg::RefreshList()
     // Positions come from the indexes, which lag behind m_records when a save failed.
     const auto count = static_cast<int32_t>(g_store.m_records.size());
     const auto valid = [count](int32_t position) { return position >= 0 && position < count; };
-    if (std::all_of(positions.begin(), positions.end(), valid)) {
-        m_shownPositions = std::move(positions);
-    } else {
-        std::copy_if(positions.begin(), positions.end(), std::back_inserter(m_shownPositions), valid);
-    }
+    std::erase_if(positions, [&](int32_t position) { return !valid(position); });
+    m_shownPositions = std::move(positions);
     m_listStudents.SetItemCount(static_cast<int>(m_shownPositions.size()));
 }
 
@@ -171,7 +159,7 @@ int CQuillmereDlg::PositionOfRow(int nRow) const
 {
     if (nRow < 0)
         return -1;
-    if (m_bShowAll)
+    if (m_nFilterMode == FILTER_ALL)
         return nRow;
     return static_cast<std::size_t>(nRow) < m_shownPositions.size() ? m_shownPositions[static_cast<std::size_t>(nRow)] : -1;
 }
@@ -192,7 +180,7 @@ void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int c
         return;
     const StudentRecord& record = g_store.m_records[static_cast<std::size_t>(nPosition)];
     const auto size = static_cast<std::size_t>(cchTextMax);
-    const std::size_t numberSize = std::min<std::size_t>(size, 32);  // a number's text: at most 31 characters
+    const std::size_t numberSize = std::min<std::size_t>(size, 32);  // a number's text is cut at 31 characters
     const auto copyField = [&](const char (&field)[kTextFieldSize]) {
         const std::string_view shown = FieldText(field);
         const std::size_t n = std::min(shown.size(), size - 1);
@@ -237,7 +225,7 @@ void CQuillmereDlg::OnCbnSelchangeKey()
     } else if (m_strKey == "Age") {
         m_nFilterMode = FILTER_AGE;
         for (const auto& entry : g_store.m_ageIndex)
-            m_comboValue.AddString(ShownInt(entry.key).c_str());
+            m_comboValue.AddString(qm::FormatInt(entry.key).c_str());
     } else if (m_strKey == "GPA") {
         m_nFilterMode = FILTER_GPA;
         ForEachGpaText(g_store, [this](const std::string& text) { m_comboValue.AddString(text.c_str()); });

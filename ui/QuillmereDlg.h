@@ -75,8 +75,7 @@ protected:
     CString m_strKey;
     // Every command since the window opened, for Undo and Redo.
     RosterHistory m_history;
-    // The rows of the list: every record when m_bShowAll, else these positions in order.
-    bool m_bShowAll = true;
+    // The rows of the list under a filter other than All: these positions in order.
     PositionList m_shownPositions;
 
     DECLARE_MESSAGE_MAP()
