@@ -56,13 +56,19 @@ std::string UnreadableRoster()
            g_store.LoadFailure().reason + ")";
 }
 
+// Where a save went wrong and why: "to "<file>": could not <step> (<reason>)".
+std::string WhereSaveFailed()
+{
+    const StoreFailure& failure = g_store.SaveFailure();
+    return "to \"" + g_store.DataFilePath() + "\": could not " + failure.operation + " (" + failure.reason + ")";
+}
+
 // A failed save is told, once per command: the records in memory keep the change, and the
 // next save that succeeds writes them all, unless the roster was never read, in which case
 // no save can succeed.
 void ReportSaveFailure(CWnd& owner)
 {
-    const StoreFailure& failure = g_store.SaveFailure();
-    if (!failure.Failed())
+    if (!g_store.SaveFailure().Failed())
         return;
     std::string text;
     if (g_store.LoadFailure().Failed()) {
@@ -70,9 +76,8 @@ void ReportSaveFailure(CWnd& owner)
                ", and Quillmere does not write over a roster it could not read.\n\nNo change made in this "
                "window can be saved.";
     } else {
-        text = "The roster could not be saved to \"" + g_store.DataFilePath() + "\": could not " +
-               failure.operation + " (" + failure.reason +
-               ").\n\nThe change is kept in this window and will be saved with the next change that succeeds.";
+        text = "The roster could not be saved " + WhereSaveFailed() +
+               ".\n\nThe change is kept in this window and will be saved with the next change that succeeds.";
     }
     owner.MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
 }
@@ -102,9 +107,7 @@ bool CQuillmereDlg::MayClose()
     if (g_store.LoadFailure().Failed()) {
         text = UnreadableRoster() + ", so the changes to " + Students(unsaved) + " cannot be saved.";
     } else {
-        const StoreFailure& failure = g_store.SaveFailure();
-        text = "The changes to " + Students(unsaved) + " could not be saved to \"" + g_store.DataFilePath() +
-               "\": could not " + failure.operation + " (" + failure.reason + ").";
+        text = "The changes to " + Students(unsaved) + " could not be saved " + WhereSaveFailed() + ".";
     }
     text += "\n\nClose Quillmere and lose them?";
     return MessageBox(text.c_str(), nullptr, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) == IDYES;
