@@ -94,12 +94,13 @@ bool CheckMode(const struct stat& st, StoreFailure& failure)
     return (st.st_mode & 0222) != 0 || Fail(failure, "open the roster for writing", EACCES);
 }
 
-// Also refuses one that is immutable or on a read-only file system.
-bool CheckWritable(const std::string& path, const struct stat& st, StoreFailure& failure)
+// Also refuses one that is immutable or on a read-only file system; the file stays open
+// in probe.
+bool CheckWritable(const std::string& path, const struct stat& st, Descriptor& probe, StoreFailure& failure)
 {
     if (!CheckMode(st, failure))
         return false;
-    Descriptor probe(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    probe = Descriptor(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     return probe.valid() || Fail(failure, "open the roster for writing", errno);
 }
 
@@ -242,8 +243,12 @@ bool Replace(const std::string& path, std::span<const StudentRecord> records, Id
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
         return Fail(failure, "look at the roster file", errno);
-    if (exists && !CheckWritable(target, old, failure))
+    // held open across the rename when large: the last reference is then dropped off this thread
+    Descriptor replaced;
+    if (exists && !CheckWritable(target, old, replaced, failure))
         return false;
+    if (!exists || old.st_size < kFreedInBackgroundFrom)
+        replaced = Descriptor();
 
     RemoveStaleTemporaries(target);
     std::string temporary = dir + "/" + TemporaryPrefix(target) + "XXXXXX";
@@ -273,9 +278,6 @@ bool Replace(const std::string& path, std::span<const StudentRecord> records, Id
     if (!fd.Close())
         return abandon("write the roster to disk", errno);
 
-    Descriptor replaced;
-    if (exists && old.st_size >= kFreedInBackgroundFrom)
-        replaced = Descriptor(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return abandon("replace the roster", errno);
     CloseInBackground(std::move(replaced));
