@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -124,6 +125,16 @@ bool MakeDirectories(const std::string& dir, StoreFailure& failure)
         if (end == std::string::npos)
             return true;
     }
+}
+
+bool ReadLink(const std::string& link, std::string& target)
+{
+    char text[PATH_MAX];
+    const ssize_t n = ::readlink(link.c_str(), text, sizeof text);
+    if (n < 0)
+        return false;
+    target.assign(text, static_cast<std::size_t>(n));
+    return true;
 }
 
 std::string DirectoryOf(const std::string& path)

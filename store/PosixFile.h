@@ -39,5 +39,10 @@ bool SyncDirectory(const std::string& dir);
 // there for good once the folder holding it is synced too.
 bool MakeDirectories(const std::string& dir, StoreFailure& failure);
 
+// How many symlinks a path may pass through, as the system itself allows.
+constexpr int kMostLinksFollowed = 40;
+// What the symlink at link holds, as it stands; false with errno set.
+bool ReadLink(const std::string& link, std::string& target);
+
 std::string DirectoryOf(const std::string& path);
 std::string BaseNameOf(const std::string& path);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -43,17 +42,15 @@ void IgnoreFileSizeSignal()
 // Saving through a symlink must replace the file it points to, not the link.
 bool ResolveLinks(std::string& path, StoreFailure& failure)
 {
-    for (int hop = 0; hop < 40; ++hop) {
+    for (int hop = 0; hop < kMostLinksFollowed; ++hop) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0)
             return errno == ENOENT || Fail(failure, "look at the roster file", errno);
         if (!S_ISLNK(st.st_mode))
             return true;
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-        if (n < 0)
+        std::string next;
+        if (!ReadLink(path, next))
             return Fail(failure, "follow the roster's link", errno);
-        std::string next(target, static_cast<std::size_t>(n));
         path = next.front() == '/' ? next : DirectoryOf(path) + "/" + next;
     }
     return Fail(failure, "follow the roster's link", ELOOP);

@@ -71,7 +71,7 @@ RosterPlace LocateRoster(const std::string& rosterPath)
     if (rosterPath.empty())
         return place;
     fs::path next(rosterPath);
-    for (int hop = 0; hop < 40; ++hop) { // as many links as the system itself follows
+    for (int hop = 0; hop < kMostLinksFollowed; ++hop) {
         const std::string dir = RealFolder(next.has_parent_path() ? next.parent_path().string() : ".");
         if (dir.empty()) {
             place.file = next.string();
@@ -84,11 +84,10 @@ RosterPlace LocateRoster(const std::string& rosterPath)
         struct stat st;
         if (::lstat(place.file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             break;
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(place.file.c_str(), target, sizeof target);
-        if (n < 0)
+        std::string target;
+        if (!ReadLink(place.file, target))
             break;
-        const fs::path link(std::string(target, static_cast<std::size_t>(n)));
+        const fs::path link(target);
         next = link.is_absolute() ? link : fs::path(dir) / link;
     }
     place.lockFile = place.file + ".lock";
