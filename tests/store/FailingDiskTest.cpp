@@ -1,4 +1,5 @@
 #include "FailingCalls.h"
+#include "FileState.h"
 #include "IndexCheck.h"
 #include "RosterFixture.h"
 #include "SimulateStudents.h"
@@ -13,12 +14,6 @@ using failing_calls::Call;
 const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5), Student("Ben", 21, "Pune", "India", 2.5),
                                            Student("Cat", 22, "Delhi", "India", 4.0)};
 const StudentRecord kNew = Student("Dan", 23, "Pune", "India", 3.0);
-
-ino_t InodeOf(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 class FailingDiskTest : public RosterFixture {
 protected:

@@ -1,3 +1,4 @@
+#include "FileState.h"
 #include "IndexCheck.h"
 #include "RosterFixture.h"
 
@@ -117,12 +118,6 @@ TEST_F(RosterFixture, PositionsOutsideTheRosterAreRefusedAndChangeNothing)
     EXPECT_TRUE(empty.InsertRecord(0, kNew));
 }
 
-ino_t InodeOf(const std::string& path)
-{
-    struct stat st{};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return st.st_ino;
-}
 
 TEST_F(RosterFixture, ErasingTheLastRecordsCutsAFileThatMatchesAndRewritesOneThatDoesNot)
 {
@@ -131,6 +126,7 @@ TEST_F(RosterFixture, ErasingTheLastRecordsCutsAFileThatMatchesAndRewritesOneTha
     const StudentRecord added[] = {kNew, kNew};
     ASSERT_TRUE(store.AppendRecords(added, 2));
     const ino_t before = InodeOf(m_path);
+    ASSERT_NE(before, ino_t(0));
     EXPECT_TRUE(store.EraseLastRecords(3));
     EXPECT_EQ(InodeOf(m_path), before) << "cut where it lies";
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(std::span(kFive).first(4))));

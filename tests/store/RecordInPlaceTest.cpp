@@ -1,4 +1,5 @@
 #include "EditJournal.h"
+#include "FileState.h"
 #include "RosterFixture.h"
 
 #include <algorithm>
@@ -22,12 +23,6 @@ StudentRecord OddRecord(const std::string& name)
 }
 
 const std::vector<StudentRecord> kThree = {OddRecord("Ann"), OddRecord("Ben"), OddRecord("Cat")};
-
-ino_t InodeOf(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 class RecordInPlaceTest : public RosterFixture {
 protected:
@@ -260,10 +255,10 @@ TEST_F(RecordInPlaceTest, JournalThatCannotBeCompletedIsKeptAndItsEditShown)
     WriteFile(Bytes(kThree));
     const StudentRecord edit = Edit();
     WriteJournal(EntryFor(1, edit));
-    if (std::system(("chattr +i '" + m_path + "' 2>/dev/null").c_str()) != 0)
+    if (!SetImmutable(m_path, true))
         GTEST_SKIP() << "chattr +i is not available here";
     CStudentStore store(m_path);
-    std::system(("chattr -i '" + m_path + "'").c_str());
+    SetImmutable(m_path, false);
 
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kThree)));
     EXPECT_EQ(store.LookupName("Bob Smith"), PositionList{1});

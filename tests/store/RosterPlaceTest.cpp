@@ -1,17 +1,15 @@
 // Where the program finds its roster, and whether another user could have a hand in it.
+#include "AsNobody.h"
 #include "RosterFixture.h"
 #include "RosterPlace.h"
 
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 mode_t ModeOf(const fs::path& path)
 {
@@ -19,30 +17,10 @@ mode_t ModeOf(const fs::path& path)
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-void WriteText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path) << text;
-}
-
 void MakeFolder(const fs::path& path, mode_t mode)
 {
     fs::create_directories(path);
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-}
-
-// Runs plant in a child process as the unprivileged user nobody, as another user of the
-// machine would; false when that failed.
-bool AsNobody(const std::function<bool()>& plant)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
-            std::_Exit(10);
-        std::_Exit(plant() ? 0 : 11);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct PlaceCase {
@@ -78,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlaceCase{"PlainFile",
                   [](const fs::path& dir) {
-                      WriteText(dir / "students.bin", "");
+                      RosterFolder::WriteFileAt(dir / "students.bin", "");
                       return dir / "students.bin";
                   },
                   "students.bin"},
@@ -88,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const fs::path& dir) {
                       MakeFolder(dir / "data", 0700);
                       MakeFolder(dir / "real", 0700);
-                      WriteText(dir / "real/roster.bin", "");
+                      RosterFolder::WriteFileAt(dir / "real/roster.bin", "");
                       fs::create_symlink("../real/roster.bin", dir / "data/students.bin");
                       return dir / "data/students.bin";
                   },
@@ -149,7 +127,7 @@ namespace {
 // The attack: students.bin a link to a file of the victim's.
 fs::path PlantLinkToVictim(const fs::path& folder, const fs::path& dir)
 {
-    WriteText(dir / "thesis.txt", "my thesis");
+    RosterFolder::WriteFileAt(dir / "thesis.txt", "my thesis");
     fs::create_symlink(dir / "thesis.txt", folder / "students.bin");
     return folder / "students.bin";
 }
@@ -188,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                        MakeFolder(dir / "data", 0700);
                        MakeFolder(where, 01777);
                        fs::create_symlink(where / "link", dir / "data/students.bin");
-                       WriteText(dir / "thesis.txt", "my thesis");
+                       RosterFolder::WriteFileAt(dir / "thesis.txt", "my thesis");
                        fs::create_symlink(dir / "thesis.txt", where / "link");
                        return dir / "data/students.bin";
                    },
@@ -198,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                        where = dir / "drop/quillmere";
                        ::chmod(dir.c_str(), 0711); // so that nobody can reach drop/
                        MakeFolder(dir / "drop", 0777);
-                       WriteText(dir / "thesis.txt", "my thesis");
+                       RosterFolder::WriteFileAt(dir / "thesis.txt", "my thesis");
                        const bool planted = AsNobody([&] {
                            return ::mkdir(where.c_str(), 0755) == 0 &&
                                   ::symlink((dir / "thesis.txt").c_str(), (where / "students.bin").c_str()) == 0;
@@ -209,14 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnsafeCase{"RosterOfAnotherUser",
                    [](const fs::path& dir, fs::path& where) {
                        where = dir / "students.bin";
-                       WriteText(where, "");
+                       RosterFolder::WriteFileAt(where, "");
                        return ::chown(where.c_str(), kNobody, kNobody) == 0 ? where : fs::path();
                    },
                    "belongs to another user"},
         UnsafeCase{"LockOfAnotherUser",
                    [](const fs::path& dir, fs::path& where) {
                        where = dir / "students.bin.lock";
-                       WriteText(where, "");
+                       RosterFolder::WriteFileAt(where, "");
                        return ::chown(where.c_str(), kNobody, kNobody) == 0 ? dir / "students.bin" : fs::path();
                    },
                    "belongs to another user"}),

@@ -1,3 +1,4 @@
+#include "FileState.h"
 #include "RosterFixture.h"
 
 #include <csignal>
@@ -12,11 +13,6 @@ namespace {
 const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5),
                                            Student("Ben", 21, "Pune", "India", 2.5),
                                            Student("Cat", 22, "Delhi", "India", 4.0)};
-
-bool Run(const std::string& command)
-{
-    return std::system((command + " 2>/dev/null").c_str()) == 0;
-}
 
 // Each way a save can fail. The permission bits alone cannot stop root, so the
 // store's own refusal of a file without write bits is what the first case shows;
@@ -34,10 +30,10 @@ std::vector<Obstacle> Obstacles()
     return {
         {"file_without_write_bits", [](auto& f, auto&) { return chmod(f.c_str(), 0444) == 0; },
          [](auto& f, auto&) { chmod(f.c_str(), 0644); }},
-        {"immutable_file", [](auto& f, auto&) { return Run("chattr +i '" + f + "'"); },
-         [](auto& f, auto&) { Run("chattr -i '" + f + "'"); }},
-        {"immutable_folder", [](auto&, auto& d) { return Run("chattr +i '" + d + "'"); },
-         [](auto&, auto& d) { Run("chattr -i '" + d + "'"); }},
+        {"immutable_file", [](auto& f, auto&) { return SetImmutable(f, true); },
+         [](auto& f, auto&) { SetImmutable(f, false); }},
+        {"immutable_folder", [](auto&, auto& d) { return SetImmutable(d, true); },
+         [](auto&, auto& d) { SetImmutable(d, false); }},
         {"disk_full",
          [](auto&, auto&) {
              // Writes past the limit fail with EFBIG, as they would on a full disk.

@@ -16,8 +16,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <map>
 #include <string>
@@ -159,24 +157,3 @@ private:
     }
     WhenModalOpens m_watcher;
 };
-
-// A file as it is now, and whether a save replaced it since (a save renames a new file over
-// the old one, so the inode changes).
-struct FileState {
-    bool exists = false;
-    std::string bytes;
-    ino_t inode = 0;
-    friend bool operator==(const FileState&, const FileState&) = default;
-};
-
-inline FileState StateOf(const std::string& path)
-{
-    FileState s;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return s;
-    s.exists = true;
-    s.inode = st.st_ino;
-    s.bytes = RosterFolder::ReadFileAt(path);
-    return s;
-}

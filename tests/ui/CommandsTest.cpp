@@ -1,15 +1,13 @@
 // The roster window's commands on a real roster file in a temporary folder: what each one does
 // to the file (byte for byte), the list and the filter, and what the user is told when the
 // file cannot be written.
+#include "FileState.h"
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
 #include "UrlCatcher.h"
 
 #include <QHeaderView>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,22 +26,6 @@ std::vector<StudentRecord> FiveStudents()
             WithReservedBytes(Student("Cid", 22, "Pune", "India", 4.0)),
             WithReservedBytes(Student("Dee", 23, "Oslo", "Norway", 3.0)),
             WithReservedBytes(Student("Eve", 24, "Pune", "India", 1.5))};
-}
-
-// Sets or clears the immutable flag of a file or folder: then not even root can change it.
-bool SetImmutable(const std::string& path, bool on)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
 }
 
 // What keeps a save from succeeding. A roster file without write bits is refused by the store

@@ -1,7 +1,9 @@
 // One copy of the program per roster: the lock is taken before the roster is read and is
 // the same for every path that leads to the file, a refused copy brings the running one to
 // the front, and a roster in a place other users can change is left alone.
+#include "AsNobody.h"
 #include "Dialogs.h"
+#include "FileState.h"
 #include "InstanceLock.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramResources.h"
@@ -28,8 +30,6 @@ extern CQuillmereApp theApp;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 // $XDG_DATA_HOME of its own for one test, with the program's data folder in it.
 class DataHome {
 public:
@@ -49,19 +49,6 @@ private:
     QByteArray m_previous = qgetenv("XDG_DATA_HOME");
     QTemporaryDir m_dir;
 };
-
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteRoster(const std::string& path, const std::vector<StudentRecord>& records)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(records.data()),
-               static_cast<std::streamsize>(records.size() * sizeof(StudentRecord)));
-}
 
 const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5),
                                            Student("Bob", 21, "Oslo", "Norway", 2.25),
@@ -136,20 +123,6 @@ QAbstractButton* Button(QWidget* window, int id)
     return dlg ? qobject_cast<QAbstractButton*>(dlg->ControlWidget(id)) : nullptr;
 }
 
-// Runs plant in a child process as the unprivileged user nobody; false when that failed.
-bool AsNobody(const std::function<bool()>& plant)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
-            ::_exit(10);
-        ::_exit(plant() ? 0 : 11);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 enum class OtherPath { SymlinkedFile, SymlinkedFolder, BindMount, HardLink };
 
 bool CanBindMount()
@@ -205,7 +178,7 @@ private slots:
     void refusalCarriesTheProgramIcon()
     {
         DataHome home;
-        WriteRoster(home.Roster(), kThree);
+        RosterFolder::WriteFileAt(home.Roster(), Bytes(kThree));
         const RosterPlace place = LocateRoster(home.Roster());
         const InstanceLock running(place.lockFile, place.file);
         QVERIFY(!running.HeldElsewhere());
@@ -222,7 +195,7 @@ private slots:
     void firstCopyLocksBeforeItReads()
     {
         DataHome home;
-        WriteRoster(home.Roster(), kThree);
+        RosterFolder::WriteFileAt(home.Roster(), Bytes(kThree));
         OpenWatch watch(home.Folder());
         MessageBoxRecorder boxes;
         std::size_t shown = 0;
@@ -250,7 +223,7 @@ private slots:
         if (way == OtherPath::BindMount && !CanBindMount())
             QSKIP("needs unshare -m and mount --bind (root with CAP_SYS_ADMIN)");
         DataHome first;
-        WriteRoster(first.Roster(), kThree);
+        RosterFolder::WriteFileAt(first.Roster(), Bytes(kThree));
         const QTemporaryDir other;
         LeadToTheSameFile(way, first, other.path().toStdString());
         MessageBoxRecorder boxes;
@@ -271,7 +244,7 @@ private slots:
     void hardLinkedRosterRefusesTheSecondCopy()
     {
         DataHome first;
-        WriteRoster(first.Roster(), kThree);
+        RosterFolder::WriteFileAt(first.Roster(), Bytes(kThree));
         const QTemporaryDir other;
         LeadToTheSameFile(OtherPath::HardLink, first, other.path().toStdString());
         MessageBoxRecorder boxes;
@@ -305,7 +278,7 @@ private slots:
         DataHome home;
         const std::string lockFile = LocateRoster(home.Roster()).lockFile;
         std::ofstream(lockFile).flush();
-        if (std::system(("chattr +i '" + lockFile + "' 2>/dev/null").c_str()) != 0)
+        if (!SetImmutable(lockFile, true))
             QSKIP("needs chattr +i (root, and a file system that has it)");
         const int writable = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
         {
@@ -315,14 +288,14 @@ private slots:
             QVERIFY(!first.HeldElsewhere());
             QVERIFY(second.HeldElsewhere());
         }
-        QCOMPARE(std::system(("chattr -i '" + lockFile + "'").c_str()), 0);
+        QVERIFY(SetImmutable(lockFile, false));
         QCOMPARE(writable, -1);
     }
 
     void noLockAtAllIsToldOnceAndTheRosterStillOpens()
     {
         DataHome home;
-        WriteRoster(home.Roster(), kThree);
+        RosterFolder::WriteFileAt(home.Roster(), Bytes(kThree));
         QCOMPARE(::mkdir(LocateRoster(home.Roster()).lockFile.c_str(), 0700), 0); // no file can be opened there
         MessageBoxRecorder boxes;
         std::size_t shown = 0;
@@ -348,7 +321,7 @@ private slots:
         DataHome home(false);
         const std::string victim = home.Root() + "/thesis.txt";
         std::ofstream(victim) << "my thesis";
-        const std::string before = Contents(victim);
+        const std::string before = RosterFolder::ReadFileAt(victim);
         QCOMPARE(::chmod(home.Root().c_str(), 0777), 0); // a world-writable XDG_DATA_HOME
         auto plant = [&] {
             return ::mkdir(home.Folder().c_str(), othersFolder ? 0755 : 0777) == 0 &&
@@ -371,7 +344,7 @@ private slots:
         });
         QCOMPARE(theApp.InitInstance(), FALSE);
 
-        QCOMPARE(Contents(victim), before);
+        QCOMPARE(RosterFolder::ReadFileAt(victim), before);
         QVERIFY(!QFile::exists(QString::fromStdString(home.Roster() + ".lock")));
         QVERIFY(!QFile::exists(QString::fromStdString(home.Roster() + ".socket")));
         QVERIFY(boxes.boxes.size() >= 2); // the warning at start, then the failed save
