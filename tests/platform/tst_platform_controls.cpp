@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QUrl>

@@ -10,9 +10,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -31,7 +32,6 @@ public:
     using CQuillmereDlg::m_hIcon;
     using CQuillmereDlg::m_listStudents;
     using CQuillmereDlg::m_nFilterMode;
-    using CQuillmereDlg::m_strKey;
     using CQuillmereDlg::m_strValue;
 
     QComboBox* Box(int id) const { return qobject_cast<QComboBox*>(ControlWidget(id)); }
@@ -101,6 +101,30 @@ private:
         return View()->visualRect(View()->model()->index(static_cast<int>(at - numbers.begin()), 0));
     }
 };
+
+// Clicks a button of the dialog, as the user does.
+inline void Press(CDialog& dlg, int id)
+{
+    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.ControlWidget(id)), Qt::LeftButton);
+}
+
+// The system menu as the user opens it, with Shift+F10; null when it did not show.
+inline QMenu* OpenSystemMenu(RosterDlg& dlg)
+{
+    QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = nullptr;
+    const bool shown = QTest::qWaitFor([&] { return (menu = dlg.GetSafeHwnd()->findChild<QMenu*>()) && menu->isVisible(); });
+    return shown ? menu : nullptr;
+}
+
+// The menu's entry for a command; null when it has none.
+inline QAction* Action(QMenu* menu, UINT id)
+{
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->data().toUInt() == id)
+            return action;
+    return nullptr;
+}
 
 // Picks an item as the user does: drops the list down, moves to the item, presses Enter.
 // Returns false when there is no such item or the list did not open or close.

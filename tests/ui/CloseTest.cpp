@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTreeView>
 
 #include <sys/stat.h>
 
@@ -22,11 +21,6 @@ std::vector<StudentRecord> ThreeStudents()
 {
     return {Student("Ann", 20, "Pune", "India", 3.5), Student("Bob", 21, "Paris", "France", 2.0),
             Student("Cid", 22, "Oslo", "Norway", 4.0)};
-}
-
-void Press(CDialog& dlg, int id)
-{
-    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.ControlWidget(id)), Qt::LeftButton);
 }
 
 enum class Ending { OkButton, Enter, CancelButton, Escape, CloseBox, SystemMenuClose };
@@ -52,9 +46,9 @@ void End(RosterDlg& dlg, Ending how)
         dlg.ShowSystemMenu(window->mapToGlobal(QPoint(10, 10)));
         auto* menu = window->findChild<QMenu*>(QStringLiteral("qm_systemMenu"));
         QVERIFY(menu);
-        for (QAction* action : menu->actions())
-            if (action->data().toUInt() == SC_CLOSE)
-                action->trigger();
+        QAction* close = Action(menu, SC_CLOSE);
+        QVERIFY(close);
+        close->trigger();
         menu->close();
         QCoreApplication::processEvents();  // the command arrives after the menu has gone
         break;
@@ -136,7 +130,7 @@ private slots:
         QCOMPARE(boxes.boxes.size(), std::size_t(1));  // only the failed Simulate
         const std::string after = roster.ReadFile();
         QCOMPARE(after.size(), 253 * sizeof(StudentRecord));
-        QVERIFY(after == std::string(reinterpret_cast<const char*>(g_store.m_records.data()), after.size()));
+        QVERIFY(after == Bytes(g_store.m_records));
     }
 
     void aRosterThatCouldNotBeReadSaysSoPlainly()

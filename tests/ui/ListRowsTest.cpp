@@ -9,7 +9,6 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QSet>
 #include <QTableView>
 
 #include <charconv>

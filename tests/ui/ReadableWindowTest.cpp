@@ -13,7 +13,6 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -57,11 +56,6 @@ QStringList LabelledBy(QWidget* w)
         labels << other->text(QAccessible::Name);
     return labels;
 }
-
-class EditDlg : public CStudentEditDlg {
-public:
-    using CStudentEditDlg::CStudentEditDlg;
-};
 
 }  // namespace
 
@@ -269,7 +263,7 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("Key:")) && shown.contains(QStringLiteral("Value:")));
 
         StudentRecord record{};
-        EditDlg edit(&record, 1);
+        CStudentEditDlg edit(&record, 1);
         QVERIFY(edit.Create());
         for (const auto& [id, name] : {std::pair{int(IDC_EDIT_NAME), "Name"}, std::pair{int(IDC_EDIT_AGE), "Age"},
                                       std::pair{int(IDC_EDIT_CITY), "City"}, std::pair{int(IDC_EDIT_COUNTRY), "Country"},

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTreeView>
 
 #include <array>
 #include <cstdio>
@@ -472,13 +471,9 @@ private slots:
         QVERIFY(Open(dlg));
         QString caption;
         // the user opens the menu with Shift+F10 and picks the About entry
-        QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_F10, Qt::ShiftModifier);
-        QMenu* menu = nullptr;
-        QTRY_VERIFY((menu = dlg.GetSafeHwnd()->findChild<QMenu*>()) && menu->isVisible());
-        QAction* about = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->data().toUInt() == IDM_ABOUTBOX)
-                about = action;
+        QMenu* menu = OpenSystemMenu(dlg);
+        QVERIFY(menu);
+        QAction* about = Action(menu, IDM_ABOUTBOX);
         QVERIFY(about);
         QCOMPARE(about->text(), QStringLiteral("&About Quillmere..."));
         menu->setActiveAction(about);

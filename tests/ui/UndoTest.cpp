@@ -6,10 +6,8 @@
 
 #include <QAction>
 #include <QWindow>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTreeView>
 
 #include <sys/stat.h>
 
@@ -19,11 +17,6 @@ std::vector<StudentRecord> FourStudents()
 {
     return {Student("Ann", 20, "Pune", "India", 3.5), Student("Bob", 21, "Paris", "France", 2.0),
             Student("Cid", 22, "Pune", "India", 4.0), Student("Dee", 23, "Oslo", "Norway", 3.0)};
-}
-
-void Press(CDialog& dlg, int id)
-{
-    QTest::mouseClick(qobject_cast<QPushButton*>(dlg.ControlWidget(id)), Qt::LeftButton);
 }
 
 void SelectRow(RosterDlg& dlg, int row)
@@ -51,23 +44,6 @@ MenuEntry Entry(RosterDlg& dlg, UINT id)
         if (item.id == id && !(item.flags & MF_SEPARATOR))
             return {item.text, (item.flags & MF_GRAYED) != 0};
     return {"(none)", false};
-}
-
-// The popup the user sees, opened with Shift+F10.
-QMenu* OpenSystemMenu(RosterDlg& dlg)
-{
-    QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_F10, Qt::ShiftModifier);
-    QMenu* menu = nullptr;
-    const bool shown = QTest::qWaitFor([&] { return (menu = dlg.GetSafeHwnd()->findChild<QMenu*>()) && menu->isVisible(); });
-    return shown ? menu : nullptr;
-}
-
-QAction* Action(QMenu* menu, UINT id)
-{
-    for (QAction* action : menu->actions())
-        if (!action->isSeparator() && action->data().toUInt() == id)
-            return action;
-    return nullptr;
 }
 
 enum class Way { Keys, AltKeys, Menu };
