@@ -15,15 +15,17 @@
 #include "StudentStore.h"
 
 #include <QAbstractButton>
-#include <QLocalServer>
 #include <QProcess>
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 extern CQuillmereApp theApp;
@@ -123,6 +125,52 @@ QAbstractButton* Button(QWidget* window, int id)
     return dlg ? qobject_cast<QAbstractButton*>(dlg->ControlWidget(id)) : nullptr;
 }
 
+// The running copy's door as a stand-in: a local socket at path that takes calls.
+class Door {
+public:
+    explicit Door(const std::string& path) : m_path(path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, path.data(), path.size());
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0 && (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+                          ::listen(m_fd, 4) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~Door()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_path.c_str());
+        }
+    }
+    Door(const Door&) = delete;
+    Door& operator=(const Door&) = delete;
+
+    bool Listening() const { return m_fd >= 0; }
+    // Whether someone called within ms milliseconds.
+    bool WaitForCall(int ms) const
+    {
+        pollfd wait{m_fd, POLLIN, 0};
+        if (::poll(&wait, 1, ms) != 1)
+            return false;
+        const int call = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (call < 0)
+            return false;
+        ::close(call);
+        return true;
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
 enum class OtherPath { SymlinkedFile, SymlinkedFolder, BindMount, HardLink };
 
 bool CanBindMount()
@@ -163,12 +211,12 @@ private slots:
         const RosterPlace place = LocateRoster(home.Roster());
         const InstanceLock running(place.lockFile, place.file);
         QVERIFY(!running.HeldElsewhere());
-        QLocalServer door;
-        QVERIFY(door.listen(QString::fromStdString(place.file + ".socket")));
+        const Door door(place.file + ".socket");
+        QVERIFY(door.Listening());
         OpenWatch watch(home.Folder());
 
         const ProgramCopy second(home.Root());
-        QVERIFY2(door.waitForNewConnection(10000), "the second copy never called the running one");
+        QVERIFY2(door.WaitForCall(10000), "the second copy never called the running one");
         const std::vector<std::string> opened = watch.Opened();
         QVERIFY(Has(opened, "students.bin.lock"));
         QVERIFY(!Has(opened, "students.bin"));
