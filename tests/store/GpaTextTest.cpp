@@ -11,12 +11,6 @@ namespace {
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-// As the generator computes its GPAs: 2.28 this way is not the double nearest to "2.28".
-double GeneratedGpa(int hundredths, int units)
-{
-    return hundredths / 100.0 + units;
-}
-
 std::string Printf2(double gpa)
 {
     char text[400];

@@ -192,10 +192,7 @@ TEST_F(IndexTest, ACopiedStoreLooksUpInItsOwnRecords)
 TEST_F(IndexTest, RecordsTakenAwayBehindTheIndexesAreNeverRead)
 {
     // Enough for the record array to be a mapping of its own, which is given back whole.
-    std::vector<StudentRecord> records;
-    for (int i = 0; i < 60'000; ++i)
-        records.push_back(Student("N" + std::to_string(i), i % 9, "Pune", "India", 2.5));
-    auto& store = LoadRoster(records);
+    auto& store = LoadRoster(ManyStudents(60'000));
     store.m_records.resize(2);
     store.m_records.shrink_to_fit();
     EXPECT_TRUE(store.LookupName("N7").empty());

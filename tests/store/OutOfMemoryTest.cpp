@@ -34,14 +34,6 @@ public:
     FailingLargeAllocations& operator=(const FailingLargeAllocations&) = delete;
 };
 
-std::vector<StudentRecord> ManyStudents(std::size_t n)
-{
-    std::vector<StudentRecord> records;
-    for (std::size_t i = 0; i < n; ++i)
-        records.push_back(Student("N" + std::to_string(i), static_cast<int>(i % 9), "Pune", "India", 2.5));
-    return records;
-}
-
 } // namespace
 
 TEST_F(RosterFixture, IndexesABuildCouldNotFinishAreBuiltAgainByTheNextChange)

@@ -1,9 +1,12 @@
 // Records for tests, in the order the list shows the fields, and their bytes as a file holds them.
 #pragma once
 
+#include "RecordArray.h"
+#include "SimulateStudents.h"
 #include "StudentRecord.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -22,6 +25,32 @@ inline StudentRecord Student(std::string_view name, int age, std::string_view ci
     r.nAge = age;
     r.dGPA = gpa;
     return r;
+}
+
+// As the generator computes its GPAs: 2.28 this way is not the double nearest to "2.28".
+inline double GeneratedGpa(int hundredths, int units)
+{
+    return hundredths / 100.0 + units;
+}
+
+// n made-up students as Simulate draws them, from the seed given.
+inline RecordArray GeneratedStudents(std::size_t n, uint32_t seed)
+{
+    RecordArray records;
+    records.reserve(n);
+    CrtRandom random(seed);
+    for (std::size_t i = 0; i < n; ++i)
+        records.push_back(MakeRandomStudent(random));
+    return records;
+}
+
+// n students of Pune named N0, N1, ..., aged 0 to 8 in turn.
+inline std::vector<StudentRecord> ManyStudents(std::size_t n)
+{
+    std::vector<StudentRecord> records;
+    for (std::size_t i = 0; i < n; ++i)
+        records.push_back(Student("N" + std::to_string(i), static_cast<int>(i % 9), "Pune", "India", 2.5));
+    return records;
 }
 
 // The same record with its reserved bytes as another program may have left them.

@@ -4,9 +4,6 @@
 // selection, keys and the selected row's "No" must work on those rows.
 #include "RosterWindowDriver.h"
 
-#include "CrtRandom.h"
-#include "SimulateStudents.h"
-
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -42,10 +39,8 @@ Texts ShownRow(QAbstractItemModel* model, int row)
 
 std::vector<StudentRecord> GeneratedRoster(int n)
 {
-    std::vector<StudentRecord> roster;
-    CrtRandom random(7);
-    for (int i = 0; i < n; ++i)
-        roster.push_back(MakeRandomStudent(random));
+    const RecordArray generated = GeneratedStudents(static_cast<std::size_t>(n), 7);
+    std::vector<StudentRecord> roster(generated.begin(), generated.end());
     // texts that fill their whole field, and values no generated student has
     roster[3] = Student("Bob ", -5, "", "", 2.279);
     std::memset(roster[5].szCity, 'C', sizeof roster[5].szCity);

@@ -21,13 +21,6 @@ Q_DECLARE_METATYPE(Texts)
 
 namespace {
 
-
-// As the generator computes its GPAs: 2.28 this way is not the double nearest to "2.28".
-double GeneratedGpa(int hundredths, int units)
-{
-    return hundredths / 100.0 + units;
-}
-
 std::vector<StudentRecord> MixedRoster()
 {
     return {
