@@ -8,8 +8,7 @@
 // handler's start until the rebuilt list is on screen (the Add/Edit dialog is answered
 // with OK as soon as it opens). The rosters live in a temporary folder on the real
 // disk, so every save is a real one.
-#include "Dialogs.h"
-#include "GlobalRoster.h"
+#include "RosterWindowDriver.h"
 
 #include "QuillmereDlg.h"
 #include "RosterHistory.h"
@@ -19,11 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -43,23 +39,10 @@ const std::filesystem::path& BenchDir()
 void UseRosterOf(std::size_t n)
 {
     UseRosterPath((BenchDir() / ("roster-" + std::to_string(n) + ".bin")).string());
-    g_store.m_records.clear();
-    CrtRandom random(1);
+    g_store.m_records = GeneratedStudents(n, 1);
     g_store.m_records.reserve(n + 16);
-    for (std::size_t i = 0; i < n; ++i)
-        g_store.m_records.push_back(MakeRandomStudent(random));
     if (g_store.Save(true) != static_cast<int>(n))
         std::abort();
-}
-
-RecordArray GeneratedStudents(std::size_t n)
-{
-    RecordArray records;
-    records.reserve(n);
-    CrtRandom random(1);
-    for (std::size_t i = 0; i < n; ++i)
-        records.push_back(MakeRandomStudent(random));
-    return records;
 }
 
 void WriteOrDie(int fd, const void* data, std::size_t size)
@@ -81,7 +64,7 @@ const RecordArray& GeneratedOnce(std::size_t n)
     static std::map<std::size_t, RecordArray> generated;
     auto it = generated.find(n);
     if (it == generated.end())
-        it = generated.emplace(n, GeneratedStudents(n)).first;
+        it = generated.emplace(n, GeneratedStudents(n, 1)).first;
     return it->second;
 }
 
@@ -280,16 +263,6 @@ void BM_StoreDeleteAllFloor(benchmark::State& state)
     }
 }
 
-// The store side of picking Country = India: the positions of half the roster.
-void BM_StoreValuePick(benchmark::State& state)
-{
-    auto store = LoadedStore(state, "pick");
-    for (auto _ : state) {
-        const PositionList india = store->LookupCountry("India");
-        benchmark::DoNotOptimize(india.data());
-    }
-}
-
 // Undo of Delete All: the old roster put back in memory, its indexes and the whole file
 // rewritten (compare with Store/DeleteFloor, a whole rewrite, at the same size).
 void BM_StoreUndoDeleteAll(benchmark::State& state)
@@ -305,35 +278,15 @@ void BM_StoreUndoDeleteAll(benchmark::State& state)
     state.counters["records"] = static_cast<double>(store->m_records.size());
 }
 
-void RegisterStoreBenchmarks()
+// The store side at 10k and 100k, and at 1M, where the disk's pace varies from second to
+// second, as the median of three runs; wall time, since the saves wait for the disk.
+void StoreSizes(benchmark::internal::Benchmark* b)
 {
-    using Function = void (*)(benchmark::State&);
-    const std::pair<const char*, Function> pairs[][2] = {
-        {{"Store/Add", BM_StoreAdd}, {"Store/AddFloor", BM_StoreAddFloor}},
-        {{"Store/Edit", BM_StoreEdit}, {"Store/EditFloor", BM_StoreEditFloor}},
-        {{"Store/Simulate", BM_StoreSimulate}, {"Store/SimulateFloor", BM_StoreSimulateFloor}},
-        {{"Store/Delete", BM_StoreDelete}, {"Store/DeleteFloor", BM_StoreDeleteFloor}},
-        {{"Store/DeleteAll", BM_StoreDeleteAll}, {"Store/DeleteAllFloor", BM_StoreDeleteAllFloor}},
-        {{"Store/ValuePick", BM_StoreValuePick}, {nullptr, nullptr}},
-    };
-    for (const auto& pair : pairs)
-        for (const int64_t n : {10'000, 100'000, 1'000'000})
-            for (const auto& [name, function] : pair)
-                if (function) {
-                    auto* b = benchmark::RegisterBenchmark(name, function)->Arg(n)->Unit(benchmark::kMillisecond);
-                    // wall time: the saves wait for the disk
-                    b->UseRealTime();
-                    // A whole rewrite of 1M takes half a second, and Delete All refills the
-                    // roster before each run: a few runs are enough.
-                    const bool rewrites = pair[0].second == BM_StoreDelete || pair[0].second == BM_StoreEdit;
-                    if (pair[0].second == BM_StoreDeleteAll)
-                        b->Iterations(n == 1'000'000 ? 8 : 20);
-                    else if (rewrites && n == 1'000'000)
-                        b->Iterations(8);
-                    // The disk's pace varies from second to second: the median of three runs.
-                    if (n == 1'000'000)
-                        b->Repetitions(3)->ReportAggregatesOnly(true);
-                }
+    b->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+void StoreMillion(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
 // --- the whole command in the window ---
@@ -363,13 +316,6 @@ public:
     static void Settle() { QCoreApplication::processEvents(); }
 };
 
-// Presses OK in the Add/Edit dialog as soon as it has opened.
-void PressOk(QWidget* dialog)
-{
-    if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("qm_control_%1").arg(IDOK)))
-        ok->click();
-}
-
 // A window over a roster of state.range(0) students; `command` runs once a run, each up to
 // the repaint that follows it, with any preparation it does in paused time.
 template <class Command> void InWindow(benchmark::State& state, Command command)
@@ -397,7 +343,7 @@ void SelectFirstRowPaused(benchmark::State& state, BenchWindow& w)
 void BM_Add(benchmark::State& state)
 {
     InWindow(state, [](benchmark::State&, BenchWindow& w) {
-        const WhenModalOpens answer(PressOk);
+        const EditDialogAnswer answer({});
         w.OnBnClickedAdd();
     });
 }
@@ -409,11 +355,7 @@ void BM_Edit(benchmark::State& state)
         SelectFirstRowPaused(s, w);
         flip = !flip;
         // A real change, so that the indexes move and the record is written.
-        const WhenModalOpens answer([flip](QWidget* dialog) {
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("qm_control_%1").arg(IDC_EDIT_NAME)))
-                name->setText(flip ? QStringLiteral("Bench A") : QStringLiteral("Bench B"));
-            PressOk(dialog);
-        });
+        const EditDialogAnswer answer({{IDC_EDIT_NAME, flip ? QStringLiteral("Bench A") : QStringLiteral("Bench B")}});
         w.OnBnClickedEdit();
     });
 }
@@ -495,12 +437,36 @@ BENCHMARK(BM_StoreUndoDeleteAll)->Name("Store/UndoDeleteAll")->Arg(100'000)->Arg
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UndoDeleteAll)->Apply(Sizes)->Iterations(8);
 
+BENCHMARK(BM_StoreAdd)->Name("Store/Add")->Apply(StoreSizes);
+BENCHMARK(BM_StoreAdd)->Name("Store/Add")->Apply(StoreMillion);
+BENCHMARK(BM_StoreAddFloor)->Name("Store/AddFloor")->Apply(StoreSizes);
+BENCHMARK(BM_StoreAddFloor)->Name("Store/AddFloor")->Apply(StoreMillion);
+// An edit is written in place, a millisecond even at 1M: eight are enough, and spare the
+// probing runs that would each write and load a fresh roster of 1M first.
+BENCHMARK(BM_StoreEdit)->Name("Store/Edit")->Apply(StoreSizes);
+BENCHMARK(BM_StoreEdit)->Name("Store/Edit")->Apply(StoreMillion)->Iterations(8);
+BENCHMARK(BM_StoreEditFloor)->Name("Store/EditFloor")->Apply(StoreSizes);
+BENCHMARK(BM_StoreEditFloor)->Name("Store/EditFloor")->Apply(StoreMillion);
+BENCHMARK(BM_StoreSimulate)->Name("Store/Simulate")->Apply(StoreSizes);
+BENCHMARK(BM_StoreSimulate)->Name("Store/Simulate")->Apply(StoreMillion);
+BENCHMARK(BM_StoreSimulateFloor)->Name("Store/SimulateFloor")->Apply(StoreSizes);
+BENCHMARK(BM_StoreSimulateFloor)->Name("Store/SimulateFloor")->Apply(StoreMillion);
+// A whole rewrite of 1M takes half a second: a few runs are enough.
+BENCHMARK(BM_StoreDelete)->Name("Store/Delete")->Apply(StoreSizes);
+BENCHMARK(BM_StoreDelete)->Name("Store/Delete")->Apply(StoreMillion)->Iterations(8);
+BENCHMARK(BM_StoreDeleteFloor)->Name("Store/DeleteFloor")->Apply(StoreSizes);
+BENCHMARK(BM_StoreDeleteFloor)->Name("Store/DeleteFloor")->Apply(StoreMillion);
+// Delete All refills the roster before each run: a few runs are enough.
+BENCHMARK(BM_StoreDeleteAll)->Name("Store/DeleteAll")->Apply(StoreSizes)->Iterations(20);
+BENCHMARK(BM_StoreDeleteAll)->Name("Store/DeleteAll")->Apply(StoreMillion)->Iterations(8);
+BENCHMARK(BM_StoreDeleteAllFloor)->Name("Store/DeleteAllFloor")->Apply(StoreSizes);
+BENCHMARK(BM_StoreDeleteAllFloor)->Name("Store/DeleteAllFloor")->Apply(StoreMillion);
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    RegisterStoreBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,8 @@
 // Building the five indexes from the records, as Load does, at 10k to 5M records:
 // wall time, since the build uses the cores there are.
 #include "RosterFolder.h"
-#include "SimulateStudents.h"
+#include "Students.h"
+
 #include "StudentStore.h"
 
 #include <benchmark/benchmark.h>
@@ -15,10 +16,7 @@ CStudentStore& StoreOf(std::size_t n)
     static const RosterFolder folder;
     static CStudentStore store(folder.Path());
     if (store.m_records.size() != n) {
-        store.m_records.clear();
-        CrtRandom random(1);
-        for (std::size_t i = 0; i < n; ++i)
-            store.m_records.push_back(MakeRandomStudent(random));
+        store.m_records = GeneratedStudents(n, 1);
     }
     return store;
 }

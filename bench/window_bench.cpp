@@ -17,13 +17,9 @@
 //                  beyond what the commands added.
 #include "FreshProcess.h"
 
-#include "Dialogs.h"
-#include "GlobalRoster.h"
-#include "RosterFolder.h"
-#include "Students.h"
+#include "RosterWindowDriver.h"
 
 #include "QuillmereDlg.h"
-#include "SimulateStudents.h"
 #include "StudentStore.h"
 
 #include "platform/App.h"
@@ -34,7 +30,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -74,23 +69,14 @@ BenchDlg& Window()
     return *dlg;
 }
 
-std::vector<StudentRecord> Generated(std::size_t n)
-{
-    std::vector<StudentRecord> records;
-    records.reserve(n);
-    CrtRandom random(20240);
-    for (std::size_t i = 0; i < n; ++i)
-        records.push_back(MakeRandomStudent(random));
-    return records;
-}
+constexpr uint32_t kSeed = 20240;
 
 void UseRoster(int n)
 {
     static int current = -1;
     if (current == n)
         return;
-    const std::vector<StudentRecord> records = Generated(static_cast<std::size_t>(n));
-    g_store.m_records.assign(records.begin(), records.end());
+    g_store.m_records = GeneratedStudents(static_cast<std::size_t>(n), kSeed);
     g_store.RebuildIndexes();
     current = n;
 }
@@ -110,7 +96,7 @@ const std::string& RosterFile(int n)
     auto it = files.find(n);
     if (it == files.end()) {
         const std::string path = (folder.Dir() / ("roster-" + std::to_string(n) + ".bin")).string();
-        if (!RosterFolder::WriteFileAt(path, Bytes(Generated(static_cast<std::size_t>(n)))))
+        if (!RosterFolder::WriteFileAt(path, Bytes(GeneratedStudents(static_cast<std::size_t>(n), kSeed))))
             std::abort();
         it = files.emplace(n, path).first;
     }
@@ -236,22 +222,18 @@ int CommandsChild(const fresh::ChildArguments& child, int argc, char** argv)
     BenchDlg dlg;
     dlg.Create();
     Publish(dlg);
-    const auto pressOk = [](QWidget* form) {
-        if (auto* ok = form->findChild<QPushButton*>(QStringLiteral("qm_control_%1").arg(IDOK)))
-            ok->click();
-    };
     const auto selectFirstRow = [&] {
         dlg.m_listStudents.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     };
     for (int round = 0; round < 3; ++round) {
         {
-            const WhenModalOpens answer(pressOk);
+            const EditDialogAnswer answer({});
             dlg.OnBnClickedAdd();
         }
         Publish(dlg);
         selectFirstRow();
         {
-            const WhenModalOpens answer(pressOk);
+            const EditDialogAnswer answer({});
             dlg.OnBnClickedEdit();
         }
         Publish(dlg);
