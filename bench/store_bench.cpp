@@ -1,6 +1,10 @@
 // The store at 10k, 100k and 1M records (the start also at 5M), in a temporary folder on the
 // real disk, each beside its floor measured in the same run.
+#include "FreshProcess.h"
+
 #include "RosterFolder.h"
+#include "Students.h"
+
 #include "SimulateStudents.h"
 #include "StudentStore.h"
 
@@ -10,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <utility>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -36,10 +39,7 @@ std::string RosterOf(std::size_t n)
         const pid_t child = ::fork();
         if (child == 0) {
             CStudentStore store(path.string());
-            CrtRandom random(1);
-            store.m_records.reserve(n);
-            for (std::size_t i = 0; i < n; ++i)
-                store.m_records.push_back(MakeRandomStudent(random));
+            store.m_records = GeneratedStudents(n, 1);
             std::_Exit(store.Save(false) == static_cast<int>(n) ? 0 : 1);
         }
         int status = 0;
@@ -121,52 +121,46 @@ void BM_Load(benchmark::State& state)
     ReportPeakMemory(state);
 }
 
-// The start of a program with a big roster, in a process of its own each time:
-// how long the store takes to load, and the process's peak memory when it has.
-// Beside it, the same for the floor, a plain read into fresh memory.
-template <class Work> std::pair<double, double> InFreshProcess(Work work)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        std::abort();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const double ms = work();
-        rusage usage;
-        getrusage(RUSAGE_SELF, &usage);
-        const double result[2] = {ms, static_cast<double>(usage.ru_maxrss) / 1024.0};
-        [[maybe_unused]] const ssize_t ignored = ::write(fds[1], result, sizeof result);
-        std::_Exit(0);
-    }
-    ::close(fds[1]);
-    double result[2] = {0, 0};
-    if (::read(fds[0], result, sizeof result) != sizeof result)
-        std::abort();
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    return {result[0], result[1]};
-}
-
+// The start of a program with a big roster, in a process of its own each time: how long
+// the store takes to load, and the process's peak memory when it has. Beside it, the same
+// for the floor, a plain read into fresh memory.
 void BM_StartInAFreshProcess(benchmark::State& state)
 {
     const std::string path = RosterOf(static_cast<std::size_t>(state.range(0)));
-    double peak = 0, floorMs = 0, floorPeak = 0;
+    double peak = 0, floorSeconds = 0, floorPeak = 0;
     for (auto _ : state) {
-        const auto [ms, mb] = InFreshProcess([&] {
-            const Clock::time_point start = Clock::now();
-            CStudentStore store(path);
-            benchmark::DoNotOptimize(store.m_records.data());
-            return MillisecondsSince(start);
-        });
-        state.SetIterationTime(ms / 1000.0);
-        peak = std::max(peak, mb);
-        const auto [readMs, readMb] = InFreshProcess([&] { return ReadIntoFreshMemory(path, PlainMemory); });
-        floorMs += readMs;
-        floorPeak = std::max(floorPeak, readMb);
+        const fresh::Result load = fresh::Run("load", path);
+        const fresh::Result read = fresh::Run("read", path);
+        if (load.seconds < 0 || read.seconds < 0) {
+            state.SkipWithError("a fresh process did not report");
+            return;
+        }
+        state.SetIterationTime(load.seconds);
+        peak = std::max(peak, load.peakBytes);
+        floorSeconds += read.seconds;
+        floorPeak = std::max(floorPeak, read.peakBytes);
     }
-    state.counters["peak_MB"] = peak;
-    state.counters["floor_read_ms"] = floorMs / static_cast<double>(state.iterations());
-    state.counters["floor_peak_MB"] = floorPeak;
+    state.counters["peak_MB"] = peak / (1024.0 * 1024.0);
+    state.counters["floor_read_ms"] = floorSeconds * 1e3 / static_cast<double>(state.iterations());
+    state.counters["floor_peak_MB"] = floorPeak / (1024.0 * 1024.0);
+}
+
+// The children of StartInAFreshProcess, each timed from its own start of the work.
+int LoadChild(const std::string& path)
+{
+    const long long start = fresh::NowNs();
+    CStudentStore store(path);
+    benchmark::DoNotOptimize(store.m_records.data());
+    fresh::Report(start);
+    return 0;
+}
+
+int ReadChild(const std::string& path)
+{
+    const long long start = fresh::NowNs();
+    ReadIntoFreshMemory(path, PlainMemory);
+    fresh::Report(start);
+    return 0;
 }
 
 void BM_SaveWithReload(benchmark::State& state)
@@ -182,79 +176,6 @@ void BM_SaveWithoutReload(benchmark::State& state)
     CStudentStore store(RosterOf(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(store.Save(false));
-}
-
-// Delete: one record out, the whole roster rewritten beside the old one and renamed in.
-void BM_DeleteRewrite(benchmark::State& state)
-{
-    const std::string source = RosterOf(static_cast<std::size_t>(state.range(0)));
-    const std::string path = (BenchDir() / "delete.bin").string();
-    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
-    CStudentStore store(path);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.EraseRecord(static_cast<int>(store.m_records.size() / 2)));
-    ReportPeakMemory(state);
-}
-
-// The floor of a rewrite: the bytes written to a new file, synced, renamed over an
-// old file of the same size (which the file system then frees), the folder synced.
-void BM_FloorTempWriteSyncRename(benchmark::State& state)
-{
-    const std::string source = RosterOf(static_cast<std::size_t>(state.range(0)));
-    const std::string path = (BenchDir() / "floor-rename.bin").string();
-    const std::string temporary = path + ".new";
-    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
-    CStudentStore store(source);
-    for (auto _ : state) {
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        benchmark::DoNotOptimize(::write(fd, store.m_records.data(), store.m_records.size() * sizeof(StudentRecord)));
-        ::fsync(fd);
-        ::close(fd);
-        ::rename(temporary.c_str(), path.c_str());
-        const int dir = ::open(BenchDir().c_str(), O_RDONLY | O_DIRECTORY);
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
-// Edit: one record written where it lies, through the journal.
-void BM_SaveRecord(benchmark::State& state)
-{
-    const std::string source = RosterOf(static_cast<std::size_t>(state.range(0)));
-    const std::string path = (BenchDir() / "edit.bin").string();
-    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
-    CStudentStore store(path);
-    std::size_t position = 0;
-    for (auto _ : state) {
-        position = (position + 7919) % store.m_records.size();
-        ++store.m_records[position].nAge;
-        if (store.SaveRecord(static_cast<int>(position)) == 0)
-            state.SkipWithError("the record was not saved");
-    }
-}
-
-// The floor of an edit: a small journal write and a 176-byte write in place, each synced.
-void BM_FloorJournalAndInPlaceWrite(benchmark::State& state)
-{
-    const std::string source = RosterOf(static_cast<std::size_t>(state.range(0)));
-    const std::string path = (BenchDir() / "floor-edit.bin").string();
-    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
-    const int journal = ::open((BenchDir() / "floor-edit.journal").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int roster = ::open(path.c_str(), O_WRONLY);
-    const std::size_t records = std::filesystem::file_size(path) / sizeof(StudentRecord);
-    char bytes[400] = {};
-    std::size_t position = 0;
-    for (auto _ : state) {
-        position = (position + 7919) % records;
-        ++bytes[0];
-        benchmark::DoNotOptimize(::pwrite(journal, bytes, sizeof bytes, 0));
-        ::fdatasync(journal);
-        benchmark::DoNotOptimize(
-            ::pwrite(roster, bytes, sizeof(StudentRecord), static_cast<off_t>(position * sizeof(StudentRecord))));
-        ::fdatasync(roster);
-    }
-    ::close(journal);
-    ::close(roster);
 }
 
 // What a save is measured against: the same bytes with one write and one fsync.
@@ -333,10 +254,6 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_Load)->Apply(Sizes);
 BENCHMARK(BM_StartInAFreshProcess)->Arg(1'000'000)->Arg(5'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveRecord)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FloorJournalAndInPlaceWrite)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DeleteRewrite)->Apply(Sizes);
-BENCHMARK(BM_FloorTempWriteSyncRename)->Apply(Sizes);
 BENCHMARK(BM_SaveWithReload)->Apply(Sizes);
 BENCHMARK(BM_SaveWithoutReload)->Apply(Sizes);
 BENCHMARK(BM_PlainWriteAndSync)->Apply(Sizes);
@@ -347,6 +264,8 @@ BENCHMARK(BM_SimulateStudentsOnEmptyRoster)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child))
+        return child.role == "load" ? LoadChild(child.argument) : child.role == "read" ? ReadChild(child.argument) : 2;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
