@@ -1,12 +1,11 @@
 // The roster list and the Value box at 10k, 100k and 1M rows, in a real (offscreen) dialog:
-//   ListRebuild:   DeleteAllItems, then InsertItem + five SetItemText per row of six short
-//                  texts, then the publication to the view and its layout and paint.
-//                  Target at 1M rows: 0.5 s, and 150 bytes a row beyond the texts.
-//   OwnerDataList: the same list in owner-data mode: SetItemCount(n), the publication and a
-//                  paint that asks the dialog for the texts of the rows on screen only; with
-//                  the memory it costs a row in a fresh process (peak, beyond a list of none).
-//   ComboAddString: AddString of n distinct names into an empty box and its publication,
-//                  then emptying it item 0 by item 0 as ResetFilter does.
+//   OwnerDataList: the list in owner-data mode, as the roster window has it: SetItemCount(n),
+//                  the publication and a paint that asks the dialog for the texts of the rows
+//                  on screen only; with the memory it costs a row in a fresh process (peak,
+//                  beyond a list of none).
+//   ComboAddString: AddString of n distinct names into an empty box and its publication
+//                  (emptying the box again is in paused time).
+//   ComboEmptyItemByItem: a box of 1M names emptied item 0 by item 0, as ResetFilter does.
 #include "FreshProcess.h"
 
 #include "platform/Platform.h"
@@ -18,7 +17,6 @@
 #include <QApplication>
 
 #include <charconv>
-#include <malloc.h>
 
 namespace {
 
@@ -40,24 +38,10 @@ qm::DialogTemplate BenchTemplate() {
 class BenchDlg : public CDialog {
 public:
     BenchDlg() : CDialog(BenchTemplate()) {}
-    CListCtrl m_list;
     CComboBox m_combo;
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override {
-        DDX_Control(pDX, 1003, m_list);
-        DDX_Control(pDX, 1001, m_combo);
-    }
-    BOOL OnInitDialog() override {
-        CDialog::OnInitDialog();
-        const char* heads[] = {"No", "Name", "Age", "City", "Country", "GPA"};
-        const int widths[] = {50, 80, 50, 70, 60, 50};
-        for (int c = 0; c < 6; ++c) {
-            m_list.InsertColumn(c, heads[c], LVCFMT_LEFT, -1, -1);
-            m_list.SetColumnWidth(c, widths[c]);
-        }
-        return TRUE;
-    }
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 1001, m_combo); }
 };
 
 // An owner-data list whose cells the dialog formats when the list asks.
@@ -139,84 +123,6 @@ BenchDlg& Dialog() {
     return *dlg;
 }
 
-const char* const kNames[] = {"Emma", "Liam", "Olivia", "Noah", "Ava", "Lucas", "Mia", "Leo"};
-const char* const kCities[] = {"Paris", "Berlin", "Madrid", "Rome", "Vienna", "Prague"};
-const char* const kCountries[] = {"France", "Germany", "Spain", "Italy", "Austria", "Czechia"};
-
-// Fills the list with n rows the way RefreshList does; returns the bytes of text it gave.
-std::size_t Fill(CListCtrl& list, int n) {
-    std::size_t bytes = 0;
-    list.DeleteAllItems();
-    char no[16], age[16], gpa[32];
-    for (int i = 0; i < n; ++i) {
-        *std::to_chars(no, no + 15, i + 1).ptr = '\0';
-        *std::to_chars(age, age + 15, 18 + i % 50).ptr = '\0';
-        *std::to_chars(gpa, gpa + 31, (i % 300) / 100.0 + 2.0, std::chars_format::fixed, 2).ptr = '\0';
-        const char* name = kNames[i % 8];
-        const char* city = kCities[i % 6];
-        const char* country = kCountries[(i / 6) % 6];
-        list.InsertItem(i, no);
-        list.SetItemText(i, 1, name);
-        list.SetItemText(i, 2, age);
-        list.SetItemText(i, 3, city);
-        list.SetItemText(i, 4, country);
-        list.SetItemText(i, 5, gpa);
-        bytes += std::strlen(no) + std::strlen(name) + std::strlen(age) + std::strlen(city) +
-                 std::strlen(country) + std::strlen(gpa);
-    }
-    return bytes;
-}
-
-void Publish(BenchDlg& d) {
-    QCoreApplication::processEvents();         // the one model reset
-    d.m_list.View()->viewport()->repaint();    // the view's layout and a paint
-}
-
-std::size_t HeapInUse() {
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;  // small blocks and mmap-ed ones
-}
-
-// Heap growth of a fresh dialog whose list goes from empty to n rows, laid out and painted.
-struct Memory {
-    double beyondTextPerRow;
-    double modelOverheadPerRow;
-    double textPerRow;
-};
-Memory MeasureMemory(int n) {
-    auto* d = new BenchDlg;
-    d->Create();
-    Publish(*d);
-    malloc_trim(0);
-    const std::size_t before = HeapInUse();
-    const std::size_t text = Fill(d->m_list, n);
-    Publish(*d);
-    const std::size_t after = HeapInUse();
-    Memory m{(static_cast<double>(after) - static_cast<double>(before) - static_cast<double>(text)) / n,
-             static_cast<double>(d->m_list.Model()->overheadBytes()) / n, static_cast<double>(text) / n};
-    delete d;
-    QCoreApplication::processEvents();
-    malloc_trim(0);
-    return m;
-}
-
-void ListRebuild(benchmark::State& state) {
-    BenchDlg& d = Dialog();
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        Fill(d.m_list, n);
-        Publish(d);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    d.m_list.DeleteAllItems();
-    Publish(d);
-    const Memory m = MeasureMemory(n);
-    state.counters["rows"] = n;
-    state.counters["heap_beyond_text_B_per_row"] = m.beyondTextPerRow;
-    state.counters["model_overhead_B_per_row"] = m.modelOverheadPerRow;
-    state.counters["text_B_per_row"] = m.textPerRow;
-}
-
 void ComboAddString(benchmark::State& state) {
     BenchDlg& d = Dialog();
     const int n = static_cast<int>(state.range(0));
@@ -252,7 +158,6 @@ void ComboEmptyItemByItem(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ListRebuild)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OwnerDataList)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(5'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ComboAddString)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ComboEmptyItemByItem)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

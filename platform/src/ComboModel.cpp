@@ -51,7 +51,6 @@ int ComboModel::insert(int i, std::string_view text) {
     const std::uint64_t at = m_arena.size();
     m_arena.append(text.data(), n);
     m_arena.push_back('\0');
-    m_textBytes += n;
     if (i == count()) {
         m_items.push_back(at);
     } else if (i == 0 && m_front > 0) {
@@ -66,7 +65,6 @@ int ComboModel::insert(int i, std::string_view text) {
 bool ComboModel::remove(int i) {
     if (i < 0 || i >= count()) return false;
     touch();
-    m_textBytes -= item(i).size();
     if (i == 0) ++m_front;
     else m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(m_front) + i);
     if (m_cur == i) m_cur = -1;
@@ -75,7 +73,6 @@ bool ComboModel::remove(int i) {
         m_items.clear();
         m_arena.clear();
         m_front = 0;
-        m_textBytes = 0;
     } else if (m_front > 4096 && m_front > m_items.size() / 2) {
         m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(m_front));
         m_front = 0;
@@ -98,10 +95,6 @@ bool ComboModel::setSelection(int i) {
         m_box->setCurrentIndex(i);
     }
     return ok;
-}
-
-std::size_t ComboModel::overheadBytes() const {
-    return m_items.capacity() * sizeof(std::uint64_t) + (m_arena.capacity() - m_textBytes);
 }
 
 int ComboModel::rowCount(const QModelIndex& parent) const {

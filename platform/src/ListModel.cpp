@@ -161,7 +161,6 @@ int ListModel::insertRow(int row, std::string_view firstText) {
     m_arena.append(static_cast<size_t>(columns() - 1), '\0');
     m_tailRow = r;
     m_tailFilled = 1;
-    m_liveTextBytes += firstText.size();
     touchRows();
     return row;
 }
@@ -172,7 +171,6 @@ void ListModel::deleteAll() {
     m_arena.clear();
     m_tailRow = SIZE_MAX;
     m_tailFilled = columns();
-    m_liveTextBytes = 0;
     m_wasteBytes = 0;
     touchRows();
 }
@@ -194,7 +192,6 @@ bool ListModel::setText(int row, int col, std::string_view text) {
         m_arena.resize(at + 1 + text.size() + emptyAfter - 1);
         m_arena[at] = static_cast<char>(text.size());
         std::memcpy(m_arena.data() + at + 1, text.data(), text.size());
-        m_liveTextBytes += text.size();
         ++m_tailFilled;
         if (row < m_published) touchTexts();
         return true;
@@ -203,11 +200,10 @@ bool ListModel::setText(int row, int col, std::string_view text) {
     const std::size_t recStart = m_rows[r];
     const char* base = m_arena.data();
     const char* p = base + recStart;
-    std::size_t cellStart = 0, oldLen = 0;
+    std::size_t cellStart = 0;
     for (int c = 0; c < columns(); ++c) {
         if (c == col) cellStart = static_cast<std::size_t>(p - base);
         const std::size_t n = GetVarint(p);
-        if (c == col) oldLen = n;
         p += n;
     }
     const std::size_t recEnd = static_cast<std::size_t>(p - base);
@@ -233,8 +229,6 @@ bool ListModel::setText(int row, int col, std::string_view text) {
         m_arena.append(m_scratchBytes);
         m_tailRow = r;
     }
-    m_liveTextBytes += text.size();
-    m_liveTextBytes -= oldLen;
     compactIfWasteful();
     if (row < m_published) touchTexts();
     return true;
@@ -252,10 +246,6 @@ std::string_view ListModel::text(int row, int col) const {
         if (c == col) return std::string_view(p, n);
         p += n;
     }
-}
-
-std::size_t ListModel::overheadBytes() const {
-    return m_rows.capacity() * sizeof(std::uint64_t) + (m_arena.capacity() - m_liveTextBytes);
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const {

@@ -30,7 +30,6 @@ public:
     bool setSelection(int i);  // -1 clears; false when out of range (and then clears)
 
     void publish();
-    std::size_t overheadBytes() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -41,7 +40,6 @@ private:
     std::string m_arena;                 // per item: the bytes, then a zero byte
     std::vector<std::uint64_t> m_items;  // [m_front, end) are the items
     std::size_t m_front = 0;
-    std::size_t m_textBytes = 0;
     int m_published = 0;
     int m_cur = -1;                      // valid while m_dirty
     bool m_dirty = false;

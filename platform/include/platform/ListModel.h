@@ -40,9 +40,6 @@ public:
     // publication
     void publish();
 
-    // memory the store holds beyond the text bytes themselves (for the benchmark)
-    std::size_t overheadBytes() const;
-
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -66,7 +63,6 @@ private:
     std::vector<std::uint64_t> m_rows;    // offset of each row's record in m_arena
     std::size_t m_tailRow = SIZE_MAX;     // the row whose record ends the arena
     int m_tailFilled = 0;                 // its cells from this one on are still empty
-    std::size_t m_liveTextBytes = 0;
     std::size_t m_wasteBytes = 0;
     int m_published = 0;                  // rows the view knows of
     bool m_dirtyRows = false;
