@@ -278,15 +278,20 @@ void BM_StoreUndoDeleteAll(benchmark::State& state)
     state.counters["records"] = static_cast<double>(store->m_records.size());
 }
 
-// The store side at 10k and 100k, and at 1M, where the disk's pace varies from second to
-// second, as the median of three runs; wall time, since the saves wait for the disk.
-void StoreSizes(benchmark::internal::Benchmark* b)
+// The store side of a command at 10k and 100k, and at 1M, where the disk's pace varies from
+// second to second, as the median of three runs; wall time, since the saves wait for the disk.
+// A number of runs is fixed where each is slow to prepare or to run (0: as many as it takes).
+void RegisterStoreBenchmark(const char* name, void (*function)(benchmark::State&), int millionRuns = 0,
+                            int smallRuns = 0)
 {
-    b->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-void StoreMillion(benchmark::internal::Benchmark* b)
-{
-    b->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+    auto* small = benchmark::RegisterBenchmark(name, function)->Arg(10'000)->Arg(100'000);
+    small->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (smallRuns > 0)
+        small->Iterations(smallRuns);
+    auto* million = benchmark::RegisterBenchmark(name, function)->Arg(1'000'000);
+    million->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+    if (millionRuns > 0)
+        million->Iterations(millionRuns);
 }
 
 // --- the whole command in the window ---
@@ -437,36 +442,25 @@ BENCHMARK(BM_StoreUndoDeleteAll)->Name("Store/UndoDeleteAll")->Arg(100'000)->Arg
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UndoDeleteAll)->Apply(Sizes)->Iterations(8);
 
-BENCHMARK(BM_StoreAdd)->Name("Store/Add")->Apply(StoreSizes);
-BENCHMARK(BM_StoreAdd)->Name("Store/Add")->Apply(StoreMillion);
-BENCHMARK(BM_StoreAddFloor)->Name("Store/AddFloor")->Apply(StoreSizes);
-BENCHMARK(BM_StoreAddFloor)->Name("Store/AddFloor")->Apply(StoreMillion);
-// An edit is written in place, a millisecond even at 1M: eight are enough, and spare the
-// probing runs that would each write and load a fresh roster of 1M first.
-BENCHMARK(BM_StoreEdit)->Name("Store/Edit")->Apply(StoreSizes);
-BENCHMARK(BM_StoreEdit)->Name("Store/Edit")->Apply(StoreMillion)->Iterations(8);
-BENCHMARK(BM_StoreEditFloor)->Name("Store/EditFloor")->Apply(StoreSizes);
-BENCHMARK(BM_StoreEditFloor)->Name("Store/EditFloor")->Apply(StoreMillion);
-BENCHMARK(BM_StoreSimulate)->Name("Store/Simulate")->Apply(StoreSizes);
-BENCHMARK(BM_StoreSimulate)->Name("Store/Simulate")->Apply(StoreMillion);
-BENCHMARK(BM_StoreSimulateFloor)->Name("Store/SimulateFloor")->Apply(StoreSizes);
-BENCHMARK(BM_StoreSimulateFloor)->Name("Store/SimulateFloor")->Apply(StoreMillion);
-// A whole rewrite of 1M takes half a second: a few runs are enough.
-BENCHMARK(BM_StoreDelete)->Name("Store/Delete")->Apply(StoreSizes);
-BENCHMARK(BM_StoreDelete)->Name("Store/Delete")->Apply(StoreMillion)->Iterations(8);
-BENCHMARK(BM_StoreDeleteFloor)->Name("Store/DeleteFloor")->Apply(StoreSizes);
-BENCHMARK(BM_StoreDeleteFloor)->Name("Store/DeleteFloor")->Apply(StoreMillion);
-// Delete All refills the roster before each run: a few runs are enough.
-BENCHMARK(BM_StoreDeleteAll)->Name("Store/DeleteAll")->Apply(StoreSizes)->Iterations(20);
-BENCHMARK(BM_StoreDeleteAll)->Name("Store/DeleteAll")->Apply(StoreMillion)->Iterations(8);
-BENCHMARK(BM_StoreDeleteAllFloor)->Name("Store/DeleteAllFloor")->Apply(StoreSizes);
-BENCHMARK(BM_StoreDeleteAllFloor)->Name("Store/DeleteAllFloor")->Apply(StoreMillion);
-
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    RegisterStoreBenchmark("Store/Add", BM_StoreAdd);
+    RegisterStoreBenchmark("Store/AddFloor", BM_StoreAddFloor);
+    // An edit is written in place, a millisecond even at 1M: eight are enough, and spare the
+    // probing runs that would each write and load a fresh roster of 1M first.
+    RegisterStoreBenchmark("Store/Edit", BM_StoreEdit, 8);
+    RegisterStoreBenchmark("Store/EditFloor", BM_StoreEditFloor);
+    RegisterStoreBenchmark("Store/Simulate", BM_StoreSimulate);
+    RegisterStoreBenchmark("Store/SimulateFloor", BM_StoreSimulateFloor);
+    // A whole rewrite of 1M takes half a second: a few runs are enough.
+    RegisterStoreBenchmark("Store/Delete", BM_StoreDelete, 8);
+    RegisterStoreBenchmark("Store/DeleteFloor", BM_StoreDeleteFloor);
+    // Delete All refills the roster before each run: a few runs are enough.
+    RegisterStoreBenchmark("Store/DeleteAll", BM_StoreDeleteAll, 8, 20);
+    RegisterStoreBenchmark("Store/DeleteAllFloor", BM_StoreDeleteAllFloor);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
