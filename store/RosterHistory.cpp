@@ -139,12 +139,3 @@ std::optional<RosterCommand> RosterHistory::NextRedo() const
         return std::nullopt;
     return m_undone.back().command;
 }
-
-std::size_t RosterHistory::KeptRecords() const
-{
-    std::size_t kept = 0;
-    for (const auto* steps : {&m_done, &m_undone})
-        for (const Step& step : *steps)
-            kept += step.records.size();
-    return kept;
-}

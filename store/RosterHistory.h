@@ -42,10 +42,9 @@ public:
     std::optional<RosterCommand> NextUndo() const;
     std::optional<RosterCommand> NextRedo() const;
 
-    // How many student records the steps hold, over all of them.
-    std::size_t KeptRecords() const;
-
 private:
+    friend struct RosterHistoryTestAccess;  // counts what the steps keep
+
     struct Step {
         RosterCommand command;
         int position = 0;        // Edit, Delete

@@ -260,12 +260,6 @@ CMenu* CDialog::GetSystemMenu(BOOL bRevert) {
     return m_window->systemMenu();
 }
 
-void CDialog::ShowSystemMenu(QPoint globalPos) {
-    if (m_window) m_window->showSystemMenu(globalPos);
-}
-
-HICON CDialog::GetIcon(BOOL bBigIcon) const { return m_window ? m_window->icon(bBigIcon != FALSE) : nullptr; }
-
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     qm::DialogWindow* w = m_window;
     if (!w) return 0;

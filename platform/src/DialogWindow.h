@@ -34,7 +34,6 @@ public:
     void revertSystemMenu() { m_sysMenu.reset(); }
     void showSystemMenu(QPoint globalPos);
 
-    HICON icon(bool big) const { return big ? m_bigIcon : m_smallIcon; }
     HICON setIcon(HICON icon, bool big);
 
     bool inPaint() const { return m_paintEvent != nullptr; }

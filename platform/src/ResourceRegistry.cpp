@@ -23,7 +23,6 @@ void RegisterDialogTemplate(const DialogTemplate& t) { T().dialogs[t.id] = t; }
 void RegisterString(UINT id, std::string text) { T().strings[id] = std::move(text); }
 void RegisterIcon(UINT id, std::string path) { T().icons[id] = std::move(path); }
 void RegisterIconImage(UINT id, std::string path) { T().iconImages[id].push_back(std::move(path)); }
-void UnregisterString(UINT id) { T().strings.erase(id); }
 
 const DialogTemplate* FindDialogTemplate(UINT id) {
     auto it = T().dialogs.find(id);

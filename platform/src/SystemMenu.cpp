@@ -13,11 +13,6 @@ BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR text) {
     return TRUE;
 }
 
-UINT CMenu::GetMenuItemID(int nPos) const {
-    if (nPos < 0 || nPos >= GetMenuItemCount()) return static_cast<UINT>(-1);
-    return m_items[static_cast<size_t>(nPos)].id;
-}
-
 CMenu::Item* CMenu::FindByCommand(UINT id) {
     for (Item& i : m_items)
         if (!(i.flags & MF_SEPARATOR) && i.id == id) return &i;

@@ -109,7 +109,6 @@ void CWnd::GetClientRect(LPRECT r) const {
 }
 
 BOOL CWnd::IsIconic() const { return m_wnd && m_wnd->isMinimized(); }
-BOOL CWnd::IsWindowVisible() const { return m_wnd && m_wnd->isVisible(); }
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
     return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL,

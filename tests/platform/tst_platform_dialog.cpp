@@ -515,18 +515,19 @@ private slots:
         QVERIFY(Open(dlg));
         CMenu* menu = dlg.GetSystemMenu(FALSE);
         QVERIFY(menu);
-        QCOMPARE(menu->GetMenuItemCount(), 2);
-        QCOMPARE(menu->GetMenuItemID(0), SC_MINIMIZE);
-        QCOMPARE(menu->GetMenuItemID(1), SC_CLOSE);
+        const auto ids = [menu] {
+            std::vector<UINT> found;
+            for (const CMenu::Item& item : menu->Items()) found.push_back(item.id);
+            return found;
+        };
+        QCOMPARE(ids(), (std::vector<UINT>{SC_MINIMIZE, SC_CLOSE}));
         CString about;
         QVERIFY(about.LoadString(101));
         QVERIFY(!CString().LoadString(4711));
         menu->AppendMenu(MF_SEPARATOR);
         menu->AppendMenu(MF_STRING, 16, about);
         QCOMPARE(dlg.GetSystemMenu(FALSE), menu);  // the window's one copy
-        QCOMPARE(menu->GetMenuItemCount(), 4);
-        QCOMPARE(menu->GetMenuItemID(2), 0u);
-        QCOMPARE(menu->GetMenuItemID(3), 16u);
+        QCOMPARE(ids(), (std::vector<UINT>{SC_MINIMIZE, SC_CLOSE, 0, 16}));  // 0: the separator
 
         // a right click on the background opens it
         QWidget* w = dlg.GetSafeHwnd();
@@ -580,7 +581,7 @@ private slots:
         dlg.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
         QCOMPARE(dlg.GetModalResult(), IDCANCEL);
         QVERIFY(dlg.GetSystemMenu(TRUE) == nullptr);
-        QCOMPARE(dlg.GetSystemMenu(FALSE)->GetMenuItemCount(), 2);
+        QCOMPARE(dlg.GetSystemMenu(FALSE)->Items().size(), size_t(2));
     }
 
     void paintingAndIcons() {
@@ -595,9 +596,10 @@ private slots:
         QCOMPARE(GetSystemMetrics(SM_CYICON), 32);
         dlg.SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         dlg.SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-        QCOMPARE(dlg.GetIcon(TRUE), icon);
-        QCOMPARE(dlg.GetIcon(FALSE), icon);
-        QVERIFY(!dlg.GetSafeHwnd()->windowIcon().isNull());
+        // each slot holds the icon now: setting it again gives it back as the one before
+        QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon))), icon);
+        QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon))), icon);
+        QCOMPARE(dlg.GetSafeHwnd()->windowIcon().cacheKey(), icon->icon.cacheKey());
         QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)), icon);
         // the icon static shows the icon
         QLabel* iconLabel = nullptr;

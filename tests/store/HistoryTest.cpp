@@ -11,6 +11,18 @@
 #include <functional>
 #include <optional>
 
+// How many student records the steps hold, over all of them.
+struct RosterHistoryTestAccess {
+    static std::size_t KeptRecords(const RosterHistory& history)
+    {
+        std::size_t kept = 0;
+        for (const auto* steps : {&history.m_done, &history.m_undone})
+            for (const RosterHistory::Step& step : *steps)
+                kept += step.records.size();
+        return kept;
+    }
+};
+
 namespace {
 
 // Reserved bytes and bytes after a terminator as another program may have left them:
@@ -75,7 +87,7 @@ TEST_P(HistoryTest, UndoRestoresTheFileAndRedoRepeatsTheCommand)
     const std::string after = ReadFile();
     EXPECT_NE(after, before);
     EXPECT_EQ(history.NextUndo(), c.command);
-    EXPECT_EQ(history.KeptRecords(), c.keptWhenDone);
+    EXPECT_EQ(RosterHistoryTestAccess::KeptRecords(history), c.keptWhenDone);
 
     EXPECT_TRUE(history.Undo());
     EXPECT_TRUE(SameBytes(ReadFile(), before));
@@ -83,14 +95,14 @@ TEST_P(HistoryTest, UndoRestoresTheFileAndRedoRepeatsTheCommand)
     EXPECT_TRUE(IndexesMatchRecords(store));
     EXPECT_FALSE(history.NextUndo());
     EXPECT_EQ(history.NextRedo(), c.command);
-    EXPECT_EQ(history.KeptRecords(), c.keptWhenUndone);
+    EXPECT_EQ(RosterHistoryTestAccess::KeptRecords(history), c.keptWhenUndone);
 
     EXPECT_TRUE(history.Redo());
     EXPECT_TRUE(SameBytes(ReadFile(), after));
     EXPECT_TRUE(IndexesMatchRecords(store));
     EXPECT_EQ(history.NextUndo(), c.command);
     EXPECT_FALSE(history.NextRedo());
-    EXPECT_EQ(history.KeptRecords(), c.keptWhenDone);
+    EXPECT_EQ(RosterHistoryTestAccess::KeptRecords(history), c.keptWhenDone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, HistoryTest, ::testing::ValuesIn(Commands()),

@@ -43,8 +43,7 @@ void End(RosterDlg& dlg, Ending how)
     case Ending::Escape: QTest::keyClick(window, Qt::Key_Escape); break;
     case Ending::CloseBox: window->close(); break;
     case Ending::SystemMenuClose: {
-        dlg.ShowSystemMenu(window->mapToGlobal(QPoint(10, 10)));
-        auto* menu = window->findChild<QMenu*>(QStringLiteral("qm_systemMenu"));
+        QMenu* menu = OpenSystemMenu(dlg);
         QVERIFY(menu);
         QAction* close = Action(menu, SC_CLOSE);
         QVERIFY(close);

@@ -407,7 +407,7 @@ private slots:
     {
         const GlobalRoster loaded;
         RosterDlg plain;  // registers the resources
-        qm::UnregisterString(IDS_ABOUTBOX);
+        qm::RegisterString(IDS_ABOUTBOX, "");
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         const auto& items = dlg.GetSystemMenu(FALSE)->Items();
@@ -444,7 +444,7 @@ private slots:
         QCOMPARE(opened != nullptr, opensAbout);
         if (opensAbout)
             QCOMPARE(caption, QStringLiteral("About Quillmere"));
-        QVERIFY(dlg.IsWindowVisible());
+        QVERIFY(dlg.GetSafeHwnd()->isVisible());
         dlg.EndDialog(IDCANCEL);
     }
 
@@ -516,10 +516,11 @@ private slots:
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(dlg.m_hIcon);
-        QCOMPARE(dlg.GetIcon(TRUE), dlg.m_hIcon);
-        QCOMPARE(dlg.GetIcon(FALSE), dlg.m_hIcon);
-        QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)), dlg.GetIcon(TRUE));
-        QVERIFY(!dlg.GetSafeHwnd()->windowIcon().isNull());
+        QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)), dlg.m_hIcon);
+        QCOMPARE(dlg.GetSafeHwnd()->windowIcon().cacheKey(), dlg.m_hIcon->icon.cacheKey());
+        // both slots hold it: setting each again gives it back as the one before
+        QCOMPARE(dlg.SetIcon(dlg.m_hIcon, TRUE), dlg.m_hIcon);
+        QCOMPARE(dlg.SetIcon(dlg.m_hIcon, FALSE), dlg.m_hIcon);
         dlg.EndDialog(IDCANCEL);
     }
 

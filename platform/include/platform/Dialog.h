@@ -88,9 +88,6 @@ public:
     // FALSE: the window's copy, made on first use with Minimize and Close. TRUE: reverts it to
     // that default and returns nullptr.
     CMenu* GetSystemMenu(BOOL bRevert);
-    // Opens the system menu at a global position, as the keys and the right click do.
-    void ShowSystemMenu(QPoint globalPos);
-    HICON GetIcon(BOOL bBigIcon) const;
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);

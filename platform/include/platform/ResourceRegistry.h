@@ -57,7 +57,6 @@ void RegisterString(UINT id, std::string text);
 void RegisterIcon(UINT id, std::string qtResourcePath);
 // A further image of icon `id`, e.g. a large one for high-density screens.
 void RegisterIconImage(UINT id, std::string qtResourcePath);
-void UnregisterString(UINT id);  // for tests
 
 const DialogTemplate* FindDialogTemplate(UINT id);
 const char* FindStringResource(UINT id);       // nullptr when none is registered

@@ -20,8 +20,6 @@ public:
     };
 
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
-    int GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
-    UINT GetMenuItemID(int nPos) const;  // 0 for a separator, -1 out of range
     const std::vector<Item>& Items() const { return m_items; }
     // Gives the entry with command id nPosition new flags (MF_GRAYED: shown, but it cannot be
     // chosen), id and text; FALSE when there is no such entry.

@@ -45,7 +45,6 @@ public:
 
     void GetClientRect(LPRECT lpRect) const;
     BOOL IsIconic() const;
-    BOOL IsWindowVisible() const;
 
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
 
