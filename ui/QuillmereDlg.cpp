@@ -181,19 +181,18 @@ void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int c
     const StudentRecord& record = g_store.m_records[static_cast<std::size_t>(nPosition)];
     const auto size = static_cast<std::size_t>(cchTextMax);
     const std::size_t numberSize = std::min<std::size_t>(size, 32);  // a number's text is cut at 31 characters
-    const auto copyField = [&](const char (&field)[kTextFieldSize]) {
-        const std::string_view shown = FieldText(field);
-        const std::size_t n = std::min(shown.size(), size - 1);
+    const auto copy = [&](std::string_view shown, std::size_t room) {
+        const std::size_t n = std::min(shown.size(), room - 1);
         std::memcpy(pszText, shown.data(), n);
         pszText[n] = '\0';
     };
     switch (nSubItem) {
     case 0: qm::FormatInt(pszText, numberSize, nPosition + 1); break;
-    case 1: copyField(record.szName); break;
+    case 1: copy(FieldText(record.szName), size); break;
     case 2: qm::FormatInt(pszText, numberSize, record.nAge); break;
-    case 3: copyField(record.szCity); break;
-    case 4: copyField(record.szCountry); break;
-    case 5: qm::FormatFixed2(pszText, numberSize, record.dGPA); break;
+    case 3: copy(FieldText(record.szCity), size); break;
+    case 4: copy(FieldText(record.szCountry), size); break;
+    case 5: copy(GpaText(record.dGPA), numberSize); break;  // as the GPA key's Value list shows it
     default: break;
     }
 }

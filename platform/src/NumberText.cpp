@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <climits>
-#include <cmath>
-#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -39,36 +37,6 @@ std::string FormatInt(int value) {
     return std::string(buf, r.ptr);
 }
 
-namespace {
-
-// "%.2lf" into buf (at least 400 bytes); returns the end. The list shows a GPA for every
-// row, and the general conversion is slow, so ordinary magnitudes take a short road that
-// gives the same digits: value * 100 is exact in long double (64-bit mantissa), and
-// rounding it to an integer in the default mode rounds ties to even, as printf does.
-char* Fixed2(char* buf, double value) {
-    static_assert(std::numeric_limits<long double>::digits >= 64);
-    if (std::isfinite(value) && std::fabs(value) < 1e15) {
-        const long double hundredths = std::nearbyint(static_cast<long double>(value) * 100.0L);
-        auto n = static_cast<unsigned long long>(std::fabs(hundredths));
-        char* p = buf;
-        if (std::signbit(value)) *p++ = '-';
-        p = std::to_chars(p, buf + 32, n / 100).ptr;
-        *p++ = '.';
-        *p++ = static_cast<char>('0' + n % 100 / 10);
-        *p++ = static_cast<char>('0' + n % 10);
-        return p;
-    }
-    auto r = std::to_chars(buf, buf + 400, value, std::chars_format::fixed, 2);
-    return r.ec == std::errc() ? r.ptr : buf;
-}
-
-}  // namespace
-
-std::string FormatFixed2(double value) {
-    char buf[400];
-    return std::string(buf, Fixed2(buf, value));
-}
-
 std::string FormatG(double value, int precision) {
     if (precision < 0) precision = 6;
     if (precision == 0) precision = 1;
@@ -81,11 +49,6 @@ std::string FormatG(double value, int precision) {
 int FormatInt(char* buf, std::size_t size, int value) {
     char text[16];
     const char* end = std::to_chars(text, text + sizeof text, value).ptr;
-    return Copy(buf, size, text, static_cast<std::size_t>(end - text));
-}
-int FormatFixed2(char* buf, std::size_t size, double value) {
-    char text[400];
-    const char* end = Fixed2(text, value);
     return Copy(buf, size, text, static_cast<std::size_t>(end - text));
 }
 int CAtoi(const char* s) {

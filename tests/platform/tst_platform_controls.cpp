@@ -156,7 +156,7 @@ private slots:
                 list.SetItemText(i, 2, qm::FormatInt(20 + i).c_str());
                 list.SetItemText(i, 3, "City");
                 list.SetItemText(i, 4, "");
-                list.SetItemText(i, 5, qm::FormatFixed2(3.5).c_str());
+                list.SetItemText(i, 5, "3.50");
             }
         };
         fill(5);

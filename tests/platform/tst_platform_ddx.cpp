@@ -8,11 +8,7 @@
 #include <QFileInfo>
 
 #include <climits>
-#include <cmath>
-#include <locale.h>
-#include <random>
 #include <vector>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -246,41 +242,9 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    // Two decimals agree with the C library's "%.2f" digit for digit, ties and signs included.
-    void twoDecimalsMatchPrintf() {
-        std::vector<double> values = {0.125, 0.375, 2.675, 1.005, -1.005, 0.005, -0.005, 0.0, -0.0,
-                                      999999999999999.9, 1e15, -1e15, 4.99, 2.2800000000000002,
-                                      5e-324, qInf(), -qInf(), qQNaN(), 123456.785, 0.994999999999};
-        std::mt19937_64 gen(7);
-        for (int i = 0; i < 200000; ++i) {
-            const int scale = static_cast<int>(gen() % 40) - 20;  // magnitudes 1e-20 to 1e20
-            values.push_back(std::ldexp(static_cast<double>(gen() % (1ull << 53)) / (1ull << 53), scale * 3) *
-                             (gen() % 2 ? 1 : -1));
-        }
-        for (int k = 0; k < 300; ++k) values.push_back(k / 100.0 + 2.0);
-        const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        const locale_t previous = uselocale(c);
-        for (double v : values) {
-            char expected[400];
-            std::snprintf(expected, sizeof expected, "%.2f", v);
-            if (qm::FormatFixed2(v) != expected) {
-                uselocale(previous);
-                QFAIL(qPrintable(QString("%1 gives %2, printf %3").arg(v, 0, 'g', 17)
-                                     .arg(QString::fromStdString(qm::FormatFixed2(v))).arg(expected)));
-            }
-        }
-        uselocale(previous);
-        freelocale(c);
-    }
-
     void numberTextIsLocaleFree() {
         QCOMPARE(qm::FormatInt(-42), std::string("-42"));
         QCOMPARE(qm::FormatInt(0), std::string("0"));
-        QCOMPARE(qm::FormatFixed2(3.5), std::string("3.50"));
-        QCOMPARE(qm::FormatFixed2(3.456), std::string("3.46"));
-        QCOMPARE(qm::FormatFixed2(2.285), std::string("2.29"));  // 2.285 is a little above
-        QCOMPARE(qm::FormatFixed2(-0.004), std::string("-0.00"));
-        QCOMPARE(qm::FormatFixed2(1e27), std::string("1000000000000000013287555072.00"));
         QCOMPARE(qm::FormatG(3.456), std::string("3.456"));
         QCOMPARE(qm::FormatG(0.0001), std::string("0.0001"));
         QCOMPARE(qm::FormatG(0.00001), std::string("1e-05"));
@@ -288,8 +252,6 @@ private slots:
         char buf[8];
         QCOMPARE(qm::FormatInt(buf, sizeof buf, 123456789), 9);
         QCOMPARE(QByteArray(buf), QByteArray("1234567"));
-        QCOMPARE(qm::FormatFixed2(buf, sizeof buf, 2.5), 4);
-        QCOMPARE(QByteArray(buf), QByteArray("2.50"));
 
         QCOMPARE(qm::CAtoi("  -12abc"), -12);
         QCOMPARE(qm::CAtoi("abc"), 0);

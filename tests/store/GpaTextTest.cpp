@@ -50,13 +50,25 @@ std::vector<std::string> ValueTexts(const CStudentStore& store)
 TEST(GpaText, IsPrintfWithTwoDecimals)
 {
     for (double gpa : {0.0, -0.0, 0.125, 0.375, 2.675, 1.005, -1.005, -0.005, 0.005, 2.28, GeneratedGpa(28, 2),
-                       2.279, 2.281, 4.995, 5e-324, -5e-324, 1e15, 123456.785, 1e300, -1e300, kInf, -kInf, kNan,
-                       -kNan})
+                       2.279, 2.281, 4.995, 4.99, 2.2800000000000002, 0.994999999999, 5e-324, -5e-324, 1e15, -1e15,
+                       999999999999999.9, 123456.785, 1e300, -1e300, kInf, -kInf, kNan, -kNan})
         EXPECT_EQ(GpaText(gpa), Printf2(gpa)) << "for " << gpa;
+    EXPECT_EQ(GpaText(2.285), "2.29");  // 2.285 is a little above
+    EXPECT_EQ(GpaText(-0.004), "-0.00");
+    EXPECT_EQ(GpaText(1e27), "1000000000000000013287555072.00");
+    for (int hundredths = 200; hundredths < 500; ++hundredths)
+        ASSERT_EQ(GpaText(hundredths / 100.0), Printf2(hundredths / 100.0)) << "for " << hundredths;
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> anyGpa(-10.0, 10.0);
     for (int i = 0; i < 20000; ++i) {
         const double gpa = anyGpa(random);
+        ASSERT_EQ(GpaText(gpa), Printf2(gpa)) << "for " << gpa;
+    }
+    // magnitudes from 1e-20 to 1e20, either sign
+    for (int i = 0; i < 200000; ++i) {
+        const int scale = static_cast<int>(random() % 40) - 20;
+        const double mantissa = static_cast<double>(random() % (1ull << 53)) / (1ull << 53);
+        const double gpa = std::ldexp(mantissa, scale * 3) * (random() % 2 ? 1 : -1);
         ASSERT_EQ(GpaText(gpa), Printf2(gpa)) << "for " << gpa;
     }
 }

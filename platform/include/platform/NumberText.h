@@ -11,15 +11,12 @@ namespace qm {
 
 // "%d"
 std::string FormatInt(int value);
-// "%.2lf"
-std::string FormatFixed2(double value);
 // "%.*g" with the given precision (15 for the dialogs)
 std::string FormatG(double value, int precision = 15);
 
-// snprintf-like forms into a caller's buffer (e.g. 32 bytes): writes at most size-1 bytes
+// The snprintf-like form into a caller's buffer (e.g. 32 bytes): writes at most size-1 bytes
 // and a terminating zero; returns the length of the whole text.
 int FormatInt(char* buf, std::size_t size, int value);
-int FormatFixed2(char* buf, std::size_t size, double value);
 
 // atoi and atof as the C library gives them in the "C" locale: atoi is (int)strtol(s, 0, 10);
 // atof is strtod, which also takes "inf", "nan" and hexadecimal numbers.
