@@ -5,6 +5,9 @@
 #include "platform/Edit.h"
 #include "platform/NumberText.h"
 
+#include <optional>
+#include <string_view>
+
 namespace {
 constexpr char kPromptParseInt[] = "Please enter an integer.";
 constexpr char kPromptParseReal[] = "Please enter a number.";
@@ -23,6 +26,17 @@ std::string FormatPrompt(std::string_view prompt, std::string_view a1, std::stri
         }
     }
     return out;
+}
+
+// A number is the whole of its field but for white space around it: "3,5", "20abc" or
+// "20.9" read as far as they go would store a number the user never typed.
+template <class Number>
+std::optional<Number> ReadNumber(const CString& text, std::optional<Number> (*scan)(std::string_view, std::size_t*)) {
+    const std::string_view bytes(text.Bytes());
+    std::size_t end = 0;
+    const std::optional<Number> v = scan(bytes, &end);
+    if (!v || !qm::IsWhiteSpace(bytes.substr(end))) return std::nullopt;
+    return v;
 }
 
 void Prompt(CDataExchange* pDX, const std::string& text) {
@@ -88,7 +102,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
     if (!h) return;
     if (pDX->m_bSaveAndValidate) {
         const CString text = CEdit(h).GetWindowText();
-        const auto v = qm::ScanInt(std::string_view(text.Bytes()).substr(0, 63));
+        const auto v = ReadNumber<int>(text, &qm::ScanInt);
         if (!v) {
             Prompt(pDX, kPromptParseInt);
             pDX->Fail();
@@ -104,7 +118,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
     if (!h) return;
     if (pDX->m_bSaveAndValidate) {
         const CString text = CEdit(h).GetWindowText();
-        const auto v = qm::ScanDouble(std::string_view(text.Bytes()).substr(0, 399));
+        const auto v = ReadNumber<double>(text, &qm::ScanDouble);
         if (!v) {
             Prompt(pDX, kPromptParseReal);
             pDX->Fail();

@@ -61,7 +61,7 @@ double CAtof(const char* s) {
     return strtod_l(s, nullptr, CLocale());
 }
 
-std::optional<int> ScanInt(std::string_view t) {
+std::optional<int> ScanInt(std::string_view t, std::size_t* end) {
     std::size_t i = 0;
     while (i < t.size() && IsCSpace(t[i])) ++i;
     bool neg = false;
@@ -72,13 +72,14 @@ std::optional<int> ScanInt(std::string_view t) {
         v = v * 10 + (t[i] - '0');
         if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
     }
+    if (end) *end = i;
     if (neg) v = -v;
     if (v > INT_MAX) v = INT_MAX;
     if (v < INT_MIN) v = INT_MIN;
     return static_cast<int>(v);
 }
 
-std::optional<double> ScanDouble(std::string_view t) {
+std::optional<double> ScanDouble(std::string_view t, std::size_t* end) {
     std::size_t i = 0;
     while (i < t.size() && IsCSpace(t[i])) ++i;
     const std::size_t start = i;
@@ -98,9 +99,16 @@ std::optional<double> ScanDouble(std::string_view t) {
             i = j;
         }
     }
+    if (end) *end = i;
     // the matched text is within strtod's grammar and in its C form: let it round
     const std::string number(t.substr(start, i - start));
     return strtod_l(number.c_str(), nullptr, CLocale());
+}
+
+bool IsWhiteSpace(std::string_view t) {
+    for (char c : t)
+        if (!IsCSpace(c)) return false;
+    return true;
 }
 
 }  // namespace qm

@@ -70,21 +70,22 @@ private slots:
         QTest::newRow("empty") << "" << kInt << 7;
         QTest::newRow("blanks") << "   " << kInt << 7;
         QTest::newRow("sign only") << "+" << kInt << 7;
-        QTest::newRow("42years") << "42years" << "" << 42;
-        QTest::newRow("12abc") << "12abc" << "" << 12;
-        QTest::newRow("20.9") << "20.9" << "" << 20;
-        QTest::newRow("20.7") << "20.7" << "" << 20;
+        QTest::newRow("42years") << "42years" << kInt << 7;
+        QTest::newRow("12abc") << "12abc" << kInt << 7;
+        QTest::newRow("20.9") << "20.9" << kInt << 7;
+        QTest::newRow(" 20 ") << " 20 " << "" << 20;
+        QTest::newRow("8 tab") << "8\t" << "" << 8;
         QTest::newRow(" +7") << " +7" << "" << 7;
         QTest::newRow("tab 8") << "\t8" << "" << 8;
         QTest::newRow("nan") << "nan" << kInt << 7;
         QTest::newRow("inf") << "inf" << kInt << 7;
-        QTest::newRow("1e0") << "1e0" << "" << 1;
-        QTest::newRow("0x10") << "0x10" << "" << 0;
-        QTest::newRow("3,5") << "3,5" << "" << 3;
+        QTest::newRow("1e0") << "1e0" << kInt << 7;
+        QTest::newRow("0x10") << "0x10" << kInt << 7;
+        QTest::newRow("3,5") << "3,5" << kInt << 7;
         QTest::newRow("70 digits saturate high") << QString(70, QChar('9')) << kIntRange << INT_MAX;
         QTest::newRow("beyond int saturates low") << "-99999999999" << kIntRange << INT_MIN;
         QTest::newRow("2147483648") << "2147483648" << kIntRange << INT_MAX;
-        QTest::newRow("63 blanks then digit") << QString(63, ' ') + "5" << kInt << 7;
+        QTest::newRow("63 blanks then digit") << QString(63, ' ') + "5" << "" << 5;
         QTest::newRow("62 blanks then digit") << QString(62, ' ') + "5" << "" << 5;
     }
     void readAge() {
@@ -119,22 +120,24 @@ private slots:
         QTest::newRow("-0.5") << "-0.5" << kRealRange << -0.5;
         QTest::newRow("abc") << "abc" << kReal << 2.5;
         QTest::newRow("empty") << "" << kReal << 2.5;
-        QTest::newRow("3,5") << "3,5" << "" << 3.0;
-        QTest::newRow("4.5 points") << "4.5 points" << "" << 4.5;
+        QTest::newRow("3,5") << "3,5" << kReal << 2.5;
+        QTest::newRow("4.5xyz") << "4.5xyz" << kReal << 2.5;
+        QTest::newRow(" 3.5 ") << " 3.5 " << "" << 3.5;
+        QTest::newRow("4.5 points") << "4.5 points" << kReal << 2.5;
         QTest::newRow(" +2.25") << " +2.25" << "" << 2.25;
         QTest::newRow(".5") << ".5" << "" << 0.5;
         QTest::newRow("4.") << "4." << "" << 4.0;
         QTest::newRow("point only") << "." << kReal << 2.5;
         QTest::newRow("1e0") << "1e0" << "" << 1.0;
-        QTest::newRow("1e") << "1e" << "" << 1.0;
+        QTest::newRow("1e") << "1e" << kReal << 2.5;
         QTest::newRow("25E-1") << "25E-1" << "" << 2.5;
         QTest::newRow("nan") << "nan" << kReal << 2.5;
         QTest::newRow("inf") << "inf" << kReal << 2.5;
         QTest::newRow("-inf") << "-inf" << kReal << 2.5;
-        QTest::newRow("0x10") << "0x10" << "" << 0.0;
+        QTest::newRow("0x10") << "0x10" << kReal << 2.5;
         QTest::newRow("1e999") << "1e999" << kRealRange << qInf();
         QTest::newRow("70 characters") << "0." + QString(67, '0') + "1" << "" << 1e-68;
-        QTest::newRow("399 blanks then digit") << QString(399, ' ') + "1" << kReal << 2.5;
+        QTest::newRow("399 blanks then digit") << QString(399, ' ') + "1" << "" << 1.0;
         QTest::newRow("398 blanks then digit") << QString(398, ' ') + "1" << "" << 1.0;
     }
     void readGpa() {

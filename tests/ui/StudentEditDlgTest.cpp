@@ -117,10 +117,19 @@ private slots:
         QTest::newRow("age empty") << name << "" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("age blanks") << name << "   " << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("GPA empty") << name << "20" << city << "" << kReal << IDC_EDIT_GPA << 0 << 0.0;
-        QTest::newRow("age 42years") << name << "42years" << city << "3" << "" << none << 42 << 3.0;
-        QTest::newRow("age 20.9") << name << "20.9" << city << "3" << "" << none << 20 << 3.0;
-        QTest::newRow("GPA 3,5") << name << "20" << city << "3,5" << "" << none << 20 << 3.0;
-        QTest::newRow("GPA 4.5 points") << name << "20" << city << "4.5 points" << "" << none << 20 << 4.5;
+        // a number is all of its field but for white space around it
+        QTest::newRow("age 42years") << name << "42years" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("age 20abc") << name << "20abc" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("age 20.9") << name << "20.9" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("age '20 years'") << name << "20 years" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("age ' 20 '") << name << " 20 " << city << "3" << "" << none << 20 << 3.0;
+        QTest::newRow("GPA 3,5") << name << "20" << city << "3,5" << kReal << IDC_EDIT_GPA << 0 << 0.0;
+        QTest::newRow("GPA 4.5xyz") << name << "20" << city << "4.5xyz" << kReal << IDC_EDIT_GPA << 0 << 0.0;
+        QTest::newRow("GPA 4.5 points") << name << "20" << city << "4.5 points" << kReal << IDC_EDIT_GPA << 0
+                                        << 0.0;
+        QTest::newRow("GPA 1e") << name << "20" << city << "1e" << kReal << IDC_EDIT_GPA << 0 << 0.0;
+        QTest::newRow("GPA 3.5") << name << "20" << city << "3.5" << "" << none << 20 << 3.5;
+        QTest::newRow("GPA '\t3.5\t'") << name << "20" << city << "\t3.5\t" << "" << none << 20 << 3.5;
         QTest::newRow("age ' +7'") << name << " +7" << city << "3" << "" << none << 7 << 3.0;
         QTest::newRow("GPA nan") << name << "20" << city << "nan" << kReal << IDC_EDIT_GPA << 0 << 0.0;
         QTest::newRow("GPA inf") << name << "20" << city << "inf" << kReal << IDC_EDIT_GPA << 0 << 0.0;
@@ -128,7 +137,7 @@ private slots:
         QTest::newRow("GPA 1e0") << name << "20" << city << "1e0" << "" << none << 20 << 1.0;
         QTest::newRow("GPA 25e-1") << name << "20" << city << "25e-1" << "" << none << 20 << 2.5;
         QTest::newRow("GPA .5") << name << "20" << city << ".5" << "" << none << 20 << 0.5;
-        QTest::newRow("GPA hex 0x2 reads its 0") << name << "20" << city << "0x2" << "" << none << 20 << 0.0;
+        QTest::newRow("GPA hex 0x2") << name << "20" << city << "0x2" << kReal << IDC_EDIT_GPA << 0 << 0.0;
         QTest::newRow("GPA 2.28 is the nearest double")
             << name << "20" << city << "2.28" << "" << none << 20 << 2.28;
         // beyond 32 bits the value saturates, so it cannot wrap round into the range
@@ -136,16 +145,13 @@ private slots:
                                         << 0.0;
         QTest::newRow("age -(2^32) + 5") << name << "-4294967291" << city << "3" << kIntRange << IDC_EDIT_AGE << 0
                                          << 0.0;
-        // only the first 63 characters of the age and 399 of the GPA are read
-        QTest::newRow("age digit at 63") << name << QString(62, ' ') + "5" << city << "3" << "" << none << 5 << 3.0;
-        QTest::newRow("age digit at 64") << name << QString(63, ' ') + "5" << city << "3" << kInt << IDC_EDIT_AGE
-                                         << 0 << 0.0;
-        QTest::newRow("age cut after 63") << name << QString(61, ' ') + "12345" << city << "3" << "" << none << 12
-                                          << 3.0;
-        QTest::newRow("GPA digit at 399") << name << "20" << city << QString(398, ' ') + "4" << "" << none << 20
-                                          << 4.0;
-        QTest::newRow("GPA digit at 400") << name << "20" << city << QString(399, ' ') + "4" << kReal
-                                          << IDC_EDIT_GPA << 0 << 0.0;
+        // the whole field is read, however long: a number is never cut short
+        QTest::newRow("age after 63 blanks") << name << QString(63, ' ') + "5" << city << "3" << "" << none << 5
+                                             << 3.0;
+        QTest::newRow("age 12345 across 63") << name << QString(61, ' ') + "12345" << city << "3" << kIntRange
+                                             << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("GPA after 399 blanks") << name << "20" << city << QString(399, ' ') + "4" << "" << none << 20
+                                              << 4.0;
         QTest::newRow("32-byte name") << QString(32, 'N') << "20" << city << "3"
                                       << "The name can hold at most 31 bytes; this one has 32." << IDC_EDIT_NAME
                                       << 0 << 0.0;

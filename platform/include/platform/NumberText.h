@@ -24,12 +24,15 @@ int CAtoi(const char* s);
 double CAtof(const char* s);
 
 // Reading as "%d" reads it: white space, optional sign, decimal digits. Digits beyond the
-// range of a 32-bit int saturate to the nearest 32-bit value. No digit: nullopt.
-std::optional<int> ScanInt(std::string_view text);
+// range of a 32-bit int saturate to the nearest 32-bit value. No digit: nullopt. end, when
+// given, receives where the number ends in text.
+std::optional<int> ScanInt(std::string_view text, std::size_t* end = nullptr);
 // Reading as "%lf" reads it, with the grammar the dialogs allow: white space, optional sign,
 // digits with an optional "." and fraction digits (at least one digit in all), an optional
 // exponent (e or E, optional sign, digits). "nan", "inf" and hexadecimal are not numbers.
 // Values beyond the double range become +-infinity, tiny values denormal or zero (strtod).
-std::optional<double> ScanDouble(std::string_view text);
+std::optional<double> ScanDouble(std::string_view text, std::size_t* end = nullptr);
+// Whether text is white space only, as "%d" skips it (empty included).
+bool IsWhiteSpace(std::string_view text);
 
 }  // namespace qm
