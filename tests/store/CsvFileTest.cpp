@@ -1,0 +1,210 @@
+#include "CsvFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+Records ReadAll(std::string_view text, char separator = ',', std::string* error = nullptr, std::size_t* line = nullptr)
+{
+    csv::Reader reader(text, separator);
+    Records records;
+    std::vector<std::string> fields;
+    while (reader.Next(fields))
+        records.push_back(fields);
+    if (error)
+        *error = reader.Error();
+    if (line)
+        *line = reader.ErrorLine();
+    return records;
+}
+
+std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Just the JSON the suite's answers use: an array of objects (or one object) of strings.
+class AnswerJson {
+public:
+    explicit AnswerJson(std::string text) : m_text(std::move(text)) {}
+
+    // The header (the first object's keys) and then each object's values.
+    Records Rows()
+    {
+        Records rows;
+        Space();
+        const bool many = Peek() == '[';
+        if (many)
+            ++m_at;
+        for (;;) {
+            Space();
+            if (Peek() == ']')
+                break;
+            std::vector<std::string> keys, values;
+            Expect('{');
+            for (;;) {
+                Space();
+                if (Peek() == '}')
+                    break;
+                keys.push_back(String());
+                Space();
+                Expect(':');
+                Space();
+                values.push_back(String());
+                Space();
+                if (Peek() == ',')
+                    ++m_at;
+            }
+            Expect('}');
+            if (rows.empty())
+                rows.push_back(keys);
+            rows.push_back(values);
+            Space();
+            if (!many)
+                break;
+            if (Peek() == ',')
+                ++m_at;
+        }
+        return rows;
+    }
+
+private:
+    char Peek() const { return m_at < m_text.size() ? m_text[m_at] : '\0'; }
+    void Space()
+    {
+        while (m_at < m_text.size() && std::string_view(" \t\r\n").find(m_text[m_at]) != std::string_view::npos)
+            ++m_at;
+    }
+    void Expect(char c)
+    {
+        ASSERT_EQ(Peek(), c) << "at " << m_at;
+        ++m_at;
+    }
+    std::string String()
+    {
+        std::string out;
+        EXPECT_EQ(Peek(), '"');
+        ++m_at;
+        while (m_at < m_text.size() && m_text[m_at] != '"') {
+            char c = m_text[m_at++];
+            if (c == '\\') {
+                c = m_text[m_at++];
+                c = c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+            }
+            out.push_back(c);
+        }
+        ++m_at;
+        return out;
+    }
+
+    std::string m_text;
+    std::size_t m_at = 0;
+};
+
+class Spectrum : public testing::TestWithParam<std::string> {};
+
+TEST_P(Spectrum, ReadsAsTheSuiteAnswers)
+{
+    const std::filesystem::path dir = QUILLMERE_CSV_SPECTRUM_DIR;
+    const std::string csvText = FileText(dir / "csvs" / (GetParam() + ".csv"));
+    ASSERT_FALSE(csvText.empty());
+    Records expected = AnswerJson(FileText(dir / "json" / (GetParam() + ".json"))).Rows();
+    if (GetParam() == "location_coordinates")
+        expected[1][0] = "2095257564";  // the suite's answer is wrong here (see csv-spectrum/README.md)
+    std::string error;
+    EXPECT_EQ(ReadAll(csvText, ',', &error), expected);
+    EXPECT_EQ(error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CsvSpectrum, Spectrum,
+                         testing::Values("comma_in_quotes", "empty", "empty_crlf", "escaped_quotes", "json",
+                                         "location_coordinates", "newlines", "newlines_crlf",
+                                         "quotes_and_newlines", "simple", "simple_crlf", "utf8"));
+
+TEST(CsvReader, EdgesOfRecordsAndFields)
+{
+    const struct {
+        std::string_view text;
+        char separator;
+        Records records;
+    } cases[] = {
+        {"", ',', {}},
+        {"\xEF\xBB\xBF", ',', {}},
+        {"\xEF\xBB\xBF" "a,b\r\n1,2", ',', {{"a", "b"}, {"1", "2"}}},
+        {"a,b,\n,,", ',', {{"a", "b", ""}, {"", "", ""}}},
+        {"a\n\nb\n", ',', {{"a"}, {""}, {"b"}}},
+        {"a;\"x;y\";\"3,5\"\r\n", ';', {{"a", "x;y", "3,5"}}},
+        {"a,b\"c\"", ',', {{"a", "b\"c\""}}},
+        {"\"\"\"\",\"\"", ',', {{"\"", ""}}},
+        {"a\rb,c\r", ',', {{"a\rb", "c"}}},
+        {"\"line\r\nbreak\"\r\nx", ',', {{"line\r\nbreak"}, {"x"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadAll(c.text, c.separator), c.records) << c.text;
+}
+
+TEST(CsvReader, LinesCountTheBreaksInsideQuotes)
+{
+    csv::Reader reader("h\n\"a\nb\nc\"\nnext\n", ',');
+    std::vector<std::string> fields;
+    ASSERT_TRUE(reader.Next(fields));
+    EXPECT_EQ(reader.Line(), 1u);
+    ASSERT_TRUE(reader.Next(fields));
+    EXPECT_EQ(reader.Line(), 2u);
+    ASSERT_TRUE(reader.Next(fields));
+    EXPECT_EQ(reader.Line(), 5u);
+    EXPECT_EQ(fields, std::vector<std::string>{"next"});
+    EXPECT_FALSE(reader.Next(fields));
+}
+
+TEST(CsvReader, MalformedQuotesStopWithTheirLine)
+{
+    const struct {
+        std::string_view text;
+        std::size_t line;
+    } cases[] = {
+        {"a,b\n1,\"open\n2,3\n", 2},
+        {"a,b\n\n1,\"x\"y\n", 3},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        std::size_t line = 0;
+        ReadAll(c.text, ',', &error, &line);
+        EXPECT_NE(error, "") << c.text;
+        EXPECT_EQ(line, c.line) << c.text;
+    }
+}
+
+TEST(CsvWriter, QuotesOnlyWhatNeedsIt)
+{
+    std::string out;
+    csv::AppendRecord(out, {"plain", "a,b", "say \"hi\"", "two\nlines", " lead", "", "semi;colon"});
+    EXPECT_EQ(out, "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\" lead\",,semi;colon\r\n");
+    out.clear();
+    csv::AppendRecord(out, {"semi;colon", "a,b"}, ';');
+    EXPECT_EQ(out, "\"semi;colon\";a,b\r\n");
+}
+
+TEST(CsvWriter, WhatItWritesReadsBack)
+{
+    const std::vector<std::string> fields{"", "\"", "\"\"", ",", "\r\n", "\r", "\n", " x ", "ä,\"ö\"\nü", "end"};
+    for (const char separator : {',', ';'}) {
+        std::string out;
+        std::vector<std::string_view> views(fields.begin(), fields.end());
+        csv::AppendRecord(out, views, separator);
+        csv::AppendRecord(out, views, separator);
+        EXPECT_EQ(ReadAll(out, separator), (Records{fields, fields}));
+    }
+}
+
+}  // namespace
