@@ -40,9 +40,17 @@ QWidget* BuildButton(QWidget* window, const qm::ControlTemplate& c, const QRect&
     return b;
 }
 
+bool PressIfDefault(QWidget* widget) {
+    auto* b = static_cast<QPushButton*>(widget);
+    if (!b->isDefault() || !b->isVisible()) return false;
+    if (b->isEnabled()) b->click();
+    return true;
+}
+
 }  // namespace
 
-const qm::detail::ControlClass qm::detail::kButtonClass{&BuildButton, &Wrap<CButton>};
+const qm::detail::ControlClass qm::detail::kButtonClass{
+    .build = &BuildButton, .wrap = &Wrap<CButton>, .pressIfDefault = &PressIfDefault};
 
 QString CButton::WidgetText() const {
     auto* b = qobject_cast<const QAbstractButton*>(m_wnd.data());

@@ -94,7 +94,8 @@ QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRec
 
 }  // namespace
 
-const qm::detail::ControlClass qm::detail::kComboBoxClass{&BuildComboBox, &Wrap<CComboBox>};
+const qm::detail::ControlClass qm::detail::kComboBoxClass{
+    .build = &BuildComboBox, .wrap = &Wrap<CComboBox>, .namedByLabel = true};
 
 qm::ComboModel* CComboBox::Model() const {
     auto* box = qobject_cast<QComboBox*>(m_wnd);

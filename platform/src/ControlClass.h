@@ -1,7 +1,8 @@
-// What the dialog's builder asks of a control kind (private to the layer). Each kind's room
-// (Button.cpp, StaticText.cpp, IconStatic.cpp, Edit.cpp, ComboBox.cpp, ListCtrl.cpp) defines
-// its class: it builds the Qt widget from the template entry, connects the widget's signals to
-// the messages the dialog expects, and names the wrapper GetDlgItem gives for the control.
+// What the dialog asks of a control kind (private to the layer). Each kind's room (Button.cpp,
+// StaticText.cpp, IconStatic.cpp, Edit.cpp, ComboBox.cpp, ListCtrl.cpp) defines its class: it
+// builds the Qt widget from the template entry, connects the widget's signals to the messages
+// the dialog expects, names the wrapper GetDlgItem gives for the control, and says what the
+// dialog's window does with it, so that the window never asks which kind a control is.
 #pragma once
 
 #include "platform/ResourceRegistry.h"
@@ -18,6 +19,14 @@ struct ControlClass {
     // The widget, made a child of the window and placed; r is the template's rectangle in pixels.
     QWidget* (*build)(QWidget* window, const ControlTemplate& c, const QRect& r);
     std::unique_ptr<CWnd> (*wrap)(QWidget* widget);
+    // Enter in the window: true when the control is the default button, which it then presses.
+    bool (*pressIfDefault)(QWidget* widget) = nullptr;
+    // The dialog gives it the first focus (an edit then selects its whole text).
+    void (*focusedFirst)(QWidget* widget) = nullptr;
+    // A right click on it opens the window's menu, as one on the background does.
+    bool partOfBackground = false;
+    // A screen reader names it by the static text on its left.
+    bool namedByLabel = false;
 };
 
 template <class Wrapper>
@@ -36,6 +45,7 @@ extern const ControlClass kListClass;
 struct Control {
     int id;
     ControlKind kind;
+    const ControlClass* cls;
     DWORD style;
     QWidget* widget;
     std::unique_ptr<CWnd> wrapper;  // what GetDlgItem gives

@@ -142,7 +142,7 @@ bool CDialog::BuildWindow(CWnd* pParentWnd) {
             if (previousFocusable) QWidget::setTabOrder(previousFocusable, widget);
             previousFocusable = widget;
         }
-        w->controls.push_back({c.id, c.kind, c.style, widget, cls.wrap(widget)});
+        w->controls.push_back({c.id, c.kind, &cls, c.style, widget, cls.wrap(widget)});
     }
     qm::detail::LinkMnemonicsToNextTabStops(w->controls, t.controls);
     qm::detail::NameControlsByTheirLabels(w->controls);
@@ -167,7 +167,7 @@ void CDialog::RunInitDialog() {
         for (const auto& c : m_window->controls) {
             if ((c.style & WS_TABSTOP) && c.widget->isEnabled() && !c.widget->isHidden()) {
                 c.widget->setFocus(Qt::TabFocusReason);
-                c.wrapper->SendMessage(EM_SETSEL, 0, -1);  // an edit comes with its text selected
+                if (c.cls->focusedFirst) c.cls->focusedFirst(c.widget);
                 break;
             }
         }

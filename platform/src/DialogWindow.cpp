@@ -8,10 +8,8 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QApplication>
-#include <QLabel>
 #include <QMenu>
 #include <QPaintEvent>
-#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
@@ -170,9 +168,8 @@ void DialogWindow::keyPressEvent(QKeyEvent* e) {
     }
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
         // Enter presses the default button; without one it is IDOK, as on Windows
-        for (QPushButton* pb : findChildren<QPushButton*>()) {
-            if (pb->window() == this && pb->isDefault() && pb->isVisible()) {
-                if (pb->isEnabled()) pb->click();
+        for (const detail::Control& c : controls) {
+            if (c.cls->pressIfDefault && c.cls->pressIfDefault(c.widget)) {
                 e->accept();
                 return;
             }
@@ -184,12 +181,18 @@ void DialogWindow::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);  // Escape: reject()
 }
 
+bool DialogWindow::partOfBackground(const QWidget* child) const {
+    for (const detail::Control& c : controls)
+        if (c.widget == child || c.widget->isAncestorOf(child)) return c.cls->partOfBackground;
+    return false;
+}
+
 void DialogWindow::contextMenuEvent(QContextMenuEvent* e) {
     if (e->reason() == QContextMenuEvent::Mouse) {
-        // a right click on a control is the control's (an edit has its own menu); a static
-        // text is part of the background
+        // a right click on a control is the control's (an edit has its own menu), unless the
+        // control is part of the background
         QWidget* child = childAt(e->pos());
-        if (child && !qobject_cast<QLabel*>(child)) {
+        if (child && !partOfBackground(child)) {
             e->ignore();
             return;
         }

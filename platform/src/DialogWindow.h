@@ -69,6 +69,8 @@ private:
     QImage m_offscreen;
     bool m_allowClose = false;
     void placeAgainOnceFrameKnown();
+    // Whether a right click on this child of the window is one on the background.
+    bool partOfBackground(const QWidget* child) const;
     bool m_placing = false;        // until the real frame is known
     QMargins m_frameGuess;
 };

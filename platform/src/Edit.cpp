@@ -36,9 +36,12 @@ QWidget* BuildEdit(QWidget* window, const qm::ControlTemplate& c, const QRect& r
     return e;
 }
 
+void SelectAll(QWidget* widget) { CEdit(widget).SetSel(0, -1); }
+
 }  // namespace
 
-const qm::detail::ControlClass qm::detail::kEditClass{&BuildEdit, &Wrap<CEdit>};
+const qm::detail::ControlClass qm::detail::kEditClass{
+    .build = &BuildEdit, .wrap = &Wrap<CEdit>, .focusedFirst = &SelectAll, .namedByLabel = true};
 
 void CEdit::SetLimitText(UINT nMax) {
     auto* e = qobject_cast<QLineEdit*>(m_wnd);

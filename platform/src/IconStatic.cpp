@@ -21,4 +21,5 @@ QWidget* BuildIcon(QWidget* window, const qm::ControlTemplate& c, const QRect& r
 
 }  // namespace
 
-const qm::detail::ControlClass qm::detail::kIconClass{&BuildIcon, &Wrap<CStatic>};
+const qm::detail::ControlClass qm::detail::kIconClass{
+    .build = &BuildIcon, .wrap = &Wrap<CStatic>, .partOfBackground = true};

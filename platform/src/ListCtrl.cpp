@@ -204,7 +204,8 @@ QWidget* BuildList(QWidget* window, const qm::ControlTemplate& c, const QRect& r
 }
 }  // namespace
 
-const qm::detail::ControlClass qm::detail::kListClass{&BuildList, &qm::detail::Wrap<CListCtrl>};
+const qm::detail::ControlClass qm::detail::kListClass{
+    .build = &BuildList, .wrap = &qm::detail::Wrap<CListCtrl>, .namedByLabel = true};
 
 qm::ListView* CListCtrl::View() const {
     const QWidget* w = m_wnd.data();

@@ -48,7 +48,8 @@ QWidget* BuildStatic(QWidget* window, const qm::ControlTemplate& c, const QRect&
 
 }  // namespace
 
-const qm::detail::ControlClass qm::detail::kStaticClass{&BuildStatic, &Wrap<CStatic>};
+const qm::detail::ControlClass qm::detail::kStaticClass{
+    .build = &BuildStatic, .wrap = &Wrap<CStatic>, .partOfBackground = true};
 
 namespace qm::detail {
 void LinkMnemonicsToNextTabStops(const std::vector<Control>& controls,
@@ -69,9 +70,7 @@ void LinkMnemonicsToNextTabStops(const std::vector<Control>& controls,
 
 void NameControlsByTheirLabels(const std::vector<Control>& controls) {
     for (const auto& c : controls) {
-        if (c.kind != ControlKind::Edit && c.kind != ControlKind::ComboDropDownList &&
-            c.kind != ControlKind::ListViewReport)
-            continue;
+        if (!c.cls->namedByLabel) continue;
         if (!c.widget->accessibleName().isEmpty()) continue;
         const QRect g = c.widget->geometry();
         QLabel* label = nullptr;

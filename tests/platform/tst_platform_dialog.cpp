@@ -510,6 +510,41 @@ private slots:
         }
     }
 
+    // A static text and the icon are part of the background; every other control keeps its
+    // right click.
+    void aRightClickOpensTheMenuOnTheBackgroundOnly_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("opensMenu");
+        QTest::newRow("background") << "background" << true;
+        QTest::newRow("static text") << "static" << true;
+        QTest::newRow("icon") << "icon" << true;
+        QTest::newRow("button") << "button" << false;
+        QTest::newRow("combo box") << "combo" << false;
+        QTest::newRow("list") << "list" << false;
+    }
+    void aRightClickOpensTheMenuOnTheBackgroundOnly() {
+        QFETCH(QString, where);
+        QFETCH(bool, opensMenu);
+        TinyDlg dlg;
+        QVERIFY(Open(dlg));
+        QWidget* w = dlg.GetSafeHwnd();
+        QWidget* target = nullptr;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if ((where == "static" && l->text() == "&Name:") || (where == "icon" && !l->pixmap().isNull()))
+                target = l;
+        if (where == "button") target = Ctl(dlg, IDOK);
+        if (where == "combo") target = Ctl(dlg, 1010);
+        if (where == "list") target = Ctl(dlg, 1020);
+        const QPoint at = target ? target->geometry().center() : QPoint(w->width() - 3, w->height() - 3);
+        QVERIFY(where == "background" ? !w->childAt(at) : w->childAt(at) != nullptr);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &click);
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup) popup->close();
+        QCOMPARE(qobject_cast<QMenu*>(popup) != nullptr, opensMenu);
+        dlg.EndDialog(IDCANCEL);
+    }
+
     void systemMenuContentsAndRouting() {
         TinyDlg dlg;
         QVERIFY(Open(dlg));
