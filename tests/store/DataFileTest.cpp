@@ -84,7 +84,9 @@ TEST_P(DataFileTest, LoadsWholeRecordsAndWritesThemBackByteForByte)
 INSTANTIATE_TEST_SUITE_P(Files, DataFileTest, ::testing::ValuesIn(FileCases()),
                          ByName());
 
-TEST_F(RosterFixture, MissingFileIsAnEmptyRosterAndIsNotCreatedByReading)
+using RosterFileTest = RosterFixture;
+
+TEST_F(RosterFileTest, MissingFileIsAnEmptyRosterAndIsNotCreatedByReading)
 {
     CStudentStore store(m_path);
     EXPECT_EQ(store.Load(), 0);
@@ -95,7 +97,7 @@ TEST_F(RosterFixture, MissingFileIsAnEmptyRosterAndIsNotCreatedByReading)
     EXPECT_FALSE(FileExists());
 }
 
-TEST_F(RosterFixture, LoadThatOpensTheFileDiscardsUnsavedRecords)
+TEST_F(RosterFileTest, LoadThatOpensTheFileDiscardsUnsavedRecords)
 {
     WriteFile(Bytes({Student("Ann", 20, "Pune", "India", 3.5)}));
     CStudentStore store(m_path);
@@ -104,7 +106,7 @@ TEST_F(RosterFixture, LoadThatOpensTheFileDiscardsUnsavedRecords)
     EXPECT_EQ(FieldText(store.m_records[0].szName), "Ann");
 }
 
-TEST_F(RosterFixture, LoadOfAVanishedFileKeepsRecordsAndIndexes)
+TEST_F(RosterFileTest, LoadOfAVanishedFileKeepsRecordsAndIndexes)
 {
     WriteFile(Bytes({Student("Ann", 20, "Pune", "India", 3.5)}));
     CStudentStore store(m_path);
@@ -114,7 +116,7 @@ TEST_F(RosterFixture, LoadOfAVanishedFileKeepsRecordsAndIndexes)
     EXPECT_EQ(store.LookupName("Ann"), PositionList{0});
 }
 
-TEST_F(RosterFixture, TextWithoutTerminatorIsAllThirtyTwoBytes)
+TEST_F(RosterFileTest, TextWithoutTerminatorIsAllThirtyTwoBytes)
 {
     StudentRecord r = Student("", 1, "Pune", "India", 1.0);
     std::memset(r.szName, 'Z', 32);
@@ -126,7 +128,7 @@ TEST_F(RosterFixture, TextWithoutTerminatorIsAllThirtyTwoBytes)
     EXPECT_TRUE(store.LookupName(std::string(32, 'Z') + "X").empty());
 }
 
-TEST_F(RosterFixture, NewFileAndFolderAreCreatedPrivate)
+TEST_F(RosterFileTest, NewFileAndFolderAreCreatedPrivate)
 {
     const std::string path = (m_dir / "new" / "folder" / "students.bin").string();
     CStudentStore store(path);
@@ -141,7 +143,7 @@ TEST_F(RosterFixture, NewFileAndFolderAreCreatedPrivate)
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
-TEST_F(RosterFixture, ExistingFileKeepsItsMode)
+TEST_F(RosterFileTest, ExistingFileKeepsItsMode)
 {
     WriteFile(Bytes({Student("Ann", 20, "Pune", "India", 3.5)}));
     ASSERT_EQ(chmod(m_path.c_str(), 0640), 0);

@@ -108,8 +108,10 @@ TEST_P(HistoryTest, UndoRestoresTheFileAndRedoRepeatsTheCommand)
 INSTANTIATE_TEST_SUITE_P(Commands, HistoryTest, ::testing::ValuesIn(Commands()),
                          ByName());
 
+using UndoHistoryTest = RosterFixture;
+
 // Forty commands of every kind, undone one by one back to the first file and redone again.
-TEST_F(RosterFixture, ADeepChainUndoesAndRedoesStepByStep)
+TEST_F(UndoHistoryTest, ADeepChainUndoesAndRedoesStepByStep)
 {
     WriteFile(Bytes(Five()));
     CStudentStore store(m_path);
@@ -149,7 +151,7 @@ TEST_F(RosterFixture, ADeepChainUndoesAndRedoesStepByStep)
     EXPECT_TRUE(IndexesMatchRecords(store));
 }
 
-TEST_F(RosterFixture, ANewCommandAfterUndoForgetsWhatCouldBeRedone)
+TEST_F(UndoHistoryTest, ANewCommandAfterUndoForgetsWhatCouldBeRedone)
 {
     WriteFile(Bytes(Five()));
     CStudentStore store(m_path);
@@ -164,7 +166,7 @@ TEST_F(RosterFixture, ANewCommandAfterUndoForgetsWhatCouldBeRedone)
     EXPECT_EQ(history.NextUndo(), RosterCommand::Add);
 }
 
-TEST_F(RosterFixture, CommandsThatChangeNothingLeaveNoStep)
+TEST_F(UndoHistoryTest, CommandsThatChangeNothingLeaveNoStep)
 {
     WriteFile(Bytes(Five()));
     CStudentStore store(m_path);
@@ -181,7 +183,7 @@ TEST_F(RosterFixture, CommandsThatChangeNothingLeaveNoStep)
 
 // A file without write bits, which the store itself refuses to replace (the kernel would
 // let root), stops the saves here.
-TEST_F(RosterFixture, AnUndoWhoseSaveFailsStaysInMemoryUntilASaveSucceeds)
+TEST_F(UndoHistoryTest, AnUndoWhoseSaveFailsStaysInMemoryUntilASaveSucceeds)
 {
     WriteFile(Bytes(Five()));
     CStudentStore store(m_path);

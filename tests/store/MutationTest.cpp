@@ -89,7 +89,9 @@ TEST_P(MutationTest, AFailedSaveKeepsTheChangeInMemoryAndTheFileAsItWas)
 INSTANTIATE_TEST_SUITE_P(Each, MutationTest, ::testing::ValuesIn(Mutations()),
                          ByName());
 
-TEST_F(RosterFixture, EraseAllHandsBackTheOldRecords)
+using EraseTest = RosterFixture;
+
+TEST_F(EraseTest, EraseAllHandsBackTheOldRecords)
 {
     WriteFile(Bytes(kFive));
     CStudentStore store(m_path);
@@ -101,7 +103,7 @@ TEST_F(RosterFixture, EraseAllHandsBackTheOldRecords)
     EXPECT_TRUE(store.m_nameIndex.empty());
 }
 
-TEST_F(RosterFixture, PositionsOutsideTheRosterAreRefusedAndChangeNothing)
+TEST_F(EraseTest, PositionsOutsideTheRosterAreRefusedAndChangeNothing)
 {
     WriteFile(Bytes(kFive));
     CStudentStore store(m_path);
@@ -119,7 +121,7 @@ TEST_F(RosterFixture, PositionsOutsideTheRosterAreRefusedAndChangeNothing)
 }
 
 
-TEST_F(RosterFixture, ErasingTheLastRecordsCutsAFileThatMatchesAndRewritesOneThatDoesNot)
+TEST_F(EraseTest, ErasingTheLastRecordsCutsAFileThatMatchesAndRewritesOneThatDoesNot)
 {
     WriteFile(Bytes(kFive));
     CStudentStore store(m_path);

@@ -36,7 +36,9 @@ public:
 
 } // namespace
 
-TEST_F(RosterFixture, IndexesABuildCouldNotFinishAreBuiltAgainByTheNextChange)
+using OutOfMemoryTest = RosterFixture;
+
+TEST_F(OutOfMemoryTest, IndexesABuildCouldNotFinishAreBuiltAgainByTheNextChange)
 {
     // Large enough for the build to use its threads and allocations far larger than any other.
     const std::vector<StudentRecord> records = ManyStudents(60'000);

@@ -310,10 +310,12 @@ std::string RosterAfter(int edits)
 
 } // namespace
 
+using KillDuringEditTest = RosterFixture;
+
 // A child process edits the roster record by record and reports each edit saved;
 // it is killed at a moment that varies from round to round, and the roster as the
 // next start reads it must hold every edit reported, and at most one more.
-TEST_F(RosterFixture, AnEditReportedSavedSurvivesAKillAtAnyMoment)
+TEST_F(KillDuringEditTest, AnEditReportedSavedSurvivesAKillAtAnyMoment)
 {
     WriteFile(RosterAfter(kKillRecords - 1));
     int reported = kKillRecords - 1;

@@ -62,9 +62,11 @@ TEST_P(NotARosterTest, IsToldAsALoadFailureAndNeverReplaced)
 INSTANTIATE_TEST_SUITE_P(Paths, NotARosterTest, ::testing::ValuesIn(NotRosters()),
                          ByName());
 
+using RosterPathTest = RosterFixture;
+
 // A file size limit below the roster's size: the write must fail and be told, not
 // kill the program with SIGXFSZ (the child starts with the signal's default action).
-TEST_F(RosterFixture, SaveBeyondTheFileSizeLimitFailsAndIsTold)
+TEST_F(RosterPathTest, SaveBeyondTheFileSizeLimitFailsAndIsTold)
 {
     WriteFile(Bytes(kTwo));
     const std::string before = ReadFile();
@@ -157,7 +159,7 @@ std::size_t OpenDeletedFiles()
 
 // The old file of a big roster is let go off the caller's thread: it must still be
 // let go, and the new file be whole at once.
-TEST_F(RosterFixture, RewriteOfABigRosterFreesTheOldFile)
+TEST_F(RosterPathTest, RewriteOfABigRosterFreesTheOldFile)
 {
     std::vector<StudentRecord> many(120'000, Student("Ann", 20, "Pune", "India", 3.5)); // over 16 MB
     WriteFile(Bytes(many));

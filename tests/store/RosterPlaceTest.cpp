@@ -200,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "belongs to another user"}),
     ByName());
 
-TEST_F(RosterFixture, NothingIsMadeBeyondAnUnsafeFolder)
+using RosterPlaceEdgeTest = RosterFixture;
+
+TEST_F(RosterPlaceEdgeTest, NothingIsMadeBeyondAnUnsafeFolder)
 {
     MakeFolder(m_dir / "data", 0777);
     fs::create_symlink(m_dir / "new/roster.bin", m_dir / "data/students.bin");
@@ -208,7 +210,7 @@ TEST_F(RosterFixture, NothingIsMadeBeyondAnUnsafeFolder)
     EXPECT_FALSE(fs::exists(m_dir / "new"));
 }
 
-TEST_F(RosterFixture, NoPathIsNoPlace)
+TEST_F(RosterPlaceEdgeTest, NoPathIsNoPlace)
 {
     const RosterPlace place = LocateRoster("");
     EXPECT_EQ(place.file, "");

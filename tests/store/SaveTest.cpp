@@ -111,7 +111,9 @@ TEST_P(SaveFailureTest, WithoutReloadLeavesTheIndexesAsTheyWere)
 INSTANTIATE_TEST_SUITE_P(Obstacles, SaveFailureTest, ::testing::ValuesIn(Obstacles()),
                          ByName());
 
-TEST_F(RosterFixture, EmptyRosterIsAZeroByteFile)
+using SaveTest = RosterFixture;
+
+TEST_F(SaveTest, EmptyRosterIsAZeroByteFile)
 {
     WriteFile(Bytes(kThree));
     CStudentStore store(m_path);
@@ -123,7 +125,7 @@ TEST_F(RosterFixture, EmptyRosterIsAZeroByteFile)
     EXPECT_EQ(store.Load(), 0);
 }
 
-TEST_F(RosterFixture, LeftoverFromACrashIsRemovedAtTheNextSave)
+TEST_F(SaveTest, LeftoverFromACrashIsRemovedAtTheNextSave)
 {
     WriteFileAt((m_dir / ".students.bin.tmp-Ab3xYz").string(), "half a roster");
     WriteFileAt((m_dir / "notes.txt").string(), "mine");
@@ -135,7 +137,7 @@ TEST_F(RosterFixture, LeftoverFromACrashIsRemovedAtTheNextSave)
     EXPECT_EQ(entries, (std::vector<std::string>{"notes.txt", "students.bin"}));
 }
 
-TEST_F(RosterFixture, SymlinkedRosterIsSavedThroughToItsTarget)
+TEST_F(SaveTest, SymlinkedRosterIsSavedThroughToItsTarget)
 {
     const std::string target = (m_dir / "real.bin").string();
     WriteFileAt(target, Bytes(kThree));
@@ -148,7 +150,7 @@ TEST_F(RosterFixture, SymlinkedRosterIsSavedThroughToItsTarget)
     EXPECT_TRUE(SameBytes(ReadFileAt(target), Bytes(store.m_records)));
 }
 
-TEST_F(RosterFixture, RosterThatIsAFolderIsNeverReplaced)
+TEST_F(SaveTest, RosterThatIsAFolderIsNeverReplaced)
 {
     std::filesystem::create_directory(m_path);
     CStudentStore store(m_path);
@@ -162,7 +164,7 @@ TEST_F(RosterFixture, RosterThatIsAFolderIsNeverReplaced)
 
 // A roster the user cannot read must survive the next change. Root reads any
 // file, so the reading runs in a child process as the unprivileged user nobody.
-TEST_F(RosterFixture, UnreadableRosterIsNeverOverwritten)
+TEST_F(SaveTest, UnreadableRosterIsNeverOverwritten)
 {
     WriteFile(Bytes(kThree));
     const std::string before = ReadFile();
@@ -192,7 +194,7 @@ TEST_F(RosterFixture, UnreadableRosterIsNeverOverwritten)
     EXPECT_EQ(store.Save(true), 3);
 }
 
-TEST_F(RosterFixture, AddedRecordIsAppendedWhenTheFileIsKnownToMatch)
+TEST_F(SaveTest, AddedRecordIsAppendedWhenTheFileIsKnownToMatch)
 {
     WriteFile(Bytes(kThree));
     CStudentStore store(m_path);
@@ -207,7 +209,7 @@ TEST_F(RosterFixture, AddedRecordIsAppendedWhenTheFileIsKnownToMatch)
     EXPECT_EQ(store.LookupName("Dan"), PositionList{3});
 }
 
-TEST_F(RosterFixture, AddedRecordRewritesAFileChangedSinceItWasRead)
+TEST_F(SaveTest, AddedRecordRewritesAFileChangedSinceItWasRead)
 {
     WriteFile(Bytes(kThree));
     CStudentStore store(m_path);
@@ -217,7 +219,7 @@ TEST_F(RosterFixture, AddedRecordRewritesAFileChangedSinceItWasRead)
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 }
 
-TEST_F(RosterFixture, AddedRecordToAFileWithoutWriteBitsFailsAndKeepsTheFile)
+TEST_F(SaveTest, AddedRecordToAFileWithoutWriteBitsFailsAndKeepsTheFile)
 {
     WriteFile(Bytes(kThree));
     CStudentStore store(m_path);

@@ -102,9 +102,11 @@ TEST_P(StudentsDifferingTest, CountsTheStudentsAChangeTouched)
 INSTANTIATE_TEST_SUITE_P(Changes, StudentsDifferingTest, ::testing::ValuesIn(Changes()),
                          ByName());
 
+using UnsavedChangesTest = RosterFixture;
+
 // A file without write bits: the store itself refuses to replace it (the kernel would let
 // root), so this holds when the tests run as root too.
-TEST_F(RosterFixture, AFailedSaveLeavesChangesUnsavedUntilOneSucceeds)
+TEST_F(UnsavedChangesTest, AFailedSaveLeavesChangesUnsavedUntilOneSucceeds)
 {
     WriteFile(Bytes(Numbered(10)));
     CStudentStore store(m_path);
@@ -129,7 +131,7 @@ TEST_F(RosterFixture, AFailedSaveLeavesChangesUnsavedUntilOneSucceeds)
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 }
 
-TEST_F(RosterFixture, EveryStudentInMemoryIsUnsavedWhenTheRosterCannotBeRead)
+TEST_F(UnsavedChangesTest, EveryStudentInMemoryIsUnsavedWhenTheRosterCannotBeRead)
 {
     std::filesystem::create_directory(m_path);
     CStudentStore store(m_path);
