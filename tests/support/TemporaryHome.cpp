@@ -8,12 +8,26 @@
 
 namespace {
 
+constexpr const char* kHomeVariable = "QUILLMERE_TEST_HOME";
+
+// A test program started by another (a death test run afresh, a benchmark's fresh process)
+// makes its home inside its parent's: however it ends, even by _Exit, the parent's removal
+// takes it along.
+std::string Base()
+{
+    std::error_code ignored;
+    const char* parent = std::getenv(kHomeVariable);
+    if (parent && *parent == '/' && std::filesystem::is_directory(parent, ignored))
+        return parent;
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp == '/' ? tmp : "/tmp";
+}
+
 class Home {
 public:
     Home()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/quillmere-test-home-XXXXXX";
+        std::string templ = Base() + "/quillmere-test-home-XXXXXX";
         if (!mkdtemp(templ.data())) {
             std::perror("cannot make a temporary home for the test");
             std::_Exit(2);
@@ -22,6 +36,7 @@ public:
         // Others may pass through, not look in: tests that drop to the user nobody must
         // reach their own folders inside.
         chmod(m_path.c_str(), 0711);
+        setenv(kHomeVariable, m_path.c_str(), 1);
         setenv("HOME", m_path.c_str(), 1);
         setenv("XDG_DATA_HOME", (m_path + "/.local/share").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_path + "/.config").c_str(), 1);
