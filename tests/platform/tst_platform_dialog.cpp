@@ -1,6 +1,7 @@
 // The dialog layer's own behaviour on a tiny template: layout in dialog units, tab order and
 // mnemonics, message tables, the notifications of the controls, Enter/Escape/close, the system
 // menu, painting and icons, the modal run.
+#include "EventLoop.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -215,7 +216,7 @@ private slots:
         plain.setFont(nop->font());
         QVERIFY(nop->sizeHint().width() > plain.sizeHint().width());  // the '&' is drawn
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_D, Qt::AltModifier);
-        QTest::qWait(150);
+        QVERIFY(PostedEventsHandled());
         QCOMPARE(QApplication::focusWidget(), Ctl(dlg, 1000));
         dlg.EndDialog(IDCANCEL);
     }
@@ -259,12 +260,13 @@ private slots:
         auto* add = static_cast<QPushButton*>(Ctl(dlg, 3));
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
         QCOMPARE(Count(dlg.log, "add-first"), 1L);  // before any event loop ran
-        QVERIFY(!add->isDown());
-        QTest::qWait(150);
+        QVERIFY(!add->isDown());  // Qt's animation holds the button down until its late click
+        QVERIFY(PostedEventsHandled());
         QCOMPARE(Count(dlg.log, "add-first"), 1L);  // and no second click comes later
         add->setEnabled(false);
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
-        QTest::qWait(150);
+        QVERIFY(!add->isDown());
+        QVERIFY(PostedEventsHandled());
         QCOMPARE(Count(dlg.log, "add-first"), 1L);
         dlg.EndDialog(IDCANCEL);
     }
@@ -275,10 +277,13 @@ private slots:
         t.controls.push_back({4, qm::ControlKind::PushButton, "&Also", 190, 128, 40, 14, WS_TABSTOP});
         CDialog twice(t);
         QVERIFY(Open(twice));
-        QSignalSpy clicksAdd(static_cast<QPushButton*>(twice.ControlWidget(3)), &QPushButton::clicked);
-        QSignalSpy clicksAlso(static_cast<QPushButton*>(twice.ControlWidget(4)), &QPushButton::clicked);
+        auto* add = static_cast<QPushButton*>(twice.ControlWidget(3));
+        auto* also = static_cast<QPushButton*>(twice.ControlWidget(4));
+        QSignalSpy clicksAdd(add, &QPushButton::clicked);
+        QSignalSpy clicksAlso(also, &QPushButton::clicked);
         QTest::keyClick(twice.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
-        QTest::qWait(150);
+        QVERIFY(!add->isDown() && !also->isDown());  // no animation that would click later
+        QVERIFY(PostedEventsHandled());
         QCOMPARE(clicksAdd.count() + clicksAlso.count(), 0);
         const QWidget* first = QApplication::focusWidget();
         QVERIFY(first == twice.ControlWidget(3) || first == twice.ControlWidget(4));
@@ -697,7 +702,7 @@ private slots:
         TinyDlg owner;
         QVERIFY(Open(owner));
         owner.GetSafeHwnd()->move(40, 30);
-        QTest::qWait(20);
+        QTRY_COMPARE(owner.GetSafeHwnd()->pos(), QPoint(40, 30));
         struct ChildOf : CDialog {
             using CDialog::CDialog;
         };

@@ -1,6 +1,7 @@
 // The roster window's commands on a real roster file in a temporary folder: what each one does
 // to the file (byte for byte), the list and the filter, and what the user is told when the
 // file cannot be written.
+#include "EventLoop.h"
 #include "FileState.h"
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
@@ -222,7 +223,7 @@ private slots:
         QVERIFY(!w.View()->indexAt(below).isValid());
         QTest::mouseClick(rows, Qt::LeftButton, {}, below);
         QTest::mouseDClick(rows, Qt::LeftButton, {}, below);
-        QTest::qWait(20);
+        QVERIFY(PostedEventsHandled());
 
         QCOMPARE(answer.opened, 0);
         QVERIFY(StateOf(roster.Path()) == before);
@@ -240,7 +241,7 @@ private slots:
         QHeaderView* header = w.View()->header();
         const QPoint onName(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
         QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, onName);
-        QTest::qWait(20);
+        QVERIFY(PostedEventsHandled());
         QCOMPARE(answer.opened, 0);
         QVERIFY(StateOf(roster.Path()) == before);
         QCOMPARE(w.Column(1), (Texts{"Ann", "Bob", "Cid", "Dee", "Eve"}));
