@@ -2,8 +2,10 @@
 // Key and Value boxes, what each pick lists, the system menu, the About box, the icon and
 // the minimised paint.
 #include "AboutDlg.h"
+#include "EventLoop.h"
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
+#include "UrlCatcher.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -13,9 +15,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(Texts)
 
@@ -30,6 +36,157 @@ std::vector<StudentRecord> MixedRoster()
         Student("Bob ", -5, "Oslo", "Norway", 2.279),               //  4
         Student("", 23, "Paris", "France", 0.0),                    //  5
         Student("Bob", 100, "", "", 2.28),                          //  6
+    };
+}
+
+LRESULT Command(RosterDlg& dlg, int id, UINT code)
+{
+    return dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(dlg.ControlWidget(id)));
+}
+
+LRESULT Notify(RosterDlg& dlg, NMHDR& hdr)
+{
+    return dlg.SendMessage(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+}
+
+LRESULT NotifyFromList(RosterDlg& dlg, UINT code)
+{
+    NMITEMACTIVATE nm;
+    nm.hdr = {dlg.View(), IDC_LIST_STUDENTS, code};
+    nm.iItem = 0;
+    return Notify(dlg, nm.hdr);
+}
+
+// Selects the item as the program would, then sends what the box sends when the user picks it.
+void PickSilently(RosterDlg& dlg, CComboBox& box, int id, const std::string& item)
+{
+    const Texts items = RosterDlg::Items(box);
+    box.SetCurSel(int(std::find(items.begin(), items.end(), item) - items.begin()));
+    Command(dlg, id, CBN_SELCHANGE);
+}
+
+// One message of the window's table, sent, and whether its handler's effect followed.
+struct BoundMessage {
+    const char* name;
+    std::function<bool(RosterDlg&)> hasItsEffect;
+};
+
+std::vector<BoundMessage> BoundMessages()
+{
+    const std::size_t students = MixedRoster().size();
+    return {
+        {"WM_SYSCOMMAND opens the About box", [](RosterDlg& dlg) {
+             QString caption;
+             WithModal([&] { dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); },
+                       [&](QWidget* w) { caption = w->windowTitle(); });
+             return caption == QStringLiteral("About Quillmere");
+         }},
+        {"WM_PAINT draws the icon when minimised", [](RosterDlg& dlg) {
+             int drawn = 0;
+             qm::SetDrawIconObserver([&](CWnd*, int, int, HICON) { ++drawn; });
+             dlg.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+             dlg.SendMessage(WM_PAINT);
+             qm::SetDrawIconObserver(nullptr);
+             return drawn == 1;
+         }},
+        {"WM_QUERYDRAGICON answers the icon", [](RosterDlg& dlg) {
+             return dlg.m_hIcon && reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)) == dlg.m_hIcon;
+         }},
+        {"OK opens the web page and closes", [](RosterDlg& dlg) {
+             UrlCatcher urls;
+             Command(dlg, IDOK, BN_CLICKED);
+             return urls.urls.size() == 1 && dlg.GetModalResult() == IDCANCEL;
+         }},
+        {"Cancel asks before it loses a change", [](RosterDlg& dlg) {
+             // the store does not replace a file without write bits, also for root
+             if (::chmod(g_store.DataFilePath().c_str(), 0444) != 0)
+                 return false;
+             MessageBoxRecorder boxes(IDNO);
+             Command(dlg, IDC_BUTTON_DELETE_ALL, BN_CLICKED);  // its save fails, and is told
+             Command(dlg, IDCANCEL, BN_CLICKED);
+             const bool keptOpen = boxes.boxes.size() == 2 && dlg.GetModalResult() == -1;
+             boxes.answer = IDYES;
+             Command(dlg, IDCANCEL, BN_CLICKED);
+             return keptOpen && dlg.GetModalResult() == IDCANCEL;
+         }},
+        {"Simulate adds 250 students", [students](RosterDlg& dlg) {
+             Command(dlg, IDC_BUTTON_SIMULATE, BN_CLICKED);
+             return g_store.m_records.size() == students + 250 && dlg.m_listStudents.GetItemCount() == int(students + 250);
+         }},
+        {"a Key pick offers its values", [](RosterDlg& dlg) {
+             PickSilently(dlg, dlg.m_comboKey, IDC_COMBO_KEY, "Name");
+             return dlg.m_nFilterMode == FILTER_NAME && dlg.m_comboValue.GetCount() == 6;
+         }},
+        {"a Value pick lists its students", [](RosterDlg& dlg) {
+             PickSilently(dlg, dlg.m_comboKey, IDC_COMBO_KEY, "Country");
+             if (!PostedEventsHandled())  // the box shows its new items from the next turn of the loop
+                 return false;
+             PickSilently(dlg, dlg.m_comboValue, IDC_COMBO_VALUE, "France");
+             return dlg.Numbers() == Texts{"1", "2", "3", "5"};
+         }},
+        {"Add opens the form", [](RosterDlg& dlg) {
+             EditDialogAnswer answer({}, false);
+             Command(dlg, IDC_BUTTON_ADD, BN_CLICKED);
+             return answer.opened == 1 && answer.caption == QStringLiteral("Add Student Information");
+         }},
+        {"Edit changes the selected student", [](RosterDlg& dlg) {
+             EditDialogAnswer answer({{IDC_EDIT_NAME, "Changed"}});
+             if (!dlg.ClickRow("2"))
+                 return false;
+             Command(dlg, IDC_BUTTON_EDIT, BN_CLICKED);
+             return answer.opened == 1 && dlg.Row(1)[1] == "Changed";
+         }},
+        {"Delete removes the selected student", [students](RosterDlg& dlg) {
+             if (!dlg.ClickRow("2"))
+                 return false;
+             Command(dlg, IDC_BUTTON_DELETE, BN_CLICKED);
+             return g_store.m_records.size() == students - 1 && dlg.Row(1)[1] == "Paris";
+         }},
+        {"Delete All removes every student", [](RosterDlg& dlg) {
+             Command(dlg, IDC_BUTTON_DELETE_ALL, BN_CLICKED);
+             return g_store.m_records.empty() && dlg.m_listStudents.GetItemCount() == 0;
+         }},
+        {"a heading's double click edits nothing", [](RosterDlg& dlg) {
+             EditDialogAnswer answer({}, false);
+             NMHEADERA nm;
+             nm.hdr = {dlg.View()->horizontalHeader(), 0, HDN_ITEMDBLCLICKA};
+             return dlg.ClickRow("2") && Notify(dlg, nm.hdr) == 0 && PostedEventsHandled() && answer.opened == 0;
+         }},
+        {"a row's double click opens the form", [](RosterDlg& dlg) {
+             EditDialogAnswer answer({}, false);
+             return dlg.ClickRow("2") && NotifyFromList(dlg, NM_DBLCLK) == 0 && answer.opened == 1 &&
+                    answer.shown.value(0) == QStringLiteral("anna");
+         }},
+        {"LVN_GETDISPINFOA gives a cell's text", [](RosterDlg& dlg) {
+             char text[32] = "x";
+             NMLVDISPINFOA info;
+             info.hdr = {dlg.View(), IDC_LIST_STUDENTS, LVN_GETDISPINFOA};
+             info.item.mask = LVIF_TEXT;
+             info.item.iItem = 3;
+             info.item.iSubItem = 1;
+             info.item.pszText = text;
+             info.item.cchTextMax = sizeof text;
+             Notify(dlg, info.hdr);
+             return std::string(text) == "Bob ";
+         }},
+        {"the load failure is told", [](RosterDlg& dlg) {
+             MessageBoxRecorder boxes;
+             dlg.SendMessage(WM_QUILLMERE_LOAD_FAILURE);
+             return boxes.boxes.size() == 1 && boxes.boxes[0].text.find("could not be read") != std::string::npos;
+         }},
+        {"Undo takes back the last change", [students](RosterDlg& dlg) {
+             Command(dlg, IDC_BUTTON_DELETE_ALL, BN_CLICKED);
+             if (!g_store.m_records.empty())
+                 return false;
+             dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);
+             return g_store.m_records.size() == students;
+         }},
+        {"Redo repeats it", [](RosterDlg& dlg) {
+             Command(dlg, IDC_BUTTON_DELETE_ALL, BN_CLICKED);
+             dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);
+             dlg.SendMessage(WM_COMMAND, IDM_REDO, 0);
+             return g_store.m_records.empty();
+         }},
     };
 }
 
@@ -156,26 +313,24 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void messageTableBindsEveryMessageInOrder()
+    // Each message the window's table binds, sent as its control or the system sends it, has
+    // its handler's effect.
+    void eachBoundMessageHasItsHandlersEffect_data()
     {
-        struct Entry { UINT message, code, id; };
-        const Entry expected[] = {
-            {WM_SYSCOMMAND, 0, 0}, {WM_PAINT, 0, 0}, {WM_QUERYDRAGICON, 0, 0},
-            {WM_COMMAND, BN_CLICKED, IDOK}, {WM_COMMAND, BN_CLICKED, IDCANCEL},
-            {WM_COMMAND, BN_CLICKED, IDC_BUTTON_SIMULATE}, {WM_COMMAND, CBN_SELCHANGE, IDC_COMBO_KEY},
-            {WM_COMMAND, CBN_SELCHANGE, IDC_COMBO_VALUE}, {WM_COMMAND, BN_CLICKED, IDC_BUTTON_ADD},
-            {WM_COMMAND, BN_CLICKED, IDC_BUTTON_EDIT}, {WM_COMMAND, BN_CLICKED, IDC_BUTTON_DELETE},
-            {WM_COMMAND, BN_CLICKED, IDC_BUTTON_DELETE_ALL}, {WM_NOTIFY, HDN_ITEMDBLCLICKA, 0},
-            {WM_NOTIFY, NM_DBLCLK, IDC_LIST_STUDENTS},
-        };
-        const qm::MessageEntry* e = CQuillmereDlg::GetThisMessageMap()->entries;
-        for (const Entry& x : expected) {
-            QCOMPARE(e->message, x.message);
-            QCOMPARE(e->code, x.code);
-            QCOMPARE(e->id, x.id);
-            QVERIFY(e->handler);
-            ++e;
-        }
+        QTest::addColumn<int>("row");
+        const std::vector<BoundMessage> rows = BoundMessages();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            QTest::newRow(rows[i].name) << int(i);
+    }
+    void eachBoundMessageHasItsHandlersEffect()
+    {
+        QFETCH(int, row);
+        const GlobalRoster loaded(MixedRoster());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QVERIFY(BoundMessages()[std::size_t(row)].hasItsEffect(dlg));
+        if (dlg.GetSafeHwnd())
+            dlg.EndDialog(IDCANCEL);
     }
 
     // Each key's Value items, in index order: bytes for texts, signed for ages, numbers for GPAs.
@@ -367,7 +522,7 @@ private slots:
         QVERIFY2(box.text.find(g_store.LoadFailure().reason) != std::string::npos, box.text.c_str());
         QVERIFY2(box.text.find("not be saved") != std::string::npos, box.text.c_str());
         dlg.RefreshList();
-        QTest::qWait(50);
+        QVERIFY(PostedEventsHandled());
         QCOMPARE(boxes.boxes.size(), size_t(1));
         dlg.EndDialog(IDCANCEL);
     }
@@ -378,7 +533,7 @@ private slots:
         MessageBoxRecorder boxes;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
-        QTest::qWait(50);
+        QVERIFY(PostedEventsHandled());
         QCOMPARE(boxes.boxes.size(), size_t(0));
         dlg.EndDialog(IDCANCEL);
     }
@@ -589,7 +744,7 @@ private slots:
         const GlobalRoster loaded(MixedRoster());
         RosterDlg dlg;
         QVERIFY(Open(dlg));
-        QTest::qWait(50);  // the list publishes its rows on the next turn of the event loop
+        QTRY_COMPARE(dlg.View()->model()->rowCount(), int(MixedRoster().size()));  // published from the next turn of the loop
         const QImage image = dlg.GetSafeHwnd()->grab().toImage();
         QVERIFY(!image.isNull());
         // kept for a look after a failure where ctest keeps such things
