@@ -10,15 +10,20 @@
 //   ValueBoxOpen:  the Value box under the Name key (a value for nearly every student)
 //                  dropped down and painted. Target at 1M: 100 ms.
 //   GpaValue:      the list under the GPA key for one shown value.
-//   GpaKey:        a pick of the GPA key: the Value box filled with each shown GPA once.
-//   NameKey:       a pick of the Name key: the Value box filled with each name once.
+//   NameKey:       a pick of the Name key from "All": the Value box filled with each name once.
+//                  Target at 1M: 60 ms.
+//   AgeKey, CityKey, CountryKey, GpaKey: a pick of that key right after one of Name, so that
+//                  the Value box first lets go of every name. Target at 1M: 20 ms.
 //   Commands:      the memory of a fresh process after its start and after Add, Edit, Delete
 //                  and Simulate three times over, on a copy of the roster; target: no growth
 //                  beyond what the commands added.
+// With QUILLMERE_BENCH_ROSTER naming a roster file (such as a school's), the benchmarks of the
+// running window use its students instead, at its size only, and name it in their label.
 #include "FreshProcess.h"
 
 #include "RosterWindowDriver.h"
 
+#include "GpaText.h"
 #include "QuillmereDlg.h"
 #include "StudentStore.h"
 
@@ -36,7 +41,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -71,12 +79,34 @@ BenchDlg& Window()
 
 constexpr uint32_t kSeed = 20240;
 
-void UseRoster(int n)
+// The roster file QUILLMERE_BENCH_ROSTER names, or empty.
+std::string GivenRoster()
 {
+    const char* path = std::getenv("QUILLMERE_BENCH_ROSTER");
+    return path ? path : "";
+}
+
+RecordArray ReadRoster(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof())
+        std::abort();
+    RecordArray records(bytes.size() / sizeof(StudentRecord));
+    std::memcpy(records.data(), bytes.data(), records.size() * sizeof(StudentRecord));
+    return records;
+}
+
+void UseRoster(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
     static int current = -1;
+    const std::string given = GivenRoster();
+    if (!given.empty())
+        state.SetLabel(std::filesystem::path(given).filename().string());
     if (current == n)
         return;
-    g_store.m_records = GeneratedStudents(static_cast<std::size_t>(n), kSeed);
+    g_store.m_records = given.empty() ? GeneratedStudents(static_cast<std::size_t>(n), kSeed) : ReadRoster(given);
     g_store.RebuildIndexes();
     current = n;
 }
@@ -249,8 +279,7 @@ int CommandsChild(const fresh::ChildArguments& child, int argc, char** argv)
 
 void ResetFilter(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
-    UseRoster(n);
+    UseRoster(state);
     BenchDlg& dlg = Window();
     for (auto _ : state) {
         dlg.ResetFilter();
@@ -258,6 +287,9 @@ void ResetFilter(benchmark::State& state)
     }
     state.counters["rows"] = dlg.m_listStudents.GetItemCount();
 }
+
+// Where each key stands in the Key box.
+enum KeyIndexInBox { kAll = 0, kName = 1, kAge = 2, kCity = 3, kCountry = 4, kGpa = 5 };
 
 // Under `key` (its index in the Key box), as the user's pick of it leaves the window.
 void PickKey(BenchDlg& dlg, int key)
@@ -271,9 +303,9 @@ void PickKey(BenchDlg& dlg, int key)
 
 void CountryIndia(benchmark::State& state)
 {
-    UseRoster(static_cast<int>(state.range(0)));
+    UseRoster(state);
     BenchDlg& dlg = Window();
-    PickKey(dlg, 4);  // "Country"
+    PickKey(dlg, kCountry);
     QComboBox* value = dlg.Box(IDC_COMBO_VALUE);
     const int india = value->findText(QStringLiteral("India"));
     for (auto _ : state) {
@@ -288,13 +320,13 @@ void CountryIndia(benchmark::State& state)
 
 void ValueBoxOpen(benchmark::State& state)
 {
-    UseRoster(static_cast<int>(state.range(0)));
+    UseRoster(state);
     BenchDlg& dlg = Window();
     QComboBox* value = dlg.Box(IDC_COMBO_VALUE);
     for (auto _ : state) {
         // freshly filled, as a pick of the key leaves it: the first opening lays the list out
         state.PauseTiming();
-        PickKey(dlg, 1);  // "Name"
+        PickKey(dlg, kName);
         state.ResumeTiming();
         value->showPopup();
         QCoreApplication::processEvents();
@@ -309,7 +341,7 @@ void ValueBoxOpen(benchmark::State& state)
 
 void GpaValue(benchmark::State& state)
 {
-    UseRoster(static_cast<int>(state.range(0)));
+    UseRoster(state);
     BenchDlg& dlg = Window();
     dlg.m_nFilterMode = FILTER_GPA;
     dlg.m_strValue = "2.28";
@@ -320,37 +352,91 @@ void GpaValue(benchmark::State& state)
     state.counters["rows"] = dlg.m_listStudents.GetItemCount();
 }
 
-// A pick of the key at index in the Key box, from the list under "All".
-void KeyPick(benchmark::State& state, int index)
+// The floor of a key pick: a walk over the key's index that reads each value once, as
+// the Value box's filling does (the median of five).
+double KeyWalkSeconds(int key)
 {
-    UseRoster(static_cast<int>(state.range(0)));
+    std::size_t bytes = 0;
+    const auto walk = [&bytes](const auto& index) {
+        for (const auto& entry : index)
+            bytes += sizeof(entry.key);
+    };
+    const auto walkTexts = [&bytes](const TextIndex& index) {
+        for (const auto& entry : index)
+            bytes += entry.key.size();  // its length is found in the record
+    };
+    std::vector<double> seconds;
+    for (int i = 0; i < 5; ++i) {
+        const long long start = fresh::NowNs();
+        switch (key) {
+        case kName: walkTexts(g_store.m_nameIndex); break;
+        case kCity: walkTexts(g_store.m_cityIndex); break;
+        case kCountry: walkTexts(g_store.m_countryIndex); break;
+        case kAge: walk(g_store.m_ageIndex); break;
+        case kGpa: ForEachGpaText(g_store, [&bytes](const std::string& text) { bytes += text.size(); }); break;
+        default: break;
+        }
+        seconds.push_back(static_cast<double>(fresh::NowNs() - start) / 1e9);
+    }
+    benchmark::DoNotOptimize(bytes);
+    return Median(seconds);
+}
+
+// A pick of the key at index in the Key box, timed until the Value box and the list are on
+// screen, from the window as a pick of `before` (untimed) leaves it.
+void KeyPick(benchmark::State& state, int before, int index)
+{
+    UseRoster(state);
     BenchDlg& dlg = Window();
     QComboBox* key = dlg.Box(IDC_COMBO_KEY);
     for (auto _ : state) {
         state.PauseTiming();
-        dlg.ResetFilter();
-        Publish(dlg);
+        PickKey(dlg, before);
         key->setCurrentIndex(index);  // as the user's pick leaves it
         state.ResumeTiming();
         dlg.OnCbnSelchangeKey();
         Publish(dlg);
     }
     state.counters["items"] = dlg.m_comboValue.GetCount();
+    state.counters["floor_walk_ms"] = KeyWalkSeconds(index) * 1e3;
 }
 
-void GpaKey(benchmark::State& state) { KeyPick(state, 5); }
-void NameKey(benchmark::State& state) { KeyPick(state, 1); }
+void NameKey(benchmark::State& state) { KeyPick(state, kAll, kName); }
+void AgeKey(benchmark::State& state) { KeyPick(state, kName, kAge); }
+void CityKey(benchmark::State& state) { KeyPick(state, kName, kCity); }
+void CountryKey(benchmark::State& state) { KeyPick(state, kName, kCountry); }
+void GpaKey(benchmark::State& state) { KeyPick(state, kName, kGpa); }
 
 }  // namespace
 
 BENCHMARK(Start)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(5'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Commands)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(ResetFilter)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(CountryIndia)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ValueBoxOpen)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);  // each refills the box untimed
-BENCHMARK(GpaValue)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(GpaKey)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);  // each sets up a full list untimed
-BENCHMARK(NameKey)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The benchmarks of the running window, at the sizes given or at the given roster's.
+void RegisterWindowBenchmarks()
+{
+    std::vector<int64_t> sizes{10'000, 100'000, 1'000'000};
+    if (const std::string given = GivenRoster(); !given.empty())
+        sizes = {static_cast<int64_t>(std::filesystem::file_size(given) / sizeof(StudentRecord))};
+    struct Entry {
+        const char* name;
+        void (*function)(benchmark::State&);
+        int iterations;  // 0: as many as the library likes
+    };
+    // each of those with five iterations sets up its window untimed
+    const Entry all[]{
+        {"ResetFilter", &ResetFilter, 0}, {"CountryIndia", &CountryIndia, 0}, {"GpaValue", &GpaValue, 0},
+        {"ValueBoxOpen", &ValueBoxOpen, 5}, {"NameKey", &NameKey, 5}, {"AgeKey", &AgeKey, 5},
+        {"CityKey", &CityKey, 5}, {"CountryKey", &CountryKey, 5}, {"GpaKey", &GpaKey, 5},
+    };
+    for (const Entry& e : all) {
+        auto* b = benchmark::RegisterBenchmark(e.name, e.function)->Unit(benchmark::kMillisecond);
+        for (const int64_t n : sizes)
+            b->Arg(n);
+        if (e.iterations > 0)
+            b->Iterations(e.iterations);
+    }
+}
 
 int main(int argc, char** argv)
 {
@@ -362,6 +448,7 @@ int main(int argc, char** argv)
                                           : 2;
     }
     QApplication app(argc, argv);
+    RegisterWindowBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -23,6 +23,22 @@ constexpr std::array<Column, 6> kColumns{{
 
 constexpr std::array<const char*, 6> kKeyTexts{"All", "Name", "Age", "City", "Country", "GPA"};
 
+// The Value box's items under a text key: each of the index's keys once, in its order.
+void AddKeys(CComboBox& box, const TextIndex& index)
+{
+    // Room for the longest keys: what the names do not fill is never touched, so costs no
+    // memory, and the box's text never moves while it fills.
+    const std::size_t most = std::min<std::size_t>(index.size(), UINT32_MAX / (kTextFieldSize + 1));
+    box.InitStorage(static_cast<int>(most), static_cast<UINT>(most * (kTextFieldSize + 1)));
+    char text[kTextFieldSize + 1];
+    for (const auto& entry : index) {
+        const std::size_t n = std::min(entry.key.size(), kTextFieldSize);
+        std::memcpy(text, entry.key.data(), n);
+        text[n] = '\0';
+        box.AddString(text);
+    }
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CQuillmereDlg, CDialog)
@@ -114,12 +130,8 @@ LRESULT CQuillmereDlg::OnShowLoadFailure(WPARAM, LPARAM)
 
 void CQuillmereDlg::ResetFilter()
 {
-    while (m_comboKey.GetCount() > 0)
-        m_comboKey.DeleteString(0);
-    m_comboKey.SendMessage(WM_CLEAR);
-    while (m_comboValue.GetCount() > 0)
-        m_comboValue.DeleteString(0);
-    m_comboValue.SendMessage(WM_CLEAR);
+    m_comboKey.ResetContent();
+    m_comboValue.ResetContent();
 
     for (const char* key : kKeyTexts)
         m_comboKey.AddString(key);
@@ -204,23 +216,19 @@ void CQuillmereDlg::OnCbnSelchangeKey()
     UpdateData(TRUE);
 
     m_listStudents.DeleteAllItems();
-    while (m_comboValue.GetCount() > 0)
-        m_comboValue.DeleteString(0);
+    m_comboValue.ResetContent();
 
     if (m_strKey == "All") {
         m_nFilterMode = FILTER_ALL;
     } else if (m_strKey == "Name") {
         m_nFilterMode = FILTER_NAME;
-        for (const auto& entry : g_store.m_nameIndex)
-            m_comboValue.AddString(std::string(entry.key).c_str());
+        AddKeys(m_comboValue, g_store.m_nameIndex);
     } else if (m_strKey == "City") {
         m_nFilterMode = FILTER_CITY;
-        for (const auto& entry : g_store.m_cityIndex)
-            m_comboValue.AddString(std::string(entry.key).c_str());
+        AddKeys(m_comboValue, g_store.m_cityIndex);
     } else if (m_strKey == "Country") {
         m_nFilterMode = FILTER_COUNTRY;
-        for (const auto& entry : g_store.m_countryIndex)
-            m_comboValue.AddString(std::string(entry.key).c_str());
+        AddKeys(m_comboValue, g_store.m_countryIndex);
     } else if (m_strKey == "Age") {
         m_nFilterMode = FILTER_AGE;
         for (const auto& entry : g_store.m_ageIndex)

@@ -11,6 +11,7 @@
 #include <QProxyStyle>
 
 #include <algorithm>
+#include <new>
 
 namespace qm {
 namespace {
@@ -98,8 +99,13 @@ const qm::detail::ControlClass qm::detail::kComboBoxClass{
     .build = &BuildComboBox, .wrap = &Wrap<CComboBox>, .namedByLabel = true};
 
 qm::ComboModel* CComboBox::Model() const {
-    auto* box = qobject_cast<QComboBox*>(m_wnd);
-    return box ? qobject_cast<qm::ComboModel*>(box->model()) : nullptr;
+    const QWidget* w = m_wnd.data();
+    if (w != m_modelOf) {
+        m_modelOf = w;
+        auto* box = qobject_cast<QComboBox*>(m_wnd);
+        m_model = box ? qobject_cast<qm::ComboModel*>(box->model()) : nullptr;
+    }
+    return m_model;
 }
 
 int CComboBox::GetCount() const {
@@ -120,13 +126,30 @@ int CComboBox::SetCurSel(int nSelect) {
 
 int CComboBox::AddString(LPCTSTR s) {
     auto* m = Model();
-    return m ? m->add(s ? s : "") : CB_ERR;
+    if (!m) return CB_ERR;
+    const int i = m->add(s ? s : "");
+    return i < 0 ? CB_ERRSPACE : i;
 }
 
 int CComboBox::DeleteString(UINT nIndex) {
     auto* m = Model();
     if (!m || !m->remove(static_cast<int>(nIndex))) return CB_ERR;
     return m->count();
+}
+
+void CComboBox::ResetContent() {
+    if (auto* m = Model()) m->clear();
+}
+
+int CComboBox::InitStorage(int nItems, UINT nBytes) {
+    auto* m = Model();
+    if (!m || nItems < 0) return CB_ERRSPACE;
+    try {
+        m->reserve(static_cast<std::size_t>(nItems), nBytes);
+    } catch (const std::bad_alloc&) {
+        return CB_ERRSPACE;
+    }
+    return m->count() + nItems;
 }
 
 void CComboBox::Clear() {

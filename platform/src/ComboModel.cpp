@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <cstring>
+#include <limits>
 
 namespace qm {
 
@@ -47,8 +48,9 @@ int ComboModel::insert(int i, std::string_view text) {
     // text without its zero bytes: an item is a C string
     const void* zero = std::memchr(text.data(), 0, text.size());
     const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
+    if (n >= std::numeric_limits<std::uint32_t>::max() - m_arena.size()) return -1;
     touch();
-    const std::uint64_t at = m_arena.size();
+    const auto at = static_cast<std::uint32_t>(m_arena.size());
     m_arena.append(text.data(), n);
     m_arena.push_back('\0');
     if (i == count()) {
@@ -78,6 +80,23 @@ bool ComboModel::remove(int i) {
         m_front = 0;
     }
     return true;
+}
+
+void ComboModel::clear() {
+    if (count() == 0 && m_arena.capacity() == 0) {
+        setSelection(-1);
+        return;
+    }
+    touch();
+    m_cur = -1;
+    std::vector<std::uint32_t>().swap(m_items);
+    std::string().swap(m_arena);
+    m_front = 0;
+}
+
+void ComboModel::reserve(std::size_t items, std::size_t bytes) {
+    m_items.reserve(m_items.size() + items);
+    m_arena.reserve(m_arena.size() + bytes);
 }
 
 int ComboModel::currentSelection() const {

@@ -424,6 +424,30 @@ private slots:
         QCOMPARE(dlg.m_combo.GetCurSel(), -1);
         QCOMPARE(box->currentText(), QString());
         QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 2L);
+        // ResetContent: no items and no selection, on screen too, whether the box had shown its
+        // items yet or not; sends nothing, and the next user pick is told as before
+        dlg.m_combo.SetCurSel(1);
+        dlg.m_combo.ResetContent();
+        QCOMPARE(dlg.m_combo.GetCount(), 0);
+        QCOMPARE(dlg.m_combo.GetCurSel(), -1);
+        QCoreApplication::processEvents();
+        QCOMPARE(box->count(), 0);
+        QCOMPARE(box->currentText(), QString());
+        for (const char* s : {"Paris", "Rome"}) dlg.m_combo.AddString(s);
+        dlg.m_combo.SetCurSel(1);
+        dlg.m_combo.ResetContent();
+        QCOMPARE(dlg.m_combo.InitStorage(3, 64), 3);
+        for (const char* s : {"Oslo", "Lyon", "Graz"}) dlg.m_combo.AddString(s);
+        QCOMPARE(dlg.m_combo.GetCurSel(), -1);
+        QCoreApplication::processEvents();
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 2L);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 3L);
+        QCOMPARE(dlg.selchangeSel, 0);
+        QCOMPARE(dlg.selchangeText, CString("Oslo"));
         dlg.EndDialog(IDCANCEL);
     }
 

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <sys/stat.h>
@@ -358,6 +359,47 @@ private slots:
         QCOMPARE(RosterDlg::Items(dlg.m_comboValue), values);
         QCOMPARE(dlg.m_comboValue.GetCurSel(), -1);
         QCOMPARE(dlg.Box(IDC_COMBO_VALUE)->currentText(), QString());
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // After a pick of another key with a value chosen, the box holds the new key's values and
+    // nothing of the old one's, on screen as in the box; a name that fills its field is whole.
+    void keySwitchLeavesOnlyTheNewKeysValues_data()
+    {
+        QTest::addColumn<QString>("firstKey");
+        QTest::addColumn<QString>("nextKey");
+        QTest::addColumn<Texts>("values");
+        const std::string full(kTextFieldSize, 'W');
+        QTest::newRow("Name, then City") << "Name" << "City" << Texts{"", "Lyon", "Oslo", "Paris", "paris"};
+        QTest::newRow("City, then Name")
+            << "City" << "Name" << Texts{"", "Bob", "Bob ", "Paris", full, "Zed", "anna"};
+        QTest::newRow("Name, then Age") << "Name" << "Age" << Texts{"-5", "0", "3", "23", "100"};
+        QTest::newRow("Name, then Name") << "Name" << "Name" << Texts{"", "Bob", "Bob ", "Paris", full, "Zed", "anna"};
+        QTest::newRow("Name, then All") << "Name" << "All" << Texts{};
+    }
+    void keySwitchLeavesOnlyTheNewKeysValues()
+    {
+        QFETCH(QString, firstKey);
+        QFETCH(QString, nextKey);
+        QFETCH(Texts, values);
+        std::vector<StudentRecord> roster = MixedRoster();
+        StudentRecord full = Student("", 3, "Oslo", "Norway", 2.28);
+        std::memset(full.szName, 'W', kTextFieldSize);  // no terminating zero
+        roster.push_back(full);
+        const GlobalRoster loaded(roster);
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), firstKey));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), 1));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), nextKey));
+        QCOMPARE(RosterDlg::Items(dlg.m_comboValue), values);
+        QCoreApplication::processEvents();
+        QComboBox* shown = dlg.Box(IDC_COMBO_VALUE);
+        QCOMPARE(shown->count(), static_cast<int>(values.size()));
+        for (int i = 0; i < shown->count(); ++i)
+            QCOMPARE(shown->itemText(i).toStdString(), values[static_cast<std::size_t>(i)]);
+        QCOMPARE(shown->currentIndex(), -1);
+        QCOMPARE(dlg.m_comboValue.GetCurSel(), -1);
         dlg.EndDialog(IDCANCEL);
     }
 

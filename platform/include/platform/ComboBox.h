@@ -1,6 +1,6 @@
 // CComboBox: a drop-down list box without sorting, over a compact item store (ComboModel.h)
 // that takes a million items. A user's pick sends WM_COMMAND/CBN_SELCHANGE to the dialog;
-// the program's own SetCurSel, AddString and DeleteString send nothing. With
+// the program's own SetCurSel, AddString, DeleteString and ResetContent send nothing. With
 // no item selected, the box shows no text. It understands WM_CLEAR (clears the selection).
 #pragma once
 
@@ -17,8 +17,11 @@ public:
     int GetCount() const;
     int GetCurSel() const;
     int SetCurSel(int nSelect);            // -1 clears; CB_ERR when out of range
-    int AddString(LPCTSTR lpszString);     // the index, or CB_ERR
+    int AddString(LPCTSTR lpszString);     // the index, CB_ERR, or CB_ERRSPACE when full
     int DeleteString(UINT nIndex);         // the count left, or CB_ERR
+    void ResetContent();                   // every item at once, and the selection
+    // Room for nItems more items of nBytes of text in all, ahead of adding them.
+    int InitStorage(int nItems, UINT nBytes);  // the items there is room for, or CB_ERRSPACE
     void Clear();                          // clears the selection, so no text shows
     void GetLBText(int nIndex, CString& rString) const;
     // The first item after nStartAfter whose text begins
@@ -31,4 +34,10 @@ public:
 protected:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     QString WidgetText() const override;
+
+private:
+    // A Value box of a million items is filled through a million calls: look the model up
+    // once per widget, not on every call.
+    mutable const QWidget* m_modelOf = nullptr;
+    mutable qm::ComboModel* m_model = nullptr;
 };

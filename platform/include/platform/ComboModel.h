@@ -1,5 +1,6 @@
-// The compact item store behind CComboBox: one byte arena, one offset per item, a front
-// index so that deleting item 0 again and again costs nothing per item. Like the list, it
+// The compact item store behind CComboBox: one byte arena, one 32-bit offset per item (the
+// arena holds at most 4 GiB), a front index so that deleting item 0 again and again costs
+// nothing per item. Like the list, it
 // publishes its changes with one model reset when the event loop next runs; while changes
 // are pending the selection is kept here and put on the box at publication.
 #pragma once
@@ -22,9 +23,12 @@ public:
 
     int count() const { return static_cast<int>(m_items.size() - m_front); }
     std::string_view item(int i) const;
-    int add(std::string_view text);
+    int add(std::string_view text);             // the index, or -1 when the arena is full
     int insert(int i, std::string_view text);
     bool remove(int i);
+    void clear();                                // every item, and the memory they took
+    // Room for this many more items and bytes of text, so that filling moves nothing.
+    void reserve(std::size_t items, std::size_t bytes);
 
     int currentSelection() const;
     bool setSelection(int i);  // -1 clears; false when out of range (and then clears)
@@ -38,7 +42,7 @@ private:
     void touch();
     QComboBox* m_box;
     std::string m_arena;                 // per item: the bytes, then a zero byte
-    std::vector<std::uint64_t> m_items;  // [m_front, end) are the items
+    std::vector<std::uint32_t> m_items;  // [m_front, end) are the items
     std::size_t m_front = 0;
     int m_published = 0;
     int m_cur = -1;                      // valid while m_dirty

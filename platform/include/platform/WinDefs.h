@@ -111,6 +111,7 @@ constexpr UINT EM_SETSEL = 0x00B1;
 
 // Combo box
 constexpr int CB_ERR = -1;
+constexpr int CB_ERRSPACE = -2;
 
 // List view
 constexpr UINT LVM_FIRST = 0x1000;
