@@ -33,8 +33,6 @@ std::string GpaText(double gpa)
     return std::string(text, result.ptr);
 }
 
-// Positions past the records are skipped, here and below: the indexes may lag behind the
-// records after a failed save.
 void ForEachGpaText(const CStudentStore& store, const std::function<void(const std::string&)>& offer)
 {
     // Texts of one number come one after another in key order, so a text already offered can
@@ -48,27 +46,24 @@ void ForEachGpaText(const CStudentStore& store, const std::function<void(const s
         offer(text);
         run.push_back(std::move(text));
     };
-    const std::size_t count = store.m_records.size();
     for (const auto& entry : store.m_gpaIndex) {
         if (!MixedGroup(entry.key)) {
             once(GpaText(entry.key));
             continue;
         }
         for (int32_t position : entry.Positions())
-            if (static_cast<std::size_t>(position) < count)
-                once(GpaText(store.m_records[static_cast<std::size_t>(position)].dGPA));
+            once(GpaText(store.m_records[static_cast<std::size_t>(position)].dGPA));
     }
 }
 
 PositionList StudentsShownWithGpa(const CStudentStore& store, double gpa)
 {
     const std::string wanted = GpaText(gpa);
-    const std::size_t count = store.m_records.size();
     PositionList found = store.m_gpaIndex.LookupWhere([&](double key) { return MixedGroup(key) || GpaText(key) == wanted; });
     // a record of a mixed group shows its own value
     std::erase_if(found, [&](int32_t position) {
-        const auto p = static_cast<std::size_t>(position);
-        return p >= count || (MixedGroup(store.m_records[p].dGPA) && GpaText(store.m_records[p].dGPA) != wanted);
+        const double shown = store.m_records[static_cast<std::size_t>(position)].dGPA;
+        return MixedGroup(shown) && GpaText(shown) != wanted;
     });
     return found;
 }

@@ -12,11 +12,12 @@
 #include <vector>
 
 // The whole roster in memory: the records in file order and five indexes that map
-// a field's value to the positions of the records holding it. The commands change
-// the roster through the mutation methods below, which keep the indexes and the
-// file in step with m_records; code that changes m_records directly must Save or
-// RebuildIndexes itself before it looks anything up (the text indexes read their
-// keys from the records, so until then they may miss what was changed).
+// a field's value to the positions of the records holding it. The program changes
+// the roster only through the mutation methods below, which keep the indexes and
+// the file in step with m_records, a failed save included. Code that writes
+// m_records itself (a test or a benchmark setting up a roster) must RebuildIndexes
+// before anything reads them: they name positions, and the text indexes read their
+// keys from the records.
 class CStudentStore {
 public:
     // The program's roster, not read yet: the program loads it once it holds the

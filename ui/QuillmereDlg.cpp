@@ -158,11 +158,6 @@ void CQuillmereDlg::RefreshList()
     case FILTER_GPA: positions = StudentsShownWithGpa(g_store, qm::CAtof(m_strValue)); break;
     default: return;
     }
-
-    // Positions come from the indexes, which lag behind m_records when a save failed.
-    const auto count = static_cast<int32_t>(g_store.m_records.size());
-    const auto valid = [count](int32_t position) { return position >= 0 && position < count; };
-    std::erase_if(positions, [&](int32_t position) { return !valid(position); });
     m_shownPositions = std::move(positions);
     m_listStudents.SetItemCount(static_cast<int>(m_shownPositions.size()));
 }
@@ -187,9 +182,6 @@ void CQuillmereDlg::OnLvnGetdispinfoList(NMHDR* pNMHDR, LRESULT* pResult)
 void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int cchTextMax) const
 {
     pszText[0] = '\0';
-    // A command may be between its change and its refresh (a message box is open).
-    if (nPosition < 0 || static_cast<std::size_t>(nPosition) >= g_store.m_records.size())
-        return;
     const StudentRecord& record = g_store.m_records[static_cast<std::size_t>(nPosition)];
     const auto size = static_cast<std::size_t>(cchTextMax);
     const std::size_t numberSize = std::min<std::size_t>(size, 32);  // a number's text is cut at 31 characters

@@ -36,7 +36,9 @@ protected:
     BOOL OnInitDialog() override;
 
     // The text of one cell of the row that shows the record at nPosition, as the list asks
-    // for it while it paints (a list of a million rows formats only what is on screen).
+    // for it while it paints (a list of a million rows formats only what is on screen). The
+    // list asks only for the rows it has, and each command refreshes it before it can paint
+    // again, so the position names a record.
     void FormatCell(int nPosition, int nSubItem, char* pszText, int cchTextMax) const;
 
     void OnSysCommand(UINT nID, LPARAM lParam);

@@ -124,14 +124,3 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"nan", {kNan, -kNan, 1.0, kNan}, kNan, {0, 3}},
                       PickCase{"negative_nan", {kNan, -kNan, 1.0}, -kNan, {1}}),
     ByName());
-
-// After a failed save the indexes may name positions past the records.
-TEST_F(GpaTextTest, PositionsPastTheRecordsAreSkipped)
-{
-    CStudentStore& store = Load({1.0, 0.0, 2.0, -0.0});
-    store.m_records.resize(2);
-    EXPECT_EQ(ValueTexts(store).front(), "0.00");
-    EXPECT_EQ(StudentsShownWithGpa(store, -0.0), PositionList{});
-    EXPECT_EQ(StudentsShownWithGpa(store, 2.0), PositionList{});
-    EXPECT_EQ(StudentsShownWithGpa(store, 1.0), PositionList{0});
-}

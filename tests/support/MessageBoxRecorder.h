@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 // What a message box was asked to show, and whether the busy cursor was up then.
@@ -23,6 +24,8 @@ public:
     {
         m_previous = qm::SetMessageBoxHandler([this](const qm::MessageBoxRequest& r) {
             boxes.push_back({r, QApplication::overrideCursor() != nullptr});
+            if (whileShown)
+                whileShown();
             return answer;
         });
     }
@@ -32,6 +35,8 @@ public:
 
     std::vector<ShownBox> boxes;
     int answer;
+    // Called while each box is up, e.g. to look at the window behind it.
+    std::function<void()> whileShown;
 
 private:
     qm::MessageBoxHandler m_previous;

@@ -498,6 +498,30 @@ private slots:
         QCOMPARE(g_store.m_records[1].nAge, 41);
         QCOMPARE(StateOf(roster.Path()).bytes, Bytes(g_store.m_records));
     }
+
+    // The list under a key, while the message of a failed save is open and after it: the rows
+    // the roster now holds, and a pick of the same value finds them again.
+    void aFailedSaveUnderAKeyShowsTheStudentsLeft()
+    {
+        const GlobalRoster roster(FiveStudents());
+        QVERIFY(Raise(Obstacle::FileWithoutWriteBits, roster, true));
+        RosterDlg w;
+        QVERIFY(Open(w));
+        QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("Country")));
+        QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("India")));
+        QVERIFY(w.ClickRow("1"));
+        std::vector<Texts> shownWithTheMessage;
+        MessageBoxRecorder boxes;
+        boxes.whileShown = [&] { shownWithTheMessage = {w.Column(0), w.Column(1)}; };
+        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        const std::vector<Texts> left{{"2", "4"}, {"Cid", "Eve"}};
+        QCOMPARE(shownWithTheMessage, left);
+        QCOMPARE((std::vector<Texts>{w.Column(0), w.Column(1)}), left);
+        QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("India")));
+        QCOMPARE((std::vector<Texts>{w.Column(0), w.Column(1)}), left);
+        Raise(Obstacle::FileWithoutWriteBits, roster, false);
+    }
 };
 
 QTEST_MAIN(CommandsTest)

@@ -191,24 +191,6 @@ private slots:
         QCOMPARE(dlg.m_listStudents.GetItemCount(), rows);
         dlg.EndDialog(IDCANCEL);
     }
-
-    void aRowWhoseRecordIsGoneShowsNothing()
-    {
-        // between a command's change and its refresh (a message box may be open) the list
-        // can ask for a position the roster no longer has
-        GlobalRoster roster(GeneratedRoster(20));
-        RosterDlg dlg;
-        QVERIFY(Open(dlg));
-        QCoreApplication::processEvents();
-        g_store.m_records.resize(10);
-        QCOMPARE(dlg.m_listStudents.GetItemCount(), 20);
-        QCOMPARE(dlg.Row(15), (Texts{"", "", "", "", "", ""}));
-        QCOMPARE(dlg.Row(9), ExpectedRow(9));
-        dlg.m_listStudents.View()->viewport()->repaint();
-        dlg.RefreshList();
-        QCOMPARE(dlg.m_listStudents.GetItemCount(), 10);
-        dlg.EndDialog(IDCANCEL);
-    }
 };
 
 QTEST_MAIN(ListRowsTest)

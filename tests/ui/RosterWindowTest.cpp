@@ -503,22 +503,6 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    // After a save that could not reload, the indexes may name positions that are gone.
-    void positionsBeyondTheRecordsAreSkipped()
-    {
-        const GlobalRoster loaded(MixedRoster());
-        RosterDlg dlg;
-        QVERIFY(Open(dlg));
-        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("Country")));
-        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), QStringLiteral("France")));
-        g_store.m_records.resize(3);  // positions 3 and 4 of the index name nothing now
-        dlg.RefreshList();
-        QCOMPARE(dlg.Column(0), (Texts{"1", "2", "3"}));
-        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), QStringLiteral("France")));
-        QCOMPARE(dlg.Column(0), (Texts{"1", "2", "3"}));
-        dlg.EndDialog(IDCANCEL);
-    }
-
     // "%d" and "%.2lf" give the same texts in every locale, and a GPA pick reads them back.
     void numbersIgnoreTheLocale()
     {
