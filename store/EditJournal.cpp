@@ -42,16 +42,16 @@ template <class EntryType, class Copy> void ForEachField(EntryType& entry, Copy 
 
 } // namespace
 
-std::string PathFor(const std::string& target)
+std::string NameFor(const std::string& rosterName)
 {
-    std::string name = DirectoryOf(target);
-    name += "/.";
-    name += BaseNameOf(target);
+    // (built up in steps: GCC 12 warns wrongly about "." + std::string)
+    std::string name = ".";
+    name += rosterName;
     name += ".journal";
     return name;
 }
 
-bool Write(const std::string& journal, const Entry& entry, StoreFailure& failure)
+bool Write(int folder, const std::string& journal, const Entry& entry, StoreFailure& failure)
 {
     Layout out{};
     std::memcpy(out.data(), kMagic, 8);
@@ -62,22 +62,21 @@ bool Write(const std::string& journal, const Entry& entry, StoreFailure& failure
     std::memcpy(out.data() + kChecksumAt, &checksum, 8);
 
     // Made afresh, so that nothing planted at its name (a link to another file) is written through.
-    Remove(journal);
-    Descriptor fd(::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    Remove(folder, journal);
+    Descriptor fd(::openat(folder, journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!fd.valid())
         return Fail(failure, "write the roster's journal", errno);
     // Durable only once the folder that names it is synced too.
-    if (WriteAll(fd.get(), out.data(), kSize) && ::fdatasync(fd.get()) == 0 && fd.Close() &&
-        SyncDirectory(DirectoryOf(journal)))
+    if (WriteAll(fd.get(), out.data(), kSize) && ::fdatasync(fd.get()) == 0 && fd.Close() && SyncDirectory(folder))
         return true;
     const int error = errno;
-    Remove(journal);
+    Remove(folder, journal);
     return Fail(failure, "write the roster's journal", error);
 }
 
-std::optional<Entry> Read(const std::string& journal)
+std::optional<Entry> Read(int folder, const std::string& journal)
 {
-    Descriptor fd(::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Descriptor fd(::openat(folder, journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid())
         return std::nullopt;
     struct stat st;
@@ -95,9 +94,9 @@ std::optional<Entry> Read(const std::string& journal)
     return entry;
 }
 
-void Remove(const std::string& journal)
+void Remove(int folder, const std::string& journal)
 {
-    ::unlink(journal.c_str());
+    ::unlinkat(folder, journal.c_str(), 0);
 }
 
 } // namespace EditJournal

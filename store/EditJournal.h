@@ -31,15 +31,15 @@ struct Entry {
 
 constexpr std::size_t kSize = 400;
 
-// The journal of the roster file at target (a path with no symlink left in it).
-std::string PathFor(const std::string& target);
+// The name of the journal of the roster file named rosterName, in the roster's folder.
+std::string NameFor(const std::string& rosterName);
 
-// Writes the journal and makes it durable, folder entry included.
-bool Write(const std::string& journal, const Entry& entry, StoreFailure& failure);
+// Writes the journal in the folder and makes it durable, folder entry included.
+bool Write(int folder, const std::string& journal, const Entry& entry, StoreFailure& failure);
 
 // The journal's entry; none when there is no journal or it is not whole.
-std::optional<Entry> Read(const std::string& journal);
+std::optional<Entry> Read(int folder, const std::string& journal);
 
-void Remove(const std::string& journal);
+void Remove(int folder, const std::string& journal);
 
 } // namespace EditJournal

@@ -109,6 +109,19 @@ bool SyncDirectory(const std::string& dir)
     return d.Close();
 }
 
+Descriptor OpenFolderAt(const std::string& dir)
+{
+    Descriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid() && errno == EACCES)
+        folder = Descriptor(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return folder;
+}
+
+bool SyncDirectory(int folder)
+{
+    return ::fsync(folder) == 0;
+}
+
 bool MakeDirectories(const std::string& dir, StoreFailure& failure)
 {
     struct stat st;

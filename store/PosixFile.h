@@ -33,8 +33,21 @@ bool WriteAll(int fd, const void* data, std::size_t size);
 bool WriteAllAt(int fd, const void* data, std::size_t size, off_t offset);
 bool ReadAllAt(int fd, void* data, std::size_t size, off_t offset);
 
+// A file by its name in a folder that was opened once: renaming or replacing any folder on
+// the folder's path afterwards changes nothing of which file this is.
+struct FileInFolder {
+    int folder = -1; // -1 while there is no such folder
+    std::string folderPath; // for messages, and for making the folder when it is missing
+    std::string name;
+};
+
+// Opens a folder for use with openat and the like: for reading when we may, else (a folder we
+// may only pass through) for its path alone.
+Descriptor OpenFolderAt(const std::string& dir);
+
 // Makes the entries of a folder (a new, renamed or removed file) durable.
 bool SyncDirectory(const std::string& dir);
+bool SyncDirectory(int folder);
 // Creates the folder and every missing one above it, private to us; a new folder is only
 // there for good once the folder holding it is synced too.
 bool MakeDirectories(const std::string& dir, StoreFailure& failure);

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -39,43 +40,61 @@ void IgnoreFileSizeSignal()
     (void)ignored;
 }
 
-// Saving through a symlink must replace the file it points to, not the link.
-bool ResolveLinks(std::string& path, StoreFailure& failure)
+// Not blocking, so that a FIFO cannot hang the program; never through a link, which only
+// someone other than this program could have put there since the start.
+int OpenIn(const FileInFolder& file, int flags)
 {
-    for (int hop = 0; hop < kMostLinksFollowed; ++hop) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0)
-            return errno == ENOENT || Fail(failure, "look at the roster file", errno);
-        if (!S_ISLNK(st.st_mode))
-            return true;
-        std::string next;
-        if (!ReadLink(path, next))
-            return Fail(failure, "follow the roster's link", errno);
-        path = next.front() == '/' ? next : DirectoryOf(path) + "/" + next;
+    if (file.folder < 0) {
+        errno = ENOENT;
+        return -1;
     }
-    return Fail(failure, "follow the roster's link", ELOOP);
+    return ::openat(file.folder, file.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
 
-std::string TemporaryPrefix(const std::string& target)
+std::string TemporaryPrefix(const FileInFolder& file)
 {
     // (built up in steps: GCC 12 warns wrongly about "." + std::string)
     std::string prefix = ".";
-    prefix += BaseNameOf(target);
+    prefix += file.name;
     prefix += ".tmp-";
     return prefix;
 }
 
-// A crash between creating and renaming a new roster leaves it behind.
-void RemoveStaleTemporaries(const std::string& target)
+constexpr std::size_t kTemporarySuffix = 6;
+
+// A new file of our own beside the roster, with a name no other file has, mode 0600.
+Descriptor CreateTemporary(const FileInFolder& file, std::string& name)
 {
-    const std::string prefix = TemporaryPrefix(target);
-    DIR* d = ::opendir(DirectoryOf(target).c_str());
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[kTemporarySuffix];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return Descriptor();
+        name = TemporaryPrefix(file);
+        for (const unsigned char r : random)
+            name += kLetters[r % (sizeof kLetters - 1)];
+        Descriptor fd(::openat(file.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.valid() || errno != EEXIST)
+            return fd;
+    }
+    return Descriptor();
+}
+
+// A crash between creating and renaming a new roster leaves it behind.
+void RemoveStaleTemporaries(const FileInFolder& file)
+{
+    if (file.folder < 0)
+        return;
+    const std::string prefix = TemporaryPrefix(file);
+    Descriptor listed(::openat(file.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* d = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
     if (!d)
         return;
+    listed.Release(); // closedir closes it
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-            ::unlinkat(::dirfd(d), name.c_str(), 0);
+        if (name.size() == prefix.size() + kTemporarySuffix && name.compare(0, prefix.size(), prefix) == 0)
+            ::unlinkat(file.folder, name.c_str(), 0);
     }
     ::closedir(d);
 }
@@ -93,24 +112,20 @@ bool CheckMode(const struct stat& st, StoreFailure& failure)
 
 // Also refuses one that is immutable or on a read-only file system; the file stays open
 // in probe.
-bool CheckWritable(const std::string& path, const struct stat& st, Descriptor& probe, StoreFailure& failure)
+bool CheckWritable(const FileInFolder& file, const struct stat& st, Descriptor& probe, StoreFailure& failure)
 {
     if (!CheckMode(st, failure))
         return false;
-    probe = Descriptor(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    probe = Descriptor(OpenIn(file, O_WRONLY));
     return probe.valid() || Fail(failure, "open the roster for writing", errno);
 }
 
-// Opens the file path resolves to (its name goes to target), once what a crash
-// left beside it is gone.
-bool OpenForWriting(const std::string& path, int flags, Descriptor& file, std::string& target, StoreFailure& failure)
+// Opens the file, once what a crash left beside it is gone.
+bool OpenForWriting(const FileInFolder& file, int flags, Descriptor& fd, StoreFailure& failure)
 {
-    target = path;
-    if (!ResolveLinks(target, failure))
-        return false;
-    RemoveStaleTemporaries(target);
-    file = Descriptor(::open(target.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    return file.valid() || Fail(failure, "open the roster for writing", errno);
+    RemoveStaleTemporaries(file);
+    fd = Descriptor(OpenIn(file, flags));
+    return fd.valid() || Fail(failure, "open the roster for writing", errno);
 }
 
 // The open file must still be the one this store last read or wrote, and writable.
@@ -160,19 +175,18 @@ bool Identity::operator==(const Identity& other) const
            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
-Identity Current(const std::string& path)
+Identity Current(const FileInFolder& file)
 {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
+    if (file.folder < 0 || ::fstatat(file.folder, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     return IdentityOf(st);
 }
 
-ReadResult Read(const std::string& path, RecordArray& records, Identity& identity, StoreFailure& failure,
+ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identity, StoreFailure& failure,
                 const std::function<void()>& opened)
 {
-    // Not blocking, so that a FIFO at the roster's path cannot hang the start.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Descriptor fd(OpenIn(file, O_RDONLY));
     if (!fd.valid()) {
         if (errno == ENOENT)
             return ReadResult::Missing;
@@ -225,36 +239,29 @@ ReadResult Read(const std::string& path, RecordArray& records, Identity& identit
     return ReadResult::Read;
 }
 
-bool Replace(const std::string& path, std::span<const StudentRecord> records, Identity& identity,
+bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, Identity& identity,
              StoreFailure& failure)
 {
     IgnoreFileSizeSignal();
-    std::string target = path;
-    if (!ResolveLinks(target, failure))
-        return false;
-    const std::string dir = DirectoryOf(target);
-    if (!MakeDirectories(dir, failure))
-        return false;
-
     struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT)
+    const bool exists = file.folder >= 0 && ::fstatat(file.folder, file.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && file.folder >= 0 && errno != ENOENT)
         return Fail(failure, "look at the roster file", errno);
     // held open across the rename when large: the last reference is then dropped off this thread
     Descriptor replaced;
-    if (exists && !CheckWritable(target, old, replaced, failure))
+    if (exists && !CheckWritable(file, old, replaced, failure))
         return false;
     if (!exists || old.st_size < kFreedInBackgroundFrom)
         replaced = Descriptor();
 
-    RemoveStaleTemporaries(target);
-    std::string temporary = dir + "/" + TemporaryPrefix(target) + "XXXXXX";
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC)); // created exclusively, mode 0600
+    RemoveStaleTemporaries(file);
+    std::string temporary;
+    Descriptor fd = file.folder >= 0 ? CreateTemporary(file, temporary) : Descriptor();
     if (!fd.valid())
-        return Fail(failure, "create a new file in " + dir, errno);
+        return Fail(failure, "create a new file in " + file.folderPath, file.folder >= 0 ? errno : ENOENT);
 
     auto abandon = [&](std::string operation, int error) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(file.folder, temporary.c_str(), 0);
         return Fail(failure, std::move(operation), error);
     };
     if (exists) {
@@ -275,60 +282,58 @@ bool Replace(const std::string& path, std::span<const StudentRecord> records, Id
     if (!fd.Close())
         return abandon("write the roster to disk", errno);
 
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
+    if (::renameat(file.folder, temporary.c_str(), file.folder, file.name.c_str()) != 0)
         return abandon("replace the roster", errno);
     CloseInBackground(std::move(replaced));
     // A journal left by an edit that failed belongs to the file just replaced.
-    EditJournal::Remove(EditJournal::PathFor(target));
+    EditJournal::Remove(file.folder, EditJournal::NameFor(file.name));
 
     // The new roster is in place; syncing the folder makes the rename itself
     // durable, and until it is, the old file may come back after a power cut.
-    if (!SyncDirectory(dir))
+    if (!SyncDirectory(file.folder))
         return Fail(failure, "write the roster to disk", errno);
     identity = IdentityOf(written);
     return true;
 }
 
-bool Append(const std::string& path, Descriptor& file, std::span<const StudentRecord> records, Identity& identity,
+bool Append(const FileInFolder& file, Descriptor& written, std::span<const StudentRecord> records, Identity& identity,
             StoreFailure& failure)
 {
     IgnoreFileSizeSignal();
-    std::string target;
-    if (!OpenForWriting(path, O_WRONLY | O_APPEND, file, target, failure))
+    if (!OpenForWriting(file, O_WRONLY | O_APPEND, written, failure))
         return false;
     struct stat st;
-    if (!StillTheFile(file.get(), identity, "append to the roster", st, failure))
+    if (!StillTheFile(written.get(), identity, "append to the roster", st, failure))
         return false;
-    if (!WriteAll(file.get(), records.data(), records.size_bytes())) {
+    if (!WriteAll(written.get(), records.data(), records.size_bytes())) {
         const int error = errno;
         // Leave no partial record behind.
-        [[maybe_unused]] const int ignored = ::ftruncate(file.get(), st.st_size);
+        [[maybe_unused]] const int ignored = ::ftruncate(written.get(), st.st_size);
         return Fail(failure, "append to the roster", error);
     }
-    if (::fstat(file.get(), &st) != 0)
+    if (::fstat(written.get(), &st) != 0)
         return Fail(failure, "append to the roster", errno);
     identity = IdentityOf(st);
     return true;
 }
 
-bool Sync(Descriptor& file, StoreFailure& failure)
+bool Sync(Descriptor& written, StoreFailure& failure)
 {
-    if (::fsync(file.get()) != 0) {
+    if (::fsync(written.get()) != 0) {
         const int error = errno;
-        file = Descriptor();
+        written = Descriptor();
         return Fail(failure, "write the roster to disk", error);
     }
-    return file.Close() || Fail(failure, "write the roster to disk", errno);
+    return written.Close() || Fail(failure, "write the roster to disk", errno);
 }
 
-bool WriteRecord(const std::string& path, std::size_t position, const StudentRecord& record, Identity& identity,
+bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRecord& record, Identity& identity,
                  StoreFailure& failure)
 {
     IgnoreFileSizeSignal();
-    std::string target;
     Descriptor fd;
     struct stat st;
-    if (!OpenForWriting(path, O_RDWR, fd, target, failure) ||
+    if (!OpenForWriting(file, O_RDWR, fd, failure) ||
         !StillTheFile(fd.get(), identity, "write the roster", st, failure))
         return false;
     const off_t offset = static_cast<off_t>(position * kRecordSize);
@@ -346,8 +351,8 @@ bool WriteRecord(const std::string& path, std::size_t position, const StudentRec
     if (std::memcmp(&entry.before, &record, kRecordSize) == 0)
         return true;
 
-    const std::string journal = EditJournal::PathFor(target);
-    if (!EditJournal::Write(journal, entry, failure))
+    const std::string journal = EditJournal::NameFor(file.name);
+    if (!EditJournal::Write(file.folder, journal, entry, failure))
         return false;
     // From here on the journal stays until the record is on disk: a torn write
     // is completed from it at the next start.
@@ -359,17 +364,16 @@ bool WriteRecord(const std::string& path, std::size_t position, const StudentRec
         return Fail(failure, "write the roster", errno);
     if (!fd.Close())
         return Fail(failure, "write the roster to disk", errno);
-    EditJournal::Remove(journal);
+    EditJournal::Remove(file.folder, journal);
     identity = IdentityOf(st);
     return true;
 }
 
-bool Truncate(const std::string& path, std::size_t count, Identity& identity, StoreFailure& failure)
+bool Truncate(const FileInFolder& file, std::size_t count, Identity& identity, StoreFailure& failure)
 {
-    std::string target;
     Descriptor fd;
     struct stat st;
-    if (!OpenForWriting(path, O_WRONLY, fd, target, failure) ||
+    if (!OpenForWriting(file, O_WRONLY, fd, failure) ||
         !StillTheFile(fd.get(), identity, "shorten the roster", st, failure))
         return false;
     const auto size = static_cast<off_t>(count * kRecordSize);
@@ -387,28 +391,26 @@ bool Truncate(const std::string& path, std::size_t count, Identity& identity, St
     return true;
 }
 
-bool Recover(const std::string& path, UnwrittenEdit& unwritten)
+bool Recover(const FileInFolder& file, UnwrittenEdit& unwritten)
 {
-    std::string target = path;
-    StoreFailure ignored;
-    if (!ResolveLinks(target, ignored))
+    if (file.folder < 0)
         return false;
-    RemoveStaleTemporaries(target);
-    const std::string journal = EditJournal::PathFor(target);
-    const std::optional<EditJournal::Entry> entry = EditJournal::Read(journal);
+    RemoveStaleTemporaries(file);
+    const std::string journal = EditJournal::NameFor(file.name);
+    const std::optional<EditJournal::Entry> entry = EditJournal::Read(file.folder, journal);
     if (!entry) {
-        EditJournal::Remove(journal); // if there is one, it is torn: the roster was never touched
+        EditJournal::Remove(file.folder, journal); // if there is one, it is torn: the roster was never touched
         return false;
     }
 
-    Descriptor fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Descriptor fd(OpenIn(file, O_RDWR));
     const bool writable = fd.valid();
     if (!fd.valid()) {
         if (errno == ENOENT) {
-            EditJournal::Remove(journal); // its file is gone
+            EditJournal::Remove(file.folder, journal); // its file is gone
             return false;
         }
-        fd = Descriptor(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        fd = Descriptor(OpenIn(file, O_RDONLY));
         if (!fd.valid())
             return false; // cannot tell; the journal waits for a start that can
     }
@@ -423,12 +425,12 @@ bool Recover(const std::string& path, UnwrittenEdit& unwritten)
     if (sameFile && !ReadAllAt(fd.get(), &found, kRecordSize, static_cast<off_t>(entry->offset)))
         return false;
     if (!sameFile || !MadeOfEither(found, entry->before, entry->after)) {
-        EditJournal::Remove(journal); // for another file, or another state of this one
+        EditJournal::Remove(file.folder, journal); // for another file, or another state of this one
         return false;
     }
     if (writable && WriteAllAt(fd.get(), &entry->after, kRecordSize, static_cast<off_t>(entry->offset)) &&
         ::fdatasync(fd.get()) == 0 && fd.Close()) {
-        EditJournal::Remove(journal);
+        EditJournal::Remove(file.folder, journal);
         return false;
     }
     unwritten = {static_cast<std::size_t>(entry->offset / kRecordSize), entry->after};

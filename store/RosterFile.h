@@ -12,7 +12,8 @@
 #include <sys/types.h>
 
 // The data file on disk: reading it whole, replacing it atomically, appending to
-// it, writing one record in place.
+// it, writing one record in place. The file is named within its folder, opened once
+// (see RosterPlace), and never through a symlink: the links were followed at start.
 namespace RosterFile {
 
 // Enough of a file's state to tell whether anyone has touched it since we did.
@@ -31,32 +32,32 @@ enum class ReadResult { Read, Missing, NotOpened, Incomplete };
 // Only a regular file is read, and no more of it than its size when it was opened
 // and room for what a writer may add meanwhile. Once the file is open, records is
 // emptied and opened() runs; on a failure part-way the records read so far stay.
-ReadResult Read(const std::string& path, RecordArray& records, Identity& identity, StoreFailure& failure,
+ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identity, StoreFailure& failure,
                 const std::function<void()>& opened);
 
-// Writes the records to a new file beside path and renames it over path, so that
+// Writes the records to a new file beside file and renames it over file, so that
 // the old roster stays whole until the new one is complete and on disk. An existing
-// file that may not be written is left untouched; a symlink is written through.
-bool Replace(const std::string& path, std::span<const StudentRecord> records, Identity& identity,
+// file that may not be written is left untouched.
+bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, Identity& identity,
              StoreFailure& failure);
 
 // Adds records at the end of the file, which must still be the one described by
-// identity. The bytes go through file, which it opens and leaves open so that the sync
+// identity. The bytes go through written, which it opens and leaves open so that the sync
 // that makes them durable sees any error in writing them.
-bool Append(const std::string& path, Descriptor& file, std::span<const StudentRecord> records, Identity& identity,
+bool Append(const FileInFolder& file, Descriptor& written, std::span<const StudentRecord> records, Identity& identity,
             StoreFailure& failure);
-// Makes what went through file durable and closes it.
-bool Sync(Descriptor& file, StoreFailure& failure);
+// Makes what went through written durable and closes it.
+bool Sync(Descriptor& written, StoreFailure& failure);
 
 // Overwrites the record at position, in the file described by identity, through
 // the edit journal: a crash at any moment leaves the old record or the new one.
-bool WriteRecord(const std::string& path, std::size_t position, const StudentRecord& record, Identity& identity,
+bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRecord& record, Identity& identity,
                  StoreFailure& failure);
 
 // Cuts the file described by identity back to its first count records and syncs
 // it. The records that stay are never rewritten, and the file's size changes in one
 // step of the file system's journal, so a crash leaves the old roster or the new one.
-bool Truncate(const std::string& path, std::size_t count, Identity& identity, StoreFailure& failure);
+bool Truncate(const FileInFolder& file, std::size_t count, Identity& identity, StoreFailure& failure);
 
 // An edit whose journal matches the roster but could not be written into it.
 struct UnwrittenEdit {
@@ -67,9 +68,9 @@ struct UnwrittenEdit {
 // Tidies up after a crash: completes an edit whose journal is whole and belongs
 // to the roster, discards any other journal, and removes leftover new files. True
 // when the edit could not be written into the file and is in unwritten instead.
-bool Recover(const std::string& path, UnwrittenEdit& unwritten);
+bool Recover(const FileInFolder& file, UnwrittenEdit& unwritten);
 
-// The identity of the file at path now, or one with size -1 when it cannot be seen.
-Identity Current(const std::string& path);
+// The identity of the file now, or one with size -1 when it cannot be seen.
+Identity Current(const FileInFolder& file);
 
 } // namespace RosterFile

@@ -1,11 +1,11 @@
 #include "RosterPlace.h"
 
-#include "PosixFile.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,30 +24,15 @@ std::string Quoted(const std::string& path)
     return "\"" + path + "\"";
 }
 
-// The folder with every link on its way followed, created when missing; empty when it
-// cannot be reached.
-std::string RealFolder(const std::string& dir)
+// A folder that holds the roster, its lock or a link on the way must be closed to others;
+// a folder above them may also be sticky, as /tmp is: others can then add entries to it but
+// neither rename nor remove ours.
+std::string FolderProblem(const std::string& dir, const struct stat& st, bool holdsOurFiles)
 {
-    char real[PATH_MAX];
-    if (!::realpath(dir.c_str(), real)) {
-        if (errno != ENOENT)
-            return {};
-        StoreFailure ignored; // a folder that cannot be made is told by the first save
-        MakeDirectories(dir, ignored);
-        if (!::realpath(dir.c_str(), real))
-            return {};
-    }
-    return real;
-}
-
-std::string FolderProblem(const std::string& dir)
-{
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return {}; // nothing can be planted in what is not a folder; the lock and the load tell
     if (!OursOrRoots(st))
         return "the folder " + Quoted(dir) + " belongs to another user";
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    const bool openToOthers = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (openToOthers && (holdsOurFiles || (st.st_mode & S_ISVTX) == 0)) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
         return "the folder " + Quoted(dir) + " can be changed by other users (its mode is " + mode + ")";
@@ -55,15 +40,79 @@ std::string FolderProblem(const std::string& dir)
     return {};
 }
 
-std::string FileProblem(const std::string& file)
+// dir, a path with no link left in it, and every folder above it up to /: another user who
+// could rename any of them could put a folder of their own in our folder's place.
+std::string ChainProblem(const std::string& dir, bool holdsOurFiles)
+{
+    for (std::string at = dir;; at = DirectoryOf(at)) {
+        struct stat st;
+        // nothing can be planted in what is not a folder; the lock and the load tell
+        if (::lstat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            std::string problem = FolderProblem(at, st, holdsOurFiles && at == dir);
+            if (!problem.empty())
+                return problem;
+        }
+        if (at == "/" || at == ".")
+            return {};
+    }
+}
+
+struct Folder {
+    std::string real;    // the folder with every link on its way followed; empty when it cannot be reached
+    std::string problem; // why a missing folder was not made
+};
+
+std::string RealPath(const std::string& dir)
+{
+    char real[PATH_MAX];
+    return ::realpath(dir.c_str(), real) ? std::string(real) : std::string();
+}
+
+// The folder, made when missing once the folders it would be made in are checked.
+Folder ReachFolder(const std::string& dir)
+{
+    Folder folder{RealPath(dir), {}};
+    if (!folder.real.empty() || errno != ENOENT)
+        return folder;
+    std::string existing = dir;
+    std::string real;
+    do {
+        existing = DirectoryOf(existing);
+        real = RealPath(existing);
+    } while (real.empty() && errno == ENOENT && existing != "/" && existing != ".");
+    if (real.empty())
+        return folder;
+    folder.problem = ChainProblem(real, false);
+    if (!folder.problem.empty())
+        return folder;
+    StoreFailure ignored; // a folder that cannot be made is told by the first save
+    MakeDirectories(dir, ignored);
+    folder.real = RealPath(dir);
+    return folder;
+}
+
+std::string FileProblem(int folder, const std::string& dir, const std::string& name)
 {
     struct stat st;
-    if (::lstat(file.c_str(), &st) == 0 && !OursOrRoots(st))
-        return "the file " + Quoted(file) + " belongs to another user";
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !OursOrRoots(st))
+        return "the file " + Quoted(dir + "/" + name) + " belongs to another user";
     return {};
 }
 
+// A lock (and the running copy's socket beside it) belongs beside a regular file, or where
+// one will be: never beside a device such as /dev/zero.
+bool LockBelongsBeside(int folder, const std::string& name)
+{
+    struct stat st;
+    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode);
+}
+
 } // namespace
+
+FileInFolder RosterPlace::Roster() const
+{
+    return {folder ? folder->get() : -1, DirectoryOf(file), BaseNameOf(file)};
+}
 
 RosterPlace LocateRoster(const std::string& rosterPath)
 {
@@ -71,14 +120,17 @@ RosterPlace LocateRoster(const std::string& rosterPath)
     if (rosterPath.empty())
         return place;
     fs::path next(rosterPath);
+    std::string dir;
     for (int hop = 0; hop < kMostLinksFollowed; ++hop) {
-        const std::string dir = RealFolder(next.has_parent_path() ? next.parent_path().string() : ".");
+        const Folder folder = ReachFolder(next.has_parent_path() ? next.parent_path().string() : ".");
+        dir = folder.real;
+        place.unsafe = folder.problem;
         if (dir.empty()) {
             place.file = next.string();
             break;
         }
         place.file = (fs::path(dir) / next.filename()).string();
-        place.unsafe = FolderProblem(dir);
+        place.unsafe = ChainProblem(dir, true);
         if (!place.unsafe.empty())
             break;
         struct stat st;
@@ -91,9 +143,44 @@ RosterPlace LocateRoster(const std::string& rosterPath)
         next = link.is_absolute() ? link : fs::path(dir) / link;
     }
     place.lockFile = place.file + ".lock";
+    if (!place.unsafe.empty() || dir.empty())
+        return place;
+
+    Descriptor folder = OpenFolderAt(dir);
+    struct stat st;
+    if (!folder.valid() || ::fstat(folder.get(), &st) != 0) {
+        place.unsafe = "the folder " + Quoted(dir) + " cannot be opened (" + std::strerror(errno) + ")";
+        return place;
+    }
+    // The folder opened must be as the one checked.
+    place.unsafe = FolderProblem(dir, st, true);
+    const std::string name = BaseNameOf(place.file);
     if (place.unsafe.empty())
-        place.unsafe = FileProblem(place.file);
+        place.unsafe = FileProblem(folder.get(), dir, name);
     if (place.unsafe.empty())
-        place.unsafe = FileProblem(place.lockFile);
+        place.unsafe = FileProblem(folder.get(), dir, BaseNameOf(place.lockFile));
+    if (!LockBelongsBeside(folder.get(), name))
+        place.lockFile.clear();
+    if (place.unsafe.empty())
+        place.folder = std::make_shared<const Descriptor>(std::move(folder));
     return place;
+}
+
+bool OpenFolder(RosterPlace& place, StoreFailure& failure)
+{
+    if (place.folder)
+        return true;
+    const std::string dir = DirectoryOf(place.file);
+    if (!MakeDirectories(dir, failure))
+        return false;
+    Descriptor folder = OpenFolderAt(dir);
+    struct stat st;
+    if (!folder.valid() || ::fstat(folder.get(), &st) != 0)
+        return Fail(failure, "open the folder " + dir, errno);
+    if (const std::string problem = FolderProblem(dir, st, true); !problem.empty()) {
+        failure = {"use the folder " + dir, problem};
+        return false;
+    }
+    place.folder = std::make_shared<const Descriptor>(std::move(folder));
+    return true;
 }

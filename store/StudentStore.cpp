@@ -47,27 +47,36 @@ CStudentStore::CStudentStore(const std::string& path) : m_szPath{}
     Load();
 }
 
-void CStudentStore::LeaveFileAlone(StoreFailure why)
-{
-    m_loadFailure = std::move(why);
-    m_file = {};
-}
-
 std::string CStudentStore::DataFilePath() const
 {
     return NativeDataPath(m_szPath);
 }
 
-int CStudentStore::Load()
+const RosterPlace& CStudentStore::Place()
 {
     const std::string path = DataFilePath();
+    if (m_placeOf != path) {
+        m_place = LocateRoster(path);
+        m_placeOf = path;
+    }
+    return m_place;
+}
+
+int CStudentStore::Load()
+{
+    if (const std::string& unsafe = Place().unsafe; !unsafe.empty()) {
+        m_loadFailure = {"use the roster", unsafe};
+        m_file = {};
+        return 0;
+    }
+    const FileInFolder file = m_place.Roster();
     // What a crash left behind is tidied up first, so that an edit reported saved
     // is read back even when it had not reached its place in the file.
     RosterFile::UnwrittenEdit unwritten;
-    const bool editUnwritten = !path.empty() && RosterFile::Recover(path, unwritten);
+    const bool editUnwritten = RosterFile::Recover(file, unwritten);
     StoreFailure failure;
     RosterFile::Identity identity;
-    const auto result = RosterFile::Read(path, m_records, identity, failure, [this] { ClearIndexes(); });
+    const auto result = RosterFile::Read(file, m_records, identity, failure, [this] { ClearIndexes(); });
     switch (result) {
     case RosterFile::ReadResult::Missing:
         m_loadFailure = {};
@@ -103,13 +112,13 @@ std::size_t CStudentStore::CountUnsavedStudents() const
     RecordArray file;
     RosterFile::Identity identity;
     StoreFailure ignored;  // what cannot be read counts as differing
-    RosterFile::Read(DataFilePath(), file, identity, ignored, [] {});
+    RosterFile::Read(m_place.Roster(), file, identity, ignored, [] {});
     return StudentsDiffering(m_records, file);
 }
 
-bool CStudentStore::CanReplaceFile(const std::string& path)
+bool CStudentStore::CanReplaceFile()
 {
-    if (path.empty()) {
+    if (Place().file.empty()) {
         m_saveFailure = {"find the folder for the roster", "neither XDG_DATA_HOME nor a home folder is set"};
         return false;
     }
@@ -118,12 +127,16 @@ bool CStudentStore::CanReplaceFile(const std::string& path)
                          "it could not be read (" + m_loadFailure.reason + "), so it is kept as it is"};
         return false;
     }
-    return true;
+    if (!m_place.unsafe.empty()) {
+        m_saveFailure = {"use the roster", m_place.unsafe};
+        return false;
+    }
+    return OpenFolder(m_place, m_saveFailure);
 }
 
-bool CStudentStore::FileKnownToMatch(const std::string& path) const
+bool CStudentStore::FileKnownToMatch()
 {
-    return m_file.size >= 0 && !m_loadFailure.Failed() && !path.empty() && RosterFile::Current(path) == m_file;
+    return m_file.size >= 0 && !m_loadFailure.Failed() && RosterFile::Current(Place().Roster()) == m_file;
 }
 
 // After a failed write, sync or close, the file can no longer be trusted to hold
@@ -136,8 +149,7 @@ void CStudentStore::ForgetFile()
 int CStudentStore::Save(bool bReload)
 {
     m_saveFailure = {};
-    const std::string path = DataFilePath();
-    if (!CanReplaceFile(path) || !RosterFile::Replace(path, m_records, m_file, m_saveFailure)) {
+    if (!CanReplaceFile() || !RosterFile::Replace(m_place.Roster(), m_records, m_file, m_saveFailure)) {
         ForgetFile();
         // The records in memory changed; positions in stale indexes could name
         // records that no longer exist.
@@ -155,13 +167,12 @@ int CStudentStore::Save(bool bReload)
 
 int CStudentStore::SaveAppended(bool bReload)
 {
-    const std::string path = DataFilePath();
-    if (m_fileRecords <= m_records.size() && FileKnownToMatch(path)) {
+    if (m_fileRecords <= m_records.size() && FileKnownToMatch()) {
         m_saveFailure = {};
         const std::span<const StudentRecord> added(m_records.data() + m_fileRecords,
                                                    m_records.size() - m_fileRecords);
         Descriptor file;
-        if (RosterFile::Append(path, file, added, m_file, m_saveFailure)) {
+        if (RosterFile::Append(m_place.Roster(), file, added, m_file, m_saveFailure)) {
             m_fileRecords = m_records.size();
             const bool synced = RosterFile::Sync(file, m_saveFailure);
             if (!synced)
@@ -177,11 +188,10 @@ int CStudentStore::SaveAppended(bool bReload)
 
 int CStudentStore::SaveRecord(int position)
 {
-    const std::string path = DataFilePath();
     if (position >= 0 && static_cast<std::size_t>(position) < m_records.size() &&
-        m_fileRecords == m_records.size() && FileKnownToMatch(path)) {
+        m_fileRecords == m_records.size() && FileKnownToMatch()) {
         m_saveFailure = {};
-        if (RosterFile::WriteRecord(path, static_cast<std::size_t>(position),
+        if (RosterFile::WriteRecord(m_place.Roster(), static_cast<std::size_t>(position),
                                     m_records[static_cast<std::size_t>(position)], m_file, m_saveFailure))
             return static_cast<int>(m_records.size());
         ForgetFile();
@@ -250,10 +260,9 @@ bool CStudentStore::EraseLastRecords(std::size_t count)
     m_records.resize(m_records.size() - std::min(count, m_records.size()));
     UpdateIndexes([&](auto& index) { index.Truncated(); });
     // A file that holds all that stays, and perhaps more, only needs its end cut off.
-    const std::string path = DataFilePath();
-    if (m_fileRecords >= m_records.size() && FileKnownToMatch(path)) {
+    if (m_fileRecords >= m_records.size() && FileKnownToMatch()) {
         m_saveFailure = {};
-        if (RosterFile::Truncate(path, m_records.size(), m_file, m_saveFailure)) {
+        if (RosterFile::Truncate(m_place.Roster(), m_records.size(), m_file, m_saveFailure)) {
             m_fileRecords = m_records.size();
             return true;
         }

@@ -4,9 +4,11 @@
 #include "PositionList.h"
 #include "RecordArray.h"
 #include "RosterFile.h"
+#include "RosterPlace.h"
 #include "StoreFailure.h"
 #include "StudentRecord.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,12 +73,14 @@ public:
 
     // The data file as the system names it.
     std::string DataFilePath() const;
+    // Where the data file really lives and whether this run may touch it, found once for
+    // the file's path (see LocateRoster): every later read and save goes to the folder
+    // found then, whatever happens to the folders on its path meanwhile. A file this run
+    // must not touch is treated as one that could not be read, for the reason given.
+    const RosterPlace& Place();
     // Set when the file exists but could not be read: while it stands, no Save
     // replaces the file, so a roster we could not read is never destroyed.
     const StoreFailure& LoadFailure() const { return m_loadFailure; }
-    // For a file this run must not touch: it is treated as one that could not be read,
-    // for the reason given, and no Save replaces it.
-    void LeaveFileAlone(StoreFailure why);
     // Why the last Save failed; empty after one that succeeded.
     const StoreFailure& SaveFailure() const { return m_saveFailure; }
     // Whether the records in memory hold a change the file lacks: each save brings the
@@ -95,14 +99,17 @@ public:
     TextIndex m_countryIndex{m_records, {&StudentRecord::szCountry}};
 
 private:
-    bool CanReplaceFile(const std::string& path);
-    bool FileKnownToMatch(const std::string& path) const;
+    bool CanReplaceFile();
+    bool FileKnownToMatch();
     void ForgetFile();
     void ClearIndexes();
     // Applies change to each of the five indexes.
     template <class Change> void UpdateIndexes(Change change);
     // False while the indexes lack records that m_records holds (a build ran out of memory).
     bool m_indexesComplete = true;
+
+    RosterPlace m_place;
+    std::optional<std::string> m_placeOf; // the path m_place was found for
 
     StoreFailure m_loadFailure;
     StoreFailure m_saveFailure;

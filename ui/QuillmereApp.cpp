@@ -4,7 +4,6 @@
 #include "ProgramResources.h"
 #include "QuillmereDlg.h"
 
-#include "RosterPlace.h"
 #include "StudentStore.h"
 
 #include "platform/RunningCopy.h"
@@ -41,13 +40,13 @@ BOOL CQuillmereApp::InitInstance()
 
     // Held until the window has closed: two copies would overwrite each other's saves.
     // The roster is read only under the lock, so that no copy works from a stale one.
-    const RosterPlace place = LocateRoster(g_store.DataFilePath());
+    // An unsafe place is told by the window, as any roster that could not be read; without a
+    // data folder there is nothing to lock, and a save tells why; what is not a regular file
+    // gets no lock beside it, and its load tells.
+    const RosterPlace& place = g_store.Place();
     std::optional<InstanceLock> lock;
     std::optional<qm::RunningCopyListener> listener;
-    if (!place.unsafe.empty()) {
-        // The window tells why, as for any roster that could not be read.
-        g_store.LeaveFileAlone({"use the roster", place.unsafe});
-    } else if (!place.file.empty()) { // else there is no data folder to lock; a save tells why
+    if (place.unsafe.empty() && !place.lockFile.empty()) {
         lock.emplace(place.lockFile, place.file);
         const std::string socketPath = place.file + ".socket";
         if (lock->HeldElsewhere()) {
@@ -64,8 +63,7 @@ BOOL CQuillmereApp::InitInstance()
             listener.emplace(socketPath);
         }
     }
-    if (place.unsafe.empty())
-        g_store.Load();
+    g_store.Load();
 
     CQuillmereDlg dlg;
     m_pMainWnd = &dlg;

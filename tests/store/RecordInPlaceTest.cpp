@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -46,7 +47,9 @@ protected:
     void WriteJournal(const EditJournal::Entry& entry) const
     {
         StoreFailure failure;
-        ASSERT_TRUE(EditJournal::Write(JournalPath(), entry, failure)) << failure.reason;
+        const Descriptor folder(open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(EditJournal::Write(folder.get(), EditJournal::NameFor("students.bin"), entry, failure))
+            << failure.reason;
     }
 };
 

@@ -87,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                       return dir / "data/students.bin";
                   },
                   "real/roster.bin"},
+        PlaceCase{"UnderAStickyFolderOpenToAll",
+                  [](const fs::path& dir) {
+                      MakeFolder(dir / "tmp", 01777);
+                      return dir / "tmp/quillmere/students.bin";
+                  },
+                  "tmp/quillmere/students.bin"},
         PlaceCase{"DanglingLinkIntoAMissingFolder",
                   [](const fs::path& dir) {
                       MakeFolder(dir / "data", 0700);
@@ -171,6 +177,29 @@ INSTANTIATE_TEST_SUITE_P(
                        return dir / "data/students.bin";
                    },
                    "can be changed by other users"},
+        UnsafeCase{"FolderAboveOpenToAll",
+                   [](const fs::path& dir, fs::path& where) {
+                       where = dir / "share";
+                       MakeFolder(where / "quillmere", 0700);
+                       ::chmod(where.c_str(), 0777);
+                       return where / "quillmere/students.bin";
+                   },
+                   "can be changed by other users (its mode is 0777)"},
+        UnsafeCase{"FolderAboveOfAnotherUser",
+                   [](const fs::path& dir, fs::path& where) {
+                       where = dir / "share";
+                       MakeFolder(where / "quillmere", 0700);
+                       return ::chown(where.c_str(), kNobody, kNobody) == 0 ? where / "quillmere/students.bin"
+                                                                           : fs::path();
+                   },
+                   "belongs to another user"},
+        UnsafeCase{"MissingFolderInAFolderOpenToAll",
+                   [](const fs::path& dir, fs::path& where) {
+                       where = dir / "share";
+                       MakeFolder(where, 0777);
+                       return where / "quillmere/students.bin";
+                   },
+                   "can be changed by other users (its mode is 0777)"},
         UnsafeCase{"DataFolderOfAnotherUser",
                    [](const fs::path& dir, fs::path& where) {
                        where = dir / "drop/quillmere";
@@ -208,6 +237,24 @@ TEST_F(RosterPlaceEdgeTest, NothingIsMadeBeyondAnUnsafeFolder)
     fs::create_symlink(m_dir / "new/roster.bin", m_dir / "data/students.bin");
     EXPECT_NE(LocateRoster(m_dir / "data/students.bin").unsafe, "");
     EXPECT_FALSE(fs::exists(m_dir / "new"));
+    EXPECT_NE(LocateRoster(m_dir / "data/quillmere/students.bin").unsafe, "");
+    EXPECT_FALSE(fs::exists(m_dir / "data/quillmere"));
+}
+
+// A lock beside a device would be made in a folder that is not the program's (as root,
+// /dev/zero.lock); the running copy's socket lies beside the lock.
+TEST_F(RosterFixture, NoLockBesideWhatIsNotARegularFile)
+{
+    ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(m_dir / "folder");
+    fs::create_symlink("/dev/zero", m_dir / "zero");
+    for (const char* name : {"fifo", "folder", "zero"}) {
+        SCOPED_TRACE(name);
+        const RosterPlace place = LocateRoster(m_dir / name);
+        EXPECT_EQ(place.unsafe, "");
+        EXPECT_EQ(place.lockFile, "");
+    }
+    EXPECT_EQ(LocateRoster(m_dir / "zero").file, "/dev/zero");
 }
 
 TEST_F(RosterPlaceEdgeTest, NoPathIsNoPlace)

@@ -168,8 +168,8 @@ TEST_F(SaveTest, UnreadableRosterIsNeverOverwritten)
 {
     WriteFile(Bytes(kThree));
     const std::string before = ReadFile();
-    ASSERT_EQ(chmod(m_dir.c_str(), 0777), 0);     // anyone could replace the file...
-    ASSERT_EQ(chmod(m_path.c_str(), 0222), 0);    // ...but only its owner may read it
+    ASSERT_EQ(chmod(m_dir.c_str(), 0711), 0);     // anyone may reach the file...
+    ASSERT_EQ(chmod(m_path.c_str(), 0222), 0);    // ...but no one may read it
     EXPECT_EXIT(
         {
             if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
