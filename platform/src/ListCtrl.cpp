@@ -31,7 +31,9 @@ public:
 };
 }  // namespace
 
-ListView::ListView(QWidget* parent, int id) : QTableView(parent), m_model(new ListModel(this)), m_id(id) {
+ListView::ListView(QWidget* parent, int id)
+    : QTableView(parent), m_model(new ListModel([this](int row, int col, std::string& buffer) { return cellText(row, col, buffer); }, this)),
+      m_id(id) {
     setModel(m_model);
     setItemDelegate(new RowFocusDelegate(this));
     setShowGrid(false);
@@ -116,25 +118,22 @@ QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     }
 }
 
-void ListView::setOwnerData() {
-    m_model->setOwnerData([this](int row, int col, std::string& buffer) -> std::string_view {
-        char text[264] = {};
-        NMLVDISPINFOA info;
-        info.hdr.hwndFrom = this;
-        info.hdr.idFrom = static_cast<UINT_PTR>(m_id);
-        info.hdr.code = LVN_GETDISPINFOA;
-        info.item.mask = LVIF_TEXT;
-        info.item.iItem = row;
-        info.item.iSubItem = col;
-        info.item.pszText = text;
-        info.item.cchTextMax = static_cast<int>(sizeof text);
-        detail::NotifyOwner(this, WM_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&info));
-        if (!info.item.pszText) return {};
-        const std::size_t n = info.item.pszText == text ? strnlen(text, sizeof text - 1)
-                                                        : std::strlen(info.item.pszText);
-        buffer.assign(info.item.pszText, n);
-        return buffer;
-    });
+std::string_view ListView::cellText(int row, int col, std::string& buffer) {
+    char text[264] = {};
+    NMLVDISPINFOA info;
+    info.hdr.hwndFrom = this;
+    info.hdr.idFrom = static_cast<UINT_PTR>(m_id);
+    info.hdr.code = LVN_GETDISPINFOA;
+    info.item.mask = LVIF_TEXT;
+    info.item.iItem = row;
+    info.item.iSubItem = col;
+    info.item.pszText = text;
+    info.item.cchTextMax = static_cast<int>(sizeof text);
+    detail::NotifyOwner(this, WM_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&info));
+    if (!info.item.pszText) return {};
+    const std::size_t n = info.item.pszText == text ? strnlen(text, sizeof text - 1) : std::strlen(info.item.pszText);
+    buffer.assign(info.item.pszText, n);
+    return buffer;
 }
 
 void ListView::notify(UINT code, int item, int subItem, QPoint pos) {
@@ -194,7 +193,6 @@ bool ListView::eventFilter(QObject* o, QEvent* e) {
 namespace {
 QWidget* BuildList(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
     auto* lv = new qm::ListView(window, c.id);
-    if (c.style & LVS_OWNERDATA) lv->setOwnerData();
     // a list shows no text of its own: its text is the name a screen reader gives it
     if (!c.text.empty()) lv->setAccessibleName(qm::BytesToDisplay(c.text));
     lv->setFrameShape((c.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
@@ -246,27 +244,11 @@ BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
     return TRUE;
 }
 
-int CListCtrl::GetColumnWidth(int nCol) const {
-    auto* v = View();
-    return v ? v->header()->sectionSize(nCol) : 0;
-}
-
 BOOL CListCtrl::DeleteAllItems() {
     auto* m = Model();
     if (!m) return FALSE;
-    m->deleteAll();
+    m->setItemCount(0);
     return TRUE;
-}
-
-int CListCtrl::InsertItem(int nItem, LPCTSTR text) {
-    auto* m = Model();
-    if (!m) return -1;
-    return m->insertRow(nItem, text ? text : "");
-}
-
-BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR text) {
-    auto* m = Model();
-    return m && m->setText(nItem, nSubItem, text ? text : "");
 }
 
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
@@ -281,7 +263,7 @@ int CListCtrl::GetItemCount() const {
 
 BOOL CListCtrl::SetItemCount(int nItems) {
     auto* m = Model();
-    if (!m || !m->ownerData()) return FALSE;
+    if (!m) return FALSE;
     m->setItemCount(nItems);
     return TRUE;
 }

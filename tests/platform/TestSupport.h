@@ -41,7 +41,7 @@ inline qm::DialogTemplate TinyTemplate() {
         {1002, K::Edit, "", 50, 44, 60, 14, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
         {IDC_STATIC, K::Static, "R&D", 120, 10, 40, 8, SS_NOPREFIX | WS_GROUP},
         {1010, K::ComboDropDownList, "", 120, 26, 80, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {1020, K::ListViewReport, "", 10, 62, 220, 60, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {1020, K::ListViewReport, "", 10, 62, 220, 60, LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA | WS_BORDER | WS_TABSTOP},
         {IDC_STATIC, K::Icon, "", 210, 6, 20, 20, 0, kIconId},
     };
     return t;

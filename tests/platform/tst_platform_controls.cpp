@@ -14,6 +14,10 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 using namespace testsupport;
 
 namespace {
@@ -24,6 +28,8 @@ public:
     CListCtrl m_list;
     CComboBox m_combo;
     CString m_str;
+    // What the list's rows show, a row's cells in column order; nothing beyond them.
+    std::vector<std::vector<std::string>> cells;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override {
@@ -31,7 +37,19 @@ protected:
         DDX_Control(pDX, 1010, m_combo);
         DDX_CBString(pDX, 1010, m_str);
     }
+    void OnGetdispinfo(NMHDR* p, LRESULT* r) {
+        auto& item = reinterpret_cast<NMLVDISPINFOA*>(p)->item;
+        const auto row = static_cast<std::size_t>(item.iItem), col = static_cast<std::size_t>(item.iSubItem);
+        const std::string text = row < cells.size() && col < cells[row].size() ? cells[row][col] : "";
+        std::snprintf(item.pszText, static_cast<std::size_t>(item.cchTextMax), "%s", text.c_str());
+        *r = 0;
+    }
+    DECLARE_MESSAGE_MAP()
 };
+
+BEGIN_MESSAGE_MAP(Dlg, CDialog)
+    ON_NOTIFY(LVN_GETDISPINFOA, 1020, &Dlg::OnGetdispinfo)
+END_MESSAGE_MAP()
 
 QLineEdit* Edit(CDialog& d, int id) { return qobject_cast<QLineEdit*>(d.ControlWidget(id)); }
 
@@ -72,7 +90,8 @@ private slots:
         QCOMPARE(edit->GetWindowText(), CString("Zo\xC3\xAB"));
         // list cells and combo items keep their bytes
         dlg.m_list.InsertColumn(0, "Name");
-        dlg.m_list.InsertItem(0, cp1252.c_str());
+        dlg.cells = {{cp1252}};
+        dlg.m_list.SetItemCount(1);
         QCOMPARE(dlg.m_list.GetItemText(0, 0).Bytes(), cp1252);
         QCoreApplication::processEvents();
         QCOMPARE(dlg.m_list.Model()->data(dlg.m_list.Model()->index(0, 0), Qt::DisplayRole).toString(),
@@ -132,7 +151,7 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void listStoreAndPublication() {
+    void listPublicationAndSelection() {
         Dlg dlg;
         QVERIFY(Open(dlg));
         CListCtrl& list = dlg.m_list;
@@ -144,23 +163,18 @@ private slots:
             QCOMPARE(list.InsertColumn(c, heads[c], LVCFMT_LEFT, -1, -1), c);
             list.SetColumnWidth(c, widths[c]);
         }
-        for (int c = 0; c < 6; ++c) QCOMPARE(list.GetColumnWidth(c), widths[c]);
+        for (int c = 0; c < 6; ++c) QCOMPARE(list.View()->header()->sectionSize(c), widths[c]);
         QCOMPARE(list.Model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Country"));
         QSignalSpy resets(list.Model(), &QAbstractItemModel::modelReset);
         auto fill = [&](int n) {
+            dlg.cells.clear();
+            for (int i = 0; i < n; ++i)
+                dlg.cells.push_back({qm::FormatInt(i + 1), "name" + std::to_string(i), qm::FormatInt(20 + i), "City", "", "3.50"});
             list.DeleteAllItems();
-            for (int i = 0; i < n; ++i) {
-                const std::string no = qm::FormatInt(i + 1);
-                list.InsertItem(i, no.c_str());
-                list.SetItemText(i, 1, ("name" + std::to_string(i)).c_str());
-                list.SetItemText(i, 2, qm::FormatInt(20 + i).c_str());
-                list.SetItemText(i, 3, "City");
-                list.SetItemText(i, 4, "");
-                list.SetItemText(i, 5, "3.50");
-            }
+            list.SetItemCount(n);
         };
         fill(5);
-        QCOMPARE(list.GetItemCount(), 5);  // the store answers at once
+        QCOMPARE(list.GetItemCount(), 5);  // the list answers at once
         QCOMPARE(resets.count(), 0);       // the view hears of it later, in one reset
         QCOMPARE(list.View()->model()->rowCount(), 0);
         QCoreApplication::processEvents();
@@ -170,28 +184,15 @@ private slots:
         QCOMPARE(list.GetItemText(3, 5), CString("3.50"));
         QCOMPARE(list.GetItemText(3, 4), CString(""));
         QCOMPARE(list.GetItemText(9, 0), CString(""));
-        QVERIFY(!list.SetItemText(0, 6, "x"));
-        // overwrite a cell of a row in the middle, and of the last row
-        QVERIFY(list.SetItemText(1, 1, "a much longer name than before"));
-        QVERIFY(list.SetItemText(4, 0, "5!"));
-        QCOMPARE(list.GetItemText(1, 1), CString("a much longer name than before"));
-        QCOMPARE(list.GetItemText(1, 2), CString("21"));
-        QCOMPARE(list.GetItemText(4, 0), CString("5!"));
-        QCOMPARE(list.GetItemText(4, 1), CString("name4"));
-        // insert in the middle
-        QCOMPARE(list.InsertItem(2, "new"), 2);
-        QCOMPARE(list.GetItemText(2, 0), CString("new"));
-        QCOMPARE(list.GetItemText(2, 1), CString(""));
-        QCOMPARE(list.GetItemText(3, 1), CString("name2"));
-        QCOMPARE(list.InsertItem(99, "end"), 6);
         // selection and GetNextItem
         QVERIFY(list.SetItemState(3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
         QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), 3);
         QCOMPARE(list.GetNextItem(3, LVNI_SELECTED), -1);
         QCOMPARE(list.GetNextItem(-1, LVNI_ALL), 0);
-        QVERIFY(list.SetItemState(5, LVIS_SELECTED, LVIS_SELECTED));  // single selection
-        QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), 5);
+        QVERIFY(list.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED));  // single selection
+        QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), 4);
         QCOMPARE(list.View()->selectionModel()->selectedRows().size(), 1);
+        QVERIFY(!list.SetItemState(5, LVIS_SELECTED, LVIS_SELECTED));  // no such row
         // delete all: no rows, no selection (also before the event loop ran)
         resets.clear();
         fill(3);

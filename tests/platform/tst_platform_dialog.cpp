@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <cstdio>
+
 using namespace testsupport;
 
 namespace {
@@ -86,6 +88,13 @@ protected:
         }
     }
     HCURSOR OnQueryDragIcon() { return m_hIcon; }
+    // The list's texts: the row's number, then "name".
+    void OnGetdispinfo(NMHDR* p, LRESULT* r) {
+        auto& item = reinterpret_cast<NMLVDISPINFOA*>(p)->item;
+        const std::string text = item.iSubItem == 0 ? qm::FormatInt(item.iItem + 1) : "name";
+        std::snprintf(item.pszText, static_cast<std::size_t>(item.cchTextMax), "%s", text.c_str());
+        *r = 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -98,6 +107,7 @@ BEGIN_MESSAGE_MAP(TinyDlg, CDialog)
     ON_CBN_SELCHANGE(1010, &TinyDlg::OnSelChange)
     ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &TinyDlg::OnHdrDblClk)
     ON_NOTIFY(NM_DBLCLK, 1020, &TinyDlg::OnDblClk)
+    ON_NOTIFY(LVN_GETDISPINFOA, 1020, &TinyDlg::OnGetdispinfo)
 END_MESSAGE_MAP()
 
 // A derived class: its own entry for IDCANCEL wins over CDialog's; the base's entries still work.
@@ -459,11 +469,7 @@ private slots:
         QVERIFY(list.SetColumnWidth(0, 50));
         QCOMPARE(list.InsertColumn(1, "Name"), 1);
         QVERIFY(list.SetColumnWidth(1, 80));
-        for (int i = 0; i < 3; ++i) {
-            const std::string no = qm::FormatInt(i + 1);
-            QCOMPARE(list.InsertItem(i, no.c_str()), i);
-            list.SetItemText(i, 1, "name");
-        }
+        QVERIFY(list.SetItemCount(3));
         auto* view = list.View();
         QCoreApplication::processEvents();
         QCOMPARE(view->model()->rowCount(), 3);
@@ -495,14 +501,14 @@ private slots:
         QCOMPARE(dlg.lastHdr.hdr.idFrom, UINT_PTR(0));
         QCOMPARE(dlg.lastHdr.iItem, 1);
         QCOMPARE(dlg.dblCount, 2);
-        QCOMPARE(list.GetColumnWidth(0), 50);
-        QCOMPARE(list.GetColumnWidth(1), 80);
+        QCOMPARE(h->sectionSize(0), 50);
+        QCOMPARE(h->sectionSize(1), 80);
         QCOMPARE(list.GetItemText(0, 0), CString("1"));
         // a divider: neither a heading double click nor a resize to contents
         const QPoint onDivider(h->sectionViewportPosition(1) + h->sectionSize(1) - 1, h->height() / 2);
         QTest::mouseDClick(h->viewport(), Qt::LeftButton, {}, onDivider);
         QCOMPARE(dlg.hdrCount, 1);
-        QCOMPARE(list.GetColumnWidth(1), 80);
+        QCOMPARE(h->sectionSize(1), 80);
         dlg.EndDialog(IDCANCEL);
     }
 

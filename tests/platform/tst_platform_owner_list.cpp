@@ -1,5 +1,5 @@
-// The list in owner-data mode: it holds only a row count, asks its dialog for each cell it
-// shows or is asked for, and behaves to its model's users as any Qt model must.
+// The list holds only a row count, asks its dialog for each cell it shows or is asked for,
+// and behaves to its model's users as any Qt model must.
 #include "TestSupport.h"
 
 #include "platform/ListModel.h"
@@ -12,18 +12,10 @@ using namespace testsupport;
 
 namespace {
 
-qm::DialogTemplate OwnerTemplate() {
-    qm::DialogTemplate t = TinyTemplate();
-    t.id = kTemplateId + 1;
-    for (auto& c : t.controls)
-        if (c.id == 1020) c.style |= LVS_OWNERDATA;
-    return t;
-}
-
 // Cell texts the dialog makes up: "r<row>c<col>", or its own long text for column 2.
 class OwnerDlg : public CDialog {
 public:
-    OwnerDlg() : CDialog(OwnerTemplate()) {}
+    OwnerDlg() : CDialog(kTemplateId) {}
     CListCtrl m_list;
     int asked = 0;
     std::string longText = std::string(300, 'y');
@@ -78,10 +70,9 @@ private slots:
         QCOMPARE(list.GetItemText(70'000, 1), CString("r70000c1"));
         QCOMPARE(list.View()->model()->data(list.Model()->index(5, 0)).toString(), QStringLiteral("r5c0"));
         QCOMPARE(list.GetItemText(3, 2).GetLength(), 300);  // the dialog's own text, whole
+        const int askedBefore = dlg.asked;
         QCOMPARE(list.GetItemText(100'000, 0), CString());  // no such row: nothing asked
-        // the list keeps no texts: it cannot be given one
-        QVERIFY(!list.SetItemText(1, 1, "x"));
-        QCOMPARE(list.GetItemText(1, 1), CString("r1c1"));
+        QCOMPARE(dlg.asked, askedBefore);
 
         // a new count is a new list: nothing selected
         QVERIFY(list.SetItemState(4, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
@@ -89,30 +80,11 @@ private slots:
         QCOMPARE(list.SendMessage(LVM_SETITEMCOUNT, 10), LRESULT(TRUE));
         QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), -1);
         QCOMPARE(list.GetItemCount(), 10);
-        QCOMPARE(list.InsertItem(10, "ignored"), 10);  // one more row, whose text the dialog gives
-        QCOMPARE(list.GetItemText(10, 0), CString("r10c0"));
+        QCOMPARE(list.GetItemText(9, 0), CString("r9c0"));
         QVERIFY(list.DeleteAllItems());
         QCOMPARE(list.GetItemCount(), 0);
         dlg.EndDialog(IDCANCEL);
     }
-
-    void aListThatKeepsItsTextsHasNoCount() {
-        Dlg dlg;
-        QVERIFY(Open(dlg));
-        QVERIFY(!dlg.m_list.SetItemCount(5));
-        QCOMPARE(dlg.m_list.GetItemCount(), 0);
-        dlg.EndDialog(IDCANCEL);
-    }
-
-private:
-    class Dlg : public CDialog {
-    public:
-        Dlg() : CDialog(kTemplateId) {}
-        CListCtrl m_list;
-
-    protected:
-        void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 1020, m_list); }
-    };
 };
 
 QTEST_MAIN(TestOwnerList)

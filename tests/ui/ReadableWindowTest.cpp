@@ -122,7 +122,7 @@ private slots:
         QHeaderView* header = dlg.m_listStudents.View()->header();
         for (int col = 0; col < 6; ++col) {
             const int expected = pointSize == 8 ? widths[col] : (widths[col] * u.baseX + 3) / 7;
-            QCOMPARE(dlg.m_listStudents.GetColumnWidth(col), expected);
+            QCOMPARE(header->sectionSize(col), expected);
             // every heading fits its column, at either size
             const QString heading = header->model()->headerData(col, Qt::Horizontal).toString();
             const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -130,7 +130,7 @@ private slots:
                      qPrintable(heading));
         }
         if (pointSize > 8)
-            QVERIFY(dlg.m_listStudents.GetColumnWidth(3) > widths[3]);
+            QVERIFY(header->sectionSize(3) > widths[3]);
         dlg.EndDialog(IDCANCEL);
     }
 

@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(model->columnCount(), 6);
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), headings[i]);
-            QCOMPARE(dlg.m_listStudents.GetColumnWidth(i), widths[i]);
+            QCOMPARE(dlg.m_listStudents.View()->header()->sectionSize(i), widths[i]);
         }
         dlg.EndDialog(IDCANCEL);
     }

@@ -1,9 +1,9 @@
-// CListCtrl: a report-view list over a compact row store (ListModel.h) in a table view with
-// one fixed row height, so that no row is laid out before it is shown: single selection of
-// whole rows, no sorting, no editing. A double click anywhere in the rows area sends
-// WM_NOTIFY/NM_DBLCLK from the list's id; a double click on a column heading sends
-// WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0. With LVS_OWNERDATA the list holds only its
-// row count (SetItemCount) and asks its dialog for a cell's text with
+// CListCtrl: a report-view list (ListModel.h) in a table view with one fixed row height, so
+// that no row is laid out before it is shown: single selection of whole rows, no sorting, no
+// editing. A double click anywhere in the rows area sends WM_NOTIFY/NM_DBLCLK from the list's
+// id; a double click on a column heading sends WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0.
+// Every list is an owner-data list (LVS_OWNERDATA, the one kind the program has): it holds
+// only its row count (SetItemCount) and asks its dialog for a cell's text with
 // WM_NOTIFY/LVN_GETDISPINFOA whenever it needs it. It understands LVM_GETNEXTITEM and
 // LVM_SETITEMCOUNT.
 #pragma once
@@ -11,6 +11,9 @@
 #include "platform/Wnd.h"
 
 #include <QTableView>
+
+#include <string>
+#include <string_view>
 
 namespace qm {
 class ListModel;
@@ -22,8 +25,6 @@ public:
     ListView(QWidget* parent, int id);
     ListModel* listModel() const { return m_model; }
     QHeaderView* header() const { return horizontalHeader(); }
-    // Cells from now on come from the dialog (LVN_GETDISPINFOA).
-    void setOwnerData();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -34,6 +35,8 @@ protected:
 
 private:
     void notify(UINT code, int item, int subItem, QPoint pos);
+    // The dialog's text for a cell (LVN_GETDISPINFOA).
+    std::string_view cellText(int row, int col, std::string& buffer);
     void updateRowHeight();
     ListModel* m_model;
     int m_id;
@@ -47,13 +50,10 @@ public:
     int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT,
                      int nWidth = -1, int nSubItem = -1);
     BOOL SetColumnWidth(int nCol, int cx);  // pixels
-    int GetColumnWidth(int nCol) const;
     BOOL DeleteAllItems();
-    int InsertItem(int nItem, LPCTSTR lpszItem);  // the new item's index, or -1
-    BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
     CString GetItemText(int nItem, int nSubItem) const;
     int GetItemCount() const;
-    BOOL SetItemCount(int nItems);  // an owner-data list: rows 0 .. nItems-1, no selection
+    BOOL SetItemCount(int nItems);  // rows 0 .. nItems-1, no selection
     int GetNextItem(int nItem, int nFlags) const;  // LVNI_ALL, LVNI_SELECTED, LVNI_FOCUSED
     // LVIS_SELECTED / LVIS_FOCUSED in nMask: select (or deselect) and focus the row.
     BOOL SetItemState(int nItem, UINT nState, UINT nMask);
