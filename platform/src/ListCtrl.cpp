@@ -68,6 +68,7 @@ ListView::ListView(QWidget* parent, int id)
     disconnect(rows, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
     h->viewport()->installEventFilter(this);
     h->installEventFilter(this);
+    connect(h, &QHeaderView::sectionClicked, this, [this](int section) { notify(LVN_COLUMNCLICK, -1, section, {}); });
 }
 
 // Every row as high as the first would be: the view then finds a row by arithmetic and
@@ -145,6 +146,15 @@ void ListView::notify(UINT code, int item, int subItem, QPoint pos) {
         nm.iItem = item;
         nm.iButton = 0;
         detail::NotifyOwner(this, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
+        return;
+    }
+    if (code == LVN_COLUMNCLICK) {
+        NMLISTVIEW nm;
+        nm.hdr.hwndFrom = this;
+        nm.hdr.idFrom = static_cast<UINT_PTR>(m_id);
+        nm.hdr.code = code;
+        nm.iSubItem = subItem;
+        detail::NotifyOwner(this, WM_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&nm));
         return;
     }
     NMITEMACTIVATE nm;
@@ -309,6 +319,37 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
     if ((nMask & LVIS_FOCUSED) && (nState & LVIS_FOCUSED))
         sm->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
     return TRUE;
+}
+
+BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK) {
+    auto* v = View();
+    if (!v) return FALSE;
+    qm::ListModel* m = v->listModel();
+    m->publish();
+    if (nItem < 0 || nItem >= m->rows()) return FALSE;
+    const QModelIndex idx = m->index(nItem, 0);
+    if (bPartialOK && v->viewport()->rect().intersects(v->visualRect(idx))) return TRUE;
+    v->scrollTo(idx, QAbstractItemView::EnsureVisible);
+    return TRUE;
+}
+
+void CListCtrl::SetSortIndicator(int nCol, bool bAscending) {
+    auto* v = View();
+    if (!v) return;
+    QHeaderView* h = v->header();
+    qm::ListModel* m = v->listModel();
+    if (nCol < 0 || nCol >= m->columns()) {
+        m->setSortColumn(-1, true);
+        h->setSortIndicatorShown(false);
+        h->setSortIndicator(-1, Qt::AscendingOrder);
+        v->setAccessibleDescription({});
+        return;
+    }
+    m->setSortColumn(nCol, bAscending);
+    h->setSortIndicatorShown(true);
+    h->setSortIndicator(nCol, bAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    const QString heading = m->headerData(nCol, Qt::Horizontal, Qt::DisplayRole).toString();
+    v->setAccessibleDescription(QStringLiteral("Sorted by %1, %2").arg(heading, bAscending ? QStringLiteral("ascending") : QStringLiteral("descending")));
 }
 
 LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -67,6 +67,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
 QVariant ListModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || section < 0 || section >= columns()) return {};
     if (role == Qt::DisplayRole) return BytesToDisplay(m_headings[static_cast<size_t>(section)]);
+    if (role == Qt::AccessibleDescriptionRole && section == m_sortColumn)
+        return m_sortAscending ? QStringLiteral("sorted ascending") : QStringLiteral("sorted descending");
     if (role == Qt::TextAlignmentRole) {
         const int f = m_formats[static_cast<size_t>(section)];
         Qt::Alignment a = Qt::AlignVCenter;
@@ -74,6 +76,12 @@ QVariant ListModel::headerData(int section, Qt::Orientation o, int role) const {
         return QVariant::fromValue(a);
     }
     return {};
+}
+
+void ListModel::setSortColumn(int col, bool ascending) {
+    m_sortColumn = col;
+    m_sortAscending = ascending;
+    if (columns() > 0) emit headerDataChanged(Qt::Horizontal, 0, columns() - 1);
 }
 
 Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {

@@ -1,7 +1,9 @@
 // CListCtrl: a report-view list (ListModel.h) in a table view with one fixed row height, so
 // that no row is laid out before it is shown: single selection of whole rows, no sorting, no
 // editing. A double click anywhere in the rows area sends WM_NOTIFY/NM_DBLCLK from the list's
-// id; a double click on a column heading sends WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0.
+// id; a double click on a column heading sends WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0,
+// and a click on one WM_NOTIFY/LVN_COLUMNCLICK from the list's id (a double click is two
+// clicks, as in the desktop's tables).
 // Every list is an owner-data list (LVS_OWNERDATA, the one kind the program has): it holds
 // only its row count (SetItemCount) and asks its dialog for a cell's text with
 // WM_NOTIFY/LVN_GETDISPINFOA whenever it needs it. It understands LVM_GETNEXTITEM and
@@ -57,6 +59,11 @@ public:
     int GetNextItem(int nItem, int nFlags) const;  // LVNI_ALL, LVNI_SELECTED, LVNI_FOCUSED
     // LVIS_SELECTED / LVIS_FOCUSED in nMask: select (or deselect) and focus the row.
     BOOL SetItemState(int nItem, UINT nState, UINT nMask);
+    // Scrolls the row into view.
+    BOOL EnsureVisible(int nItem, BOOL bPartialOK);
+    // The heading of nCol shows that the rows are sorted by it, ascending or descending, and
+    // screen readers are told so; nCol -1: sorted by none.
+    void SetSortIndicator(int nCol, bool bAscending);
 
     qm::ListView* View() const;
     qm::ListModel* Model() const;

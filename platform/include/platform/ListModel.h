@@ -30,6 +30,9 @@ public:
     // publication
     void publish();
 
+    // The column the rows are sorted by (-1: none), which the heading's description tells.
+    void setSortColumn(int col, bool ascending);
+
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -43,6 +46,8 @@ private:
     mutable std::string m_cellBuffer;
     std::vector<std::string> m_headings;  // bytes
     std::vector<int> m_formats;
+    int m_sortColumn = -1;
+    bool m_sortAscending = true;
     int m_published = 0;                  // rows the view knows of
     bool m_dirtyRows = false;
     bool m_scheduled = false;

@@ -82,6 +82,8 @@ constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 constexpr UINT HDN_ITEMDBLCLICKA = static_cast<UINT>(-303);
 constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
 constexpr UINT LVN_GETDISPINFOA = LVN_FIRST - 50;
+constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
+constexpr UINT EN_CHANGE = 0x0300;
 
 // Window and control styles (the bits the templates use)
 constexpr DWORD WS_POPUP = 0x80000000;
@@ -168,6 +170,18 @@ struct NMITEMACTIVATE {
     int iItem = -1;
     int iSubItem = 0;
     POINT ptAction;
+};
+
+// LVN_COLUMNCLICK: iSubItem is the column whose heading was clicked.
+struct NMLISTVIEW {
+    NMHDR hdr;
+    int iItem = -1;
+    int iSubItem = 0;
+    UINT uNewState = 0;
+    UINT uOldState = 0;
+    UINT uChanged = 0;
+    POINT ptAction;
+    LPARAM lParam = 0;
 };
 
 struct NMHEADERA {

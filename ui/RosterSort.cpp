@@ -1,0 +1,355 @@
+#include "RosterSort.h"
+
+#include "KeyIndex.h"
+#include "StudentRecord.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// From here on a change is sorted in afresh rather than placed row by row.
+constexpr std::size_t kPlacedAtMost = 20'000;
+
+using TextMember = char (StudentRecord::*)[kTextFieldSize];
+
+TextMember TextOf(RosterSort::Column column)
+{
+    switch (column) {
+    case RosterSort::kName: return &StudentRecord::szName;
+    case RosterSort::kCity: return &StudentRecord::szCity;
+    case RosterSort::kCountry: return &StudentRecord::szCountry;
+    default: return nullptr;
+    }
+}
+
+uint64_t NumberOrder(RosterSort::Column column, const StudentRecord& record)
+{
+    return column == RosterSort::kAge ? AgeField::OrderOf(record.nAge) : GpaField::OrderOf(record.dGPA);
+}
+
+// Each rank's first position, and the positions by rank then position.
+void GroupByRank(const std::vector<uint32_t>& rank, std::size_t ranks, std::vector<int32_t>& holder,
+                 std::vector<int32_t>& order)
+{
+    std::vector<uint32_t> start(ranks + 1, 0);
+    for (const uint32_t r : rank)
+        ++start[r + 1];
+    for (std::size_t r = 0; r < ranks; ++r)
+        start[r + 1] += start[r];
+    order.resize(rank.size());
+    holder.assign(ranks, -1);
+    for (std::size_t p = 0; p < rank.size(); ++p) {
+        const uint32_t r = rank[p];
+        if (holder[r] < 0)
+            holder[r] = static_cast<int32_t>(p);
+        order[start[r]++] = static_cast<int32_t>(p);
+    }
+}
+
+}  // namespace
+
+RosterSort::RosterSort(const RecordArray& records) : m_records(records) {}
+
+RosterSort::~RosterSort() = default;
+
+void RosterSort::Click(int column)
+{
+    if (column <= kNo || column >= kColumns) {
+        m_column = kNo;
+        m_descending = false;
+        return;
+    }
+    m_descending = m_column == column && !m_descending;
+    m_column = column;
+}
+
+int RosterSort::Compare(Column column, int32_t a, int32_t b) const
+{
+    const StudentRecord& x = m_records[static_cast<std::size_t>(a)];
+    const StudentRecord& y = m_records[static_cast<std::size_t>(b)];
+    if (const TextMember text = TextOf(column))
+        return m_collation->Compare(FieldText(x.*text), FieldText(y.*text));
+    const uint64_t u = NumberOrder(column, x);
+    const uint64_t v = NumberOrder(column, y);
+    return u < v ? -1 : u > v ? 1 : 0;
+}
+
+RosterSort::Ranking RosterSort::Build(Column column)
+{
+    Ranking r;
+    const std::size_t n = m_records.size();
+    std::size_t ranks = 0;
+    if (const TextMember text = TextOf(column)) {
+        std::vector<std::string_view> texts;
+        texts.reserve(n);
+        for (const StudentRecord& record : m_records)
+            texts.push_back(FieldText(record.*text));
+        r.rank = m_collation->Ranks(texts);
+        for (const uint32_t rank : r.rank)
+            ranks = std::max<std::size_t>(ranks, rank + 1);
+    } else {
+        std::vector<std::pair<uint64_t, int32_t>> keyed(n);
+        for (std::size_t p = 0; p < n; ++p)
+            keyed[p] = {NumberOrder(column, m_records[p]), static_cast<int32_t>(p)};
+        std::sort(keyed.begin(), keyed.end());
+        r.rank.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0 && keyed[i].first != keyed[i - 1].first)
+                ++ranks;
+            r.rank[static_cast<std::size_t>(keyed[i].second)] = static_cast<uint32_t>(ranks);
+        }
+        if (n > 0)
+            ++ranks;
+    }
+    GroupByRank(r.rank, ranks, r.holder, r.order);
+    return r;
+}
+
+RosterSort::Ranking* RosterSort::Current()
+{
+    if (!Sorted())
+        return nullptr;
+    std::unique_ptr<Ranking>& slot = m_rankings[static_cast<std::size_t>(m_column)];
+    if (!slot) {
+        if (TextOf(static_cast<Column>(m_column)) && !m_collation)
+            m_collation = std::make_unique<qm::TextCollation>();
+        slot = std::make_unique<Ranking>(Build(static_cast<Column>(m_column)));
+    }
+    return slot.get();
+}
+
+PositionList RosterSort::Arrange(const PositionList* shown)
+{
+    Ranking* r = Current();
+    if (!r)
+        return shown ? *shown : PositionList{};
+    std::vector<uint64_t> marks;
+    if (shown) {
+        marks.assign(m_records.size() / 64 + 1, 0);
+        for (const int32_t p : *shown)
+            marks[static_cast<std::size_t>(p) / 64] |= uint64_t{1} << (static_cast<std::size_t>(p) % 64);
+    }
+    PositionList rows;
+    rows.reserve(shown ? shown->size() : r->order.size());
+    const auto take = [&](std::size_t from, std::size_t to) {
+        if (!shown) {
+            rows.insert(rows.end(), r->order.begin() + static_cast<std::ptrdiff_t>(from),
+                        r->order.begin() + static_cast<std::ptrdiff_t>(to));
+            return;
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            const auto p = static_cast<std::size_t>(r->order[i]);
+            if (marks[p / 64] >> (p % 64) & 1)
+                rows.push_back(r->order[i]);
+        }
+    };
+    if (!m_descending) {
+        take(0, r->order.size());
+        return rows;
+    }
+    // the groups from the last rank down, each in file order
+    for (std::size_t end = r->order.size(); end > 0;) {
+        const uint32_t rank = r->rank[static_cast<std::size_t>(r->order[end - 1])];
+        std::size_t begin = end - 1;
+        while (begin > 0 && r->rank[static_cast<std::size_t>(r->order[begin - 1])] == rank)
+            --begin;
+        take(begin, end);
+        end = begin;
+    }
+    return rows;
+}
+
+void RosterSort::Place(Ranking& r, std::vector<int32_t> positions) const
+{
+    const auto column = static_cast<Column>(m_column);
+    // where each new value stands among the ranks: (first rank not below it, equal to it)
+    struct Spot {
+        std::size_t rank;
+        int32_t position;
+    };
+    std::vector<Spot> fresh;
+    for (const int32_t p : positions) {
+        std::size_t lo = 0, hi = r.holder.size();
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (Compare(column, r.holder[mid], p) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < r.holder.size() && Compare(column, r.holder[lo], p) == 0)
+            r.rank[static_cast<std::size_t>(p)] = static_cast<uint32_t>(lo);
+        else
+            fresh.push_back({lo, p});
+    }
+    if (!fresh.empty()) {
+        std::sort(fresh.begin(), fresh.end(), [&](const Spot& a, const Spot& b) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            const int c = Compare(column, a.position, b.position);
+            return c != 0 ? c < 0 : a.position < b.position;
+        });
+        // the new values, each once, and how many of them come before each old rank
+        std::vector<uint32_t> before(r.holder.size() + 1, 0);
+        std::vector<int32_t> newHolders;
+        std::vector<std::size_t> newAt;
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            const bool same = i > 0 && fresh[i].rank == fresh[i - 1].rank &&
+                              Compare(column, fresh[i].position, fresh[i - 1].position) == 0;
+            if (!same) {
+                newHolders.push_back(fresh[i].position);
+                newAt.push_back(fresh[i].rank + newHolders.size() - 1);
+                ++before[fresh[i].rank];
+            }
+            r.rank[static_cast<std::size_t>(fresh[i].position)] = static_cast<uint32_t>(newAt.back());
+        }
+        for (std::size_t i = 1; i < before.size(); ++i)
+            before[i] += before[i - 1];
+        // an old rank moves up by the new values at or below its place
+        std::vector<uint8_t> isNew(r.rank.size(), 0);
+        for (const Spot& s : fresh)
+            isNew[static_cast<std::size_t>(s.position)] = 1;
+        for (std::size_t p = 0; p < r.rank.size(); ++p)
+            if (!isNew[p])
+                r.rank[p] += before[r.rank[p]];
+        std::vector<int32_t> holder(r.holder.size() + newHolders.size(), -1);
+        for (std::size_t old = 0; old < r.holder.size(); ++old)
+            holder[old + before[old]] = r.holder[old];
+        for (std::size_t i = 0; i < newHolders.size(); ++i)
+            holder[newAt[i]] = newHolders[i];
+        r.holder = std::move(holder);
+    }
+    const auto byRank = [&r](int32_t a, int32_t b) {
+        const uint32_t x = r.rank[static_cast<std::size_t>(a)], y = r.rank[static_cast<std::size_t>(b)];
+        return x != y ? x < y : a < b;
+    };
+    std::sort(positions.begin(), positions.end(), byRank);
+    const std::size_t middle = r.order.size();
+    r.order.insert(r.order.end(), positions.begin(), positions.end());
+    std::inplace_merge(r.order.begin(), r.order.begin() + static_cast<std::ptrdiff_t>(middle), r.order.end(), byRank);
+}
+
+void RosterSort::Unplace(Ranking& r, const std::vector<int32_t>& positions) const
+{
+    std::vector<uint8_t> gone(r.rank.size(), 0);
+    for (const int32_t p : positions)
+        gone[static_cast<std::size_t>(p)] = 1;
+    std::erase_if(r.order, [&gone](int32_t p) { return gone[static_cast<std::size_t>(p)] != 0; });
+    // a rank whose holder went is held by the first of its group that stays, or goes
+    std::vector<uint8_t> emptied(r.holder.size(), 0);
+    bool anyEmptied = false;
+    for (const int32_t p : positions) {
+        const uint32_t rank = r.rank[static_cast<std::size_t>(p)];
+        if (r.holder[rank] != p)
+            continue;
+        const auto at = std::lower_bound(r.order.begin(), r.order.end(), rank, [&r](int32_t q, uint32_t k) {
+            return r.rank[static_cast<std::size_t>(q)] < k;
+        });
+        if (at != r.order.end() && r.rank[static_cast<std::size_t>(*at)] == rank) {
+            r.holder[rank] = *at;
+        } else {
+            emptied[rank] = 1;
+            anyEmptied = true;
+        }
+    }
+    if (!anyEmptied)
+        return;
+    std::vector<uint32_t> renumbered(r.holder.size());
+    std::vector<int32_t> holder;
+    for (std::size_t rank = 0; rank < r.holder.size(); ++rank) {
+        renumbered[rank] = static_cast<uint32_t>(holder.size());
+        if (!emptied[rank])
+            holder.push_back(r.holder[rank]);
+    }
+    for (std::size_t p = 0; p < r.rank.size(); ++p)
+        if (!gone[p])
+            r.rank[p] = renumbered[r.rank[p]];
+    r.holder = std::move(holder);
+}
+
+void RosterSort::DropOthers()
+{
+    for (std::size_t c = 0; c < m_rankings.size(); ++c)
+        if (static_cast<int>(c) != m_column)
+            m_rankings[c].reset();
+}
+
+void RosterSort::Appended(std::size_t first)
+{
+    DropOthers();
+    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+    if (!r)
+        return;
+    const std::size_t n = m_records.size();
+    if (first != r->rank.size() || n < first || n - first > kPlacedAtMost) {
+        Changed();
+        return;
+    }
+    r->rank.resize(n);
+    std::vector<int32_t> added;
+    for (std::size_t p = first; p < n; ++p)
+        added.push_back(static_cast<int32_t>(p));
+    Place(*r, std::move(added));
+}
+
+void RosterSort::Replaced(int32_t position)
+{
+    DropOthers();
+    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+    if (!r)
+        return;
+    Unplace(*r, {position});
+    Place(*r, {position});
+}
+
+void RosterSort::Erased(int32_t position)
+{
+    DropOthers();
+    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+    if (!r)
+        return;
+    Unplace(*r, {position});
+    r->rank.erase(r->rank.begin() + position);
+    for (auto* list : {&r->order, &r->holder})
+        for (int32_t& p : *list)
+            p -= p > position ? 1 : 0;
+}
+
+void RosterSort::Inserted(int32_t position)
+{
+    DropOthers();
+    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+    if (!r)
+        return;
+    for (auto* list : {&r->order, &r->holder})
+        for (int32_t& p : *list)
+            p += p >= position ? 1 : 0;
+    r->rank.insert(r->rank.begin() + position, 0);
+    Place(*r, {position});
+}
+
+void RosterSort::Truncated()
+{
+    DropOthers();
+    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+    if (!r)
+        return;
+    const std::size_t n = m_records.size();
+    if (n > r->rank.size()) {
+        Changed();
+        return;
+    }
+    std::vector<int32_t> gone;
+    for (std::size_t p = n; p < r->rank.size(); ++p)
+        gone.push_back(static_cast<int32_t>(p));
+    Unplace(*r, gone);
+    r->rank.resize(n);
+}
+
+void RosterSort::Changed()
+{
+    for (auto& ranking : m_rankings)
+        ranking.reset();
+}

@@ -1,0 +1,67 @@
+// The order the list shows the students in: the file's, or one column's, ascending or
+// descending, equal values in file order. Texts sort as the user's locale sorts them, ages and
+// GPAs as numbers. A column's order, once worked out, is kept and brought up to date with each
+// change the commands make, so a repeat or a reverse sorts nothing and an Add or an Edit
+// places its row.
+#pragma once
+
+#include "platform/Collation.h"
+
+#include "PositionList.h"
+#include "RecordArray.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class RosterSort {
+public:
+    // The list's columns: the "No" column is the file's order.
+    enum Column { kNo, kName, kAge, kCity, kCountry, kGpa, kColumns };
+
+    explicit RosterSort(const RecordArray& records);
+    ~RosterSort();
+
+    bool Sorted() const { return m_column != kNo; }
+    int SortColumn() const { return m_column; }
+    bool Descending() const { return m_descending; }
+    // A click on a column's heading: the file's order for No; otherwise that column,
+    // ascending, and reversed by each further click.
+    void Click(int column);
+
+    // The rows in the order: every record (shown null) or the positions shown (ascending).
+    PositionList Arrange(const PositionList* shown);
+
+    // What a command did to the records, told after it did it.
+    void Appended(std::size_t first);
+    void Replaced(int32_t position);
+    void Erased(int32_t position);
+    void Inserted(int32_t position);
+    void Truncated();  // the records from the new end on were taken away
+    void Changed();    // anything else: the order is worked out again when next needed
+
+private:
+    struct Ranking {
+        std::vector<uint32_t> rank;    // by position; equal values, equal ranks, from 0 on
+        std::vector<int32_t> holder;   // by rank: a position that holds it
+        std::vector<int32_t> order;    // the positions by rank, then position
+    };
+
+    Ranking* Current();
+    Ranking Build(Column column);
+    int Compare(Column column, int32_t a, int32_t b) const;
+    // Gives positions (held in rank, but in no rank's group yet) their ranks and places in the order.
+    void Place(Ranking& r, std::vector<int32_t> positions) const;
+    // Takes the positions out of the order; ranks only they held go.
+    void Unplace(Ranking& r, const std::vector<int32_t>& positions) const;
+    // The rankings of columns not shown are dropped at a change, not kept up to date.
+    void DropOthers();
+
+    const RecordArray& m_records;
+    std::unique_ptr<qm::TextCollation> m_collation;
+    int m_column = kNo;
+    bool m_descending = false;
+    std::array<std::unique_ptr<Ranking>, kColumns> m_rankings;
+};
