@@ -14,6 +14,7 @@ const char* CommandName(RosterCommand command)
     case RosterCommand::Delete: return "Delete";
     case RosterCommand::DeleteAll: return "Delete All";
     case RosterCommand::Simulate: return "Simulate";
+    case RosterCommand::Import: return "Import";
     }
     return "";
 }
@@ -64,6 +65,12 @@ bool RosterHistory::Simulate(std::uint32_t seed)
     return Done({RosterCommand::Simulate, 0, m_store.m_records.size() - before, {}}, saved);
 }
 
+bool RosterHistory::Import(const StudentRecord* records, std::size_t count)
+{
+    const bool saved = m_store.AppendRecords(records, count);
+    return Done({RosterCommand::Import, 0, count, {}}, saved);
+}
+
 // An edit is undone and redone alike: the step's version and the roster's trade places.
 bool RosterHistory::SwapEdited(Step& step)
 {
@@ -82,7 +89,8 @@ bool RosterHistory::Undo()
     bool saved = true;
     switch (step.command) {
     case RosterCommand::Add:
-    case RosterCommand::Simulate: {
+    case RosterCommand::Simulate:
+    case RosterCommand::Import: {
         const auto& records = m_store.m_records;
         step.records.assign(records.end() - static_cast<std::ptrdiff_t>(step.count), records.end());
         saved = m_store.EraseLastRecords(step.count);
@@ -112,6 +120,7 @@ bool RosterHistory::Redo()
     switch (step.command) {
     case RosterCommand::Add:
     case RosterCommand::Simulate:
+    case RosterCommand::Import:
         saved = m_store.AppendRecords(step.records.data(), step.records.size());
         step.records = {};
         break;
@@ -138,4 +147,22 @@ std::optional<RosterCommand> RosterHistory::NextRedo() const
     if (m_undone.empty())
         return std::nullopt;
     return m_undone.back().command;
+}
+
+int RosterHistory::NextUndoPosition() const
+{
+    return PositionNamed(m_done);
+}
+
+int RosterHistory::NextRedoPosition() const
+{
+    return PositionNamed(m_undone);
+}
+
+int RosterHistory::PositionNamed(const std::vector<Step>& steps)
+{
+    if (steps.empty())
+        return -1;
+    const Step& step = steps.back();
+    return step.command == RosterCommand::Edit || step.command == RosterCommand::Delete ? step.position : -1;
 }

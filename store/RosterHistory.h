@@ -11,7 +11,7 @@
 class CStudentStore;
 
 // The roster commands a user can undo, each by the name its button shows.
-enum class RosterCommand { Add, Edit, Delete, DeleteAll, Simulate };
+enum class RosterCommand { Add, Edit, Delete, DeleteAll, Simulate, Import };
 const char* CommandName(RosterCommand command);
 
 // The roster commands with Undo and Redo, as many steps deep as its owner lives. Every
@@ -21,7 +21,7 @@ const char* CommandName(RosterCommand command);
 // afterwards is the file before the command.
 //
 // A step keeps only the students the roster no longer holds: none for a done Add or
-// Simulate (they are the last records), the removed student for Delete, the other version
+// Simulate or Import (they are the last records), the removed student for Delete, the other version
 // of the student for Edit, the old roster for Delete All.
 //
 // Steps name positions, so every change to the store's records must go through here
@@ -35,12 +35,17 @@ public:
     bool Delete(int position);
     bool DeleteAll();
     bool Simulate(std::uint32_t seed);
+    // Appends the students as one step, through the store's append as Simulate's are.
+    bool Import(const StudentRecord* records, std::size_t count);
 
     // Nothing happens (and true is returned) when there is nothing to undo or redo.
     bool Undo();
     bool Redo();
     std::optional<RosterCommand> NextUndo() const;
     std::optional<RosterCommand> NextRedo() const;
+    // The record position the next Undo or Redo changes, for Edit and Delete; -1 for the others.
+    int NextUndoPosition() const;
+    int NextRedoPosition() const;
 
 private:
     friend struct RosterHistoryTestAccess;  // counts what the steps keep
@@ -53,6 +58,7 @@ private:
     };
 
     bool Done(Step step, bool saved);
+    static int PositionNamed(const std::vector<Step>& steps);
     bool SwapEdited(Step& step);
 
     CStudentStore& m_store;

@@ -16,10 +16,17 @@ namespace {
 struct Column {
     const char* heading;
     int width;  // pixels
+    const char* sortEntry;  // the window menu's entry that clicks the heading
 };
 constexpr std::array<Column, 6> kColumns{{
-    {"No", 50}, {"Name", 80}, {"Age", 50}, {"City", 70}, {"Country", 60}, {"GPA", 50},
+    {"No", 50, "Sort by N&o (the file's order)"},
+    {"Name", 80, "Sort by Na&me"},
+    {"Age", 50, "Sort by A&ge"},
+    {"City", 70, "Sort by Ci&ty"},
+    {"Country", 60, "Sort by Countr&y"},
+    {"GPA", 50, "Sort by G&PA"},
 }};
+static_assert(kColumns.size() == RosterSort::kColumns);
 
 constexpr std::array<const char*, 6> kKeyTexts{"All", "Name", "Age", "City", "Country", "GPA"};
 
@@ -57,6 +64,7 @@ BEGIN_MESSAGE_MAP(CQuillmereDlg, CDialog)
     ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &CQuillmereDlg::OnHdnItemdblclickList)
     ON_NOTIFY(NM_DBLCLK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnNMDblclkList)
     ON_NOTIFY(LVN_GETDISPINFOA, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnGetdispinfoList)
+    ON_NOTIFY(LVN_COLUMNCLICK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnColumnclickList)
     ON_MESSAGE(WM_QUILLMERE_LOAD_FAILURE, &CQuillmereDlg::OnShowLoadFailure)
     ON_COMMAND(IDM_UNDO, &CQuillmereDlg::OnUndo)
     ON_COMMAND(IDM_REDO, &CQuillmereDlg::OnRedo)
@@ -66,7 +74,8 @@ CQuillmereDlg::CQuillmereDlg()
     : CDialog((quillmere::EnsureResources(), IDD_QUILLMERE_DIALOG), nullptr),
       m_nFilterMode(FILTER_ALL),
       m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME))),
-      m_history(g_store)
+      m_history(g_store),
+      m_sort(g_store.m_records)
 {
 }
 
@@ -96,6 +105,9 @@ BOOL CQuillmereDlg::OnInitDialog()
         pSysMenu->AppendMenu(MF_STRING, IDM_UNDO, "&Undo");
         pSysMenu->AppendMenu(MF_STRING, IDM_REDO, "&Redo");
         UpdateHistoryMenu();
+        pSysMenu->AppendMenu(MF_SEPARATOR);
+        for (int column = 0; column < static_cast<int>(kColumns.size()); ++column)
+            pSysMenu->AppendMenu(MF_STRING, IDM_SORT_FIRST + 0x10 * column, kColumns[column].sortEntry);
     }
     // Delete is the desktop's key for removing what is selected in a list.
     qm::AddAccelerators(*this, {{"Ctrl+Z", IDM_UNDO},
@@ -149,7 +161,9 @@ void CQuillmereDlg::RefreshList()
     PositionList positions;
     switch (m_nFilterMode) {
     case FILTER_ALL:
-        m_listStudents.SetItemCount(static_cast<int>(g_store.m_records.size()));
+        if (m_sort.Sorted())
+            m_shownPositions = m_sort.Arrange(nullptr);
+        m_listStudents.SetItemCount(static_cast<int>(m_sort.Sorted() ? m_shownPositions.size() : g_store.m_records.size()));
         return;
     case FILTER_NAME: positions = g_store.LookupName(m_strValue.Bytes().c_str()); break;
     case FILTER_CITY: positions = g_store.LookupCity(m_strValue.Bytes().c_str()); break;
@@ -158,7 +172,7 @@ void CQuillmereDlg::RefreshList()
     case FILTER_GPA: positions = StudentsShownWithGpa(g_store, qm::CAtof(m_strValue)); break;
     default: return;
     }
-    m_shownPositions = std::move(positions);
+    m_shownPositions = m_sort.Sorted() ? m_sort.Arrange(&positions) : std::move(positions);
     m_listStudents.SetItemCount(static_cast<int>(m_shownPositions.size()));
 }
 
@@ -166,7 +180,7 @@ int CQuillmereDlg::PositionOfRow(int nRow) const
 {
     if (nRow < 0)
         return -1;
-    if (m_nFilterMode == FILTER_ALL)
+    if (m_nFilterMode == FILTER_ALL && !m_sort.Sorted())
         return nRow;
     return static_cast<std::size_t>(nRow) < m_shownPositions.size() ? m_shownPositions[static_cast<std::size_t>(nRow)] : -1;
 }
@@ -177,6 +191,33 @@ void CQuillmereDlg::OnLvnGetdispinfoList(NMHDR* pNMHDR, LRESULT* pResult)
     if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0)
         FormatCell(PositionOfRow(info->item.iItem), info->item.iSubItem, info->item.pszText, info->item.cchTextMax);
     *pResult = 0;
+}
+
+void CQuillmereDlg::OnLvnColumnclickList(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    SortBy(reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem);
+    *pResult = 0;
+}
+
+void CQuillmereDlg::SortBy(int column)
+{
+    // the selected student stays selected, wherever the order puts it
+    const int selected =
+        PositionOfRow(static_cast<int>(m_listStudents.SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)));
+    m_sort.Click(column);
+    RefreshList();
+    m_listStudents.SetSortIndicator(m_sort.Sorted() ? m_sort.SortColumn() : -1, !m_sort.Descending());
+    if (selected < 0)
+        return;
+    int row = selected;
+    if (m_nFilterMode != FILTER_ALL || m_sort.Sorted()) {
+        const auto at = std::find(m_shownPositions.begin(), m_shownPositions.end(), selected);
+        row = at == m_shownPositions.end() ? -1 : static_cast<int>(at - m_shownPositions.begin());
+    }
+    if (row >= 0) {
+        m_listStudents.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        m_listStudents.EnsureVisible(row, FALSE);
+    }
 }
 
 void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int cchTextMax) const
@@ -248,6 +289,8 @@ void CQuillmereDlg::OnSysCommand(UINT nID, LPARAM lParam)
         OnUndo();
     } else if ((nID & 0xFFF0) == IDM_REDO) {
         OnRedo();
+    } else if ((nID & 0xFFF0) >= IDM_SORT_FIRST && (nID & 0xFFF0) < IDM_SORT_FIRST + 0x10 * kColumns.size()) {
+        SortBy(static_cast<int>(((nID & 0xFFF0) - IDM_SORT_FIRST) / 0x10));
     } else {
         CDialog::OnSysCommand(nID, lParam);
     }

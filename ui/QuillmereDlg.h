@@ -8,6 +8,7 @@
 
 #include "PositionList.h"
 #include "RosterHistory.h"
+#include "RosterSort.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,9 @@ protected:
     void OnHdnItemdblclickList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnNMDblclkList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnLvnGetdispinfoList(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnLvnColumnclickList(NMHDR* pNMHDR, LRESULT* pResult);
+    // A heading's click from the keyboard: the window menu's "Sort by" entries.
+    void SortBy(int column);
     void OnUndo();
     void OnRedo();
 
@@ -77,13 +81,16 @@ protected:
     CString m_strKey;
     // Every command since the window opened, for Undo and Redo.
     RosterHistory m_history;
-    // The rows of the list under a filter other than All: these positions in order.
+    // The rows of the list under a filter other than All, or sorted: these positions in order.
     PositionList m_shownPositions;
+    RosterSort m_sort;
 
     DECLARE_MESSAGE_MAP()
 
 private:
     int PositionOfRow(int nRow) const;
+    // What the next Undo (or Redo) will change, told to the sort once it did.
+    void TellSortOfStep(RosterCommand command, bool undo, std::size_t recordsBefore, int position);
     // Makes a change to the roster under the busy cursor (for a long one), shows it as the
     // command `shown` does, and tells a failed save.
     void Apply(RosterCommand shown, bool longWork, const std::function<void()>& change);

@@ -135,7 +135,11 @@ void CQuillmereDlg::OnBnClickedCancel()
 
 void CQuillmereDlg::OnBnClickedSimulate()
 {
-    Apply(RosterCommand::Simulate, true, [this] { m_history.Simulate(SeedFromClock()); });
+    Apply(RosterCommand::Simulate, true, [this] {
+        const std::size_t before = g_store.m_records.size();
+        m_history.Simulate(SeedFromClock());
+        m_sort.Appended(before);
+    });
 }
 
 void CQuillmereDlg::OnBnClickedAdd()
@@ -144,7 +148,10 @@ void CQuillmereDlg::OnBnClickedAdd()
     CStudentEditDlg dlg(&record, CStudentEditDlg::kModeAdd);
     if (dlg.DoModal() != IDOK)
         return;
-    Apply(RosterCommand::Add, IsLargeRoster(), [&] { m_history.Add(record); });
+    Apply(RosterCommand::Add, IsLargeRoster(), [&] {
+        m_history.Add(record);
+        m_sort.Appended(g_store.m_records.size() - 1);
+    });
 }
 
 void CQuillmereDlg::OnBnClickedEdit()
@@ -156,7 +163,10 @@ void CQuillmereDlg::OnBnClickedEdit()
     CStudentEditDlg dlg(&record, CStudentEditDlg::kModeEdit);
     if (dlg.DoModal() != IDOK)
         return;
-    Apply(RosterCommand::Edit, IsLargeRoster(), [&] { m_history.Edit(static_cast<int>(*position), record); });
+    Apply(RosterCommand::Edit, IsLargeRoster(), [&] {
+        m_history.Edit(static_cast<int>(*position), record);
+        m_sort.Replaced(static_cast<int32_t>(*position));
+    });
 }
 
 void CQuillmereDlg::OnBnClickedDelete()
@@ -164,12 +174,18 @@ void CQuillmereDlg::OnBnClickedDelete()
     const std::optional<long long> position = SelectedPosition(m_listStudents);
     if (!position || !IsRecordPosition(*position))
         return;
-    Apply(RosterCommand::Delete, IsLargeRoster(), [&] { m_history.Delete(static_cast<int>(*position)); });
+    Apply(RosterCommand::Delete, IsLargeRoster(), [&] {
+        m_history.Delete(static_cast<int>(*position));
+        m_sort.Erased(static_cast<int32_t>(*position));
+    });
 }
 
 void CQuillmereDlg::OnBnClickedDeleteAll()
 {
-    Apply(RosterCommand::DeleteAll, IsLargeRoster(), [this] { m_history.DeleteAll(); });
+    Apply(RosterCommand::DeleteAll, IsLargeRoster(), [this] {
+        m_history.DeleteAll();
+        m_sort.Changed();
+    });
 }
 
 void CQuillmereDlg::OnHdnItemdblclickList(NMHDR*, LRESULT* pResult)
@@ -189,7 +205,12 @@ void CQuillmereDlg::OnUndo()
     if (!command)
         return;
     // Undoing Delete All brings back a roster of any size.
-    Apply(*command, IsLargeRoster() || *command == RosterCommand::DeleteAll, [this] { m_history.Undo(); });
+    Apply(*command, IsLargeRoster() || *command == RosterCommand::DeleteAll, [this, command] {
+        const std::size_t before = g_store.m_records.size();
+        const int position = m_history.NextUndoPosition();
+        m_history.Undo();
+        TellSortOfStep(*command, true, before, position);
+    });
 }
 
 void CQuillmereDlg::OnRedo()
@@ -197,7 +218,34 @@ void CQuillmereDlg::OnRedo()
     const std::optional<RosterCommand> command = m_history.NextRedo();
     if (!command)
         return;
-    Apply(*command, IsLargeRoster(), [this] { m_history.Redo(); });
+    Apply(*command, IsLargeRoster(), [this, command] {
+        const std::size_t before = g_store.m_records.size();
+        const int position = m_history.NextRedoPosition();
+        m_history.Redo();
+        TellSortOfStep(*command, false, before, position);
+    });
+}
+
+void CQuillmereDlg::TellSortOfStep(RosterCommand command, bool undo, std::size_t recordsBefore, int position)
+{
+    switch (command) {
+    case RosterCommand::Add:
+    case RosterCommand::Simulate:
+    case RosterCommand::Import:
+        if (undo)
+            m_sort.Truncated();
+        else
+            m_sort.Appended(recordsBefore);
+        break;
+    case RosterCommand::Edit: m_sort.Replaced(position); break;
+    case RosterCommand::Delete:
+        if (undo)
+            m_sort.Inserted(position);
+        else
+            m_sort.Erased(position);
+        break;
+    case RosterCommand::DeleteAll: m_sort.Changed(); break;
+    }
 }
 
 void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::function<void()>& change)
@@ -213,7 +261,7 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
 // Undo and Redo show their result as the command itself does.
 void CQuillmereDlg::ShowChange(RosterCommand command)
 {
-    if (command == RosterCommand::DeleteAll || command == RosterCommand::Simulate)
+    if (command == RosterCommand::DeleteAll || command == RosterCommand::Simulate || command == RosterCommand::Import)
         ResetFilter();
     else
         RefreshList();

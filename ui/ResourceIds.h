@@ -18,6 +18,8 @@
 #define IDM_ABOUTBOX 0x0010
 #define IDM_UNDO 0x0100
 #define IDM_REDO 0x0110
+// "Sort by" one of the list's columns: IDM_SORT_FIRST + 0x10 * column
+#define IDM_SORT_FIRST 0x0200
 
 // Roster window (template 102)
 #define IDC_BUTTON_ADD 3

@@ -4,6 +4,7 @@
 #include "StudentRecord.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -27,6 +28,54 @@ TextMember TextOf(RosterSort::Column column)
 uint64_t NumberOrder(RosterSort::Column column, const StudentRecord& record)
 {
     return column == RosterSort::kAge ? AgeField::OrderOf(record.nAge) : GpaField::OrderOf(record.dGPA);
+}
+
+// Numbers the distinct values of a column as a walk through the records meets them.
+template <class Value> class DistinctValues {
+public:
+    explicit DistinctValues(std::size_t values)
+    {
+        std::size_t size = 1024;
+        while (size < 2 * values)
+            size *= 2;
+        m_slots.assign(size, -1);
+        m_mask = size - 1;
+    }
+    // The value's id; a new value gets the next id and position as its holder in firsts.
+    uint32_t IdOf(const Value& value, int32_t position, std::vector<int32_t>& firsts)
+    {
+        std::size_t at = std::hash<Value>{}(value) & m_mask;
+        for (;; at = (at + 1) & m_mask) {
+            const int32_t id = m_slots[at];
+            if (id < 0) {
+                m_slots[at] = static_cast<int32_t>(m_values.size());
+                m_values.push_back(value);
+                firsts.push_back(position);
+                return static_cast<uint32_t>(m_values.size() - 1);
+            }
+            if (m_values[static_cast<std::size_t>(id)] == value)
+                return static_cast<uint32_t>(id);
+        }
+    }
+
+private:
+    std::vector<int32_t> m_slots;
+    std::vector<Value> m_values;
+    std::size_t m_mask = 0;
+};
+
+// Whether the first few thousand values are nearly all different.
+template <class ValueAt> bool MostlyDistinct(std::size_t n, ValueAt valueAt)
+{
+    constexpr std::size_t kSample = 8192;
+    if (n < 4 * kSample)
+        return false;
+    std::vector<std::string_view> sample;
+    for (std::size_t p = 0; p < kSample; ++p)
+        sample.push_back(valueAt(p));
+    std::sort(sample.begin(), sample.end());
+    const auto distinct = static_cast<std::size_t>(std::unique(sample.begin(), sample.end()) - sample.begin());
+    return distinct > kSample * 3 / 4;
 }
 
 // Each rank's first position, and the positions by rank then position.
@@ -78,31 +127,48 @@ int RosterSort::Compare(Column column, int32_t a, int32_t b) const
 
 RosterSort::Ranking RosterSort::Build(Column column)
 {
-    Ranking r;
+    // Each distinct value is ranked once: most columns hold a few hundred.
     const std::size_t n = m_records.size();
-    std::size_t ranks = 0;
+    Ranking r;
+    r.rank.resize(n);
+    std::vector<int32_t> firsts;  // a position of each distinct value, by its id
+    std::vector<uint32_t> ranksOfIds;
     if (const TextMember text = TextOf(column)) {
+        const auto textAt = [&](std::size_t p) { return FieldText(m_records[p].*text); };
         std::vector<std::string_view> texts;
-        texts.reserve(n);
-        for (const StudentRecord& record : m_records)
-            texts.push_back(FieldText(record.*text));
-        r.rank = m_collation->Ranks(texts);
-        for (const uint32_t rank : r.rank)
-            ranks = std::max<std::size_t>(ranks, rank + 1);
-    } else {
-        std::vector<std::pair<uint64_t, int32_t>> keyed(n);
-        for (std::size_t p = 0; p < n; ++p)
-            keyed[p] = {NumberOrder(column, m_records[p]), static_cast<int32_t>(p)};
-        std::sort(keyed.begin(), keyed.end());
-        r.rank.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i > 0 && keyed[i].first != keyed[i - 1].first)
-                ++ranks;
-            r.rank[static_cast<std::size_t>(keyed[i].second)] = static_cast<uint32_t>(ranks);
+        if (MostlyDistinct(n, textAt)) {
+            // numbering them would cost more than ranking each text
+            texts.reserve(n);
+            for (std::size_t p = 0; p < n; ++p) {
+                texts.push_back(textAt(p));
+                r.rank[p] = static_cast<uint32_t>(p);
+            }
+        } else {
+            DistinctValues<std::string_view> distinct(n);
+            for (std::size_t p = 0; p < n; ++p)
+                r.rank[p] = distinct.IdOf(textAt(p), static_cast<int32_t>(p), firsts);
+            texts.reserve(firsts.size());
+            for (const int32_t p : firsts)
+                texts.push_back(textAt(static_cast<std::size_t>(p)));
         }
-        if (n > 0)
-            ++ranks;
+        ranksOfIds = m_collation->Ranks(texts);
+    } else {
+        DistinctValues<uint64_t> distinct(n);
+        for (std::size_t p = 0; p < n; ++p)
+            r.rank[p] = distinct.IdOf(NumberOrder(column, m_records[p]), static_cast<int32_t>(p), firsts);
+        std::vector<std::pair<uint64_t, uint32_t>> keyed(firsts.size());
+        for (std::size_t id = 0; id < firsts.size(); ++id)
+            keyed[id] = {NumberOrder(column, m_records[static_cast<std::size_t>(firsts[id])]), static_cast<uint32_t>(id)};
+        std::sort(keyed.begin(), keyed.end());
+        ranksOfIds.resize(firsts.size());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            ranksOfIds[keyed[i].second] = static_cast<uint32_t>(i);
     }
+    std::size_t ranks = 0;
+    for (const uint32_t rank : ranksOfIds)
+        ranks = std::max<std::size_t>(ranks, rank + 1);
+    for (uint32_t& rank : r.rank)
+        rank = ranksOfIds[rank];
     GroupByRank(r.rank, ranks, r.holder, r.order);
     return r;
 }

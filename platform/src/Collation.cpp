@@ -63,18 +63,84 @@ int TextCollation::Compare(std::string_view a, std::string_view b) const
 namespace {
 
 struct Keyed {
-    uint64_t prefix;  // the key's first bytes, big-endian: most comparisons end here
     uint32_t index;
     uint32_t length;
     const uint8_t* key;
 };
 
-bool operator<(const Keyed& a, const Keyed& b)
+uint64_t PrefixAt(const Keyed& k, uint32_t offset)
 {
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix;
-    const int c = std::memcmp(a.key, b.key, std::min(a.length, b.length));
+    uint64_t prefix = 0;
+    for (uint32_t b = offset; b < offset + 8; ++b)
+        prefix = prefix << 8 | (b < k.length ? k.key[b] : 0u);
+    return prefix;
+}
+
+// Orders keys whose first offset bytes are equal.
+bool LaterBytesLess(const Keyed& a, const Keyed& b, uint32_t offset)
+{
+    const uint32_t common = std::min(a.length, b.length);
+    const int c = common > offset ? std::memcmp(a.key + offset, b.key + offset, common - offset) : 0;
     return c != 0 ? c < 0 : a.length < b.length;
+}
+
+struct Prefixed {
+    uint64_t prefix;  // the key's first 8 bytes, big-endian
+    uint64_t at;      // its Keyed
+};
+
+void SortFrom(Keyed* begin, Keyed* end, uint32_t offset);
+
+// Each run of keys alike up to offset (items hold their prefixes in order), by their later bytes.
+void SortRuns(Keyed* keyed, const std::vector<Prefixed>& items, uint32_t offset)
+{
+    for (std::size_t i = 0; i < items.size();) {
+        std::size_t j = i + 1;
+        while (j < items.size() && items[j].prefix == items[i].prefix)
+            ++j;
+        if (j - i > 1)
+            SortFrom(keyed + i, keyed + j, offset);
+        i = j;
+    }
+}
+
+// Sorts keys alike in their first offset bytes, 8 more bytes at a time, so that a comparison
+// seldom reads a key's own bytes.
+void SortFrom(Keyed* begin, Keyed* end, uint32_t offset)
+{
+    const auto n = static_cast<std::size_t>(end - begin);
+    if (std::all_of(begin, end, [offset](const Keyed& k) { return k.length <= offset; }) || n <= 8) {
+        std::sort(begin, end, [offset](const Keyed& a, const Keyed& b) { return LaterBytesLess(a, b, offset); });
+        return;
+    }
+    std::vector<Prefixed> items(n);
+    for (std::size_t i = 0; i < n; ++i)
+        items[i] = {PrefixAt(begin[i], offset), i};
+    std::sort(items.begin(), items.end(), [](const Prefixed& a, const Prefixed& b) { return a.prefix < b.prefix; });
+    std::vector<Keyed> sorted(n);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = begin[items[i].at];
+    std::copy(sorted.begin(), sorted.end(), begin);
+    SortRuns(begin, items, offset + 8);
+}
+
+// Sorts by prefix, least significant 16 bits first; a pass whose digits all agree is skipped.
+void RadixSort(std::vector<Prefixed>& items)
+{
+    std::vector<Prefixed> other(items.size());
+    std::vector<std::size_t> counts(65536 + 1);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const Prefixed& item : items)
+            ++counts[((item.prefix >> shift) & 0xFFFF) + 1];
+        if (!items.empty() && counts[((items[0].prefix >> shift) & 0xFFFF) + 1] == items.size())
+            continue;
+        for (std::size_t d = 1; d < counts.size(); ++d)
+            counts[d] += counts[d - 1];
+        for (const Prefixed& item : items)
+            other[counts[(item.prefix >> shift) & 0xFFFF]++] = item;
+        items.swap(other);
+    }
 }
 
 bool SameKey(const Keyed& a, const Keyed& b)
@@ -111,16 +177,30 @@ void SortedKeys(const UCollator* icu, const std::vector<std::string_view>& texts
         arena.resize(at + static_cast<std::size_t>(length));
     }
     offsets.push_back(static_cast<uint32_t>(arena.size()));
-    keyed.resize(to - from);
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
+    std::vector<Prefixed> items(to - from);
+    std::vector<Keyed> unsorted(to - from);
+    for (std::size_t i = 0; i < items.size(); ++i) {
         const uint8_t* key = arena.data() + offsets[i];
         const uint32_t length = offsets[i + 1] - offsets[i];
         uint64_t prefix = 0;
         for (uint32_t b = 0; b < 8; ++b)
             prefix = prefix << 8 | (b < length ? key[b] : 0u);
-        keyed[i] = {prefix, static_cast<uint32_t>(from + i), length, key};
+        items[i] = {prefix, i};
+        unsorted[i] = {static_cast<uint32_t>(from + i), length, key};
     }
-    std::sort(keyed.begin(), keyed.end());
+    RadixSort(items);
+    keyed.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        keyed[i] = unsorted[items[i].at];
+    SortRuns(keyed.data(), items, 8);
+}
+
+// The full order of keys: first bytes, then the rest.
+bool KeyLess(const Keyed& a, const Keyed& b)
+{
+    const uint32_t common = std::min(a.length, b.length);
+    const int c = std::memcmp(a.key, b.key, common);
+    return c != 0 ? c < 0 : a.length < b.length;
 }
 
 }  // namespace
@@ -151,7 +231,7 @@ std::vector<uint32_t> TextCollation::Ranks(const std::vector<std::string_view>& 
         all.swap(keyed[0]);
     } else {
         all.resize(n);
-        std::merge(keyed[0].begin(), keyed[0].end(), keyed[1].begin(), keyed[1].end(), all.begin());
+        std::merge(keyed[0].begin(), keyed[0].end(), keyed[1].begin(), keyed[1].end(), all.begin(), KeyLess);
     }
     std::vector<uint32_t> ranks(n);
     uint32_t rank = 0;

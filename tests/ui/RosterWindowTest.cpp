@@ -572,15 +572,16 @@ private slots:
         CMenu* menu = dlg.GetSystemMenu(FALSE);
         QVERIFY(menu);
         const auto& items = menu->Items();
-        QVERIFY(items.size() >= 5);
-        const auto about = items.end() - 4;
+        const auto about = std::find_if(items.begin(), items.end(), [](const CMenu::Item& item) {
+            return !(item.flags & MF_SEPARATOR) && item.id == IDM_ABOUTBOX;
+        });
+        QVERIFY(about > items.begin() + 2 && items.end() - about >= 4);
         QCOMPARE((about - 1)->flags & MF_SEPARATOR, UINT(MF_SEPARATOR));
-        QCOMPARE(about->id, UINT(IDM_ABOUTBOX));
+        QCOMPARE((about - 2)->id, UINT(SC_CLOSE));
         QCOMPARE(about->text, std::string("&About Quillmere..."));
-        QCOMPARE(about->flags & MF_SEPARATOR, UINT(0));
         QCOMPARE((about + 1)->flags & MF_SEPARATOR, UINT(MF_SEPARATOR));
         QCOMPARE((about + 2)->id, UINT(IDM_UNDO));
-        QCOMPARE(items.back().id, UINT(IDM_REDO));
+        QCOMPARE((about + 3)->id, UINT(IDM_REDO));
         dlg.EndDialog(IDCANCEL);
     }
 
@@ -593,12 +594,14 @@ private slots:
         QVERIFY(Open(dlg));
         const auto& items = dlg.GetSystemMenu(FALSE)->Items();
         qm::RegisterString(IDS_ABOUTBOX, "&About Quillmere...");
-        int separators = 0;
-        for (const auto& item : items) {
-            separators += (item.flags & MF_SEPARATOR) ? 1 : 0;
-            QVERIFY(item.id != IDM_ABOUTBOX);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            QVERIFY(items[i].flags & MF_SEPARATOR || items[i].id != IDM_ABOUTBOX);
+            // the About entry's separator goes with it
+            if (i > 0)
+                QVERIFY(!(items[i].flags & MF_SEPARATOR && items[i - 1].flags & MF_SEPARATOR));
         }
-        QCOMPARE(separators, 1);  // the one before Undo and Redo
+        QCOMPARE(items[2].flags & MF_SEPARATOR, UINT(MF_SEPARATOR));
+        QCOMPARE(items[3].id, UINT(IDM_UNDO));
         dlg.EndDialog(IDCANCEL);
     }
 

@@ -1,0 +1,141 @@
+// Sorting, finding and importing in the roster window at 1,000,000 students of each shared
+// roster profile (school, numbered, generated: the files <profile>-1000000.bin in the folder
+// QUILLMERE_ROSTERS names; a missing one is skipped), in a real (offscreen) window, each
+// figure up to the repaint the user waits for:
+//   SortFirst:    a click on a heading whose order is not known yet. Target: 150 ms.
+//   SortReverse:  a second click on it (the order kept). Target: 30 ms.
+#include "RosterWindowDriver.h"
+
+#include "QuillmereDlg.h"
+#include "StudentStore.h"
+
+#include "platform/App.h"
+#include "platform/ListCtrl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class BenchDlg : public CQuillmereDlg {
+public:
+    using CQuillmereDlg::m_listStudents;
+    using CQuillmereDlg::m_sort;
+    using CQuillmereDlg::SortBy;
+};
+
+BenchDlg& Window()
+{
+    static BenchDlg* dlg = [] {
+        auto* d = new BenchDlg;
+        d->Create();
+        QCoreApplication::processEvents();
+        return d;
+    }();
+    return *dlg;
+}
+
+const char* const kProfiles[] = {"school", "numbered", "generated"};
+constexpr int kStudents = 1'000'000;
+
+// The profile's roster copied into a folder of the run's own and loaded; false when there is none.
+bool UseProfile(int profile)
+{
+    static int current = -1;
+    static RosterFolder folder;
+    if (current == profile)
+        return true;
+    const char* dir = std::getenv("QUILLMERE_ROSTERS");
+    const std::filesystem::path source =
+        std::filesystem::path(dir ? dir : "") / (std::string(kProfiles[profile]) + "-" + std::to_string(kStudents) + ".bin");
+    std::error_code error;
+    if (!dir || !std::filesystem::copy_file(source, folder.Path(), std::filesystem::copy_options::overwrite_existing, error))
+        return false;
+    LoadRosterFrom(folder.Path());
+    current = profile;
+    return g_store.m_records.size() == static_cast<std::size_t>(kStudents);
+}
+
+void Publish(BenchDlg& dlg)
+{
+    QCoreApplication::processEvents();
+    dlg.m_listStudents.View()->viewport()->repaint();
+}
+
+// The window showing every student of the profile in the file's order, nothing sorted yet.
+BenchDlg* Fresh(benchmark::State& state)
+{
+    if (!UseProfile(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("no roster of this profile: set QUILLMERE_ROSTERS");
+        return nullptr;
+    }
+    BenchDlg& dlg = Window();
+    dlg.SortBy(RosterSort::kNo);
+    dlg.m_sort.Changed();
+    dlg.ResetFilter();
+    Publish(dlg);
+    return &dlg;
+}
+
+void SortFirst(benchmark::State& state)
+{
+    BenchDlg* dlg = Fresh(state);
+    if (!dlg)
+        return;
+    const int column = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        dlg->SortBy(column);
+        Publish(*dlg);
+        state.PauseTiming();
+        dlg->SortBy(RosterSort::kNo);
+        dlg->m_sort.Changed();
+        Publish(*dlg);
+        state.ResumeTiming();
+    }
+    state.SetLabel(kProfiles[state.range(0)]);
+}
+
+void SortReverse(benchmark::State& state)
+{
+    BenchDlg* dlg = Fresh(state);
+    if (!dlg)
+        return;
+    const int column = static_cast<int>(state.range(1));
+    dlg->SortBy(column);
+    Publish(*dlg);
+    for (auto _ : state) {
+        dlg->SortBy(column);
+        Publish(*dlg);
+    }
+    state.SetLabel(kProfiles[state.range(0)]);
+}
+
+void Columns(benchmark::internal::Benchmark* b)
+{
+    for (int profile = 0; profile < 3; ++profile)
+        for (int column = RosterSort::kName; column < RosterSort::kColumns; ++column)
+            b->Args({profile, column});
+}
+
+}  // namespace
+
+BENCHMARK(SortFirst)->Apply(Columns)->ArgNames({"profile", "column"})->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortReverse)->Apply(Columns)->ArgNames({"profile", "column"})->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

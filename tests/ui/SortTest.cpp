@@ -1,0 +1,384 @@
+// Sorting the roster list: the locale's order of texts against QCollator's own, the kept
+// order against a fresh sort after every kind of change, and the window's headings, menu
+// entries and commands under a sort. The roster file is real, in a temporary folder.
+#include "RosterWindowDriver.h"
+
+#include "RosterSort.h"
+#include "platform/Collation.h"
+
+#include <QAccessible>
+#include <QCollator>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMenu>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+namespace {
+
+// Texts that collations order differently: case, accents, the Swedish and German letters,
+// punctuation, digits, other scripts, Windows-1252 bytes, the empty text, repeats.
+const std::vector<std::string> kTrickyTexts{
+    "", "a", "A", "á", "b", "B", "Ä", "ae", "Ae", "z", "Zürich", "Zurich", "Åsa", "Asa", "Öl", "Oslo", "ol", "10",
+    "9", "-x", " x", "x y", "xy", "李", "Ωmega", "omega", "\xE9t\xE9", "été", "ete", "ß", "ss", "st", "a", "Ä",
+    "Łódź", "Lodz", "ch", "cz", "h", "Ñandú", "Nandu", "O'Brien", "Obrien", "ÆØÅ", "aa", "ab", "ǅ", "\xC3", "Ω"};
+
+// Positions of the texts in QCollator's order, equal texts in their given order.
+std::vector<std::size_t> CollatorOrder(const std::vector<std::string>& texts)
+{
+    QCollator collator;
+    collator.setNumericMode(false);
+    std::vector<std::size_t> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return collator.compare(qm::BytesToDisplay(texts[a]), qm::BytesToDisplay(texts[b])) < 0;
+    });
+    return order;
+}
+
+std::vector<std::size_t> RankedOrder(const std::vector<std::string>& texts, std::vector<uint32_t>* ranksOut = nullptr)
+{
+    const qm::TextCollation collation;
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    const std::vector<uint32_t> ranks = collation.Ranks(views);
+    std::vector<std::size_t> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
+    if (ranksOut)
+        *ranksOut = ranks;
+    return order;
+}
+
+std::vector<std::string> RandomTexts(std::size_t n, unsigned seed)
+{
+    const std::vector<std::string> pieces{"a", "A", "á", "b", "Ä", "e", "é", "o", "Ö", "z", " ", "-", "1", "ß", "李", "\xE9"};
+    std::mt19937 random(seed);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string text;
+        const std::size_t length = random() % 5;
+        for (std::size_t c = 0; c < length; ++c)
+            text += pieces[random() % pieces.size()];
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// The reference order of a column: a stable sort by the column's value (QCollator for texts).
+PositionList ReferenceOrder(const RecordArray& records, int column, bool descending, const PositionList* shown = nullptr)
+{
+    PositionList order;
+    if (shown) {
+        order = *shown;
+    } else {
+        order.resize(records.size());
+        std::iota(order.begin(), order.end(), 0);
+    }
+    QCollator collator;
+    collator.setNumericMode(false);
+    const auto compare = [&](int32_t a, int32_t b) {
+        const StudentRecord& x = records[static_cast<std::size_t>(a)];
+        const StudentRecord& y = records[static_cast<std::size_t>(b)];
+        const auto texts = [&](const char (&f)[kTextFieldSize], const char (&g)[kTextFieldSize]) {
+            return collator.compare(qm::BytesToDisplay(FieldText(f)), qm::BytesToDisplay(FieldText(g)));
+        };
+        switch (column) {
+        case RosterSort::kName: return texts(x.szName, y.szName);
+        case RosterSort::kCity: return texts(x.szCity, y.szCity);
+        case RosterSort::kCountry: return texts(x.szCountry, y.szCountry);
+        case RosterSort::kAge: return x.nAge < y.nAge ? -1 : x.nAge > y.nAge;
+        default: return x.dGPA < y.dGPA ? -1 : x.dGPA > y.dGPA ? 1 : 0;
+        }
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return descending ? compare(b, a) < 0 : compare(a, b) < 0; });
+    return order;
+}
+
+RecordArray SmallRoster(std::size_t n, unsigned seed)
+{
+    const std::vector<std::string> texts = RandomTexts(n * 3, seed);
+    std::mt19937 random(seed);
+    RecordArray records;
+    for (std::size_t i = 0; i < n; ++i)
+        records.push_back(Student(texts[3 * i], static_cast<int>(random() % 4), texts[3 * i + 1], texts[3 * i + 2],
+                                  static_cast<double>(random() % 5) / 2.0));
+    return records;
+}
+
+QPoint HeadingCentre(QHeaderView* header, int column)
+{
+    return {header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2};
+}
+
+class SortTest : public QObject {
+    Q_OBJECT
+
+    static void SelectRow(RosterDlg& dlg, int row)
+    {
+        QCoreApplication::processEvents();
+        dlg.m_listStudents.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    static void ClickHeading(RosterDlg& dlg, int column)
+    {
+        QHeaderView* header = dlg.View()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeadingCentre(header, column));
+    }
+    // The positions the rows show, from their "No" texts.
+    static PositionList Shown(RosterDlg& dlg)
+    {
+        QCoreApplication::processEvents();
+        PositionList shown;
+        for (const std::string& number : dlg.Numbers())
+            shown.push_back(std::stoi(number) - 1);
+        return shown;
+    }
+
+private slots:
+    void init() { QLocale::setDefault(QLocale::system()); }
+
+    void textsSortAsQCollatorDoes_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"en_US", "de_DE", "sv_SE", "cs_CZ", "C"})
+            QTest::newRow(locale) << QString(locale);
+    }
+    void textsSortAsQCollatorDoes()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        for (const std::vector<std::string>& texts : {kTrickyTexts, RandomTexts(30'000, 5)}) {
+            std::vector<uint32_t> ranks;
+            QCOMPARE(RankedOrder(texts, &ranks), CollatorOrder(texts));
+            // equal ranks exactly for texts that compare equal
+            QCollator collator;
+            const qm::TextCollation collation;
+            for (std::size_t i = 0; i + 1 < std::min<std::size_t>(texts.size(), 2000); ++i) {
+                const int expected = collator.compare(qm::BytesToDisplay(texts[i]), qm::BytesToDisplay(texts[i + 1]));
+                const int got = collation.Compare(texts[i], texts[i + 1]);
+                QCOMPARE(got < 0 ? -1 : got > 0, expected < 0 ? -1 : expected > 0);
+                QCOMPARE(ranks[i] == ranks[i + 1], expected == 0);
+            }
+        }
+    }
+
+    void eachColumnSortsAsTheReferenceDoes()
+    {
+        const RecordArray records = SmallRoster(400, 11);
+        PositionList some;
+        for (int32_t p = 0; p < 400; p += 3)
+            some.push_back(p);
+        RosterSort sort(records);
+        QVERIFY(!sort.Sorted());
+        QCOMPARE(sort.Arrange(&some), some);
+        for (int column = RosterSort::kName; column < RosterSort::kColumns; ++column) {
+            sort.Click(column);
+            QVERIFY(!sort.Descending());
+            QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, column, false));
+            QCOMPARE(sort.Arrange(&some), ReferenceOrder(records, column, false, &some));
+            sort.Click(column);
+            QVERIFY(sort.Descending());
+            QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, column, true));
+            QCOMPARE(sort.Arrange(&some), ReferenceOrder(records, column, true, &some));
+        }
+        sort.Click(RosterSort::kNo);
+        QVERIFY(!sort.Sorted());
+    }
+
+    // A column of nearly all different names is ranked text by text.
+    void aLargeRosterSortsAsTheReferenceDoes()
+    {
+        const RecordArray records = GeneratedStudents(40'000, 9);
+        RosterSort sort(records);
+        for (int column : {int(RosterSort::kName), int(RosterSort::kCity)}) {
+            sort.Click(column);
+            QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, column, false));
+        }
+    }
+
+    // Every kind of change, placed into a kept order, gives what a fresh sort gives.
+    void theKeptOrderFollowsEachChange_data()
+    {
+        QTest::addColumn<int>("column");
+        for (int column = RosterSort::kName; column < RosterSort::kColumns; ++column)
+            QTest::newRow(std::to_string(column).c_str()) << column;
+    }
+    void theKeptOrderFollowsEachChange()
+    {
+        QFETCH(int, column);
+        RecordArray records = SmallRoster(300, 3);
+        const RecordArray pool = SmallRoster(400, 4);
+        RosterSort sort(records);
+        sort.Click(column);
+        std::mt19937 random(static_cast<unsigned>(column));
+        for (int step = 0; step < 150; ++step) {
+            const auto pick = [&] { return static_cast<int32_t>(random() % records.size()); };
+            const StudentRecord& other = pool[random() % pool.size()];
+            switch (random() % 5) {
+            case 0: {
+                const std::size_t before = records.size();
+                const std::size_t count = 1 + random() % 5;
+                for (std::size_t i = 0; i < count; ++i)
+                    records.push_back(pool[random() % pool.size()]);
+                sort.Appended(before);
+                break;
+            }
+            case 1: {
+                const int32_t p = pick();
+                records[static_cast<std::size_t>(p)] = other;
+                sort.Replaced(p);
+                break;
+            }
+            case 2: {
+                const int32_t p = pick();
+                records.erase(records.begin() + p);
+                sort.Erased(p);
+                break;
+            }
+            case 3: {
+                const int32_t p = pick();
+                records.insert(records.begin() + p, other);
+                sort.Inserted(p);
+                break;
+            }
+            default:
+                records.resize(records.size() - std::min<std::size_t>(records.size() - 1, 1 + random() % 4));
+                sort.Truncated();
+                break;
+            }
+            if (step % 7 == 0)
+                sort.Click(column);  // now and then the other direction
+            const PositionList expected = ReferenceOrder(records, column, sort.Descending());
+            QCOMPARE(sort.Arrange(nullptr), expected);
+        }
+        RosterSort fresh(records);
+        fresh.Click(column);
+        if (sort.Descending())
+            fresh.Click(column);
+        QCOMPARE(sort.Arrange(nullptr), fresh.Arrange(nullptr));
+    }
+
+    void aHeadingClickSortsReversesAndNoRestores()
+    {
+        const GlobalRoster roster(std::vector<StudentRecord>{
+            Student("Émile", 20, "Pune", "India", 3.5), Student("bob", 19, "Oslo", "Norway", 2.0),
+            Student("Zoë", 21, "Pune", "India", 4.0), Student("Anna", 19, "Århus", "Denmark", 3.0),
+            Student("anna", 22, "Oslo", "Norway", 3.0)});
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QHeaderView* header = dlg.View()->horizontalHeader();
+        QVERIFY(!header->isSortIndicatorShown());
+
+        ClickHeading(dlg, RosterSort::kName);
+        QCOMPARE(Shown(dlg), ReferenceOrder(g_store.m_records, RosterSort::kName, false));
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), int(RosterSort::kName));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(dlg.View()->accessibleDescription(), QStringLiteral("Sorted by Name, ascending"));
+        QCOMPARE(dlg.View()->model()->headerData(RosterSort::kName, Qt::Horizontal, Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("sorted ascending"));
+
+        ClickHeading(dlg, RosterSort::kName);
+        QCOMPARE(Shown(dlg), ReferenceOrder(g_store.m_records, RosterSort::kName, true));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(dlg.View()->accessibleDescription(), QStringLiteral("Sorted by Name, descending"));
+
+        ClickHeading(dlg, RosterSort::kAge);  // ties (19, 19) in file order
+        QCOMPARE(Shown(dlg), (PositionList{1, 3, 0, 2, 4}));
+        QCOMPARE(header->sortIndicatorSection(), int(RosterSort::kAge));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+        ClickHeading(dlg, RosterSort::kNo);
+        QCOMPARE(Shown(dlg), (PositionList{0, 1, 2, 3, 4}));
+        QVERIFY(!header->isSortIndicatorShown());
+        QCOMPARE(dlg.View()->accessibleDescription(), QString());
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void theMenuEntriesSortFromTheKeyboard()
+    {
+        const GlobalRoster roster(std::vector<StudentRecord>{Student("A", 20, "X", "Y", 3.5), Student("B", 19, "X", "Y", 2.0),
+                                                             Student("C", 21, "X", "Y", 4.0)});
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QMenu* menu = OpenSystemMenu(dlg);
+        QVERIFY(menu);
+        QAction* byGpa = Action(menu, IDM_SORT_FIRST + 0x10 * RosterSort::kGpa);
+        QVERIFY(byGpa);
+        QCOMPARE(byGpa->text(), QStringLiteral("Sort by G&PA"));
+        byGpa->trigger();
+        menu->close();
+        QCOMPARE(Shown(dlg), (PositionList{1, 0, 2}));
+        dlg.SendMessage(WM_SYSCOMMAND, IDM_SORT_FIRST + 0x10 * RosterSort::kGpa, 0);
+        QCOMPARE(Shown(dlg), (PositionList{2, 0, 1}));
+        QCOMPARE(dlg.View()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        dlg.SendMessage(WM_SYSCOMMAND, IDM_SORT_FIRST, 0);
+        QCOMPARE(Shown(dlg), (PositionList{0, 1, 2}));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // The sort stays through each command and the filter, and the selected student stays
+    // selected when the order changes.
+    void theSortStaysThroughCommandsAndTheFilter()
+    {
+        const GlobalRoster roster(std::vector<StudentRecord>{
+            Student("Dee", 23, "Pune", "India", 3.0), Student("Ann", 20, "Pune", "India", 3.5),
+            Student("Cid", 22, "Oslo", "Norway", 4.0), Student("Bob", 21, "Pune", "India", 2.0)});
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        ClickHeading(dlg, RosterSort::kName);
+        QCOMPARE(Shown(dlg), (PositionList{1, 3, 2, 0}));
+
+        SelectRow(dlg, 3);  // Dee
+        ClickHeading(dlg, RosterSort::kName);  // descending: Dee first
+        QCOMPARE(Shown(dlg), (PositionList{0, 2, 3, 1}));
+        QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED), 0);
+        ClickHeading(dlg, RosterSort::kName);
+
+        {
+            const EditDialogAnswer answer({{IDC_EDIT_NAME, "Bea"}, {IDC_EDIT_CITY, "Pune"}, {IDC_EDIT_COUNTRY, "India"}});
+            Press(dlg, IDC_BUTTON_ADD);
+        }
+        QCOMPARE(Shown(dlg), (PositionList{1, 4, 3, 2, 0}));
+
+        SelectRow(dlg, 0);  // Ann becomes Eve
+        {
+            const EditDialogAnswer answer({{IDC_EDIT_NAME, "Eve"}});
+            Press(dlg, IDC_BUTTON_EDIT);
+        }
+        QCOMPARE(Shown(dlg), (PositionList{4, 3, 2, 0, 1}));
+
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), "Country"));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "India"));
+        QCOMPARE(Shown(dlg), (PositionList{4, 3, 0, 1}));
+
+        SelectRow(dlg, 1);  // Bob
+        Press(dlg, IDC_BUTTON_DELETE);
+        QCOMPARE(Shown(dlg), (PositionList{3, 0, 1}));  // Bea, Dee, Eve
+
+        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);
+        QCOMPARE(Shown(dlg), (PositionList{4, 3, 0, 1}));
+        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);  // Eve is Ann again
+        QCOMPARE(Shown(dlg), (PositionList{1, 4, 3, 0}));
+        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);  // Bea goes
+        QCOMPARE(Shown(dlg), (PositionList{1, 3, 0}));
+        dlg.SendMessage(WM_COMMAND, IDM_REDO, 0);
+        QCOMPARE(Shown(dlg), (PositionList{1, 4, 3, 0}));
+
+        Press(dlg, IDC_BUTTON_SIMULATE);  // shows everyone, still sorted
+        QCOMPARE(Shown(dlg), ReferenceOrder(g_store.m_records, RosterSort::kName, false));
+        Press(dlg, IDC_BUTTON_DELETE_ALL);
+        QCOMPARE(Shown(dlg), PositionList{});
+        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);
+        QCOMPARE(Shown(dlg), ReferenceOrder(g_store.m_records, RosterSort::kName, false));
+        QCOMPARE(dlg.View()->horizontalHeader()->sortIndicatorSection(), int(RosterSort::kName));
+        dlg.EndDialog(IDCANCEL);
+    }
+};
+
+}  // namespace
+
+QTEST_MAIN(SortTest)
+#include "SortTest.moc"
