@@ -1,12 +1,6 @@
-#include "SimulateStudents.h"
 #include "StudentStore.h"
 
 // The one roster of the program, constructed during static initialisation and
 // loaded once the program holds its lock. The program's application object is
 // given an earlier priority, so that it is constructed first and destroyed last.
 CStudentStore g_store __attribute__((init_priority(2000)));
-
-void SimulateStudents()
-{
-    SimulateStudents(g_store, SeedFromClock());
-}

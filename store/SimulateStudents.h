@@ -11,9 +11,7 @@ inline constexpr int kSimulatedStudents = 250;
 extern const char* const g_pszCities[12];
 extern const char* const g_pszCountries[12];
 
-// Appends 250 made-up students to g_store, seeded from the clock's seconds.
-void SimulateStudents();
-// The same with a seed of the caller's: the students are drawn first and then
+// Appends 250 made-up students drawn from the seed: they are drawn first and then
 // appended and saved in one go.
 void SimulateStudents(CStudentStore& store, uint32_t seed);
 // One made-up student: eight draws, always in the same order.
