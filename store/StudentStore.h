@@ -17,9 +17,9 @@
 // a field's value to the positions of the records holding it. The program changes
 // the roster only through the mutation methods below, which keep the indexes and
 // the file in step with m_records, a failed save included. Code that writes
-// m_records itself (a test or a benchmark setting up a roster) must RebuildIndexes
-// before anything reads them: they name positions, and the text indexes read their
-// keys from the records.
+// m_records itself (a test or a benchmark setting up a roster) must RebuildIndexes,
+// or Save(true), before anything reads the indexes: they name positions, and the
+// text indexes read their keys from the records.
 class CStudentStore {
 public:
     // The program's roster, not read yet: the program loads it once it holds the
