@@ -42,7 +42,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -89,11 +88,9 @@ std::string GivenRoster()
 RecordArray ReadRoster(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof())
+    RecordArray records(std::filesystem::file_size(path) / sizeof(StudentRecord));
+    if (!in.read(reinterpret_cast<char*>(records.data()), static_cast<std::streamsize>(records.size() * sizeof(StudentRecord))))
         std::abort();
-    RecordArray records(bytes.size() / sizeof(StudentRecord));
-    std::memcpy(records.data(), bytes.data(), records.size() * sizeof(StudentRecord));
     return records;
 }
 

@@ -246,7 +246,8 @@ unsigned BitsFor(std::size_t most)
 }
 
 // A walk in key order reads records all over the array, each a miss of the caches: the
-// record of an entry well ahead is fetched while the caller works on this one.
+// record of an entry well ahead is fetched while the caller works on this one, both ends
+// of its field, as a text field often straddles two cache lines.
 constexpr std::size_t kReadAhead = 32;
 
 } // namespace
@@ -311,8 +312,11 @@ template <class Field> std::size_t KeyIndex<Field>::NextCursor(std::size_t at, K
         at += 1;
     else {
         if (at + kReadAhead < m_positions.size())
-            if (const auto p = static_cast<std::size_t>(PositionAt(at + kReadAhead)); p < m_records->size())
-                __builtin_prefetch(m_field.In((*m_records)[p]));
+            if (const auto p = static_cast<std::size_t>(PositionAt(at + kReadAhead)); p < m_records->size()) {
+                const char* field = static_cast<const char*>(m_field.In((*m_records)[p]));
+                __builtin_prefetch(field);
+                __builtin_prefetch(field + kTextFieldSize - 1);
+            }
         at = GroupEnd(at);
     }
     if (at != end().m_at)

@@ -1,12 +1,12 @@
 #include "platform/ComboBox.h"
 
 #include "ControlClass.h"
+#include "DropDownView.h"
 #include "platform/ComboModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QListView>
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -52,7 +52,7 @@ DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
 }
 
 void DropDownList::showPopup() {
-    // every item is as high as the first (uniform sizes), so one measurement tells how many fit
+    // every item is as high as the first, so one measurement tells how many fit
     const int row = count() > 0 ? view()->sizeHintForRow(0) : 0;
     if (row > 0) setMaxVisibleItems(std::max(1, m_listHeight / row));
     QComboBox::showPopup();
@@ -76,9 +76,13 @@ QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRec
     auto* box = new qm::DropDownList(window);
     box->setEditable(false);
     box->setModel(new qm::ComboModel(box));
+    // the box's own delegate draws the items, in the list that needs no layout
+    QAbstractItemDelegate* drawItems = box->itemDelegate();
+    drawItems->setParent(box);
+    box->setView(new qm::DropDownView);
+    box->setItemDelegate(drawItems);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(1);
-    if (auto* lv = qobject_cast<QListView*>(box->view())) lv->setUniformItemSizes(true);
     box->setCurrentIndex(-1);
     qm::detail::SetTabStop(box, c.style);
     // the template's height includes the dropped-down list

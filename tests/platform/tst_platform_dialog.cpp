@@ -12,8 +12,10 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 #include <cstdio>
 
@@ -458,6 +460,65 @@ private slots:
         QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 3L);
         QCOMPARE(dlg.selchangeSel, 0);
         QCOMPARE(dlg.selchangeText, CString("Oslo"));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // The dropped-down list of many items: keys, the wheel and a click move through it and
+    // pick as in any list, the pick tells the dialog once, and the list opens at the selection.
+    void comboDropDownMovesAndPicks() {
+        TinyDlg dlg;
+        QVERIFY(Open(dlg));
+        constexpr int n = 100000;
+        for (int i = 0; i < n; ++i) dlg.m_combo.AddString(("item " + qm::FormatInt(i)).c_str());
+        QCoreApplication::processEvents();
+        auto* box = static_cast<QComboBox*>(Ctl(dlg, 1010));
+        QAbstractItemView* view = box->view();
+        const auto selchanges = [&] { return std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")); };
+        const auto inSight = [&](int row) {
+            return view->viewport()->rect().contains(view->visualRect(box->model()->index(row, 0)));
+        };
+        box->showPopup();
+        QTRY_VERIFY(view->isVisible());
+        QVERIFY(view->verticalScrollBar()->isVisible());
+        QCOMPARE(view->currentIndex().row(), 0);  // with nothing selected, the list starts at the top
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->currentIndex().row(), 1);
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(view->currentIndex().row(), n - 1);
+        QVERIFY(inSight(n - 1));
+        QTest::keyClick(view, Qt::Key_PageUp);
+        const int pageUp = view->currentIndex().row();
+        const int shown = view->viewport()->height() / view->visualRect(box->model()->index(0, 0)).height();
+        QCOMPARE(pageUp, n - 1 - (shown - 1));  // the last row's page, less the row kept in sight
+        QVERIFY(inSight(pageUp));
+        QTest::keyClick(view, Qt::Key_Up);
+        QCOMPARE(view->currentIndex().row(), pageUp - 1);
+        QVERIFY(view->selectionModel()->isSelected(view->currentIndex()));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(selchanges(), 1L);
+        QCOMPARE(dlg.selchangeSel, pageUp - 1);
+        QCOMPARE(dlg.selchangeText, CString(("item " + qm::FormatInt(pageUp - 1)).c_str()));
+        // opened again: at the selection; Home, then the wheel and a click on the row under it
+        box->showPopup();
+        QTRY_VERIFY(view->isVisible());
+        QCOMPARE(view->currentIndex().row(), pageUp - 1);
+        QVERIFY(inSight(pageUp - 1));
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(view->indexAt(QPoint(1, 1)).row(), 0);
+        QWheelEvent wheel(QPointF(5, 5), view->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &wheel);
+        const int top = view->indexAt(QPoint(1, 1)).row();
+        QVERIFY(top > 0);
+        const QRect second = view->visualRect(box->model()->index(top + 1, 0));
+        QVERIFY(view->viewport()->rect().contains(second));
+        QTest::mouseMove(view->viewport(), second.center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(selchanges(), 2L);
+        QCOMPARE(dlg.selchangeSel, top + 1);
+        QCOMPARE(box->currentText(), QString::fromStdString("item " + qm::FormatInt(top + 1)));
         dlg.EndDialog(IDCANCEL);
     }
 

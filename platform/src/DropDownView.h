@@ -1,0 +1,45 @@
+// The list a drop-down box opens: one column of rows all as high as the first, so that a row
+// is found by arithmetic. It lays nothing out and keeps nothing per row, whatever the count:
+// Qt's list view walks every row and keeps 8 bytes for each before it shows the first, which
+// for a million names cost 25 ms and 8 MB at every opening after a refill.
+// The vertical scroll bar counts rows, as a list that scrolls by whole items does.
+#pragma once
+
+#include <QAbstractItemView>
+
+namespace qm {
+
+class DropDownView final : public QAbstractItemView {
+    Q_OBJECT
+public:
+    explicit DropDownView(QWidget* parent = nullptr);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void doItemsLayout() override;
+    void reset() override;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void paintEvent(QPaintEvent* e) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    int rows() const;
+    int rowHeight() const;    // 0 without rows
+    int visibleRows() const;  // whole rows the viewport shows, at least one
+    int pageRows() const;     // a page up or down: one row short of a full viewport
+    int firstRow() const;     // the row at the top
+    QModelIndex rowIndex(int row) const;
+    mutable int m_rowHeight = -1;  // -1: to be measured
+};
+
+}  // namespace qm
