@@ -10,9 +10,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 extern char** environ;
@@ -111,4 +118,119 @@ inline bool IsChild(int argc, char** argv, ChildArguments* child)
     return true;
 }
 
+// The kernel's counts of huge-page work since it booted (/proc/vmstat): a fault that stalled
+// to compact memory, and one that got a huge page.
+struct HugePageCounts {
+    long compactStall = 0;
+    long thpFaultAlloc = 0;
+};
+inline HugePageCounts ReadHugePageCounts()
+{
+    HugePageCounts counts;
+    if (FILE* vmstat = std::fopen("/proc/vmstat", "r")) {
+        char name[64];
+        long value = 0;
+        while (std::fscanf(vmstat, "%63s %ld", name, &value) == 2) {
+            if (std::strcmp(name, "compact_stall") == 0)
+                counts.compactStall = value;
+            else if (std::strcmp(name, "thp_fault_alloc") == 0)
+                counts.thpFaultAlloc = value;
+        }
+        std::fclose(vmstat);
+    }
+    return counts;
+}
+
+// The state of memory and of the roster file that a start meets.
+enum Memory {
+    JustWritten,  // the file copied anew right before, as after a download or a restore
+    CacheFilled,  // the same, with memory first filled by the page cache of a big file
+    SecondStart,  // the same file again, right after a start on it
+};
+inline const char* NameOf(Memory memory)
+{
+    return memory == JustWritten ? "just-written" : memory == CacheFilled ? "cache-filled" : "second-start";
+}
+
+// Writes src anew at dst, as cp does: new pages in the page cache, nothing synced.
+inline void CopyAnew(const std::string& src, const std::string& dst)
+{
+    std::filesystem::remove(dst);
+    std::filesystem::copy_file(src, dst);
+}
+
+// Memory taken by the page cache: a file of QUILLMERE_BENCH_FILL_GIB GiB (6 unless set) written
+// and read in dir on the first call, kept (and so cached) until the benchmark program ends.
+inline void FillPageCache(const std::filesystem::path& dir)
+{
+    static std::unique_ptr<std::filesystem::path, void (*)(std::filesystem::path*)> filled(nullptr, [](std::filesystem::path* p) {
+        std::filesystem::remove(*p);
+        delete p;
+    });
+    if (filled)
+        return;
+    const char* gib = std::getenv("QUILLMERE_BENCH_FILL_GIB");
+    const long long bytes = (gib ? std::atoll(gib) : 6) << 30;
+    filled.reset(new std::filesystem::path(dir / "page-cache-fill"));
+    const int fd = ::open(filled->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::string block(std::size_t{1} << 20, 'x');
+    for (long long done = 0; fd >= 0 && done < bytes; done += static_cast<long long>(block.size()))
+        if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+            std::abort();
+    ::lseek(fd, 0, SEEK_SET);
+    while (fd >= 0 && ::read(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+// One start figure: the child `role` started fresh on a roster in the state asked for, beside
+// the floor (the child `floorRole`, a plain read() into fresh memory) in the same state, each
+// with the kernel's huge-page work during it. The run's time is the start's.
+inline void MeasureStart(benchmark::State& state, Memory memory, const std::string& source, const std::string& role,
+                         const std::string& floorRole, const std::filesystem::path& dir)
+{
+    const std::string copy = (dir / "start-copy.bin").string();
+    if (memory == CacheFilled)
+        FillPageCache(dir);
+    double floorSeconds = 0, peak = 0;
+    HugePageCounts during, floorDuring;
+    const auto measure = [&](const std::string& which, HugePageCounts& counts) {
+        if (memory != SecondStart)
+            CopyAnew(source, copy);
+        const HugePageCounts before = ReadHugePageCounts();
+        const Result result = Run(which, copy);
+        const HugePageCounts after = ReadHugePageCounts();
+        counts.compactStall += after.compactStall - before.compactStall;
+        counts.thpFaultAlloc += after.thpFaultAlloc - before.thpFaultAlloc;
+        return result;
+    };
+    for (auto _ : state) {
+        if (memory == SecondStart) {
+            CopyAnew(source, copy);
+            HugePageCounts ignored;
+            if (measure(role, ignored).seconds < 0) {  // the first start on it
+                state.SkipWithError("a fresh process did not report");
+                return;
+            }
+        }
+        const Result start = measure(role, during);
+        const Result floor = measure(floorRole, floorDuring);
+        if (start.seconds < 0 || floor.seconds < 0) {
+            state.SkipWithError("a fresh process did not report");
+            return;
+        }
+        state.SetIterationTime(start.seconds);
+        floorSeconds += floor.seconds;
+        peak = std::max(peak, start.peakBytes);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["floor_read_ms"] = floorSeconds * 1e3 / runs;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["compact_stall"] = static_cast<double>(during.compactStall) / runs;
+    state.counters["thp_fault_alloc"] = static_cast<double>(during.thpFaultAlloc) / runs;
+    state.counters["floor_compact_stall"] = static_cast<double>(floorDuring.compactStall) / runs;
+    std::filesystem::remove(copy);
+}
+
 }  // namespace fresh
+

@@ -1,4 +1,4 @@
-// The roster window's commands at 10k, 100k and 1M records.
+// The roster window's commands at 10k, 100k and 1M records of each roster profile.
 //
 // The store side of each command (what the command asks of the store: change the
 // records, bring the indexes up to date, save) runs beside the physical floor of its
@@ -8,6 +8,7 @@
 // handler's start until the rebuilt list is on screen (the Add/Edit dialog is answered
 // with OK as soon as it opens). The rosters live in a temporary folder on the real
 // disk, so every save is a real one.
+#include "ProfileRosters.h"
 #include "RosterWindowDriver.h"
 
 #include "QuillmereDlg.h"
@@ -35,11 +36,18 @@ const std::filesystem::path& BenchDir()
     return folder.Dir();
 }
 
-// g_store holding n generated students, saved in a file of their own.
-void UseRosterOf(std::size_t n)
+const RecordArray& StudentsOf(benchmark::State& state)
 {
+    return rosters::Students(rosters::ProfileOf(state), static_cast<std::size_t>(state.range(0)), BenchDir());
+}
+
+// g_store holding the benchmark's students, saved in a file of their own.
+void UseRosterOf(benchmark::State& state)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
     UseRosterPath((BenchDir() / ("roster-" + std::to_string(n) + ".bin")).string());
-    g_store.m_records = GeneratedStudents(n, 1);
+    g_store.WaitForIndexes();
+    g_store.m_records = StudentsOf(state);
     g_store.m_records.reserve(n + 16);
     if (g_store.Save(true) != static_cast<int>(n))
         std::abort();
@@ -59,20 +67,11 @@ void SyncOrDie(int fd)
 
 // --- the store side of each command, and its floor ---
 
-const RecordArray& GeneratedOnce(std::size_t n)
+// A roster file of the benchmark's students, written afresh for each benchmark.
+std::string FreshRosterFile(benchmark::State& state, const char* name)
 {
-    static std::map<std::size_t, RecordArray> generated;
-    auto it = generated.find(n);
-    if (it == generated.end())
-        it = generated.emplace(n, GeneratedStudents(n, 1)).first;
-    return it->second;
-}
-
-// A roster file of n generated students, written afresh for each benchmark.
-std::string FreshRosterFile(std::size_t n, const char* name)
-{
-    const RecordArray& records = GeneratedOnce(n);
-    const std::string path = (BenchDir() / (std::string(name) + "-" + std::to_string(n) + ".bin")).string();
+    const RecordArray& records = StudentsOf(state);
+    const std::string path = (BenchDir() / (std::string(name) + "-" + std::to_string(records.size()) + ".bin")).string();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         std::abort();
@@ -84,9 +83,10 @@ std::string FreshRosterFile(std::size_t n, const char* name)
 
 std::unique_ptr<CStudentStore> LoadedStore(benchmark::State& state, const char* name)
 {
-    auto store = std::make_unique<CStudentStore>(FreshRosterFile(static_cast<std::size_t>(state.range(0)), name));
+    auto store = std::make_unique<CStudentStore>(FreshRosterFile(state, name));
     if (store->m_records.size() != static_cast<std::size_t>(state.range(0)))
         std::abort();
+    store->WaitForIndexes();
     return store;
 }
 
@@ -119,7 +119,7 @@ void BM_StoreAdd(benchmark::State& state)
 // One append and its fsync.
 void BM_StoreAddFloor(benchmark::State& state)
 {
-    const int fd = OpenOrDie(FreshRosterFile(static_cast<std::size_t>(state.range(0)), "add-floor"),
+    const int fd = OpenOrDie(FreshRosterFile(state, "add-floor"),
                              O_WRONLY | O_APPEND);
     for (auto _ : state) {
         WriteOrDie(fd, &kStudent, sizeof kStudent);
@@ -143,7 +143,7 @@ void BM_StoreEdit(benchmark::State& state)
 // A small journal written and synced, the record written in place and synced, the journal removed.
 void BM_StoreEditFloor(benchmark::State& state)
 {
-    const std::string path = FreshRosterFile(static_cast<std::size_t>(state.range(0)), "edit-floor");
+    const std::string path = FreshRosterFile(state, "edit-floor");
     const std::string journal = path + ".journal";
     const int fd = OpenOrDie(path, O_WRONLY);
     const off_t middle = static_cast<off_t>(state.range(0) / 2 * static_cast<int64_t>(sizeof(StudentRecord)));
@@ -174,7 +174,7 @@ void BM_StoreSimulate(benchmark::State& state)
 // 250 appends and one fsync.
 void BM_StoreSimulateFloor(benchmark::State& state)
 {
-    const int fd = OpenOrDie(FreshRosterFile(static_cast<std::size_t>(state.range(0)), "simulate-floor"),
+    const int fd = OpenOrDie(FreshRosterFile(state, "simulate-floor"),
                              O_WRONLY | O_APPEND);
     for (auto _ : state) {
         for (int i = 0; i < kSimulatedStudents; ++i)
@@ -228,11 +228,10 @@ void ReplaceWithNewFile(benchmark::State& state, const std::string& path, const 
 // one, which the rename frees.
 void BM_StoreDeleteFloor(benchmark::State& state)
 {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const std::string path = FreshRosterFile(n, "delete-floor");
+    const std::string path = FreshRosterFile(state, "delete-floor");
     const std::string temporary = path + ".new";
-    const RecordArray& records = GeneratedOnce(n);
-    std::size_t count = n;
+    const RecordArray& records = StudentsOf(state);
+    std::size_t count = records.size();
     for (auto _ : state)
         ReplaceWithNewFile(state, path, temporary, records.data(), --count * sizeof(StudentRecord), false);
 }
@@ -253,11 +252,10 @@ void BM_StoreDeleteAll(benchmark::State& state)
 // An empty file synced and renamed over the whole roster, which is freed afterwards.
 void BM_StoreDeleteAllFloor(benchmark::State& state)
 {
-    const auto n = static_cast<std::size_t>(state.range(0));
     const std::string temporary = (BenchDir() / "delete-all-floor.new").string();
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string path = FreshRosterFile(n, "delete-all-floor");
+        const std::string path = FreshRosterFile(state, "delete-all-floor");
         state.ResumeTiming();
         ReplaceWithNewFile(state, path, temporary, nullptr, 0, true);
     }
@@ -278,17 +276,33 @@ void BM_StoreUndoDeleteAll(benchmark::State& state)
     state.counters["records"] = static_cast<double>(store->m_records.size());
 }
 
+// Undo of Delete: the record put back where it was, the whole file rewritten (compare with
+// Store/DeleteFloor).
+void BM_StoreUndoDelete(benchmark::State& state)
+{
+    auto store = LoadedStore(state, "undo-delete");
+    RosterHistory history(*store);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Check(state, history.Delete(static_cast<int>(store->m_records.size() / 2)));
+        state.ResumeTiming();
+        Check(state, history.Undo());
+    }
+}
+
 // The store side of a command at 10k and 100k, and at 1M, where the disk's pace varies from
 // second to second, as the median of three runs; wall time, since the saves wait for the disk.
 // A number of runs is fixed where each is slow to prepare or to run (0: as many as it takes).
 void RegisterStoreBenchmark(const char* name, void (*function)(benchmark::State&), int millionRuns = 0,
                             int smallRuns = 0)
 {
-    auto* small = benchmark::RegisterBenchmark(name, function)->Arg(10'000)->Arg(100'000);
+    auto* small = benchmark::RegisterBenchmark(name, function);
+    rosters::Sizes(small, {10'000, 100'000});
     small->Unit(benchmark::kMillisecond)->UseRealTime();
     if (smallRuns > 0)
         small->Iterations(smallRuns);
-    auto* million = benchmark::RegisterBenchmark(name, function)->Arg(1'000'000);
+    auto* million = benchmark::RegisterBenchmark(name, function);
+    rosters::Sizes(million, {1'000'000});
     million->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
     if (millionRuns > 0)
         million->Iterations(millionRuns);
@@ -325,7 +339,7 @@ public:
 // the repaint that follows it, with any preparation it does in paused time.
 template <class Command> void InWindow(benchmark::State& state, Command command)
 {
-    UseRosterOf(static_cast<std::size_t>(state.range(0)));
+    UseRosterOf(state);
     BenchWindow w;
     if (!w.Open()) {
         state.SkipWithError("the window did not open");
@@ -426,7 +440,8 @@ void BM_SimulateOnEmptyRoster(benchmark::State& state)
 void Sizes(benchmark::internal::Benchmark* b)
 {
     // wall time: the saves wait for the disk and the indexes are built on two threads
-    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    rosters::Sizes(b, {10'000, 100'000, 1'000'000});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 }  // namespace
@@ -438,8 +453,9 @@ BENCHMARK(BM_Simulate)->Apply(Sizes);
 BENCHMARK(BM_DeleteAll)->Apply(Sizes)->Iterations(8);
 BENCHMARK(BM_SimulateOnEmptyRoster)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A whole rewrite of 1M takes half a second: a few runs are enough.
-BENCHMARK(BM_StoreUndoDeleteAll)->Name("Store/UndoDeleteAll")->Arg(100'000)->Arg(1'000'000)->Iterations(8)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreUndoDeleteAll)->Name("Store/UndoDeleteAll")
+    ->Apply([](benchmark::internal::Benchmark* b) { rosters::Sizes(b, {100'000, 1'000'000}); })
+    ->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UndoDeleteAll)->Apply(Sizes)->Iterations(8);
 
 int main(int argc, char** argv)
@@ -457,6 +473,7 @@ int main(int argc, char** argv)
     RegisterStoreBenchmark("Store/SimulateFloor", BM_StoreSimulateFloor);
     // A whole rewrite of 1M takes half a second: a few runs are enough.
     RegisterStoreBenchmark("Store/Delete", BM_StoreDelete, 8);
+    RegisterStoreBenchmark("Store/UndoDelete", BM_StoreUndoDelete, 8);
     RegisterStoreBenchmark("Store/DeleteFloor", BM_StoreDeleteFloor);
     // Delete All refills the roster before each run: a few runs are enough.
     RegisterStoreBenchmark("Store/DeleteAll", BM_StoreDeleteAll, 8, 20);

@@ -1,7 +1,7 @@
-// Building the five indexes from the records, as Load does, at 10k to 5M records:
-// wall time, since the build uses the cores there are.
+// Building the five indexes from the records, as Load does, at 10k to 5M records of each
+// roster profile: wall time, since the build uses the cores there are.
+#include "ProfileRosters.h"
 #include "RosterFolder.h"
-#include "Students.h"
 
 #include "StudentStore.h"
 
@@ -10,60 +10,66 @@
 
 namespace {
 
-// A store of n generated students, in memory only (its file name is never saved to).
-CStudentStore& StoreOf(std::size_t n)
+// A store of the benchmark's roster, in memory only (its file name is never saved to).
+CStudentStore& StoreOf(benchmark::State& state)
 {
     static const RosterFolder folder;
     static CStudentStore store(folder.Path());
-    if (store.m_records.size() != n) {
-        store.m_records = GeneratedStudents(n, 1);
+    static std::pair<int64_t, int64_t> current{-1, -1};
+    const rosters::Profile profile = rosters::ProfileOf(state);
+    if (current != std::pair{state.range(0), state.range(1)}) {
+        store.m_records = rosters::Students(profile, static_cast<std::size_t>(state.range(0)), folder.Dir());
+        current = {state.range(0), state.range(1)};
     }
     return store;
 }
 
 void BM_RebuildIndexes(benchmark::State& state)
 {
-    CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
+    CStudentStore& store = StoreOf(state);
     for (auto _ : state)
         store.RebuildIndexes();
-    state.counters["groups_name"] = static_cast<double>(store.m_nameIndex.size());
+    state.counters["groups_name"] = static_cast<double>(store.Names().size());
 }
 
 // Each index alone, on one thread.
-template <class Build> void BuildOne(benchmark::State& state, Build build)
+template <class Index, class Field> void BuildOne(benchmark::State& state, Field field)
 {
-    CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
+    Index index(StoreOf(state).m_records, field);
     for (auto _ : state)
-        build(store);
+        index.Build();
 }
 
-void BM_BuildName(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_nameIndex.Build(); }); }
-void BM_BuildCity(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_cityIndex.Build(); }); }
-void BM_BuildCountry(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_countryIndex.Build(); }); }
-void BM_BuildAge(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_ageIndex.Build(); }); }
-void BM_BuildGpa(benchmark::State& state) { BuildOne(state, [](CStudentStore& s) { s.m_gpaIndex.Build(); }); }
+void BM_BuildName(benchmark::State& state) { BuildOne<TextIndex>(state, TextField{&StudentRecord::szName}); }
+void BM_BuildCity(benchmark::State& state) { BuildOne<TextIndex>(state, TextField{&StudentRecord::szCity}); }
+void BM_BuildCountry(benchmark::State& state) { BuildOne<TextIndex>(state, TextField{&StudentRecord::szCountry}); }
+void BM_BuildAge(benchmark::State& state) { BuildOne<AgeIndex>(state, AgeField{}); }
+void BM_BuildGpa(benchmark::State& state) { BuildOne<GpaIndex>(state, GpaField{}); }
 
 // Age, GPA and city one after another on one scratch array, as RebuildIndexes builds
 // them beside the names and the countries.
 void BM_BuildAgeGpaCity(benchmark::State& state)
 {
-    CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
+    CStudentStore& store = StoreOf(state);
+    AgeIndex ages(store.m_records);
+    GpaIndex gpas(store.m_records);
+    TextIndex cities(store.m_records, {&StudentRecord::szCity});
     std::vector<uint16_t> ids;
     for (auto _ : state) {
-        store.m_ageIndex.Build(ids);
-        store.m_gpaIndex.Build(ids);
-        store.m_cityIndex.Build(ids);
+        ages.Build(ids);
+        gpas.Build(ids);
+        cities.Build(ids);
     }
 }
 
 // Every name in key order, as the Value box is filled under the Name key.
 void BM_WalkNameKeys(benchmark::State& state)
 {
-    CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
+    CStudentStore& store = StoreOf(state);
     store.RebuildIndexes();
     for (auto _ : state) {
         std::size_t length = 0;
-        for (const auto& entry : store.m_nameIndex)
+        for (const auto& entry : store.Names())
             length += entry.key.size();
         benchmark::DoNotOptimize(length);
     }
@@ -72,7 +78,7 @@ void BM_WalkNameKeys(benchmark::State& state)
 // The students of one country (half the roster), as the list is filled for it.
 void BM_LookupCountry(benchmark::State& state)
 {
-    CStudentStore& store = StoreOf(static_cast<std::size_t>(state.range(0)));
+    CStudentStore& store = StoreOf(state);
     store.RebuildIndexes();
     for (auto _ : state)
         benchmark::DoNotOptimize(store.LookupCountry("India"));
@@ -80,19 +86,22 @@ void BM_LookupCountry(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_WalkNameKeys)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupCountry)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildName)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildCity)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildCountry)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildAge)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildGpa)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildAgeGpaCity)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+void AtAMillion(benchmark::internal::Benchmark* b)
+{
+    rosters::Sizes(b, {1'000'000});
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_WalkNameKeys)->Apply(AtAMillion);
+BENCHMARK(BM_LookupCountry)->Apply(AtAMillion);
+BENCHMARK(BM_BuildName)->Apply(AtAMillion);
+BENCHMARK(BM_BuildCity)->Apply(AtAMillion);
+BENCHMARK(BM_BuildCountry)->Apply(AtAMillion);
+BENCHMARK(BM_BuildAge)->Apply(AtAMillion);
+BENCHMARK(BM_BuildGpa)->Apply(AtAMillion);
+BENCHMARK(BM_BuildAgeGpaCity)->Apply(AtAMillion);
 BENCHMARK(BM_RebuildIndexes)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Arg(5'000'000)
+    ->Apply([](benchmark::internal::Benchmark* b) { rosters::Sizes(b, {10'000, 100'000, 1'000'000, 5'000'000}); })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

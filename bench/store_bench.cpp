@@ -1,6 +1,7 @@
-// The store at 10k, 100k and 1M records (the start also at 5M), in a temporary folder on the
-// real disk, each beside its floor measured in the same run.
+// The store at 10k, 100k and 1M records of each roster profile (the start also at 5M and 10M),
+// in a temporary folder on the real disk, each beside its floor measured in the same run.
 #include "FreshProcess.h"
+#include "ProfileRosters.h"
 
 #include "RosterFolder.h"
 #include "Students.h"
@@ -30,23 +31,9 @@ const std::filesystem::path& BenchDir()
     return folder.Dir();
 }
 
-// A roster file of n generated students, made once per size, in a process of its
-// own so that making it adds nothing to this one's peak memory.
-std::string RosterOf(std::size_t n)
+std::string RosterOf(benchmark::State& state)
 {
-    const std::filesystem::path path = BenchDir() / ("roster-" + std::to_string(n) + ".bin");
-    if (!std::filesystem::exists(path)) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            CStudentStore store(path.string());
-            store.m_records = GeneratedStudents(n, 1);
-            std::_Exit(store.Save(false) == static_cast<int>(n) ? 0 : 1);
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            std::abort();
-    }
-    return path.string();
+    return rosters::File(rosters::ProfileOf(state), static_cast<std::size_t>(state.range(0)), BenchDir());
 }
 
 void ReportPeakMemory(benchmark::State& state)
@@ -102,7 +89,7 @@ auto HugePageMemory(std::size_t size)
 // into fresh huge pages.
 void BM_Load(benchmark::State& state)
 {
-    const std::string path = RosterOf(static_cast<std::size_t>(state.range(0)));
+    const std::string path = RosterOf(state);
     double load = 0, plain = 0, huge = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -121,51 +108,39 @@ void BM_Load(benchmark::State& state)
     ReportPeakMemory(state);
 }
 
-// The start of a program with a big roster, in a process of its own each time: how long
-// the store takes to load, and the process's peak memory when it has. Beside it, the same
-// for the floor, a plain read into fresh memory.
-void BM_StartInAFreshProcess(benchmark::State& state)
+// The start of a program with a big roster, in a process of its own each time, on a roster
+// in each state of memory a user meets: until the records are read (Start), and until the
+// indexes are ready too (StartIndexed); each beside a plain read into fresh memory in the same
+// state, with the process's peak memory and the kernel's huge-page work.
+void BM_Start(benchmark::State& state, const char* role)
 {
-    const std::string path = RosterOf(static_cast<std::size_t>(state.range(0)));
-    double peak = 0, floorSeconds = 0, floorPeak = 0;
-    for (auto _ : state) {
-        const fresh::Result load = fresh::Run("load", path);
-        const fresh::Result read = fresh::Run("read", path);
-        if (load.seconds < 0 || read.seconds < 0) {
-            state.SkipWithError("a fresh process did not report");
-            return;
-        }
-        state.SetIterationTime(load.seconds);
-        peak = std::max(peak, load.peakBytes);
-        floorSeconds += read.seconds;
-        floorPeak = std::max(floorPeak, read.peakBytes);
-    }
-    state.counters["peak_MB"] = peak / (1024.0 * 1024.0);
-    state.counters["floor_read_ms"] = floorSeconds * 1e3 / static_cast<double>(state.iterations());
-    state.counters["floor_peak_MB"] = floorPeak / (1024.0 * 1024.0);
+    const auto memory = static_cast<fresh::Memory>(state.range(2));
+    fresh::MeasureStart(state, memory, RosterOf(state), role, "read", BenchDir());
+    state.SetLabel(std::string(rosters::NameOf(static_cast<rosters::Profile>(state.range(1)))) + "/" +
+                   fresh::NameOf(memory));
 }
 
-// The children of StartInAFreshProcess, each timed from its own start of the work.
-int LoadChild(const std::string& path)
+// The children of Start, each timed from its parent's spawn.
+int LoadChild(const fresh::ChildArguments& child, bool indexed)
 {
-    const long long start = fresh::NowNs();
-    CStudentStore store(path);
+    CStudentStore store(child.argument);
+    if (indexed)
+        benchmark::DoNotOptimize(store.LookupAge(-1));
     benchmark::DoNotOptimize(store.m_records.data());
-    fresh::Report(start);
+    fresh::Report(child.startNs);
     return 0;
 }
 
-int ReadChild(const std::string& path)
+int ReadChild(const fresh::ChildArguments& child)
 {
-    const long long start = fresh::NowNs();
-    ReadIntoFreshMemory(path, PlainMemory);
-    fresh::Report(start);
+    ReadIntoFreshMemory(child.argument, PlainMemory);
+    fresh::Report(child.startNs);
     return 0;
 }
 
 void BM_SaveWithReload(benchmark::State& state)
 {
-    CStudentStore store(RosterOf(state.range(0)));
+    CStudentStore store(RosterOf(state));
     for (auto _ : state)
         benchmark::DoNotOptimize(store.Save(true));
     ReportPeakMemory(state);
@@ -173,7 +148,7 @@ void BM_SaveWithReload(benchmark::State& state)
 
 void BM_SaveWithoutReload(benchmark::State& state)
 {
-    CStudentStore store(RosterOf(state.range(0)));
+    CStudentStore store(RosterOf(state));
     for (auto _ : state)
         benchmark::DoNotOptimize(store.Save(false));
 }
@@ -181,7 +156,7 @@ void BM_SaveWithoutReload(benchmark::State& state)
 // What a save is measured against: the same bytes with one write and one fsync.
 void BM_PlainWriteAndSync(benchmark::State& state)
 {
-    CStudentStore store(RosterOf(state.range(0)));
+    CStudentStore store(RosterOf(state));
     const std::string path = (BenchDir() / "plain.bin").string();
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -193,7 +168,7 @@ void BM_PlainWriteAndSync(benchmark::State& state)
 
 void BM_Lookups(benchmark::State& state)
 {
-    CStudentStore store(RosterOf(state.range(0)));
+    CStudentStore store(RosterOf(state));
     const StudentRecord probe = store.m_records[store.m_records.size() / 2];
     for (auto _ : state) {
         benchmark::DoNotOptimize(store.LookupName(FieldText(probe.szName)));
@@ -207,7 +182,7 @@ void BM_Lookups(benchmark::State& state)
 // search through the name index, not the copy of a long answer.
 void BM_NameLookups(benchmark::State& state)
 {
-    CStudentStore store(RosterOf(static_cast<std::size_t>(state.range(0))));
+    CStudentStore store(RosterOf(state));
     std::vector<std::string> names;
     for (std::size_t i = 0; i < 1000; ++i) {
         const std::string name(FieldText(store.m_records[i * store.m_records.size() / 1000].szName));
@@ -221,7 +196,7 @@ void BM_NameLookups(benchmark::State& state)
 
 void BM_SimulateStudents(benchmark::State& state)
 {
-    const std::string source = RosterOf(state.range(0));
+    const std::string source = RosterOf(state);
     const std::string path = (BenchDir() / "simulate.bin").string();
     for (auto _ : state) {
         state.PauseTiming();
@@ -247,13 +222,26 @@ void BM_SimulateStudentsOnEmptyRoster(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+    rosters::Sizes(b, {10'000, 100'000, 1'000'000});
+    b->Unit(benchmark::kMillisecond);
+}
+
+// Each start at 1M to 10M, on each profile, in each state of memory (a page cache filled once
+// stays so for the rest of the run: those come last), the median of five.
+void RegisterStarts(const char* name, const char* role)
+{
+    for (const fresh::Memory memory : {fresh::JustWritten, fresh::SecondStart, fresh::CacheFilled}) {
+        auto* b = benchmark::RegisterBenchmark(name, BM_Start, role);
+        for (const int64_t n : {1'000'000, 5'000'000, 10'000'000})
+            for (const rosters::Profile profile : rosters::kProfiles)
+                b->Args({n, profile, memory});
+        b->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    }
 }
 
 } // namespace
 
 BENCHMARK(BM_Load)->Apply(Sizes);
-BENCHMARK(BM_StartInAFreshProcess)->Arg(1'000'000)->Arg(5'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWithReload)->Apply(Sizes);
 BENCHMARK(BM_SaveWithoutReload)->Apply(Sizes);
 BENCHMARK(BM_PlainWriteAndSync)->Apply(Sizes);
@@ -265,7 +253,12 @@ BENCHMARK(BM_SimulateStudentsOnEmptyRoster)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child))
-        return child.role == "load" ? LoadChild(child.argument) : child.role == "read" ? ReadChild(child.argument) : 2;
+        return child.role == "load"      ? LoadChild(child, false)
+               : child.role == "indexed" ? LoadChild(child, true)
+               : child.role == "read"    ? ReadChild(child)
+                                         : 2;
+    RegisterStarts("BM_Start", "load");
+    RegisterStarts("BM_StartIndexed", "indexed");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,9 +1,11 @@
-// The roster window at 10k, 100k and 1M generated students (5M for the start), in a real
-// (offscreen) window, each figure up to the repaint the user waits for:
+// The roster window at 10k, 100k and 1M generated students, in a real (offscreen) window,
+// each figure up to the repaint the user waits for:
 //   Start:         a fresh process from its start to the first paint of the filled list (the
-//                  roster read, the indexes, the window), with the process's peak memory; beside
-//                  it the floor, a plain read() of the file into fresh memory. Targets at 1M:
-//                  0.35 s, and 176 MB + 50 bytes a student (beyond_records_B_per_student).
+//                  roster read, the window), with the process's peak memory, on each roster
+//                  profile at 10k to 10M, in each state of memory; beside it the floor, a plain
+//                  read() of the file into fresh memory in a fresh process in the same state.
+//                  Targets at 1M: the floor + 100 ms, and 176 MB + 50 bytes a student
+//                  (beyond_records_B_per_student); at 10M 2.5 s.
 //   ResetFilter:   the Key and Value boxes emptied and refilled, the list under "All".
 //   CountryIndia:  a pick of the value India under the Country key (half the roster).
 //                  Target at 1M: 20 ms.
@@ -20,6 +22,7 @@
 // With QUILLMERE_BENCH_ROSTER naming a roster file (such as a school's), the benchmarks of the
 // running window use its students instead, at its size only, and name it in their label.
 #include "FreshProcess.h"
+#include "ProfileRosters.h"
 
 #include "RosterWindowDriver.h"
 
@@ -130,13 +133,25 @@ const std::string& RosterFile(int n)
     return it->second;
 }
 
-// The floor of a start: the file read into fresh memory with one plain read().
-double PlainReadSeconds(const std::string& path)
+// The start on a roster of each profile, in each state of memory (see FreshProcess.h).
+void Start(benchmark::State& state)
 {
-    const int fd = open(path.c_str(), O_RDONLY);
+    static const RosterFolder folder;
+    const auto n = static_cast<double>(state.range(0));
+    const auto memory = static_cast<fresh::Memory>(state.range(2));
+    const std::string source = rosters::File(rosters::ProfileOf(state), static_cast<std::size_t>(n), folder.Dir());
+    fresh::MeasureStart(state, memory, source, "start", "read", folder.Dir());
+    state.counters["beyond_records_B_per_student"] = (state.counters["peak_MB"] * 1e6 - 176.0 * n) / n;
+    state.SetLabel(std::string(rosters::NameOf(static_cast<rosters::Profile>(state.range(1)))) + "/" +
+                   fresh::NameOf(memory));
+}
+
+// The floor of a start: the file read into fresh memory with one plain read().
+int ReadChild(const fresh::ChildArguments& child)
+{
+    const int fd = open(child.argument.c_str(), O_RDONLY);
     const off_t size = lseek(fd, 0, SEEK_END);
     lseek(fd, 0, SEEK_SET);
-    const long long start = fresh::NowNs();
     void* memory = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     std::size_t got = 0;
     while (got < static_cast<std::size_t>(size)) {
@@ -145,30 +160,10 @@ double PlainReadSeconds(const std::string& path)
             break;
         got += static_cast<std::size_t>(n);
     }
-    const double seconds = static_cast<double>(fresh::NowNs() - start) / 1e9;
+    fresh::Report(child.startNs);
     munmap(memory, static_cast<std::size_t>(size));
     close(fd);
-    return seconds;
-}
-
-void Start(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    const std::string& path = RosterFile(n);
-    double floor = 0, peak = 0;
-    for (auto _ : state) {
-        const fresh::Result r = fresh::Run("start", path);
-        if (r.seconds < 0) {
-            state.SkipWithError("the fresh window did not report");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
-        peak = std::max(peak, r.peakBytes);
-        floor += PlainReadSeconds(path);
-    }
-    state.counters["floor_read_ms"] = floor / static_cast<double>(state.iterations()) * 1e3;
-    state.counters["peak_MB"] = peak / 1e6;
-    state.counters["beyond_records_B_per_student"] = (peak - 176.0 * n) / n;
+    return got == static_cast<std::size_t>(size) ? 0 : 1;
 }
 
 // The child of Start: what the program does from its start to the first paint of the list.
@@ -366,10 +361,10 @@ double KeyWalkSeconds(int key)
     for (int i = 0; i < 5; ++i) {
         const long long start = fresh::NowNs();
         switch (key) {
-        case kName: walkTexts(g_store.m_nameIndex); break;
-        case kCity: walkTexts(g_store.m_cityIndex); break;
-        case kCountry: walkTexts(g_store.m_countryIndex); break;
-        case kAge: walk(g_store.m_ageIndex); break;
+        case kName: walkTexts(g_store.Names()); break;
+        case kCity: walkTexts(g_store.Cities()); break;
+        case kCountry: walkTexts(g_store.Countries()); break;
+        case kAge: walk(g_store.Ages()); break;
         case kGpa: ForEachGpaText(g_store, [&bytes](const std::string& text) { bytes += text.size(); }); break;
         default: break;
         }
@@ -406,7 +401,15 @@ void GpaKey(benchmark::State& state) { KeyPick(state, kName, kGpa); }
 
 }  // namespace
 
-BENCHMARK(Start)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(5'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// Each start the median of five; a page cache filled once stays so for the rest of the run: those come last.
+BENCHMARK(Start)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const fresh::Memory memory : {fresh::JustWritten, fresh::SecondStart, fresh::CacheFilled})
+            for (const int64_t n : {10'000, 100'000, 1'000'000, 5'000'000, 10'000'000})
+                for (const rosters::Profile profile : rosters::kProfiles)
+                    b->Args({n, profile, memory});
+    })
+    ->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(Commands)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The benchmarks of the running window, at the sizes given or at the given roster's.
@@ -441,6 +444,7 @@ int main(int argc, char** argv)
     if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child)) {
         qm::PrepareProcess();  // as the program's main() does
         return child.role == "start"      ? StartChild(child, argc, argv)
+               : child.role == "read"     ? ReadChild(child)
                : child.role == "commands" ? CommandsChild(child, argc, argv)
                                           : 2;
     }

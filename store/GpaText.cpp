@@ -46,7 +46,7 @@ void ForEachGpaText(const CStudentStore& store, const std::function<void(const s
         offer(text);
         run.push_back(std::move(text));
     };
-    for (const auto& entry : store.m_gpaIndex) {
+    for (const auto& entry : store.Gpas()) {
         if (!MixedGroup(entry.key)) {
             once(GpaText(entry.key));
             continue;
@@ -59,7 +59,7 @@ void ForEachGpaText(const CStudentStore& store, const std::function<void(const s
 PositionList StudentsShownWithGpa(const CStudentStore& store, double gpa)
 {
     const std::string wanted = GpaText(gpa);
-    PositionList found = store.m_gpaIndex.LookupWhere([&](double key) { return MixedGroup(key) || GpaText(key) == wanted; });
+    PositionList found = store.Gpas().LookupWhere([&](double key) { return MixedGroup(key) || GpaText(key) == wanted; });
     // a record of a mixed group shows its own value
     std::erase_if(found, [&](int32_t position) {
         const double shown = store.m_records[static_cast<std::size_t>(position)].dGPA;

@@ -104,11 +104,9 @@ void RadixSortFrom(SortItem* items, std::size_t n, int digit, std::vector<SortIt
     }
 }
 
-// Sorted by key, and equal keys by ascending position.
-void RadixSort(std::vector<SortItem>& items)
+// Each run of equal keys in ascending position.
+void SortTiesByPosition(std::span<SortItem> items)
 {
-    std::vector<SortItem> scratch;
-    RadixSortFrom(items.data(), items.size(), 7, scratch);
     for (std::size_t a = 0; a < items.size();) {
         std::size_t b = a + 1;
         while (b < items.size() && items[b].Key() == items[a].Key())
@@ -120,6 +118,14 @@ void RadixSort(std::vector<SortItem>& items)
     }
 }
 
+// Sorted by key, and equal keys by ascending position.
+void RadixSort(std::span<SortItem> items)
+{
+    std::vector<SortItem> scratch;
+    RadixSortFrom(items.data(), items.size(), 7, scratch);
+    SortTiesByPosition(items);
+}
+
 template <class KeyOf> std::vector<SortItem> SortedByKey(std::size_t n, KeyOf keyOf)
 {
     std::vector<SortItem> items(n);
@@ -129,13 +135,18 @@ template <class KeyOf> std::vector<SortItem> SortedByKey(std::size_t n, KeyOf ke
     return items;
 }
 
-// The first eight bytes of a text, big-endian, so that numeric order is byte order.
-uint64_t TextPrefix(std::string_view text)
+// Eight bytes of a text field from offset on (the text going on at least to offset), big-endian
+// so that numeric order is byte order; everything from the text's end on reads as zero.
+uint64_t FieldPrefix(const char* field, std::size_t offset)
 {
-    uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return key;
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t bytes; // the text's first byte lowest
+    std::memcpy(&bytes, field + offset, sizeof bytes);
+    // The lowest marked byte is the text's end (marks above it may be false).
+    const uint64_t zeroes = (bytes - 0x0101010101010101ull) & ~bytes & 0x8080808080808080ull;
+    if (zeroes != 0)
+        bytes &= ((zeroes & (~zeroes + 1)) >> 7) - 1;
+    return __builtin_bswap64(bytes);
 }
 
 inline std::size_t HashOf(uint64_t key)
@@ -146,6 +157,45 @@ inline std::size_t HashOf(uint64_t key)
 inline std::size_t HashOf(std::string_view key)
 {
     return std::hash<std::string_view>()(key);
+}
+
+// Texts sorted eight bytes at a time: items[a, b) agree in their first `offset` bytes and hold
+// the next eight as their keys, sorted. Texts have no zero bytes, so equal keys whose last byte
+// is zero are equal texts; the others are keyed on their next eight bytes and sorted again,
+// which costs one read of each such record a round whatever the texts' shape (at most four
+// rounds in a field of 32 bytes). Equal texts end in ascending position; starts marks where
+// each text begins.
+template <class FieldAt>
+void SortTexts(std::span<SortItem> items, std::size_t offset, FieldAt fieldAt, std::vector<bool>::iterator starts,
+               std::vector<SortItem>& scratch)
+{
+    constexpr std::size_t kReadAhead = 16;
+    for (std::size_t i = 0; i < items.size();) {
+        const uint64_t key = items[i].Key();
+        std::size_t j = i + 1;
+        while (j < items.size() && items[j].Key() == key)
+            ++j;
+        const std::span<SortItem> run = items.subspan(i, j - i);
+        starts[static_cast<std::ptrdiff_t>(i)] = true;
+        if (run.size() > 1) {
+            const std::size_t next = offset + 8;
+            if ((key & 0xFF) == 0 || next >= kTextFieldSize) {
+                // one text: by position, which no two share (the keys are not needed any more)
+                for (SortItem& item : run)
+                    item = SortItem(static_cast<uint32_t>(item.position), item.position);
+                RadixSortFrom(run.data(), run.size(), 3, scratch);
+            } else {
+                for (std::size_t k = 0; k < run.size(); ++k) {
+                    if (k + kReadAhead < run.size())
+                        __builtin_prefetch(fieldAt(run[k + kReadAhead].position) + next);
+                    run[k] = SortItem(FieldPrefix(fieldAt(run[k].position), next), run[k].position);
+                }
+                RadixSortFrom(run.data(), run.size(), 7, scratch);
+                SortTexts(run, next, fieldAt, starts + static_cast<std::ptrdiff_t>(i), scratch);
+            }
+        }
+        i = j;
+    }
 }
 
 template <class T> struct Piece {
@@ -553,35 +603,14 @@ template <class Field> void KeyIndex<Field>::BuildByKey()
         for (std::size_t i = 0; i < items.size(); ++i)
             starts[i] = i == 0 || items[i].Key() != items[i - 1].Key();
     } else {
-        auto textAt = [&](int32_t p) { return m_field.Of(records[static_cast<std::size_t>(p)]); };
-        items = SortedByKey(records.size(), [&](std::size_t p) { return TextPrefix(textAt(static_cast<int32_t>(p))); });
+        auto fieldAt = [&](int32_t p) { return static_cast<const char*>(m_field.In(records[static_cast<std::size_t>(p)])); };
+        items.resize(records.size());
+        for (std::size_t p = 0; p < items.size(); ++p)
+            items[p] = SortItem(FieldPrefix(fieldAt(static_cast<int32_t>(p)), 0), static_cast<int32_t>(p));
+        std::vector<SortItem> scratch;
+        RadixSortFrom(items.data(), items.size(), 7, scratch);
         starts.resize(items.size());
-        // Texts have no zero bytes, so equal first eight bytes mean either equal texts
-        // shorter than eight bytes or texts of eight bytes or more (their eighth byte is
-        // not zero): the records themselves (scattered in memory) are read only for those.
-        for (std::size_t a = 0; a < items.size();) {
-            const uint64_t prefix = items[a].Key();
-            std::size_t b = a + 1;
-            while (b < items.size() && items[b].Key() == prefix)
-                ++b;
-            starts[a] = true;
-            if ((prefix & 0xFF) != 0) {
-                const std::string_view first = textAt(items[a].position);
-                bool allSame = true;
-                for (std::size_t i = a + 1; i < b && allSame; ++i)
-                    allSame = textAt(items[i].position) == first;
-                if (!allSame) {
-                    std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(a),
-                                     items.begin() + static_cast<std::ptrdiff_t>(b),
-                                     [&](const SortItem& x, const SortItem& y) {
-                                         return textAt(x.position) < textAt(y.position);
-                                     });
-                    for (std::size_t i = a + 1; i < b; ++i)
-                        starts[i] = textAt(items[i].position) != textAt(items[i - 1].position);
-                }
-            }
-            a = b;
-        }
+        SortTexts(items, 0, fieldAt, starts.begin(), scratch);
     }
     // with the room that a change leaves (see MakeRoom), so that the first one does not
     // hold the old array and its larger copy at once

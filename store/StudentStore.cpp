@@ -64,6 +64,7 @@ const RosterPlace& CStudentStore::Place()
 
 int CStudentStore::Load()
 {
+    WaitForIndexes();
     if (const std::string& unsafe = Place().unsafe; !unsafe.empty()) {
         m_loadFailure = {"use the roster", unsafe};
         m_file = {};
@@ -103,7 +104,7 @@ int CStudentStore::Load()
         m_records[unwritten.position] = unwritten.record;
         m_file = {};
     }
-    RebuildIndexes();
+    StartIndexBuild();
     return static_cast<int>(m_records.size());
 }
 
@@ -220,6 +221,7 @@ template <class Change> void CStudentStore::UpdateIndexes(Change change)
 
 bool CStudentStore::AppendRecords(const StudentRecord* records, std::size_t count)
 {
+    WaitForIndexes();
     const std::size_t first = m_records.size();
     m_records.insert(m_records.end(), records, records + count);
     UpdateIndexes([&](auto& index) { index.Appended(first); });
@@ -229,6 +231,7 @@ bool CStudentStore::AppendRecords(const StudentRecord* records, std::size_t coun
 
 bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
 {
+    WaitForIndexes();
     StudentRecord& slot = m_records[static_cast<std::size_t>(CheckedPosition(position, m_records.size()))];
     const StudentRecord old = slot;
     slot = record;
@@ -239,6 +242,7 @@ bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
 
 bool CStudentStore::EraseRecord(int position)
 {
+    WaitForIndexes();
     const auto at = m_records.begin() + CheckedPosition(position, m_records.size());
     const StudentRecord old = *at;
     m_records.erase(at);
@@ -249,6 +253,7 @@ bool CStudentStore::EraseRecord(int position)
 
 bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
 {
+    WaitForIndexes();
     m_records.insert(m_records.begin() + CheckedPosition(position, m_records.size() + 1), record);
     UpdateIndexes([&](auto& index) { index.Inserted(position); });
     Save(false);
@@ -257,6 +262,7 @@ bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
 
 bool CStudentStore::EraseLastRecords(std::size_t count)
 {
+    WaitForIndexes();
     m_records.resize(m_records.size() - std::min(count, m_records.size()));
     UpdateIndexes([&](auto& index) { index.Truncated(); });
     // A file that holds all that stays, and perhaps more, only needs its end cut off.
@@ -274,6 +280,7 @@ bool CStudentStore::EraseLastRecords(std::size_t count)
 
 bool CStudentStore::EraseAllRecords(RecordArray* removed)
 {
+    WaitForIndexes();
     RecordArray old;
     old.swap(m_records);
     const std::size_t count = old.size();
@@ -290,8 +297,10 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed)
 
 bool CStudentStore::ReplaceAllRecords(RecordArray records)
 {
+    WaitForIndexes();
     m_records = std::move(records);
-    RebuildIndexes();
+    // The save only reads the records, as the build does: the two run side by side.
+    StartIndexBuild();
     Save(false);
     return !m_saveFailure.Failed();
 }
@@ -307,6 +316,22 @@ void CStudentStore::ClearIndexes()
 }
 
 void CStudentStore::RebuildIndexes()
+{
+    WaitForIndexes();
+    BuildIndexes();
+}
+
+void CStudentStore::StartIndexBuild()
+{
+    if (m_records.size() < IndexBuild::besideFrom) {
+        BuildIndexes();
+        return;
+    }
+    // Until it ends, nothing looks at the indexes: no need to empty them first.
+    m_build.Start([this] { BuildIndexes(); });
+}
+
+void CStudentStore::BuildIndexes()
 {
     ClearIndexes();
     // On a large roster the names, which take the longest, and the countries are built
@@ -346,8 +371,38 @@ void CStudentStore::RebuildIndexes()
         ClearIndexes();
 }
 
-PositionList CStudentStore::LookupAge(int age) const { return m_ageIndex.Lookup(age); }
-PositionList CStudentStore::LookupGPA(double gpa) const { return m_gpaIndex.Lookup(gpa); }
-PositionList CStudentStore::LookupName(std::string_view name) const { return m_nameIndex.Lookup(name); }
-PositionList CStudentStore::LookupCity(std::string_view city) const { return m_cityIndex.Lookup(city); }
-PositionList CStudentStore::LookupCountry(std::string_view country) const { return m_countryIndex.Lookup(country); }
+PositionList CStudentStore::LookupAge(int age) const { return Ages().Lookup(age); }
+PositionList CStudentStore::LookupGPA(double gpa) const { return Gpas().Lookup(gpa); }
+PositionList CStudentStore::LookupName(std::string_view name) const { return Names().Lookup(name); }
+PositionList CStudentStore::LookupCity(std::string_view city) const { return Cities().Lookup(city); }
+PositionList CStudentStore::LookupCountry(std::string_view country) const { return Countries().Lookup(country); }
+
+const AgeIndex& CStudentStore::Ages() const
+{
+    WaitForIndexes();
+    return m_ageIndex;
+}
+
+const GpaIndex& CStudentStore::Gpas() const
+{
+    WaitForIndexes();
+    return m_gpaIndex;
+}
+
+const TextIndex& CStudentStore::Names() const
+{
+    WaitForIndexes();
+    return m_nameIndex;
+}
+
+const TextIndex& CStudentStore::Cities() const
+{
+    WaitForIndexes();
+    return m_cityIndex;
+}
+
+const TextIndex& CStudentStore::Countries() const
+{
+    WaitForIndexes();
+    return m_countryIndex;
+}

@@ -8,19 +8,67 @@
 #include "StoreFailure.h"
 #include "StudentRecord.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+// The indexes' build beside the caller, on threads of its own, so that a large roster's rows
+// can be shown as soon as its records are read. At most one runs at a time.
+class IndexBuild {
+public:
+    // Smaller rosters are indexed at once: a thread would cost more than it saves. Tests
+    // lower it to reach the build beside the caller.
+    static inline std::size_t besideFrom = 50'000;
+
+    IndexBuild() = default;
+    // Copying reads the records that both builds read: they are waited for.
+    IndexBuild(const IndexBuild& other) { other.Wait(); }
+    IndexBuild& operator=(const IndexBuild& other)
+    {
+        Wait();
+        other.Wait();
+        return *this;
+    }
+    ~IndexBuild() { Wait(); }
+
+    // Runs build on a thread; here, when no thread is to be had.
+    template <class Build> void Start(Build build)
+    {
+        Wait();
+        try {
+            m_thread = std::thread(build);
+        } catch (const std::system_error&) {
+            build();
+        }
+    }
+    void Wait() const
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    mutable std::thread m_thread;
+};
 
 // The whole roster in memory: the records in file order and five indexes that map
 // a field's value to the positions of the records holding it. The program changes
 // the roster only through the mutation methods below, which keep the indexes and
 // the file in step with m_records, a failed save included. Code that writes
-// m_records itself (a test or a benchmark setting up a roster) must RebuildIndexes,
-// or Save(true), before anything reads the indexes: they name positions, and the
+// m_records itself (a test or a benchmark setting up a roster) must first
+// WaitForIndexes (a build may still be reading them), then RebuildIndexes, or
+// Save(true), before anything reads the indexes: they name positions, and the
 // text indexes read their keys from the records.
+// A large roster's indexes are built beside the caller once Load or ReplaceAllRecords has
+// the records; whatever reads or changes the indexes waits for that build to end first.
 class CStudentStore {
+    // First, so that a copy or an assignment waits for the builds before anything is copied.
+    IndexBuild m_build;
+
 public:
     // The program's roster, not read yet: the program loads it once it holds the
     // roster's lock, so that no other copy can change the file after we read it.
@@ -31,6 +79,7 @@ public:
     // A copy's indexes read the copy's own records.
     CStudentStore(const CStudentStore& other) : CStudentStore() { *this = other; }
     CStudentStore& operator=(const CStudentStore& other) = default;
+    ~CStudentStore() { WaitForIndexes(); }
 
     // The number of records read; 0 when the file could not be opened.
     int Load();
@@ -50,6 +99,8 @@ public:
     int SaveRecord(int position);
     // Makes the indexes describe m_records as they are in memory now.
     void RebuildIndexes();
+    // Until the indexes' build that runs beside the caller, if any, has ended.
+    void WaitForIndexes() const { m_build.Wait(); }
 
     // Each of these changes m_records, brings the indexes up to date and saves the
     // file. They return false when the save failed (SaveFailure() tells why); the
@@ -70,6 +121,12 @@ public:
     PositionList LookupName(std::string_view name) const;
     PositionList LookupCity(std::string_view city) const;
     PositionList LookupCountry(std::string_view country) const;
+    // The indexes, for a walk in key order.
+    const AgeIndex& Ages() const;
+    const GpaIndex& Gpas() const;
+    const TextIndex& Names() const;
+    const TextIndex& Cities() const;
+    const TextIndex& Countries() const;
 
     // The data file as the system names it.
     std::string DataFilePath() const;
@@ -92,13 +149,17 @@ public:
 
     char m_szPath[1024];
     RecordArray m_records;
+
+private:
     AgeIndex m_ageIndex{m_records};
     GpaIndex m_gpaIndex{m_records};
     TextIndex m_nameIndex{m_records, {&StudentRecord::szName}};
     TextIndex m_cityIndex{m_records, {&StudentRecord::szCity}};
     TextIndex m_countryIndex{m_records, {&StudentRecord::szCountry}};
 
-private:
+    // The indexes of m_records: beside the caller for a large roster, else at once.
+    void StartIndexBuild();
+    void BuildIndexes();
     bool CanReplaceFile();
     bool FileKnownToMatch();
     void ForgetFile();

@@ -255,16 +255,16 @@ void CQuillmereDlg::OnCbnSelchangeKey()
         m_nFilterMode = FILTER_ALL;
     } else if (m_strKey == "Name") {
         m_nFilterMode = FILTER_NAME;
-        AddKeys(m_comboValue, g_store.m_nameIndex);
+        AddKeys(m_comboValue, g_store.Names());
     } else if (m_strKey == "City") {
         m_nFilterMode = FILTER_CITY;
-        AddKeys(m_comboValue, g_store.m_cityIndex);
+        AddKeys(m_comboValue, g_store.Cities());
     } else if (m_strKey == "Country") {
         m_nFilterMode = FILTER_COUNTRY;
-        AddKeys(m_comboValue, g_store.m_countryIndex);
+        AddKeys(m_comboValue, g_store.Countries());
     } else if (m_strKey == "Age") {
         m_nFilterMode = FILTER_AGE;
-        for (const auto& entry : g_store.m_ageIndex)
+        for (const auto& entry : g_store.Ages())
             m_comboValue.AddString(qm::FormatInt(entry.key).c_str());
     } else if (m_strKey == "GPA") {
         m_nFilterMode = FILTER_GPA;

@@ -68,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     Check(!store.LoadFailure().Failed());
     Check(std::memcmp(store.m_records.data(), data, whole * sizeof(StudentRecord)) == 0);
 
-    CheckCovers(store.m_ageIndex, whole);
-    CheckCovers(store.m_gpaIndex, whole);
-    CheckCovers(store.m_nameIndex, whole);
-    CheckCovers(store.m_cityIndex, whole);
-    CheckCovers(store.m_countryIndex, whole);
+    CheckCovers(store.Ages(), whole);
+    CheckCovers(store.Gpas(), whole);
+    CheckCovers(store.Names(), whole);
+    CheckCovers(store.Cities(), whole);
+    CheckCovers(store.Countries(), whole);
     for (std::size_t p = 0; p < whole; ++p) {
         const StudentRecord& r = store.m_records[p];
         auto holds = [&](const PositionList& list) {

@@ -91,8 +91,8 @@ TEST_F(RosterFileTest, MissingFileIsAnEmptyRosterAndIsNotCreatedByReading)
     CStudentStore store(m_path);
     EXPECT_EQ(store.Load(), 0);
     EXPECT_TRUE(store.m_records.empty());
-    EXPECT_TRUE(store.m_ageIndex.empty() && store.m_gpaIndex.empty() && store.m_nameIndex.empty() &&
-                store.m_cityIndex.empty() && store.m_countryIndex.empty());
+    EXPECT_TRUE(store.Ages().empty() && store.Gpas().empty() && store.Names().empty() &&
+                store.Cities().empty() && store.Countries().empty());
     EXPECT_FALSE(store.LoadFailure().Failed());
     EXPECT_FALSE(FileExists());
 }

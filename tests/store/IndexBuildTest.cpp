@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -95,17 +96,9 @@ template <class Index, class Order, class Value, class Same>
     return ::testing::AssertionSuccess();
 }
 
-class IndexBuildTest : public RosterFixture, public ::testing::WithParamInterface<RosterShape> {};
-
-} // namespace
-
-TEST_P(IndexBuildTest, EveryIndexHoldsWhatAnOrderedMapHolds)
+void ExpectIndexesHoldWhatOrderedMapsHold(const CStudentStore& store, std::span<const StudentRecord> records)
 {
-    const std::vector<StudentRecord> records = Roster(GetParam());
-    WriteFile(Bytes(records));
-    const CStudentStore store(m_path);
     ASSERT_EQ(store.m_records.size(), records.size());
-
     Reference<std::string, std::string> names, cities, countries;
     Reference<int32_t, int32_t> ages;
     Reference<uint64_t, double> gpas;
@@ -120,14 +113,51 @@ TEST_P(IndexBuildTest, EveryIndexHoldsWhatAnOrderedMapHolds)
         gpas.Add(GpaIndex::OrderOf(r.dGPA), r.dGPA, position);
     }
     auto sameText = [](std::string_view a, const std::string& b) { return a == b; };
-    EXPECT_TRUE(Matches("name", store.m_nameIndex, names, sameText));
-    EXPECT_TRUE(Matches("city", store.m_cityIndex, cities, sameText));
-    EXPECT_TRUE(Matches("country", store.m_countryIndex, countries, sameText));
-    EXPECT_TRUE(Matches("age", store.m_ageIndex, ages, [](int32_t a, int32_t b) { return a == b; }));
-    EXPECT_TRUE(Matches("GPA", store.m_gpaIndex, gpas, [](double a, double b) {
+    EXPECT_TRUE(Matches("name", store.Names(), names, sameText));
+    EXPECT_TRUE(Matches("city", store.Cities(), cities, sameText));
+    EXPECT_TRUE(Matches("country", store.Countries(), countries, sameText));
+    EXPECT_TRUE(Matches("age", store.Ages(), ages, [](int32_t a, int32_t b) { return a == b; }));
+    EXPECT_TRUE(Matches("GPA", store.Gpas(), gpas, [](double a, double b) {
         return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
     }));
 }
+
+class IndexBuildTest : public RosterFixture, public ::testing::WithParamInterface<RosterShape> {};
+
+struct Profile {
+    const char* name;
+    RosterProfile profile;
+    std::size_t records;
+};
+
+void PrintTo(const Profile& profile, std::ostream* out) { *out << profile.name; }
+
+class ProfileIndexBuildTest : public RosterFixture, public ::testing::WithParamInterface<Profile> {};
+
+} // namespace
+
+TEST_P(IndexBuildTest, EveryIndexHoldsWhatAnOrderedMapHolds)
+{
+    const std::vector<StudentRecord> records = Roster(GetParam());
+    WriteFile(Bytes(records));
+    ExpectIndexesHoldWhatOrderedMapsHold(CStudentStore(m_path), records);
+}
+
+// Names that share long beginnings and repeat, in several scripts: the text sort's hard cases.
+TEST_P(ProfileIndexBuildTest, EveryIndexHoldsWhatAnOrderedMapHolds)
+{
+    const RecordArray records = ProfileStudents(GetParam().profile, GetParam().records, 11);
+    WriteFile(Bytes(records));
+    ExpectIndexesHoldWhatOrderedMapsHold(CStudentStore(m_path), records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileIndexBuildTest,
+                         ::testing::Values(Profile{"school", RosterProfile::School, 30'000},
+                                           Profile{"numbered", RosterProfile::Numbered, 30'000},
+                                           Profile{"school_past_a_bucket", RosterProfile::School, 200'000},
+                                           Profile{"numbered_past_a_bucket", RosterProfile::Numbered, 200'000},
+                                           Profile{"generated", RosterProfile::Generated, 30'000}),
+                         ByName());
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, IndexBuildTest,

@@ -48,11 +48,11 @@ inline ::testing::AssertionResult IndexesMatchRecords(const CStudentStore& store
     CStudentStore reference = store;
     reference.RebuildIndexes();
     using index_check::SameEntries;
-    for (auto result : {SameEntries("age", store.m_ageIndex, reference.m_ageIndex),
-                        SameEntries("GPA", store.m_gpaIndex, reference.m_gpaIndex),
-                        SameEntries("name", store.m_nameIndex, reference.m_nameIndex),
-                        SameEntries("city", store.m_cityIndex, reference.m_cityIndex),
-                        SameEntries("country", store.m_countryIndex, reference.m_countryIndex)})
+    for (auto result : {SameEntries("age", store.Ages(), reference.Ages()),
+                        SameEntries("GPA", store.Gpas(), reference.Gpas()),
+                        SameEntries("name", store.Names(), reference.Names()),
+                        SameEntries("city", store.Cities(), reference.Cities()),
+                        SameEntries("country", store.Countries(), reference.Countries())})
         if (!result)
             return result;
     return ::testing::AssertionSuccess();

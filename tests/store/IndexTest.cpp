@@ -33,7 +33,7 @@ TEST_F(IndexTest, AgesWalkInSignedOrder)
     auto& store = LoadRoster({Student("a", 15, "Pune", "India", 1), Student("b", -5, "Pune", "India", 1),
                               Student("c", 0, "Pune", "India", 1), Student("d", 15, "Pune", "India", 1),
                               Student("e", std::numeric_limits<int32_t>::min(), "Pune", "India", 1)});
-    EXPECT_EQ(KeysOf(store.m_ageIndex), (std::vector<int32_t>{std::numeric_limits<int32_t>::min(), -5, 0, 15}));
+    EXPECT_EQ(KeysOf(store.Ages()), (std::vector<int32_t>{std::numeric_limits<int32_t>::min(), -5, 0, 15}));
     EXPECT_EQ(store.LookupAge(15), (PositionList{0, 3}));
 }
 
@@ -43,7 +43,7 @@ TEST_F(IndexTest, TextsWalkInUnsignedByteOrder)
                               Student("\x80x", 1, "Pune", "India", 1), Student("AB", 1, "Pune", "India", 1),
                               Student("", 1, "Pune", "India", 1), Student("A", 1, "Pune", "India", 1),
                               Student("A ", 1, "Pune", "India", 1)});
-    EXPECT_EQ(KeysOf(store.m_nameIndex),
+    EXPECT_EQ(KeysOf(store.Names()),
               (std::vector<std::string_view>{"", "A", "A ", "AB", "B", "a", "\x80x"}));
 }
 
@@ -53,7 +53,7 @@ TEST_F(IndexTest, LongTextsSharingTheirFirstEightBytesAreOrderedByAllBytes)
         {Student("Wahsington", 1, "Wahsington", "India", 1), Student("Wahsingtom", 1, "Pune", "India", 1),
          Student("Wahsingto", 1, "Pune", "India", 1), Student("Wahsington", 1, "Pune", "India", 1),
          Student(std::string(32, 'Q'), 1, "Pune", "India", 1), Student(std::string(31, 'Q'), 1, "Pune", "India", 1)});
-    const auto keys = KeysOf(store.m_nameIndex);
+    const auto keys = KeysOf(store.Names());
     ASSERT_EQ(keys.size(), 5u);
     EXPECT_EQ(keys[0], std::string(31, 'Q'));
     EXPECT_EQ(keys[1], std::string(32, 'Q'));
@@ -71,7 +71,7 @@ TEST_F(IndexTest, GpasAreExactKeysWithSignedZerosAsOneAndNanLast)
                     Student("c", 1, "Pune", "India", -0.0), Student("d", 1, "Pune", "India", std::nextafter(2.5, 3.0)),
                     Student("e", 1, "Pune", "India", 0.0), Student("f", 1, "Pune", "India", -INFINITY),
                     Student("g", 1, "Pune", "India", nan2), Student("h", 1, "Pune", "India", INFINITY)});
-    const auto keys = KeysOf(store.m_gpaIndex);
+    const auto keys = KeysOf(store.Gpas());
     ASSERT_EQ(keys.size(), 6u);
     EXPECT_EQ(keys[0], -INFINITY);
     EXPECT_TRUE(keys[1] == 0.0 && std::signbit(keys[1])) << "the key is the first record's value";
@@ -97,16 +97,16 @@ TEST_F(IndexTest, LookupsFindEveryHolderInPositionOrderAndChangeNothing)
     EXPECT_EQ(store.LookupName("Ann"), (PositionList{0, 3, 7}));
     EXPECT_TRUE(store.LookupName("ann").empty());
     EXPECT_EQ(store.LookupCity(""), PositionList{4});
-    EXPECT_EQ(KeysOf(store.m_cityIndex).front(), "");
+    EXPECT_EQ(KeysOf(store.Cities()).front(), "");
     EXPECT_EQ(store.LookupCountry("paris"), PositionList{5});
 
-    const auto ages = KeysOf(store.m_ageIndex);
-    const auto names = KeysOf(store.m_nameIndex);
+    const auto ages = KeysOf(store.Ages());
+    const auto names = KeysOf(store.Names());
     EXPECT_TRUE(store.LookupAge(99).empty());
     EXPECT_TRUE(store.LookupName("Zed").empty());
     EXPECT_TRUE(store.LookupName(std::string("Ann\0x", 5)).empty());
-    EXPECT_EQ(KeysOf(store.m_ageIndex), ages);
-    EXPECT_EQ(KeysOf(store.m_nameIndex), names);
+    EXPECT_EQ(KeysOf(store.Ages()), ages);
+    EXPECT_EQ(KeysOf(store.Names()), names);
 }
 
 TEST_F(IndexTest, SaveWithoutReloadLeavesIndexesUntilTheNextLoad)
@@ -147,21 +147,21 @@ TEST_F(IndexTest, AgreesWithAnOrderedMapOnARandomRoster)
         ages[records[p].nAge].push_back(p);
         gpaMap[records[p].dGPA].push_back(p);
     }
-    ASSERT_EQ(store.m_nameIndex.size(), names.size());
-    auto name = store.m_nameIndex.begin();
+    ASSERT_EQ(store.Names().size(), names.size());
+    auto name = store.Names().begin();
     for (const auto& [key, list] : names) {
         EXPECT_EQ((*name).key, key);
         EXPECT_EQ(store.LookupName(key), list);
         ++name;
     }
-    ASSERT_EQ(store.m_ageIndex.size(), ages.size());
-    auto age = store.m_ageIndex.begin();
+    ASSERT_EQ(store.Ages().size(), ages.size());
+    auto age = store.Ages().begin();
     for (const auto& [key, list] : ages) {
         EXPECT_EQ((*age).key, key);
         EXPECT_EQ(store.LookupAge(key), list);
         ++age;
     }
-    ASSERT_EQ(store.m_gpaIndex.size(), gpaMap.size());
+    ASSERT_EQ(store.Gpas().size(), gpaMap.size());
     for (const auto& [key, list] : gpaMap)
         EXPECT_EQ(store.LookupGPA(key), list);
 }
@@ -183,7 +183,7 @@ TEST_F(IndexTest, ACopiedStoreLooksUpInItsOwnRecords)
         EXPECT_EQ(s->LookupName("Ben"), PositionList{1});
         EXPECT_EQ(s->LookupCity("Delhi"), PositionList{2});
         EXPECT_EQ(s->LookupCountry("India"), (PositionList{0, 2}));
-        EXPECT_EQ(KeysOf(s->m_nameIndex), (std::vector<std::string_view>{"Ann", "Ben", "Cat"}));
+        EXPECT_EQ(KeysOf(s->Names()), (std::vector<std::string_view>{"Ann", "Ben", "Cat"}));
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(IndexTest, RecordsTakenAwayBehindTheIndexesAreNeverRead)
     store.m_records.shrink_to_fit();
     EXPECT_TRUE(store.LookupName("N7").empty());
     // The walk ends, and each record no longer there reads as the empty text.
-    for (const std::string_view name : KeysOf(store.m_nameIndex))
+    for (const std::string_view name : KeysOf(store.Names()))
         EXPECT_TRUE(name == "N0" || name == "N1" || name.empty()) << name;
-    EXPECT_EQ(KeysOf(store.m_cityIndex), std::vector<std::string_view>{"Pune"});
+    EXPECT_EQ(KeysOf(store.Cities()), std::vector<std::string_view>{"Pune"});
 }

@@ -100,7 +100,7 @@ TEST_F(EraseTest, EraseAllHandsBackTheOldRecords)
     EXPECT_TRUE(SameBytes(Bytes(removed), Bytes(kFive)));
     EXPECT_TRUE(store.m_records.empty());
     EXPECT_TRUE(ReadFile().empty());
-    EXPECT_TRUE(store.m_nameIndex.empty());
+    EXPECT_TRUE(store.Names().empty());
 }
 
 TEST_F(EraseTest, PositionsOutsideTheRosterAreRefusedAndChangeNothing)

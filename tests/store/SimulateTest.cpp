@@ -97,7 +97,7 @@ TEST_F(SimulateTest, AppendsAfterTheExistingRosterAndReloads)
     EXPECT_FALSE(holders.empty());
     EXPECT_EQ(holders.back(), 251);
     std::size_t covered = 0;
-    for (const auto& entry : store.m_countryIndex)
+    for (const auto& entry : store.Countries())
         covered += entry.Positions().size();
     EXPECT_EQ(covered, 252u);
 }
@@ -132,7 +132,7 @@ TEST_F(SimulateTest, UnwritableRosterKeepsTheNewStudentsInMemory)
     EXPECT_TRUE(SameBytes(ReadFile(), before));
     ASSERT_EQ(store.m_records.size(), 251u);
     std::size_t covered = 0;
-    for (const auto& entry : store.m_ageIndex)
+    for (const auto& entry : store.Ages())
         covered += entry.Positions().size();
     EXPECT_EQ(covered, 251u) << "the indexes cover the students kept in memory";
 }

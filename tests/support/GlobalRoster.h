@@ -25,6 +25,7 @@ inline void UseRosterPath(const std::string& path)
 inline void LoadRosterFrom(const std::string& path)
 {
     UseRosterPath(path);
+    g_store.WaitForIndexes();
     g_store.m_records.clear();  // a missing file leaves the records as they were
     g_store.RebuildIndexes();
     g_store.Load();

@@ -78,3 +78,47 @@ inline std::string Bytes(const std::vector<StudentRecord>& records)
 {
     return Bytes(std::span(records));
 }
+
+// The shapes of roster the benchmarks measure (after ../shared/rosters/make-roster.py), made
+// here so that tests need no script: a school's "First Last" names in UTF-8, the common ones
+// repeating; the same numbered ("Ana Silva 48213": almost all distinct, long shared prefixes);
+// or five random capitals, as Simulate makes them. Places and ages skewed as a school's are.
+enum class RosterProfile { School, Numbered, Generated };
+
+inline RecordArray ProfileStudents(RosterProfile profile, std::size_t n, uint32_t seed)
+{
+    static const char* const firsts[] = {"Ana", "Ben", "Chloé", "Emma", "Jean-Baptiste", "Maximilian", "Søren",
+                                         "Łukasz", "Nguyễn", "Zoë", "Mohammed", "Aiko", "Alexander"};
+    static const char* const lasts[] = {"Smith", "Silva", "Silvestri", "Müller", "Wiśniewski", "Hernández",
+                                        "Papadopoulos", "Van der Berg", "王", "佐藤", "Kowalski", "Øvrebø"};
+    static const char* const places[][2] = {{"London", "UK"}, {"São Paulo", "Brazil"}, {"München", "Germany"},
+                                            {"Delhi", "India"}, {"Hà Nội", "Vietnam"}, {"Kraków", "Poland"},
+                                            {"Ciudad de México", "Mexico"}, {"Reykjavík", "Iceland"}};
+    CrtRandom random(seed);
+    // A pick among count, the first ones far more often.
+    const auto skewed = [&random](std::size_t count) {
+        const double u = static_cast<double>(random.Next() % 10'000) / 10'000.0;
+        return static_cast<std::size_t>(static_cast<double>(count) * u * u * u);
+    };
+    RecordArray records;
+    records.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (profile == RosterProfile::Generated) {
+            records.push_back(MakeRandomStudent(random));
+            continue;
+        }
+        std::string name = std::string(firsts[skewed(std::size(firsts))]) + " " + lasts[skewed(std::size(lasts))];
+        if (profile == RosterProfile::Numbered)
+            name += " " + std::to_string(10'000 + (random.Next() * 32'768 + random.Next()) % 90'000);
+        if (name.size() > kTextFieldSize - 1) {  // cut within the field, before a character
+            std::size_t cut = kTextFieldSize - 1;
+            while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+                --cut;
+            name.resize(cut);
+        }
+        const auto& place = places[skewed(std::size(places))];
+        records.push_back(Student(name, 15 + static_cast<int>(random.Next() % 12), place[0], place[1],
+                                  static_cast<double>(random.Next() % 501) / 100.0));
+    }
+    return records;
+}

@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(numbers.front(), std::string("1"));
         QCOMPARE(numbers.back(), std::string("255"));
         std::size_t indexed = 0;
-        for (const auto& entry : g_store.m_nameIndex)
+        for (const auto& entry : g_store.Names())
             indexed += entry.Positions().size();
         QCOMPARE(indexed, std::size_t(255));  // loaded again at the end
     }
