@@ -78,4 +78,46 @@ TEST_P(PackedIdsTest, WideningKeepsEveryNumber)
     EXPECT_TRUE(Holds(ids, model));
 }
 
+// Numbers over several blocks, some wider than the rest, so that blocks of different widths
+// pass numbers to each other as the column shifts.
+TEST_P(PackedIdsTest, BlocksOfDifferentWidthsKeepEveryNumber)
+{
+    const unsigned width = GetParam();
+    std::mt19937 random(width + 100);
+    PackedIds ids;
+    std::vector<uint32_t> model(3 * PackedIds::kBlock + 17);
+    for (std::size_t i = 0; i < model.size(); ++i)
+        model[i] = random() % 2;
+    ids.Resize(model.size());
+    for (std::size_t i = 0; i < model.size(); ++i)
+        ids.Set(i, model[i]);
+    for (int step = 0; step < 400; ++step) {
+        // now and then a number that needs the full width, where all else is 0 or 1
+        const auto value = static_cast<uint32_t>(random() % 7 == 0 ? (uint32_t{1} << width) - 1 : random() % 2);
+        const auto op = random() % 3;
+        if (op == 0) {
+            const std::size_t at = random() % (model.size() + 1);
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), value);
+            ids.InsertAt(at, value);
+        } else if (op == 1) {
+            const std::size_t at = random() % model.size();
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+            ids.EraseAt(at);
+        } else {
+            const std::size_t at = random() % model.size();
+            model[at] = value;
+            ids.Set(at, value);
+        }
+        ASSERT_TRUE(Holds(ids, model)) << "step " << step;
+    }
+    std::vector<uint8_t> take(std::size_t{1} << width, 0);
+    take[1] = 1;
+    std::vector<int32_t> out(model.size() + 1), expected;
+    for (std::size_t i = 0; i < model.size(); ++i)
+        if (model[i] == 1)
+            expected.push_back(static_cast<int32_t>(i));
+    out.resize(ids.Collect(take.data(), out.data()));
+    EXPECT_EQ(out, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, PackedIdsTest, ::testing::Values(1u, 3u, 4u, 7u, 9u, 12u, 16u));
