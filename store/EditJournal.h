@@ -1,10 +1,10 @@
 #pragma once
 
+#include "CheckedFile.h"
 #include "StoreFailure.h"
 #include "StudentRecord.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 // The redo journal that makes writing one record in place crash-safe. Before the
@@ -37,9 +37,7 @@ std::string NameFor(const std::string& rosterName);
 // Writes the journal in the folder and makes it durable, folder entry included.
 bool Write(int folder, const std::string& journal, const Entry& entry, StoreFailure& failure);
 
-// The journal's entry; none when there is no journal or it is not whole.
-std::optional<Entry> Read(int folder, const std::string& journal);
-
-void Remove(int folder, const std::string& journal);
+// The journal in the folder, into entry when it is whole.
+CheckedFile::Found Read(int folder, const std::string& journal, Entry& entry, int& error);
 
 } // namespace EditJournal

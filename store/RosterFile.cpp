@@ -1,5 +1,6 @@
 #include "RosterFile.h"
 
+#include "AppendNote.h"
 #include "EditJournal.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace RosterFile {
 namespace {
@@ -167,6 +169,133 @@ bool MadeOfEither(const StudentRecord& found, const StudentRecord& before, const
     return true;
 }
 
+// For a start that finds a journal or a note it cannot act on: the roster is left alone for
+// the run, and the journal or note waits for a start that can.
+bool LeaveAlone(StoreFailure& failure, std::string what, int error)
+{
+    failure = {"finish the last change", what + " (" + std::generic_category().message(error) + ")"};
+    return false;
+}
+
+// Whether the bytes the note tells of are all in the file, as they were appended.
+bool AppendIsWhole(int fd, const AppendNote::Entry& note, uint64_t size, bool& whole)
+{
+    whole = false;
+    if (size - note.sizeBefore < note.length)
+        return true;
+    std::vector<char> buffer(std::min<uint64_t>(note.length, uint64_t{1} << 20));
+    uint64_t checksum = CheckedFile::kChecksumStart;
+    for (uint64_t at = 0; at < note.length;) {
+        const std::size_t part = static_cast<std::size_t>(std::min<uint64_t>(buffer.size(), note.length - at));
+        if (!ReadAllAt(fd, buffer.data(), part, static_cast<off_t>(note.sizeBefore + at)))
+            return false;
+        checksum = CheckedFile::Checksum(buffer.data(), part, checksum);
+        at += part;
+    }
+    whole = checksum == note.checksum;
+    return true;
+}
+
+// An append that a crash stopped part-way is cut off, so that the roster holds all of it or none.
+bool CutUnfinishedAppend(const FileInFolder& file, StoreFailure& failure)
+{
+    const std::string name = AppendNote::NameFor(file.name);
+    AppendNote::Entry note;
+    int error = 0;
+    switch (AppendNote::Read(file.folder, name, note, error)) {
+    case CheckedFile::Found::None: return true;
+    case CheckedFile::Found::Unreadable:
+        return LeaveAlone(failure, "the note of an unfinished append, " + name + ", could not be read", error);
+    case CheckedFile::Found::Torn: // nothing was appended yet
+        CheckedFile::Remove(file.folder, name);
+        return true;
+    case CheckedFile::Found::Whole: break;
+    }
+    Descriptor fd(OpenIn(file, O_RDONLY));
+    if (!fd.valid() && errno != ENOENT)
+        return LeaveAlone(failure, "an unfinished append could not be checked in the roster", errno);
+    struct stat st;
+    if (fd.valid() && ::fstat(fd.get(), &st) != 0)
+        return LeaveAlone(failure, "an unfinished append could not be checked in the roster", errno);
+    // For a file that is gone, another file, or a state of this one before the append.
+    if (!fd.valid() || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_dev) != note.device ||
+        static_cast<uint64_t>(st.st_ino) != note.inode || static_cast<uint64_t>(st.st_size) <= note.sizeBefore) {
+        CheckedFile::Remove(file.folder, name);
+        return true;
+    }
+    bool whole = false;
+    if (!AppendIsWhole(fd.get(), note, static_cast<uint64_t>(st.st_size), whole))
+        return LeaveAlone(failure, "an unfinished append could not be read in the roster", errno);
+    if (!whole) {
+        Descriptor cut(OpenIn(file, O_WRONLY));
+        if (!cut.valid() || ::ftruncate(cut.get(), static_cast<off_t>(note.sizeBefore)) != 0 ||
+            ::fsync(cut.get()) != 0)
+            return LeaveAlone(failure, "an unfinished append could not be cut off the roster", errno);
+    }
+    CheckedFile::Remove(file.folder, name);
+    return true;
+}
+
+// The record a journal names lies wholly within the file it was written for (an offset
+// near 2^64 must not wrap round to a small one).
+bool NamesARecordOf(const EditJournal::Entry& entry, const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == entry.device &&
+           static_cast<uint64_t>(st.st_ino) == entry.inode && static_cast<uint64_t>(st.st_size) == entry.fileSize &&
+           entry.offset % kRecordSize == 0 && entry.offset <= entry.fileSize &&
+           entry.fileSize - entry.offset >= kRecordSize;
+}
+
+// An edit whose journal is whole and belongs to the roster is written (again).
+Recovery CompleteEdit(const FileInFolder& file, UnwrittenEdit& unwritten, StoreFailure& failure)
+{
+    const std::string journal = EditJournal::NameFor(file.name);
+    EditJournal::Entry entry;
+    int error = 0;
+    switch (EditJournal::Read(file.folder, journal, entry, error)) {
+    case CheckedFile::Found::None: return Recovery::Clean;
+    case CheckedFile::Found::Unreadable:
+        LeaveAlone(failure, "the journal of an unfinished edit, " + journal + ", could not be read", error);
+        return Recovery::Failed;
+    case CheckedFile::Found::Torn: // the roster was never touched
+        CheckedFile::Remove(file.folder, journal);
+        return Recovery::Clean;
+    case CheckedFile::Found::Whole: break;
+    }
+
+    Descriptor fd(OpenIn(file, O_RDWR));
+    const bool writable = fd.valid();
+    if (!fd.valid()) {
+        if (errno == ENOENT) {
+            CheckedFile::Remove(file.folder, journal); // its file is gone
+            return Recovery::Clean;
+        }
+        fd = Descriptor(OpenIn(file, O_RDONLY));
+    }
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        LeaveAlone(failure, "an unfinished edit could not be checked in the roster", errno);
+        return Recovery::Failed;
+    }
+    const bool sameFile = NamesARecordOf(entry, st);
+    StudentRecord found;
+    if (sameFile && !ReadAllAt(fd.get(), &found, kRecordSize, static_cast<off_t>(entry.offset))) {
+        LeaveAlone(failure, "an unfinished edit could not be read in the roster", errno);
+        return Recovery::Failed;
+    }
+    if (!sameFile || !MadeOfEither(found, entry.before, entry.after)) {
+        CheckedFile::Remove(file.folder, journal); // for another file, or another state of this one
+        return Recovery::Clean;
+    }
+    if (writable && WriteAllAt(fd.get(), &entry.after, kRecordSize, static_cast<off_t>(entry.offset)) &&
+        ::fdatasync(fd.get()) == 0 && fd.Close()) {
+        CheckedFile::Remove(file.folder, journal);
+        return Recovery::Clean;
+    }
+    unwritten = {static_cast<std::size_t>(entry.offset / kRecordSize), entry.after};
+    return Recovery::EditUnwritten;
+}
+
 } // namespace
 
 bool Identity::operator==(const Identity& other) const
@@ -285,8 +414,9 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
     if (::renameat(file.folder, temporary.c_str(), file.folder, file.name.c_str()) != 0)
         return abandon("replace the roster", errno);
     CloseInBackground(std::move(replaced));
-    // A journal left by an edit that failed belongs to the file just replaced.
-    EditJournal::Remove(file.folder, EditJournal::NameFor(file.name));
+    // A journal or a note left by a change that failed belongs to the file just replaced.
+    CheckedFile::Remove(file.folder, EditJournal::NameFor(file.name));
+    CheckedFile::Remove(file.folder, AppendNote::NameFor(file.name));
 
     // The new roster is in place; syncing the folder makes the rename itself
     // durable, and until it is, the old file may come back after a power cut.
@@ -305,10 +435,21 @@ bool Append(const FileInFolder& file, Descriptor& written, std::span<const Stude
     struct stat st;
     if (!StillTheFile(written.get(), identity, "append to the roster", st, failure))
         return false;
+    // One record is whole or, cut short, a partial record that reading ignores; more could
+    // be cut between two of them.
+    const std::string note = AppendNote::NameFor(file.name);
+    const bool noted = records.size() > 1;
+    if (noted && !AppendNote::Write(file.folder, note,
+                                    {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                                     static_cast<uint64_t>(st.st_size), records.size_bytes(),
+                                     CheckedFile::Checksum(records.data(), records.size_bytes())},
+                                    failure))
+        return false;
     if (!WriteAll(written.get(), records.data(), records.size_bytes())) {
         const int error = errno;
-        // Leave no partial record behind.
-        [[maybe_unused]] const int ignored = ::ftruncate(written.get(), st.st_size);
+        // Leave no partial record behind; failing that, the note has the next start cut it off.
+        if (::ftruncate(written.get(), st.st_size) == 0 && noted)
+            CheckedFile::Remove(file.folder, note);
         return Fail(failure, "append to the roster", error);
     }
     if (::fstat(written.get(), &st) != 0)
@@ -317,14 +458,18 @@ bool Append(const FileInFolder& file, Descriptor& written, std::span<const Stude
     return true;
 }
 
-bool Sync(Descriptor& written, StoreFailure& failure)
+bool Sync(const FileInFolder& file, Descriptor& written, StoreFailure& failure)
 {
+    // Until the records are on disk, the note stays for the next start to check them.
     if (::fsync(written.get()) != 0) {
         const int error = errno;
         written = Descriptor();
         return Fail(failure, "write the roster to disk", error);
     }
-    return written.Close() || Fail(failure, "write the roster to disk", errno);
+    if (!written.Close())
+        return Fail(failure, "write the roster to disk", errno);
+    CheckedFile::Remove(file.folder, AppendNote::NameFor(file.name));
+    return true;
 }
 
 bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRecord& record, Identity& identity,
@@ -364,7 +509,7 @@ bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRe
         return Fail(failure, "write the roster", errno);
     if (!fd.Close())
         return Fail(failure, "write the roster to disk", errno);
-    EditJournal::Remove(file.folder, journal);
+    CheckedFile::Remove(file.folder, journal);
     identity = IdentityOf(st);
     return true;
 }
@@ -391,50 +536,14 @@ bool Truncate(const FileInFolder& file, std::size_t count, Identity& identity, S
     return true;
 }
 
-bool Recover(const FileInFolder& file, UnwrittenEdit& unwritten)
+Recovery Recover(const FileInFolder& file, UnwrittenEdit& unwritten, StoreFailure& failure)
 {
     if (file.folder < 0)
-        return false;
+        return Recovery::Clean;
     RemoveStaleTemporaries(file);
-    const std::string journal = EditJournal::NameFor(file.name);
-    const std::optional<EditJournal::Entry> entry = EditJournal::Read(file.folder, journal);
-    if (!entry) {
-        EditJournal::Remove(file.folder, journal); // if there is one, it is torn: the roster was never touched
-        return false;
-    }
-
-    Descriptor fd(OpenIn(file, O_RDWR));
-    const bool writable = fd.valid();
-    if (!fd.valid()) {
-        if (errno == ENOENT) {
-            EditJournal::Remove(file.folder, journal); // its file is gone
-            return false;
-        }
-        fd = Descriptor(OpenIn(file, O_RDONLY));
-        if (!fd.valid())
-            return false; // cannot tell; the journal waits for a start that can
-    }
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        return false;
-    const bool sameFile = S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == entry->device &&
-                          static_cast<uint64_t>(st.st_ino) == entry->inode &&
-                          static_cast<uint64_t>(st.st_size) == entry->fileSize &&
-                          entry->offset % kRecordSize == 0 && entry->offset + kRecordSize <= entry->fileSize;
-    StudentRecord found;
-    if (sameFile && !ReadAllAt(fd.get(), &found, kRecordSize, static_cast<off_t>(entry->offset)))
-        return false;
-    if (!sameFile || !MadeOfEither(found, entry->before, entry->after)) {
-        EditJournal::Remove(file.folder, journal); // for another file, or another state of this one
-        return false;
-    }
-    if (writable && WriteAllAt(fd.get(), &entry->after, kRecordSize, static_cast<off_t>(entry->offset)) &&
-        ::fdatasync(fd.get()) == 0 && fd.Close()) {
-        EditJournal::Remove(file.folder, journal);
-        return false;
-    }
-    unwritten = {static_cast<std::size_t>(entry->offset / kRecordSize), entry->after};
-    return true;
+    if (!CutUnfinishedAppend(file, failure))
+        return Recovery::Failed;
+    return CompleteEdit(file, unwritten, failure);
 }
 
 } // namespace RosterFile

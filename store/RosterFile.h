@@ -43,11 +43,13 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
 
 // Adds records at the end of the file, which must still be the one described by
 // identity. The bytes go through written, which it opens and leaves open so that the sync
-// that makes them durable sees any error in writing them.
+// that makes them durable sees any error in writing them. More than one record are all or
+// nothing across a crash: a note beside the roster lets the next start cut off the part
+// of them that made it.
 bool Append(const FileInFolder& file, Descriptor& written, std::span<const StudentRecord> records, Identity& identity,
             StoreFailure& failure);
-// Makes what went through written durable and closes it.
-bool Sync(Descriptor& written, StoreFailure& failure);
+// Makes what went through written durable and closes it; the append is then complete.
+bool Sync(const FileInFolder& file, Descriptor& written, StoreFailure& failure);
 
 // Overwrites the record at position, in the file described by identity, through
 // the edit journal: a crash at any moment leaves the old record or the new one.
@@ -65,10 +67,17 @@ struct UnwrittenEdit {
     StudentRecord record{};
 };
 
-// Tidies up after a crash: completes an edit whose journal is whole and belongs
-// to the roster, discards any other journal, and removes leftover new files. True
-// when the edit could not be written into the file and is in unwritten instead.
-bool Recover(const FileInFolder& file, UnwrittenEdit& unwritten);
+enum class Recovery {
+    Clean,         // the roster is as the last change left it
+    EditUnwritten, // the edit could not be written into the file and is in unwritten instead
+    Failed,        // a journal or note could not be read, or the roster could not be checked
+                   // against it (failure tells): the roster must be left alone for the run
+};
+
+// Tidies up after a crash: cuts off an append that stopped part-way, completes an edit
+// whose journal is whole and belongs to the roster, discards any other journal or note,
+// and removes leftover new files.
+Recovery Recover(const FileInFolder& file, UnwrittenEdit& unwritten, StoreFailure& failure);
 
 // The identity of the file now, or one with size -1 when it cannot be seen.
 Identity Current(const FileInFolder& file);

@@ -74,8 +74,14 @@ int CStudentStore::Load()
     // What a crash left behind is tidied up first, so that an edit reported saved
     // is read back even when it had not reached its place in the file.
     RosterFile::UnwrittenEdit unwritten;
-    const bool editUnwritten = RosterFile::Recover(file, unwritten);
     StoreFailure failure;
+    const RosterFile::Recovery recovery = RosterFile::Recover(file, unwritten, failure);
+    if (recovery == RosterFile::Recovery::Failed) {
+        m_loadFailure = failure;
+        m_file = {};
+        return 0;
+    }
+    const bool editUnwritten = recovery == RosterFile::Recovery::EditUnwritten;
     RosterFile::Identity identity;
     const auto result = RosterFile::Read(file, m_records, identity, failure, [this] { ClearIndexes(); });
     switch (result) {
@@ -175,7 +181,7 @@ int CStudentStore::SaveAppended(bool bReload)
         Descriptor file;
         if (RosterFile::Append(m_place.Roster(), file, added, m_file, m_saveFailure)) {
             m_fileRecords = m_records.size();
-            const bool synced = RosterFile::Sync(file, m_saveFailure);
+            const bool synced = RosterFile::Sync(m_place.Roster(), file, m_saveFailure);
             if (!synced)
                 ForgetFile();
             if (bReload)

@@ -1,5 +1,6 @@
 #include "FailingCalls.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <dlfcn.h>
@@ -19,6 +20,8 @@ struct Armed {
 std::mutex g_mutex;
 std::array<Armed, 4> g_armed;
 std::vector<FolderId> g_syncedFolders;
+std::size_t g_bytesPerWrite = 0; // 0: as many as asked
+unsigned g_writePause = 0;
 
 // True when this call is to fail; errno is then set.
 bool Fails(Call call)
@@ -55,6 +58,15 @@ void DisarmAll()
     std::lock_guard lock(g_mutex);
     g_armed = {};
     g_syncedFolders.clear();
+    g_bytesPerWrite = 0;
+    g_writePause = 0;
+}
+
+void SlowWrites(std::size_t bytesPerCall, unsigned pauseMicroseconds)
+{
+    std::lock_guard lock(g_mutex);
+    g_bytesPerWrite = bytesPerCall;
+    g_writePause = pauseMicroseconds;
 }
 
 std::vector<FolderId> SyncedFolders()
@@ -104,4 +116,20 @@ extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset)
 {
     static auto* const real = Real<ssize_t(int, void*, size_t, off_t)>("pread");
     return Fails(Call::Read) ? -1 : real(fd, buffer, size, offset);
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t size)
+{
+    static auto* const real = Real<ssize_t(int, const void*, size_t)>("write");
+    std::size_t most = 0;
+    unsigned pause = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        most = g_bytesPerWrite;
+        pause = g_writePause;
+    }
+    if (most == 0)
+        return real(fd, buffer, size);
+    usleep(pause);
+    return real(fd, buffer, std::min(size, most));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ enum class Call { FsyncOfAFile, FsyncOfAFolder, Fdatasync, Read };
 // The calls after the first `skip` fail with error, `times` of them (-1: all).
 void Arm(Call call, int error, int skip = 0, int times = -1);
 void DisarmAll();
+
+// From now on each write moves at most bytesPerCall bytes, after a pause of pauseMicroseconds,
+// as a slow disk takes a large write in parts: a kill then lands part-way through one.
+void SlowWrites(std::size_t bytesPerCall, unsigned pauseMicroseconds);
 
 // The folders fsync was called on, by device and inode.
 struct FolderId {

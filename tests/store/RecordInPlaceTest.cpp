@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -208,6 +209,14 @@ std::vector<JournalCase> JournalCases()
          [](JournalTest& t, auto& edit) {
              const EditJournal::Entry entry = t.EntryFor(1, edit);
              std::ofstream(t.m_path, std::ios::binary | std::ios::app) << std::string(sizeof(StudentRecord), 'n');
+             t.WriteJournal(entry);
+         },
+         false},
+        {"offset_that_wraps_round",
+         [](JournalTest& t, auto& edit) {
+             EditJournal::Entry entry = t.EntryFor(1, edit);
+             // The last record's place below 2^64: a record's size added to it wraps round to a small number.
+             entry.offset = std::numeric_limits<uint64_t>::max() / sizeof(StudentRecord) * sizeof(StudentRecord);
              t.WriteJournal(entry);
          },
          false},
