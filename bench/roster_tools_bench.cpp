@@ -4,6 +4,9 @@
 // figure up to the repaint the user waits for:
 //   SortFirst:    a click on a heading whose order is not known yet. Target: 150 ms.
 //   SortReverse:  a second click on it (the order kept). Target: 30 ms.
+//   FindOpen:     the find bar opened: every name, city and country folded once.
+//   FindKeystroke: a text typed into the bar, one keystroke at a time, from the first row;
+//                 the time per keystroke. Target: 50 ms.
 #include "RosterWindowDriver.h"
 
 #include "QuillmereDlg.h"
@@ -28,6 +31,8 @@ public:
     using CQuillmereDlg::m_listStudents;
     using CQuillmereDlg::m_sort;
     using CQuillmereDlg::SortBy;
+    using CQuillmereDlg::m_find;
+    using CQuillmereDlg::FindStudent;
 };
 
 BenchDlg& Window()
@@ -116,6 +121,37 @@ void SortReverse(benchmark::State& state)
     state.SetLabel(kProfiles[state.range(0)]);
 }
 
+void FindOpen(benchmark::State& state)
+{
+    BenchDlg* dlg = Fresh(state);
+    if (!dlg)
+        return;
+    for (auto _ : state) {
+        dlg->m_find.Changed();
+        dlg->m_find.Prepare();
+    }
+    state.SetLabel(kProfiles[state.range(0)]);
+}
+
+// Typed as a user looks for someone: a few letters, each keystroke a search from the current row.
+void FindKeystroke(benchmark::State& state)
+{
+    BenchDlg* dlg = Fresh(state);
+    if (!dlg)
+        return;
+    dlg->m_find.Prepare();
+    const std::string typed = "zürich";  // no one in the numbered or generated roster lives there
+    for (auto _ : state) {
+        dlg->m_listStudents.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        for (std::size_t n = 1; n <= typed.size(); ++n)
+            dlg->FindStudent(typed.substr(0, n), FindStep::Typed);
+        Publish(*dlg);
+    }
+    state.SetLabel(kProfiles[state.range(0)]);
+    state.counters["per_keystroke_ms"] = benchmark::Counter(
+        static_cast<double>(typed.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void Columns(benchmark::internal::Benchmark* b)
 {
     for (int profile = 0; profile < 3; ++profile)
@@ -126,6 +162,8 @@ void Columns(benchmark::internal::Benchmark* b)
 }  // namespace
 
 BENCHMARK(SortFirst)->Apply(Columns)->ArgNames({"profile", "column"})->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindOpen)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindKeystroke)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortReverse)->Apply(Columns)->ArgNames({"profile", "column"})->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

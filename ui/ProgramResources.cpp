@@ -71,11 +71,24 @@ qm::DialogTemplate StudentEditTemplate()
     }};
 }
 
+qm::DialogTemplate FindTemplate()
+{
+    return {IDD_FIND, "Find a Student", 230, 48, 8, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, {
+        {IDC_STATIC, K::Static, "&Find:", 7, 9, 22, 8, kLabel},
+        {IDC_FIND_TEXT, K::Edit, "", 32, 7, 108, 14, kEdit},
+        {IDC_FIND_NEXT, K::DefPushButton, "&Next", 146, 7, 36, 14, kButton},
+        {IDC_FIND_PREVIOUS, K::PushButton, "&Previous", 186, 7, 38, 14, kButton},
+        {IDC_FIND_STATUS, K::Static, "", 7, 28, 216, 8, SS_LEFT | SS_NOPREFIX},
+        {IDCANCEL, K::PushButton, "Close", 186, 26, 38, 14, kButton},
+    }};
+}
+
 void RegisterAll()
 {
     qm::RegisterDialogTemplate(AboutTemplate());
     qm::RegisterDialogTemplate(RosterTemplate());
     qm::RegisterDialogTemplate(StudentEditTemplate());
+    qm::RegisterDialogTemplate(FindTemplate());
     qm::RegisterString(IDS_ABOUTBOX, "&About Quillmere...");
     qm::RegisterIcon(IDR_MAINFRAME, ":/quillmere.ico");
     // sharp on high-density screens, where 32 px are drawn with 64 or more

@@ -68,6 +68,9 @@ BEGIN_MESSAGE_MAP(CQuillmereDlg, CDialog)
     ON_MESSAGE(WM_QUILLMERE_LOAD_FAILURE, &CQuillmereDlg::OnShowLoadFailure)
     ON_COMMAND(IDM_UNDO, &CQuillmereDlg::OnUndo)
     ON_COMMAND(IDM_REDO, &CQuillmereDlg::OnRedo)
+    ON_COMMAND(IDM_FIND, &CQuillmereDlg::OnFind)
+    ON_COMMAND(IDM_FIND_NEXT, &CQuillmereDlg::OnFindNext)
+    ON_COMMAND(IDM_FIND_PREVIOUS, &CQuillmereDlg::OnFindPrevious)
 END_MESSAGE_MAP()
 
 CQuillmereDlg::CQuillmereDlg()
@@ -75,7 +78,8 @@ CQuillmereDlg::CQuillmereDlg()
       m_nFilterMode(FILTER_ALL),
       m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME))),
       m_history(g_store),
-      m_sort(g_store.m_records)
+      m_sort(g_store.m_records),
+      m_find(g_store.m_records)
 {
 }
 
@@ -106,6 +110,8 @@ BOOL CQuillmereDlg::OnInitDialog()
         pSysMenu->AppendMenu(MF_STRING, IDM_REDO, "&Redo");
         UpdateHistoryMenu();
         pSysMenu->AppendMenu(MF_SEPARATOR);
+        pSysMenu->AppendMenu(MF_STRING, IDM_FIND, "&Find…\tCtrl+F");
+        pSysMenu->AppendMenu(MF_SEPARATOR);
         for (int column = 0; column < static_cast<int>(kColumns.size()); ++column)
             pSysMenu->AppendMenu(MF_STRING, IDM_SORT_FIRST + 0x10 * column, kColumns[column].sortEntry);
     }
@@ -113,7 +119,10 @@ BOOL CQuillmereDlg::OnInitDialog()
     qm::AddAccelerators(*this, {{"Ctrl+Z", IDM_UNDO},
                                 {"Ctrl+Shift+Z", IDM_REDO},
                                 {"Ctrl+Y", IDM_REDO},
-                                {"Del", IDC_BUTTON_DELETE}});
+                                {"Del", IDC_BUTTON_DELETE},
+                                {"Ctrl+F", IDM_FIND},
+                                {"F3", IDM_FIND_NEXT},
+                                {"Shift+F3", IDM_FIND_PREVIOUS}});
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
@@ -214,10 +223,52 @@ void CQuillmereDlg::SortBy(int column)
         const auto at = std::find(m_shownPositions.begin(), m_shownPositions.end(), selected);
         row = at == m_shownPositions.end() ? -1 : static_cast<int>(at - m_shownPositions.begin());
     }
-    if (row >= 0) {
-        m_listStudents.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        m_listStudents.EnsureVisible(row, FALSE);
-    }
+    if (row >= 0)
+        ShowRow(row);
+}
+
+void CQuillmereDlg::ShowRow(int row)
+{
+    m_listStudents.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_listStudents.EnsureVisible(row, FALSE);
+}
+
+void CQuillmereDlg::OnFind()
+{
+    if (!m_findDlg)
+        m_findDlg = std::make_unique<CFindDlg>(this, [this](const std::string& text, FindStep step) {
+            return FindStudent(text, step);
+        });
+    m_find.Prepare();
+    m_findDlg->Open();
+}
+
+void CQuillmereDlg::OnFindNext()
+{
+    if (m_findDlg && m_findDlg->GetSafeHwnd())
+        m_findDlg->Step(FindStep::Next);
+    else
+        OnFind();
+}
+
+void CQuillmereDlg::OnFindPrevious()
+{
+    if (m_findDlg && m_findDlg->GetSafeHwnd())
+        m_findDlg->Step(FindStep::Previous);
+    else
+        OnFind();
+}
+
+bool CQuillmereDlg::FindStudent(const std::string& text, FindStep step)
+{
+    const bool recordOrder = m_nFilterMode == FILTER_ALL && !m_sort.Sorted();
+    const int current = m_listStudents.GetNextItem(-1, LVNI_FOCUSED);
+    const int row = m_find.Find(text, recordOrder ? nullptr : &m_shownPositions, m_listStudents.GetItemCount(), current,
+                                step != FindStep::Previous, step == FindStep::Typed);
+    if (row < 0)
+        return false;
+    ShowRow(row);
+    return true;
 }
 
 void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int cchTextMax) const
@@ -289,6 +340,8 @@ void CQuillmereDlg::OnSysCommand(UINT nID, LPARAM lParam)
         OnUndo();
     } else if ((nID & 0xFFF0) == IDM_REDO) {
         OnRedo();
+    } else if ((nID & 0xFFF0) == IDM_FIND) {
+        OnFind();
     } else if ((nID & 0xFFF0) >= IDM_SORT_FIRST && (nID & 0xFFF0) < IDM_SORT_FIRST + 0x10 * kColumns.size()) {
         SortBy(static_cast<int>(((nID & 0xFFF0) - IDM_SORT_FIRST) / 0x10));
     } else {

@@ -2,16 +2,19 @@
 // command buttons, the About entry of the system menu and the window icon.
 #pragma once
 
+#include "FindDlg.h"
 #include "ResourceIds.h"
 
 #include "platform/Platform.h"
 
 #include "PositionList.h"
 #include "RosterHistory.h"
+#include "RosterFind.h"
 #include "RosterSort.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 enum FilterMode : int32_t {
     FILTER_ALL = 0,
@@ -64,6 +67,12 @@ protected:
     void SortBy(int column);
     void OnUndo();
     void OnRedo();
+    // The find bar (Ctrl+F), and F3 and Shift+F3 from the window.
+    void OnFind();
+    void OnFindNext();
+    void OnFindPrevious();
+    // Makes the next (or previous) row whose student holds the text current; false when none does.
+    bool FindStudent(const std::string& text, FindStep step);
 
     // Whether the window may end now: while changes are unsaved it tries the save once more,
     // then asks whether to close and lose them (the default answer keeps the window open).
@@ -84,6 +93,8 @@ protected:
     // The rows of the list under a filter other than All, or sorted: these positions in order.
     PositionList m_shownPositions;
     RosterSort m_sort;
+    RosterFind m_find;
+    std::unique_ptr<CFindDlg> m_findDlg;
 
     DECLARE_MESSAGE_MAP()
 
@@ -97,6 +108,8 @@ private:
     // The list after a command, its Undo or its Redo, and the menu's Undo and Redo entries.
     void ShowChange(RosterCommand command);
     void UpdateHistoryMenu();
+    // Selects the row, makes it current and scrolls it into view.
+    void ShowRow(int row);
 };
 
 // Sent to the roster window after it opened when the roster could not be read.

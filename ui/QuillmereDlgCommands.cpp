@@ -261,6 +261,7 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
 // Undo and Redo show their result as the command itself does.
 void CQuillmereDlg::ShowChange(RosterCommand command)
 {
+    m_find.Changed();
     if (command == RosterCommand::DeleteAll || command == RosterCommand::Simulate || command == RosterCommand::Import)
         ResetFilter();
     else

@@ -6,6 +6,7 @@
 #define IDD_ABOUTBOX 100
 #define IDD_QUILLMERE_DIALOG 102
 #define IDD_STUDENT_EDIT 129
+#define IDD_FIND 130
 
 // Strings
 #define IDS_ABOUTBOX 101
@@ -18,6 +19,12 @@
 #define IDM_ABOUTBOX 0x0010
 #define IDM_UNDO 0x0100
 #define IDM_REDO 0x0110
+#define IDM_FIND 0x0120
+#define IDM_EXPORT_CSV 0x0130
+#define IDM_IMPORT_CSV 0x0140
+// keys only: F3 and Shift+F3
+#define IDM_FIND_NEXT 0x0150
+#define IDM_FIND_PREVIOUS 0x0160
 // "Sort by" one of the list's columns: IDM_SORT_FIRST + 0x10 * column
 #define IDM_SORT_FIRST 0x0200
 
@@ -37,3 +44,9 @@
 #define IDC_EDIT_CITY 1002
 #define IDC_EDIT_COUNTRY 1003
 #define IDC_EDIT_GPA 1004
+
+// Find bar (template 130)
+#define IDC_FIND_TEXT 1100
+#define IDC_FIND_STATUS 1101
+#define IDC_FIND_NEXT 1102
+#define IDC_FIND_PREVIOUS 1103

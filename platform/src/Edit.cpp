@@ -33,6 +33,10 @@ QWidget* BuildEdit(QWidget* window, const qm::ControlTemplate& c, const QRect& r
     e->setContextMenuPolicy(Qt::DefaultContextMenu);
     CEdit(e).SetWindowText(c.text);
     e->setGeometry(r);
+    const int id = c.id;
+    QObject::connect(e, &QLineEdit::textChanged, e, [e, id] {
+        qm::detail::NotifyOwner(e, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), reinterpret_cast<LPARAM>(e));
+    });
     return e;
 }
 

@@ -110,6 +110,25 @@ void CWnd::GetClientRect(LPRECT r) const {
 
 BOOL CWnd::IsIconic() const { return m_wnd && m_wnd->isMinimized(); }
 
+BOOL CWnd::ShowWindow(int nCmdShow) {
+    if (!m_wnd) return FALSE;
+    const bool wasVisible = m_wnd->isVisible();
+    if (nCmdShow == SW_HIDE) {
+        m_wnd->hide();
+    } else {
+        m_wnd->show();
+        m_wnd->raise();
+        m_wnd->activateWindow();
+    }
+    return wasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const { return m_wnd && m_wnd->isVisible(); }
+
+void CWnd::SetFocus() {
+    if (m_wnd) m_wnd->setFocus(Qt::OtherFocusReason);
+}
+
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
     return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL,
                                                reinterpret_cast<LPARAM>(hIcon)));

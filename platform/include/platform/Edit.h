@@ -1,4 +1,5 @@
-// CEdit: a single-line edit. It understands EM_SETSEL (the dialog selects an edit's whole
+// CEdit: a single-line edit. Each change of its text, the program's too, sends WM_COMMAND
+// EN_CHANGE from its id. It understands EM_SETSEL (the dialog selects an edit's whole
 // text when it gives it the focus).
 #pragma once
 

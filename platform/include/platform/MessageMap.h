@@ -131,6 +131,7 @@ private:
     {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(static_cast<WORD>(id)), &::qm::thunk::Void<ThisClass, memberFxn>},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
+#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 #define ON_NOTIFY(code, id, memberFxn) \
     {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), &::qm::thunk::Notify<ThisClass, memberFxn>},
 #define ON_MESSAGE(message, memberFxn) \

@@ -151,7 +151,9 @@ constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 
 // ShowWindow
+constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
 
 // Common controls
 constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;

@@ -1,0 +1,13 @@
+// Texts as a search compares them: without case and accents (what the desktop's find
+// ignores), as UTF-8. The bytes are taken as the layer shows them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Appends the folded form of the text to out.
+void AppendFolded(std::string& out, std::string_view bytes);
+
+}  // namespace qm
