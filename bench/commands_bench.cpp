@@ -12,6 +12,7 @@
 #include "RosterWindowDriver.h"
 
 #include "QuillmereDlg.h"
+#include "DataFilePath.h"
 #include "RosterHistory.h"
 #include "SimulateStudents.h"
 #include "StudentStore.h"
@@ -29,6 +30,13 @@
 #include <unistd.h>
 
 namespace {
+
+// Delete All sends the old roster to the Trash: emptied between runs (the last link to a
+// large file goes there, untimed), or the disk would fill with rosters.
+void EmptyTrash()
+{
+    std::filesystem::remove_all(std::filesystem::path(DataHome()) / "Trash");
+}
 
 const std::filesystem::path& BenchDir()
 {
@@ -244,6 +252,7 @@ void BM_StoreDeleteAll(benchmark::State& state)
         state.PauseTiming();
         if (store->m_records.empty())
             store->ReplaceAllRecords(full);
+        EmptyTrash();
         state.ResumeTiming();
         Check(state, store->EraseAllRecords());
     }
@@ -270,6 +279,7 @@ void BM_StoreUndoDeleteAll(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Check(state, history.DeleteAll());
+        EmptyTrash();
         state.ResumeTiming();
         Check(state, history.Undo());
     }
@@ -401,10 +411,13 @@ void DeleteAllThenUndo(benchmark::State& state, bool timeUndo)
             s.PauseTiming();
         w.OnBnClickedDeleteAll();
         BenchWindow::Settle();
-        if (timeUndo)
+        if (timeUndo) {
+            EmptyTrash();
             s.ResumeTiming();
-        else
+        } else {
             s.PauseTiming();
+            EmptyTrash();
+        }
         w.OnUndo();
         if (!timeUndo) {
             BenchWindow::Settle();

@@ -24,13 +24,19 @@ std::string HomeDirectory()
 
 } // namespace
 
-std::string DataDirectory()
+std::string DataHome()
 {
     // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        return std::string(xdg) + "/quillmere";
+        return xdg;
     const std::string home = HomeDirectory();
-    return home.empty() ? std::string() : home + "/.local/share/quillmere";
+    return home.empty() ? std::string() : home + "/.local/share";
+}
+
+std::string DataDirectory()
+{
+    const std::string home = DataHome();
+    return home.empty() ? std::string() : home + "/quillmere";
 }
 
 std::string NativeDataPath(const std::string& storedPath)

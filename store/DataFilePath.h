@@ -8,6 +8,10 @@
 // Empty when no data directory can be found.
 std::string NativeDataPath(const std::string& storedPath);
 
+// The user's data folder: $XDG_DATA_HOME, by default ~/.local/share; empty when neither
+// XDG_DATA_HOME nor a home directory can be found.
+std::string DataHome();
+
 // The program's data directory, or empty when neither XDG_DATA_HOME nor a home
 // directory can be found.
 std::string DataDirectory();

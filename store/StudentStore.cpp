@@ -2,9 +2,11 @@
 
 #include "DataFilePath.h"
 #include "RosterDifference.h"
+#include "Trash.h"
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -287,6 +289,11 @@ bool CStudentStore::EraseLastRecords(std::size_t count)
 bool CStudentStore::EraseAllRecords(RecordArray* removed)
 {
     WaitForIndexes();
+    // The roster that goes is given to the desktop's Trash first, so that no key press loses
+    // it for good; where the Trash cannot take it, it goes as it always did.
+    std::optional<Trash::Entry> trashed;
+    if (!m_records.empty() && CanReplaceFile())
+        trashed = Trash::Link(m_place.Roster());
     RecordArray old;
     old.swap(m_records);
     const std::size_t count = old.size();
@@ -294,6 +301,8 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed)
                      std::move(m_cityIndex), std::move(m_countryIndex));
     ClearIndexes();
     Save(false);
+    if (trashed && m_saveFailure.Failed())
+        Trash::WithdrawIfStillThere(*trashed);
     if (removed)
         *removed = std::move(old);
     else

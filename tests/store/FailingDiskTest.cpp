@@ -3,6 +3,7 @@
 #include "IndexCheck.h"
 #include "RosterFixture.h"
 #include "SimulateStudents.h"
+#include "TrashCheck.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -121,4 +122,51 @@ TEST_F(FailingDiskTest, SimulateKeepsItsStudentsWhenTheDiskCannotBeRead)
     EXPECT_FALSE(store.SaveFailure().Failed()) << store.SaveFailure().reason;
     EXPECT_TRUE(IndexesMatchRecords(store));
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
+}
+
+// Delete All links the old roster into the Trash (its info file synced first, then both Trash
+// folders) before the empty roster is written, synced and renamed in.
+class DeleteAllTrashTest : public FailingDiskTest {
+protected:
+    void SetUp() override
+    {
+        EmptyTrash();
+        // made beforehand, so that the folder syncs counted below are the Trash's two and the roster's
+        std::filesystem::create_directories(TrashDir() / "files");
+        std::filesystem::create_directories(TrashDir() / "info");
+        WriteFile(Bytes(kThree));
+    }
+};
+
+// A save that fails before the rename leaves the roster in place: the Trash gives back its link.
+TEST_F(DeleteAllTrashTest, ASaveThatFailsBeforeTheRenameTakesTheRosterBackOutOfTheTrash)
+{
+    CStudentStore store(m_path);
+    failing_calls::Arm(Call::FsyncOfAFile, EIO, 1, 1); // the new roster's, after the info file's
+    EXPECT_FALSE(store.EraseAllRecords());
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kThree)));
+    EXPECT_EQ(NamesIn(TrashDir() / "files"), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(TrashDir() / "info"), std::vector<std::string>{});
+}
+
+// Once the rename is done, the Trash holds the only copy of the old roster and keeps it.
+TEST_F(DeleteAllTrashTest, ASaveThatFailsAfterTheRenameLeavesTheOldRosterInTheTrash)
+{
+    CStudentStore store(m_path);
+    failing_calls::Arm(Call::FsyncOfAFolder, EIO, 2, 1); // the roster's folder, after the Trash's two
+    EXPECT_FALSE(store.EraseAllRecords());
+    EXPECT_EQ(ReadFile(), "");
+    EXPECT_TRUE(SameBytes(ReadFileAt(TrashDir() / "files/students.bin"), Bytes(kThree)));
+    EXPECT_EQ(NamesIn(TrashDir() / "info"), std::vector<std::string>{"students.bin.trashinfo"});
+}
+
+// A full disk that cannot take the info file: Delete All goes on as it always did.
+TEST_F(DeleteAllTrashTest, AnInfoFileThatCannotBeWrittenLeavesNothingInTheTrash)
+{
+    CStudentStore store(m_path);
+    failing_calls::Arm(Call::FsyncOfAFile, ENOSPC, 0, 1);
+    EXPECT_TRUE(store.EraseAllRecords());
+    EXPECT_EQ(ReadFile(), "");
+    EXPECT_EQ(NamesIn(TrashDir() / "files"), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(TrashDir() / "info"), std::vector<std::string>{});
 }
