@@ -31,11 +31,20 @@
 
 namespace {
 
-// Delete All sends the old roster to the Trash: emptied between runs (the last link to a
-// large file goes there, untimed), or the disk would fill with rosters.
+// Delete All sends the old roster to the Trash: emptied between runs, or the disk would fill
+// with rosters. The last link to a large file goes there, untimed, and its freeing is made
+// durable at once, so that the next journal commit, which the timed run waits for, does not
+// carry it.
 void EmptyTrash()
 {
-    std::filesystem::remove_all(std::filesystem::path(DataHome()) / "Trash");
+    const std::filesystem::path home(DataHome());
+    std::filesystem::remove_all(home / "Trash");
+    const int fd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return; // no Trash yet
+    if (::fsync(fd) != 0)
+        std::abort();
+    ::close(fd);
 }
 
 const std::filesystem::path& BenchDir()

@@ -194,6 +194,16 @@ int CQuillmereDlg::PositionOfRow(int nRow) const
     return static_cast<std::size_t>(nRow) < m_shownPositions.size() ? m_shownPositions[static_cast<std::size_t>(nRow)] : -1;
 }
 
+int CQuillmereDlg::RowOfPosition(int position) const
+{
+    if (position < 0)
+        return -1;
+    if (m_nFilterMode == FILTER_ALL && !m_sort.Sorted())
+        return position < m_listStudents.GetItemCount() ? position : -1;
+    const auto at = std::find(m_shownPositions.begin(), m_shownPositions.end(), position);
+    return at == m_shownPositions.end() ? -1 : static_cast<int>(at - m_shownPositions.begin());
+}
+
 void CQuillmereDlg::OnLvnGetdispinfoList(NMHDR* pNMHDR, LRESULT* pResult)
 {
     auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
@@ -216,14 +226,7 @@ void CQuillmereDlg::SortBy(int column)
     m_sort.Click(column);
     RefreshList();
     m_listStudents.SetSortIndicator(m_sort.Sorted() ? m_sort.SortColumn() : -1, !m_sort.Descending());
-    if (selected < 0)
-        return;
-    int row = selected;
-    if (m_nFilterMode != FILTER_ALL || m_sort.Sorted()) {
-        const auto at = std::find(m_shownPositions.begin(), m_shownPositions.end(), selected);
-        row = at == m_shownPositions.end() ? -1 : static_cast<int>(at - m_shownPositions.begin());
-    }
-    if (row >= 0)
+    if (const int row = RowOfPosition(selected); row >= 0)
         ShowRow(row);
 }
 

@@ -102,11 +102,22 @@ private:
     int PositionOfRow(int nRow) const;
     // What the next Undo (or Redo) will change, told to the sort once it did.
     void TellSortOfStep(RosterCommand command, bool undo, std::size_t recordsBefore, int position);
+    // The one student a change adds, changes, puts back or takes away: its record position
+    // (before the change for one that goes, after it for the others); -1: none, or many.
+    struct Touched {
+        int position;
+        bool gone;
+    };
+    static constexpr Touched kNoneTouched{-1, false};
+    // What the next Undo (or Redo) of command touches.
+    Touched TouchedByStep(RosterCommand command, bool undo, int position) const;
     // Makes a change to the roster under the busy cursor (for a long one), shows it as the
-    // command `shown` does, and tells a failed save.
-    void Apply(RosterCommand shown, bool longWork, const std::function<void()>& change);
+    // command `shown` does, selects the student it touched, and tells a failed save.
+    void Apply(RosterCommand shown, bool longWork, const std::function<void()>& change, Touched touched = kNoneTouched);
     // The list after a command, its Undo or its Redo, and the menu's Undo and Redo entries.
     void ShowChange(RosterCommand command);
+    // The row that shows the record at position; -1 when the list does not show it.
+    int RowOfPosition(int position) const;
     void UpdateHistoryMenu();
     // Selects the row, makes it current and scrolls it into view.
     void ShowRow(int row);

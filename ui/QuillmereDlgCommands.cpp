@@ -7,6 +7,7 @@
 #include "SimulateStudents.h"
 #include "StudentStore.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -151,7 +152,7 @@ void CQuillmereDlg::OnBnClickedAdd()
     Apply(RosterCommand::Add, IsLargeRoster(), [&] {
         m_history.Add(record);
         m_sort.Appended(g_store.m_records.size() - 1);
-    });
+    }, {static_cast<int>(g_store.m_records.size()), false});
 }
 
 void CQuillmereDlg::OnBnClickedEdit()
@@ -166,7 +167,7 @@ void CQuillmereDlg::OnBnClickedEdit()
     Apply(RosterCommand::Edit, IsLargeRoster(), [&] {
         m_history.Edit(static_cast<int>(*position), record);
         m_sort.Replaced(static_cast<int32_t>(*position));
-    });
+    }, {static_cast<int>(*position), false});
 }
 
 void CQuillmereDlg::OnBnClickedDelete()
@@ -177,7 +178,7 @@ void CQuillmereDlg::OnBnClickedDelete()
     Apply(RosterCommand::Delete, IsLargeRoster(), [&] {
         m_history.Delete(static_cast<int>(*position));
         m_sort.Erased(static_cast<int32_t>(*position));
-    });
+    }, {static_cast<int>(*position), true});
 }
 
 void CQuillmereDlg::OnBnClickedDeleteAll()
@@ -204,13 +205,13 @@ void CQuillmereDlg::OnUndo()
     const std::optional<RosterCommand> command = m_history.NextUndo();
     if (!command)
         return;
+    const int position = m_history.NextUndoPosition();
     // Undoing Delete All brings back a roster of any size.
-    Apply(*command, IsLargeRoster() || *command == RosterCommand::DeleteAll, [this, command] {
+    Apply(*command, IsLargeRoster() || *command == RosterCommand::DeleteAll, [this, command, position] {
         const std::size_t before = g_store.m_records.size();
-        const int position = m_history.NextUndoPosition();
         m_history.Undo();
         TellSortOfStep(*command, true, before, position);
-    });
+    }, TouchedByStep(*command, true, position));
 }
 
 void CQuillmereDlg::OnRedo()
@@ -218,12 +219,23 @@ void CQuillmereDlg::OnRedo()
     const std::optional<RosterCommand> command = m_history.NextRedo();
     if (!command)
         return;
-    Apply(*command, IsLargeRoster(), [this, command] {
+    const int position = m_history.NextRedoPosition();
+    Apply(*command, IsLargeRoster(), [this, command, position] {
         const std::size_t before = g_store.m_records.size();
-        const int position = m_history.NextRedoPosition();
         m_history.Redo();
         TellSortOfStep(*command, false, before, position);
-    });
+    }, TouchedByStep(*command, false, position));
+}
+
+CQuillmereDlg::Touched CQuillmereDlg::TouchedByStep(RosterCommand command, bool undo, int position) const
+{
+    const int records = static_cast<int>(g_store.m_records.size());
+    switch (command) {
+    case RosterCommand::Add: return undo ? Touched{records - 1, true} : Touched{records, false};
+    case RosterCommand::Edit: return {position, false};
+    case RosterCommand::Delete: return {position, !undo};
+    default: return kNoneTouched;
+    }
 }
 
 void CQuillmereDlg::TellSortOfStep(RosterCommand command, bool undo, std::size_t recordsBefore, int position)
@@ -248,12 +260,18 @@ void CQuillmereDlg::TellSortOfStep(RosterCommand command, bool undo, std::size_t
     }
 }
 
-void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::function<void()>& change)
+void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::function<void()>& change, Touched touched)
 {
     {
         BusyCursor busy(longWork);
+        // The row a student that goes leaves behind is where the user's place is afterwards.
+        const int rowBefore = touched.gone ? RowOfPosition(touched.position) : -1;
         change();
         ShowChange(shown);
+        const int row = touched.gone ? std::min(rowBefore, m_listStudents.GetItemCount() - 1)
+                                     : RowOfPosition(touched.position);
+        if (row >= 0)
+            ShowRow(row);
     }
     ReportSaveFailure(*this);
 }

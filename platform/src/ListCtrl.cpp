@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QFocusEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QStyleOptionViewItem>
@@ -103,9 +104,21 @@ void ListView::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) updateRowHeight();
 }
 
+void ListView::focusInEvent(QFocusEvent* e) {
+    // Qt makes the first row current, unselected, when the list takes the focus: a key would
+    // then move on from a row the user never chose, and with one row do nothing at all.
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(e);
+    if (!hadCurrent && currentIndex().isValid() && !selectionModel()->hasSelection())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
 QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     // a list of rows: Home and End go to the first and last row, Left and Right scroll
     const int count = m_model->rowCount();
+    // with no current row, a key that moves starts at the first row (End at the last)
+    if (!currentIndex().isValid() && count > 0 && action != MoveLeft && action != MoveRight)
+        return m_model->index(action == MoveEnd ? count - 1 : 0, 0);
     switch (action) {
     case MoveHome: return count > 0 ? m_model->index(0, 0) : QModelIndex();
     case MoveEnd: return count > 0 ? m_model->index(count - 1, 0) : QModelIndex();
@@ -329,6 +342,7 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK) {
     if (nItem < 0 || nItem >= m->rows()) return FALSE;
     const QModelIndex idx = m->index(nItem, 0);
     if (bPartialOK && v->viewport()->rect().intersects(v->visualRect(idx))) return TRUE;
+    v->doItemsLayout();  // the scroll range must know of rows published just now
     v->scrollTo(idx, QAbstractItemView::EnsureVisible);
     return TRUE;
 }

@@ -71,6 +71,23 @@ public:
         return items;
     }
 
+    // The "No" of the selected row, once the list shows its changes; empty when none is selected.
+    std::string SelectedNumber() const
+    {
+        QCoreApplication::processEvents();
+        const int row = m_listStudents.GetNextItem(-1, LVNI_SELECTED);
+        return row < 0 ? std::string() : m_listStudents.GetItemText(row, 0).Bytes();
+    }
+    // Whether the selected row is the current one and wholly in view, top to bottom.
+    bool SelectedRowInView() const
+    {
+        const int row = m_listStudents.GetNextItem(-1, LVNI_SELECTED);
+        if (row < 0 || View()->currentIndex().row() != row)
+            return false;
+        const QRect r = View()->visualRect(View()->model()->index(row, 0));
+        return r.top() >= 0 && r.bottom() < View()->viewport()->height();
+    }
+
     // Clicks the row whose "No" is `number`, as the user does; true when a row is selected then.
     bool ClickRow(const std::string& number)
     {

@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(StateOf(roster.Path()).bytes, Bytes(expected));
         QCOMPARE(w.Numbers(), (Texts{"1", "3", "5"}));
         QCOMPARE(w.Column(1), (Texts{"Ann", "Cy", "Eve"}));
-        QCOMPARE(w.m_listStudents.GetNextItem(-1, LVNI_SELECTED), -1);
+        QCOMPARE(w.m_listStudents.GetNextItem(-1, LVNI_SELECTED), 1);  // the edited row stays selected
 
         // a double click edits too; a record that leaves the filter leaves the list
         {
@@ -274,10 +274,18 @@ private slots:
         QCOMPARE(StateOf(roster.Path()).bytes, Bytes(expected));
         QCOMPARE(w.Column(1), (Texts{"Ann", "Cid", "Dee", "Eve"}));
 
+        // the row that took its place is selected: the key goes on with it
+        QTest::keyClick(w.View(), Qt::Key_Delete);
+        QCOMPARE(w.Column(1), (Texts{"Ann", "Dee", "Eve"}));
+
+        // Ctrl+click takes the selection away
+        const QRect row = w.View()->visualRect(w.View()->model()->index(1, 0));
+        QTest::mouseClick(w.View()->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
+        QCOMPARE(w.m_listStudents.GetNextItem(-1, LVNI_SELECTED), -1);
         const FileState before = StateOf(roster.Path());
         QTest::keyClick(w.View(), Qt::Key_Delete);
         QVERIFY(StateOf(roster.Path()) == before);
-        QCOMPARE(w.Column(1), (Texts{"Ann", "Cid", "Dee", "Eve"}));
+        QCOMPARE(w.Column(1), (Texts{"Ann", "Dee", "Eve"}));
     }
 
     void deletingTheLastOfACityEmptiesTheFilteredList()
