@@ -7,12 +7,18 @@
 //   FindOpen:     the find bar opened: every name, city and country folded once.
 //   FindKeystroke: a text typed into the bar, one keystroke at a time, from the first row;
 //                 the time per keystroke. Target: 50 ms.
+//   ImportCsv:    the roster exported to CSV, imported into an empty roster through the window
+//                 menu: read, checked, appended, saved and shown. Target: 2 s. Beside it the
+//                 floor of its file work: the CSV read and the roster's bytes written and synced.
 #include "RosterWindowDriver.h"
 
 #include "QuillmereDlg.h"
 #include "StudentStore.h"
 
+#include "StudentCsv.h"
+
 #include "platform/App.h"
+#include "platform/FileDialog.h"
 #include "platform/ListCtrl.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +26,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,6 +40,7 @@ public:
     using CQuillmereDlg::SortBy;
     using CQuillmereDlg::m_find;
     using CQuillmereDlg::FindStudent;
+    using CQuillmereDlg::OnImportCsv;
 };
 
 BenchDlg& Window()
@@ -152,6 +160,55 @@ void FindKeystroke(benchmark::State& state)
         static_cast<double>(typed.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void ImportCsv(benchmark::State& state)
+{
+    if (!UseProfile(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("no roster of this profile: set QUILLMERE_ROSTERS");
+        return;
+    }
+    static RosterFolder folder;
+    const std::string csv = (folder.Dir() / "students.csv").string();
+    {
+        std::string text;
+        AppendStudentCsvHeader(text);
+        for (const StudentRecord& s : g_store.m_records)
+            AppendStudentCsv(text, s);
+        if (!RosterFolder::WriteFileAt(csv, text))
+            std::abort();
+    }
+    const RecordArray records = g_store.m_records;
+    qm::SetFileDialogHandler([&csv](const qm::FileDialogRequest&) { return csv; });
+    BenchDlg& dlg = Window();
+    double floor = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(folder.Path());
+        LoadRosterFrom(folder.Path());
+        dlg.SortBy(RosterSort::kNo);
+        dlg.ResetFilter();
+        Publish(dlg);
+        state.ResumeTiming();
+        dlg.OnImportCsv();
+        Publish(dlg);
+        state.PauseTiming();
+        if (g_store.m_records.size() != records.size())
+            state.SkipWithError("the import did not add every student");
+        // the floor: the CSV read, the records written to a new file and synced
+        const auto start = std::chrono::steady_clock::now();
+        std::string text;
+        StoreFailure failure;
+        ReadWholeFile(csv, text, failure);
+        const std::string_view bytes(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(StudentRecord));
+        ReplaceFileWith((folder.Dir() / "floor.bin").string(), bytes, failure);
+        floor += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+    }
+    qm::SetFileDialogHandler({});
+    std::filesystem::remove(folder.Dir() / "floor.bin");
+    state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
+    state.SetLabel(kProfiles[state.range(0)]);
+}
+
 void Columns(benchmark::internal::Benchmark* b)
 {
     for (int profile = 0; profile < 3; ++profile)
@@ -164,6 +221,7 @@ void Columns(benchmark::internal::Benchmark* b)
 BENCHMARK(SortFirst)->Apply(Columns)->ArgNames({"profile", "column"})->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindOpen)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindKeystroke)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportCsv)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortReverse)->Apply(Columns)->ArgNames({"profile", "column"})->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

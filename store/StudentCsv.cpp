@@ -152,13 +152,19 @@ void AppendStudentCsvHeader(std::string& out)
 
 void AppendStudentCsv(std::string& out, const StudentRecord& student)
 {
-    char age[16];
-    char gpa[32];
-    const auto ageEnd = std::to_chars(age, age + sizeof age, student.nAge).ptr;
-    const auto gpaEnd = std::to_chars(gpa, gpa + sizeof gpa, student.dGPA).ptr;
-    csv::AppendRecord(out, {FieldText(student.szName), std::string_view(age, static_cast<std::size_t>(ageEnd - age)),
-                            FieldText(student.szCity), FieldText(student.szCountry),
-                            std::string_view(gpa, static_cast<std::size_t>(gpaEnd - gpa))});
+    AppendStudentCsv(out, FieldText(student.szName), student.nAge, FieldText(student.szCity),
+                     FieldText(student.szCountry), student.dGPA);
+}
+
+void AppendStudentCsv(std::string& out, std::string_view name, int age, std::string_view city,
+                      std::string_view country, double gpa)
+{
+    char ageText[16];
+    char gpaText[32];
+    const auto ageEnd = std::to_chars(ageText, ageText + sizeof ageText, age).ptr;
+    const auto gpaEnd = std::to_chars(gpaText, gpaText + sizeof gpaText, gpa).ptr;
+    csv::AppendRecord(out, {name, std::string_view(ageText, static_cast<std::size_t>(ageEnd - ageText)), city, country,
+                            std::string_view(gpaText, static_cast<std::size_t>(gpaEnd - gpaText))});
 }
 
 StudentCsvImport ReadStudentCsv(std::string_view text, const std::function<bool(double)>& progress)

@@ -17,6 +17,9 @@ void AppendStudentCsvHeader(std::string& out);
 // One student: the texts as they are, the age in decimal, the GPA in the shortest form that
 // reads back as the same double.
 void AppendStudentCsv(std::string& out, const StudentRecord& student);
+// The same with the texts given apart (converted to UTF-8 by the caller).
+void AppendStudentCsv(std::string& out, std::string_view name, int age, std::string_view city,
+                      std::string_view country, double gpa);
 
 struct CsvProblem {
     std::size_t line;

@@ -111,6 +111,8 @@ BOOL CQuillmereDlg::OnInitDialog()
         UpdateHistoryMenu();
         pSysMenu->AppendMenu(MF_SEPARATOR);
         pSysMenu->AppendMenu(MF_STRING, IDM_FIND, "&Find…\tCtrl+F");
+        pSysMenu->AppendMenu(MF_STRING, IDM_EXPORT_CSV, "&Export to CSV…");
+        pSysMenu->AppendMenu(MF_STRING, IDM_IMPORT_CSV, "&Import from CSV…");
         pSysMenu->AppendMenu(MF_SEPARATOR);
         for (int column = 0; column < static_cast<int>(kColumns.size()); ++column)
             pSysMenu->AppendMenu(MF_STRING, IDM_SORT_FIRST + 0x10 * column, kColumns[column].sortEntry);
@@ -345,6 +347,10 @@ void CQuillmereDlg::OnSysCommand(UINT nID, LPARAM lParam)
         OnRedo();
     } else if ((nID & 0xFFF0) == IDM_FIND) {
         OnFind();
+    } else if ((nID & 0xFFF0) == IDM_EXPORT_CSV) {
+        OnExportCsv();
+    } else if ((nID & 0xFFF0) == IDM_IMPORT_CSV) {
+        OnImportCsv();
     } else if ((nID & 0xFFF0) >= IDM_SORT_FIRST && (nID & 0xFFF0) < IDM_SORT_FIRST + 0x10 * kColumns.size()) {
         SortBy(static_cast<int>(((nID & 0xFFF0) - IDM_SORT_FIRST) / 0x10));
     } else {

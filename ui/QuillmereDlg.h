@@ -67,6 +67,10 @@ protected:
     void SortBy(int column);
     void OnUndo();
     void OnRedo();
+    // The window menu's CSV entries (QuillmereDlgCsv.cpp).
+    void OnExportCsv();
+    void OnImportCsv();
+
     // The find bar (Ctrl+F), and F3 and Shift+F3 from the window.
     void OnFind();
     void OnFindNext();

@@ -1,0 +1,237 @@
+// CSV from the window menu: an export read back into an empty roster gives the same fields; a
+// filtered list asks whether to export the shown students; a file with bad rows imports
+// nothing and says which lines; an import is one Undo step; a cancelled import changes
+// nothing. The roster file and the CSV files are real, in a temporary folder; the file
+// dialog is answered through the layer's seam.
+#include "MessageBoxRecorder.h"
+#include "RosterWindowDriver.h"
+
+#include "StudentCsv.h"
+#include "platform/FileDialog.h"
+
+#include <QProgressDialog>
+#include <QTimer>
+
+namespace {
+
+// Answers every file dialog with a path (empty: Cancel) and keeps what was asked.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(std::string path) : m_path(std::move(path))
+    {
+        m_previous = qm::SetFileDialogHandler([this](const qm::FileDialogRequest& r) {
+            requests.push_back(r);
+            return m_path;
+        });
+    }
+    ~FileDialogAnswer() { qm::SetFileDialogHandler(std::move(m_previous)); }
+    std::vector<qm::FileDialogRequest> requests;
+
+private:
+    std::string m_path;
+    qm::FileDialogHandler m_previous;
+};
+
+std::vector<StudentRecord> Roster()
+{
+    return {Student("O'Brien, \"Jr\"", 20, "São Paulo", "Brasil", 0.1 + 0.2),
+            Student("\xE9t\xE9", 19, "Zürich", "Schweiz", 2.0),  // Windows-1252 bytes
+            Student("Zoë", 21, "Pune", "India", 4.999999999999999),
+            Student("Anna", 100, "Pune", "India", 0.0)};
+}
+
+std::string CsvPath(const RosterFolder& folder, const char* name = "out.csv")
+{
+    return (folder.Dir() / name).string();
+}
+
+class CsvTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void anExportImportsIntoAnEmptyRosterWithTheSameFields()
+    {
+        const GlobalRoster roster(Roster());
+        const std::vector<StudentRecord> before(g_store.m_records.begin(), g_store.m_records.end());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        {
+            FileDialogAnswer answer(CsvPath(roster));
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_EXPORT_CSV, 0);
+            QCOMPARE(answer.requests.size(), std::size_t(1));
+            QVERIFY(!answer.requests[0].open);
+        }
+        const std::string csv = RosterFolder::ReadFileAt(CsvPath(roster));
+        QVERIFY(csv.starts_with("Name,Age,City,Country,GPA\r\n\"O'Brien, \"\"Jr\"\"\",20,São Paulo,Brasil,0.30000000000000004\r\n"));
+        QVERIFY(csv.find("été,19,Zürich") != std::string::npos);  // UTF-8 in the file
+
+        Press(dlg, IDC_BUTTON_DELETE_ALL);
+        QCOMPARE(g_store.m_records.size(), std::size_t(0));
+        {
+            FileDialogAnswer answer(CsvPath(roster));
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
+        }
+        QCOMPARE(g_store.m_records.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const StudentRecord& a = before[i];
+            const StudentRecord& b = g_store.m_records[i];
+            for (auto field : {&StudentRecord::szName, &StudentRecord::szCity, &StudentRecord::szCountry})
+                QCOMPARE(qm::BytesToDisplay(FieldText(b.*field)), qm::BytesToDisplay(FieldText(a.*field)));
+            QCOMPARE(b.nAge, a.nAge);
+            QCOMPARE(std::memcmp(&b.dGPA, &a.dGPA, sizeof a.dGPA), 0);
+        }
+        QCOMPARE(dlg.m_listStudents.GetItemCount(), 4);
+        // and the file holds them
+        QCOMPARE(roster.ReadFile().size(), 4 * sizeof(StudentRecord));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void aFilteredListAsksWhichStudents_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("the shown ones, sorted") << IDYES << QStringList{"Anna", "Zoë"};
+        QTest::newRow("all") << IDNO << QStringList{"Anna", "O'Brien, \"Jr\"", "Zoë", "été"};
+    }
+    void aFilteredListAsksWhichStudents()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, names);
+        const GlobalRoster roster(Roster());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        dlg.SendMessage(WM_SYSCOMMAND, IDM_SORT_FIRST + 0x10 * RosterSort::kName, 0);
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), "City"));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "Pune"));
+        MessageBoxRecorder boxes(answer);
+        {
+            FileDialogAnswer file(CsvPath(roster));
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_EXPORT_CSV, 0);
+        }
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QVERIFY(boxes.boxes[0].text.starts_with("The list shows 2 students of 4."));
+        const StudentCsvImport read = ReadStudentCsv(RosterFolder::ReadFileAt(CsvPath(roster)));
+        QStringList exported;
+        for (const StudentRecord& s : read.students)
+            exported << QString::fromStdString(std::string(FieldText(s.szName)));
+        QCOMPARE(exported, names);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void badRowsImportNothingAndSayTheirLines()
+    {
+        const GlobalRoster roster(Roster());
+        const std::string fileBefore = roster.ReadFile();
+        const std::string csv = CsvPath(roster, "bad.csv");
+        QVERIFY(RosterFolder::WriteFileAt(csv, "name;age;city;country;gpa\nAsha;20;Pune;India;3,5\nBo;200;Oslo;Norway;2\n"
+                                               "Cy;20;Oslo;Norway;9,5\n"));
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        MessageBoxRecorder boxes;
+        {
+            FileDialogAnswer file(csv);
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
+        }
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        const std::string& text = boxes.boxes[0].text;
+        QVERIFY2(text.starts_with("Nothing was imported: 2 lines of"), text.c_str());
+        QVERIFY2(text.find("\nLine 3: Age must be a whole number from 0 to 100, not \"200\".") != std::string::npos, text.c_str());
+        QVERIFY2(text.find("\nLine 4: GPA must be a number from 0 to 5, not \"9,5\".") != std::string::npos, text.c_str());
+        QCOMPARE(g_store.m_records.size(), std::size_t(4));
+        QCOMPARE(roster.ReadFile(), fileBefore);
+        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);  // nothing to undo
+        QCOMPARE(roster.ReadFile(), fileBefore);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void anImportIsOneUndoStep()
+    {
+        const GlobalRoster roster(Roster());
+        const std::string fileBefore = roster.ReadFile();
+        const std::string csv = CsvPath(roster, "in.csv");
+        std::string text;
+        AppendStudentCsvHeader(text);
+        for (int i = 0; i < 300; ++i)
+            AppendStudentCsv(text, Student("S" + std::to_string(i), i % 101, "Pune", "India", 2.5));
+        QVERIFY(RosterFolder::WriteFileAt(csv, text));
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        {
+            FileDialogAnswer file(csv);
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
+        }
+        QCOMPARE(g_store.m_records.size(), std::size_t(304));
+        QCOMPARE(roster.ReadFile().size(), 304 * sizeof(StudentRecord));
+        QCOMPARE(dlg.m_listStudents.GetItemCount(), 304);
+        const auto undo = std::find_if(dlg.GetSystemMenu(FALSE)->Items().begin(), dlg.GetSystemMenu(FALSE)->Items().end(),
+                                       [](const CMenu::Item& item) { return item.id == IDM_UNDO; });
+        QCOMPARE(undo->text, std::string("&Undo Import\tCtrl+Z"));
+        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);
+        QCOMPARE(roster.ReadFile(), fileBefore);
+        QCOMPARE(dlg.m_listStudents.GetItemCount(), 4);
+        dlg.SendMessage(WM_COMMAND, IDM_REDO, 0);
+        QCOMPARE(roster.ReadFile().size(), 304 * sizeof(StudentRecord));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void aCancelledImportChangesNothing()
+    {
+        const GlobalRoster roster(Roster());
+        const std::string fileBefore = roster.ReadFile();
+        const std::string csv = CsvPath(roster, "big.csv");
+        std::string text;
+        AppendStudentCsvHeader(text);
+        for (const StudentRecord& s : GeneratedStudents(60'000, 1))
+            AppendStudentCsv(text, s);
+        QVERIFY(RosterFolder::WriteFileAt(csv, text));
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        bool cancelled = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* progress = dlg.GetSafeHwnd()->findChild<QProgressDialog*>()) {
+                progress->cancel();
+                cancelled = true;
+            }
+        });
+        MessageBoxRecorder boxes;
+        {
+            FileDialogAnswer file(csv);
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
+        }
+        QVERIFY(cancelled);
+        QCOMPARE(boxes.boxes.size(), std::size_t(0));
+        QCOMPARE(g_store.m_records.size(), std::size_t(4));
+        QCOMPARE(roster.ReadFile(), fileBefore);
+        QVERIFY(!dlg.GetSafeHwnd()->findChild<QProgressDialog*>());
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void aCancelledFileDialogAndAFailedWriteAreTold()
+    {
+        const GlobalRoster roster(Roster());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        MessageBoxRecorder boxes;
+        {
+            FileDialogAnswer file("");
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_EXPORT_CSV, 0);
+        }
+        QCOMPARE(boxes.boxes.size(), std::size_t(0));
+        {
+            FileDialogAnswer file((roster.Dir() / "no-such-folder" / "out.csv").string());
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_EXPORT_CSV, 0);
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
+        }
+        QCOMPARE(boxes.boxes.size(), std::size_t(2));
+        QVERIFY(boxes.boxes[0].text.starts_with("The students could not be exported: could not create a new file in"));
+        QVERIFY(boxes.boxes[1].text.starts_with("Nothing was imported: could not open"));
+        QCOMPARE(g_store.m_records.size(), std::size_t(4));
+        dlg.EndDialog(IDCANCEL);
+    }
+};
+
+}  // namespace
+
+QTEST_MAIN(CsvTest)
+#include "CsvTest.moc"
