@@ -16,6 +16,9 @@
 //                  Target at 1M: 60 ms.
 //   AgeKey, CityKey, CountryKey, GpaKey: a pick of that key right after one of Name, so that
 //                  the Value box first lets go of every name. Target at 1M: 20 ms.
+//   NameKeyMemory: the peak memory of a fresh process started on the roster, with the Name key
+//                  picked and its Value box dropped down. Target at 1M: 176 MB + 50 bytes a
+//                  student (beyond_records_B_per_student), as for the start.
 //   Commands:      the memory of a fresh process after its start and after Add, Edit, Delete
 //                  and Simulate three times over, on a copy of the roster; target: no growth
 //                  beyond what the commands added.
@@ -269,6 +272,61 @@ int CommandsChild(const fresh::ChildArguments& child, int argc, char** argv)
     return 0;
 }
 
+// Where each key stands in the Key box.
+enum KeyIndexInBox { kAll = 0, kName = 1, kAge = 2, kCity = 3, kCountry = 4, kGpa = 5 };
+
+// The memory of the window as the Name key leaves it at its fullest: a fresh process started on
+// the roster, the Name key picked and its Value box dropped down, with the process's peak (the
+// list's rows, the Value box's copy of every name and its list counted in it).
+void NameKeyMemory(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string given = GivenRoster();
+    static RosterFolder folder;
+    std::string path = RosterFile(n);
+    if (!given.empty()) {
+        state.SetLabel(std::filesystem::path(given).filename().string());
+        path = (folder.Dir() / "given.bin").string();
+        std::filesystem::copy_file(given, path, std::filesystem::copy_options::overwrite_existing);
+    }
+    std::vector<double> peaks, resident;
+    for (auto _ : state) {
+        const fresh::Result r = fresh::Run("name-key", path);
+        if (r.seconds < 0) {
+            state.SkipWithError("the fresh window did not report");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        peaks.push_back(r.peakBytes);
+        resident.push_back(r.residentBytes);
+    }
+    const double students = static_cast<double>(std::filesystem::file_size(path) / sizeof(StudentRecord));
+    state.counters["peak_MB"] = Median(peaks) / 1e6;
+    state.counters["resident_MB"] = Median(resident) / 1e6;
+    state.counters["beyond_records_B_per_student"] = (Median(peaks) - 176.0 * students) / students;
+}
+
+// The child of NameKeyMemory.
+int NameKeyChild(const fresh::ChildArguments& child, int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    LoadRosterFrom(child.argument);
+    BenchDlg dlg;
+    dlg.Create();
+    Publish(dlg);
+    dlg.Box(IDC_COMBO_KEY)->setCurrentIndex(kName);
+    dlg.OnCbnSelchangeKey();
+    Publish(dlg);
+    QComboBox* value = dlg.Box(IDC_COMBO_VALUE);
+    value->showPopup();
+    QCoreApplication::processEvents();
+    value->view()->viewport()->repaint();
+    value->hidePopup();
+    QCoreApplication::processEvents();
+    fresh::Report(child.startNs);
+    return 0;
+}
+
 void ResetFilter(benchmark::State& state)
 {
     UseRoster(state);
@@ -279,9 +337,6 @@ void ResetFilter(benchmark::State& state)
     }
     state.counters["rows"] = dlg.m_listStudents.GetItemCount();
 }
-
-// Where each key stands in the Key box.
-enum KeyIndexInBox { kAll = 0, kName = 1, kAge = 2, kCity = 3, kCountry = 4, kGpa = 5 };
 
 // Under `key` (its index in the Key box), as the user's pick of it leaves the window.
 void PickKey(BenchDlg& dlg, int key)
@@ -429,6 +484,10 @@ void RegisterWindowBenchmarks()
         {"ValueBoxOpen", &ValueBoxOpen, 5}, {"NameKey", &NameKey, 5}, {"AgeKey", &AgeKey, 5},
         {"CityKey", &CityKey, 5}, {"CountryKey", &CountryKey, 5}, {"GpaKey", &GpaKey, 5},
     };
+    auto* memory = benchmark::RegisterBenchmark("NameKeyMemory", &NameKeyMemory)->UseManualTime()->Iterations(5);
+    for (const int64_t n : sizes)
+        memory->Arg(n);
+    memory->Unit(benchmark::kMillisecond);
     for (const Entry& e : all) {
         auto* b = benchmark::RegisterBenchmark(e.name, e.function)->Unit(benchmark::kMillisecond);
         for (const int64_t n : sizes)
@@ -446,6 +505,7 @@ int main(int argc, char** argv)
         return child.role == "start"      ? StartChild(child, argc, argv)
                : child.role == "read"     ? ReadChild(child)
                : child.role == "commands" ? CommandsChild(child, argc, argv)
+               : child.role == "name-key" ? NameKeyChild(child, argc, argv)
                                           : 2;
     }
     QApplication app(argc, argv);

@@ -1,5 +1,6 @@
 #include "DropDownView.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
@@ -10,7 +11,17 @@
 
 namespace qm {
 
-DropDownView::DropDownView(QWidget* parent) : QAbstractItemView(parent) {
+namespace {
+// What a list view tells screen readers of its row (the entries are the rows, in order).
+void TellScreenReader(QAbstractItemView* view, QAccessible::Event event, const QModelIndex& row) {
+    if (!QAccessible::isActive() || !row.isValid()) return;
+    QAccessibleEvent told(view, event);
+    told.setChild(row.row());
+    QAccessible::updateAccessibility(&told);
+}
+}  // namespace
+
+DropDownView::DropDownView(QWidget* parent) : QListView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionBehavior(QAbstractItemView::SelectRows);
 }
@@ -34,10 +45,11 @@ int DropDownView::pageRows() const {
 
 int DropDownView::firstRow() const { return verticalScrollBar()->value(); }
 
-QModelIndex DropDownView::rowIndex(int row) const { return model()->index(row, 0, rootIndex()); }
+QModelIndex DropDownView::rowIndex(int row) const { return model()->index(row, modelColumn(), rootIndex()); }
 
 QRect DropDownView::visualRect(const QModelIndex& index) const {
-    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() || index.column() != 0)
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() ||
+        index.column() != modelColumn())
         return {};
     const int h = rowHeight();
     return QRect(0, (index.row() - firstRow()) * h, viewport()->width(), h);
@@ -170,7 +182,7 @@ void DropDownView::doItemsLayout() {
 
 void DropDownView::reset() {
     m_rowHeight = -1;
-    QAbstractItemView::reset();
+    QListView::reset();
 }
 
 void DropDownView::changeEvent(QEvent* e) {
@@ -178,7 +190,23 @@ void DropDownView::changeEvent(QEvent* e) {
         m_rowHeight = -1;
         updateGeometries();
     }
-    QAbstractItemView::changeEvent(e);
+    QListView::changeEvent(e);
+}
+
+// The list view's own handlers of these would lay out every row, or wait for that layout.
+void DropDownView::resizeEvent(QResizeEvent* e) { QAbstractItemView::resizeEvent(e); }
+
+QSize DropDownView::viewportSizeHint() const { return QAbstractItemView::viewportSizeHint(); }
+
+void DropDownView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (hasFocus()) TellScreenReader(this, QAccessible::Focus, current);
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void DropDownView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    TellScreenReader(this, QAccessible::SelectionAdd, selected.indexes().value(0));
+    TellScreenReader(this, QAccessible::SelectionRemove, deselected.indexes().value(0));
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 }  // namespace qm

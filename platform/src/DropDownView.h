@@ -1,15 +1,16 @@
 // The list a drop-down box opens: one column of rows all as high as the first, so that a row
 // is found by arithmetic. It lays nothing out and keeps nothing per row, whatever the count:
-// Qt's list view walks every row and keeps 8 bytes for each before it shows the first, which
-// for a million names cost 25 ms and 8 MB at every opening after a refill.
-// The vertical scroll bar counts rows, as a list that scrolls by whole items does.
+// Qt's list view lays out every row and keeps 8 bytes for each before it shows the first,
+// which for a million names cost 25 ms and 8 MB at every opening after a refill.
+// The vertical scroll bar counts rows, as a list that scrolls by whole items does. It is a
+// list view still, for screen readers, with every entry point of the layout replaced.
 #pragma once
 
-#include <QAbstractItemView>
+#include <QListView>
 
 namespace qm {
 
-class DropDownView final : public QAbstractItemView {
+class DropDownView final : public QListView {
     Q_OBJECT
 public:
     explicit DropDownView(QWidget* parent = nullptr);
@@ -31,6 +32,10 @@ protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    QSize viewportSizeHint() const override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     int rows() const;

@@ -4,6 +4,7 @@
 #include "EventLoop.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -504,6 +505,15 @@ private slots:
         QTRY_VERIFY(view->isVisible());
         QCOMPARE(view->currentIndex().row(), pageUp - 1);
         QVERIFY(inSight(pageUp - 1));
+        // to a screen reader, a list whose entries are the items, where they are shown
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->childCount(), n);
+        QAccessibleInterface* picked = list->child(pageUp - 1);
+        QVERIFY(picked);
+        QCOMPARE(picked->text(QAccessible::Name), QString::fromStdString("item " + qm::FormatInt(pageUp - 1)));
+        QCOMPARE(picked->rect().topLeft(), view->viewport()->mapToGlobal(view->visualRect(view->currentIndex()).topLeft()));
         QTest::keyClick(view, Qt::Key_Home);
         QCOMPARE(view->indexAt(QPoint(1, 1)).row(), 0);
         QWheelEvent wheel(QPointF(5, 5), view->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
