@@ -1,5 +1,7 @@
 #include "KeyIndex.h"
 
+#include "KeySort.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,143 +14,6 @@
 
 namespace {
 
-// Twelve bytes, so that sorting a million of them moves and holds a quarter less
-// memory than with the key as one aligned 64-bit member.
-struct SortItem {
-    uint32_t keyLow, keyHigh;
-    int32_t position;
-
-    SortItem() = default;
-    SortItem(uint64_t key, int32_t p)
-        : keyLow(static_cast<uint32_t>(key)), keyHigh(static_cast<uint32_t>(key >> 32)), position(p)
-    {
-    }
-    uint64_t Key() const { return (uint64_t{keyHigh} << 32) | keyLow; }
-    unsigned Digit(int d) const { return static_cast<unsigned>(Key() >> (8 * d)) & 0xFFu; }
-};
-static_assert(sizeof(SortItem) == 12);
-
-bool ItemBefore(const SortItem& a, const SortItem& b)
-{
-    return a.Key() != b.Key() ? a.Key() < b.Key() : a.position < b.position;
-}
-
-// LSD radix sort on the key bytes from digit down, through a second array of n items.
-void RadixSortThrough(SortItem* items, std::size_t n, int digit, std::vector<SortItem>& scratch)
-{
-    std::array<std::array<uint32_t, 256>, 8> counts{};
-    for (std::size_t i = 0; i < n; ++i)
-        for (int d = 0; d <= digit; ++d)
-            ++counts[static_cast<std::size_t>(d)][items[i].Digit(d)];
-    scratch.resize(n);
-    SortItem* from = items;
-    SortItem* to = scratch.data();
-    for (int d = 0; d <= digit; ++d) {
-        auto& count = counts[static_cast<std::size_t>(d)];
-        if (count[from[0].Digit(d)] == n)
-            continue;
-        uint32_t offset = 0;
-        for (uint32_t& c : count)
-            offset += std::exchange(c, offset);
-        for (std::size_t i = 0; i < n; ++i)
-            to[count[from[i].Digit(d)]++] = from[i];
-        std::swap(from, to);
-    }
-    if (from != items)
-        std::copy(from, from + n, items);
-}
-
-// MSD radix sort on the key bytes from digit down, a byte a level, in place (the American
-// flag sort) until the buckets are small: no second array the size of the input, which at
-// its peak would hold as much memory again as the items. Ties come out in any order.
-void RadixSortFrom(SortItem* items, std::size_t n, int digit, std::vector<SortItem>& scratch)
-{
-    constexpr std::size_t kFew = 48, kScratch = std::size_t{1} << 16;
-    if (n <= kFew) {
-        std::sort(items, items + n, ItemBefore);
-        return;
-    }
-    // Buckets small enough go through a small second array, which is faster than in place.
-    if (n <= kScratch) {
-        RadixSortThrough(items, n, digit, scratch);
-        return;
-    }
-    for (; digit >= 0; --digit) {
-        std::array<std::size_t, 256> counts{};
-        for (std::size_t i = 0; i < n; ++i)
-            ++counts[items[i].Digit(digit)];
-        if (counts[items[0].Digit(digit)] == n)
-            continue; // every key has this byte
-        std::array<std::size_t, 256> next{}, end{};
-        std::size_t offset = 0;
-        for (std::size_t d = 0; d < 256; ++d) {
-            next[d] = offset;
-            offset += counts[d];
-            end[d] = offset;
-        }
-        for (std::size_t d = 0; d < 256; ++d)
-            while (next[d] < end[d]) {
-                SortItem item = items[next[d]];
-                unsigned to = item.Digit(digit);
-                while (to != d) {
-                    std::swap(item, items[next[to]++]);
-                    to = item.Digit(digit);
-                }
-                items[next[d]++] = item;
-            }
-        if (digit > 0)
-            for (std::size_t d = 0, from = 0; d < 256; from += counts[d++])
-                if (counts[d] > 1)
-                    RadixSortFrom(items + from, counts[d], digit - 1, scratch);
-        return;
-    }
-}
-
-// Each run of equal keys in ascending position.
-void SortTiesByPosition(std::span<SortItem> items)
-{
-    for (std::size_t a = 0; a < items.size();) {
-        std::size_t b = a + 1;
-        while (b < items.size() && items[b].Key() == items[a].Key())
-            ++b;
-        if (b - a > 1)
-            std::sort(items.begin() + static_cast<std::ptrdiff_t>(a), items.begin() + static_cast<std::ptrdiff_t>(b),
-                      [](const SortItem& x, const SortItem& y) { return x.position < y.position; });
-        a = b;
-    }
-}
-
-// Sorted by key, and equal keys by ascending position.
-void RadixSort(std::span<SortItem> items)
-{
-    std::vector<SortItem> scratch;
-    RadixSortFrom(items.data(), items.size(), 7, scratch);
-    SortTiesByPosition(items);
-}
-
-template <class KeyOf> std::vector<SortItem> SortedByKey(std::size_t n, KeyOf keyOf)
-{
-    std::vector<SortItem> items(n);
-    for (std::size_t p = 0; p < n; ++p)
-        items[p] = SortItem(keyOf(p), static_cast<int32_t>(p));
-    RadixSort(items);
-    return items;
-}
-
-// Eight bytes of a text field from offset on (the text going on at least to offset), big-endian
-// so that numeric order is byte order; everything from the text's end on reads as zero.
-uint64_t FieldPrefix(const char* field, std::size_t offset)
-{
-    static_assert(std::endian::native == std::endian::little);
-    uint64_t bytes; // the text's first byte lowest
-    std::memcpy(&bytes, field + offset, sizeof bytes);
-    // The lowest marked byte is the text's end (marks above it may be false).
-    const uint64_t zeroes = (bytes - 0x0101010101010101ull) & ~bytes & 0x8080808080808080ull;
-    if (zeroes != 0)
-        bytes &= ((zeroes & (~zeroes + 1)) >> 7) - 1;
-    return __builtin_bswap64(bytes);
-}
-
 inline std::size_t HashOf(uint64_t key)
 {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
@@ -157,45 +22,6 @@ inline std::size_t HashOf(uint64_t key)
 inline std::size_t HashOf(std::string_view key)
 {
     return std::hash<std::string_view>()(key);
-}
-
-// Texts sorted eight bytes at a time: items[a, b) agree in their first `offset` bytes and hold
-// the next eight as their keys, sorted. Texts have no zero bytes, so equal keys whose last byte
-// is zero are equal texts; the others are keyed on their next eight bytes and sorted again,
-// which costs one read of each such record a round whatever the texts' shape (at most four
-// rounds in a field of 32 bytes). Equal texts end in ascending position; starts marks where
-// each text begins.
-template <class FieldAt>
-void SortTexts(std::span<SortItem> items, std::size_t offset, FieldAt fieldAt, std::vector<bool>::iterator starts,
-               std::vector<SortItem>& scratch)
-{
-    constexpr std::size_t kReadAhead = 16;
-    for (std::size_t i = 0; i < items.size();) {
-        const uint64_t key = items[i].Key();
-        std::size_t j = i + 1;
-        while (j < items.size() && items[j].Key() == key)
-            ++j;
-        const std::span<SortItem> run = items.subspan(i, j - i);
-        starts[static_cast<std::ptrdiff_t>(i)] = true;
-        if (run.size() > 1) {
-            const std::size_t next = offset + 8;
-            if ((key & 0xFF) == 0 || next >= kTextFieldSize) {
-                // one text: by position, which no two share (the keys are not needed any more)
-                for (SortItem& item : run)
-                    item = SortItem(static_cast<uint32_t>(item.position), item.position);
-                RadixSortFrom(run.data(), run.size(), 3, scratch);
-            } else {
-                for (std::size_t k = 0; k < run.size(); ++k) {
-                    if (k + kReadAhead < run.size())
-                        __builtin_prefetch(fieldAt(run[k + kReadAhead].position) + next);
-                    run[k] = SortItem(FieldPrefix(fieldAt(run[k].position), next), run[k].position);
-                }
-                RadixSortFrom(run.data(), run.size(), 7, scratch);
-                SortTexts(run, next, fieldAt, starts + static_cast<std::ptrdiff_t>(i), scratch);
-            }
-        }
-        i = j;
-    }
 }
 
 template <class T> struct Piece {
@@ -595,22 +421,19 @@ template <class Field> void KeyIndex<Field>::BuildByKey()
     m_byKey = true;
     const RecordArray& records = *m_records;
     std::vector<SortItem> items;
-    // which items start a group
-    std::vector<bool> starts;
+    std::vector<bool> starts; // which items start a group
     if constexpr (std::is_same_v<Order, uint64_t>) {
-        items = SortedByKey(records.size(), [&](std::size_t p) { return OrderOf(m_field.Of(records[p])); });
+        items.resize(records.size());
+        for (std::size_t p = 0; p < items.size(); ++p)
+            items[p] = SortItem(OrderOf(m_field.Of(records[p])), static_cast<int32_t>(p));
+        SortByKey(items);
         starts.resize(items.size());
         for (std::size_t i = 0; i < items.size(); ++i)
             starts[i] = i == 0 || items[i].Key() != items[i - 1].Key();
     } else {
-        auto fieldAt = [&](int32_t p) { return static_cast<const char*>(m_field.In(records[static_cast<std::size_t>(p)])); };
-        items.resize(records.size());
-        for (std::size_t p = 0; p < items.size(); ++p)
-            items[p] = SortItem(FieldPrefix(fieldAt(static_cast<int32_t>(p)), 0), static_cast<int32_t>(p));
-        std::vector<SortItem> scratch;
-        RadixSortFrom(items.data(), items.size(), 7, scratch);
-        starts.resize(items.size());
-        SortTexts(items, 0, fieldAt, starts.begin(), scratch);
+        const TextColumn column{records.empty() ? nullptr : static_cast<const char*>(m_field.In(records[0])),
+                                sizeof(StudentRecord)};
+        items = SortedByText(records.size(), column, starts);
     }
     // with the room that a change leaves (see MakeRoom), so that the first one does not
     // hold the old array and its larger copy at once
