@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -352,6 +353,22 @@ private slots:
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
         QVERIFY2(boxes.boxes[0].text.find("cannot make sure that no other copy") != std::string::npos,
                  boxes.boxes[0].text.c_str());
+    }
+
+    // As root, a roster that is a link to /dev/zero would have put /dev/zero.lock and
+    // /dev/zero.socket in /dev; a FIFO of ours stands in for the device.
+    void noLockOrSocketBesideWhatIsNotARegularFile()
+    {
+        DataHome home;
+        const std::string fifo = home.Root() + "/fifo";
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        QCOMPARE(::symlink(fifo.c_str(), home.Roster().c_str()), 0);
+        MessageBoxRecorder boxes;
+        const WhenModalOpens closer([](QWidget*) {});
+        QCOMPARE(theApp.InitInstance(), FALSE);
+        QCOMPARE(QString::fromStdString(g_store.LoadFailure().reason), QStringLiteral("it is not a regular file"));
+        QVERIFY(!std::filesystem::exists(fifo + ".lock"));
+        QVERIFY(!std::filesystem::exists(fifo + ".socket"));
     }
 
     // The attack: students.bin planted as a link to a file of ours, in a folder someone
