@@ -1,15 +1,19 @@
-// Sorting, finding and importing in the roster window at 1,000,000 students of each shared
-// roster profile (school, numbered, generated: the files <profile>-1000000.bin in the folder
-// QUILLMERE_ROSTERS names; a missing one is skipped), in a real (offscreen) window, each
+// Sorting, finding and importing in the roster window at 1,000,000 students of each roster
+// profile (ProfileRosters.h: school, numbered, generated), in a real (offscreen) window, each
 // figure up to the repaint the user waits for:
+//   ListShown:    the floor of the sort and the find: the list refilled and repainted unsorted.
 //   SortFirst:    a click on a heading whose order is not known yet. Target: 150 ms.
 //   SortReverse:  a second click on it (the order kept). Target: 30 ms.
+//   Add, Edit:    the command from its handler until the list shows it, the form answered at
+//                 once, with the list sorted by name (the row placed in the kept order) and,
+//                 beside it in the same run, unsorted.
 //   FindOpen:     the find bar opened: every name, city and country folded once.
 //   FindKeystroke: a text typed into the bar, one keystroke at a time, from the first row;
 //                 the time per keystroke. Target: 50 ms.
 //   ImportCsv:    the roster exported to CSV, imported into an empty roster through the window
 //                 menu: read, checked, appended, saved and shown. Target: 2 s. Beside it the
 //                 floor of its file work: the CSV read and the roster's bytes written and synced.
+#include "ProfileRosters.h"
 #include "RosterWindowDriver.h"
 
 #include "QuillmereDlg.h"
@@ -41,6 +45,8 @@ public:
     using CQuillmereDlg::m_find;
     using CQuillmereDlg::FindStudent;
     using CQuillmereDlg::OnImportCsv;
+    using CQuillmereDlg::OnBnClickedAdd;
+    using CQuillmereDlg::OnBnClickedEdit;
 };
 
 BenchDlg& Window()
@@ -54,25 +60,22 @@ BenchDlg& Window()
     return *dlg;
 }
 
-const char* const kProfiles[] = {"school", "numbered", "generated"};
-constexpr int kStudents = 1'000'000;
+constexpr std::size_t kStudents = 1'000'000;
 
-// The profile's roster copied into a folder of the run's own and loaded; false when there is none.
+// The profile's roster copied into a folder of the run's own and loaded as the program loads it.
 bool UseProfile(int profile)
 {
     static int current = -1;
     static RosterFolder folder;
     if (current == profile)
         return true;
-    const char* dir = std::getenv("QUILLMERE_ROSTERS");
-    const std::filesystem::path source =
-        std::filesystem::path(dir ? dir : "") / (std::string(kProfiles[profile]) + "-" + std::to_string(kStudents) + ".bin");
+    const std::string source = rosters::File(static_cast<rosters::Profile>(profile), kStudents, folder.Dir());
     std::error_code error;
-    if (!dir || !std::filesystem::copy_file(source, folder.Path(), std::filesystem::copy_options::overwrite_existing, error))
+    if (!std::filesystem::copy_file(source, folder.Path(), std::filesystem::copy_options::overwrite_existing, error))
         return false;
     LoadRosterFrom(folder.Path());
     current = profile;
-    return g_store.m_records.size() == static_cast<std::size_t>(kStudents);
+    return g_store.m_records.size() == kStudents;
 }
 
 void Publish(BenchDlg& dlg)
@@ -85,7 +88,7 @@ void Publish(BenchDlg& dlg)
 BenchDlg* Fresh(benchmark::State& state)
 {
     if (!UseProfile(static_cast<int>(state.range(0)))) {
-        state.SkipWithError("no roster of this profile: set QUILLMERE_ROSTERS");
+        state.SkipWithError("the roster could not be copied");
         return nullptr;
     }
     BenchDlg& dlg = Window();
@@ -94,6 +97,18 @@ BenchDlg* Fresh(benchmark::State& state)
     dlg.ResetFilter();
     Publish(dlg);
     return &dlg;
+}
+
+void ListShown(benchmark::State& state)
+{
+    BenchDlg* dlg = Fresh(state);
+    if (!dlg)
+        return;
+    for (auto _ : state) {
+        dlg->RefreshList();
+        Publish(*dlg);
+    }
+    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
 }
 
 void SortFirst(benchmark::State& state)
@@ -111,7 +126,7 @@ void SortFirst(benchmark::State& state)
         Publish(*dlg);
         state.ResumeTiming();
     }
-    state.SetLabel(kProfiles[state.range(0)]);
+    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
 }
 
 void SortReverse(benchmark::State& state)
@@ -126,7 +141,46 @@ void SortReverse(benchmark::State& state)
         dlg->SortBy(column);
         Publish(*dlg);
     }
-    state.SetLabel(kProfiles[state.range(0)]);
+    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
+}
+
+// state.range(1): 1 sorted by name, 0 in the file's order.
+void Command(benchmark::State& state, bool edit)
+{
+    BenchDlg* dlg = Fresh(state);
+    if (!dlg)
+        return;
+    const bool sorted = state.range(1) != 0;
+    if (sorted)
+        dlg->SortBy(RosterSort::kName);
+    Publish(*dlg);
+    bool flip = false;
+    for (auto _ : state) {
+        if (edit) {
+            state.PauseTiming();
+            dlg->m_listStudents.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            state.ResumeTiming();
+            flip = !flip;
+            const EditDialogAnswer answer({{IDC_EDIT_NAME, flip ? QStringLiteral("Bench A") : QStringLiteral("Bench B")}});
+            dlg->OnBnClickedEdit();
+        } else {
+            const EditDialogAnswer answer({{IDC_EDIT_NAME, QStringLiteral("Bench")}});
+            dlg->OnBnClickedAdd();
+        }
+        Publish(*dlg);
+    }
+    state.SetLabel(std::string(rosters::NameOf(static_cast<rosters::Profile>(state.range(0)))) +
+                   (sorted ? ", sorted by name" : ", file order"));
+}
+
+void Add(benchmark::State& state) { Command(state, false); }
+void Edit(benchmark::State& state) { Command(state, true); }
+
+void ProfilesSortedOrNot(benchmark::internal::Benchmark* b)
+{
+    for (int profile = 0; profile < 3; ++profile)
+        for (int sorted : {0, 1})
+            b->Args({profile, sorted});
 }
 
 void FindOpen(benchmark::State& state)
@@ -138,7 +192,7 @@ void FindOpen(benchmark::State& state)
         dlg->m_find.Changed();
         dlg->m_find.Prepare();
     }
-    state.SetLabel(kProfiles[state.range(0)]);
+    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
 }
 
 // Typed as a user looks for someone: a few letters, each keystroke a search from the current row.
@@ -155,7 +209,7 @@ void FindKeystroke(benchmark::State& state)
             dlg->FindStudent(typed.substr(0, n), FindStep::Typed);
         Publish(*dlg);
     }
-    state.SetLabel(kProfiles[state.range(0)]);
+    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
     state.counters["per_keystroke_ms"] = benchmark::Counter(
         static_cast<double>(typed.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -163,7 +217,7 @@ void FindKeystroke(benchmark::State& state)
 void ImportCsv(benchmark::State& state)
 {
     if (!UseProfile(static_cast<int>(state.range(0)))) {
-        state.SkipWithError("no roster of this profile: set QUILLMERE_ROSTERS");
+        state.SkipWithError("the roster could not be copied");
         return;
     }
     static RosterFolder folder;
@@ -206,7 +260,7 @@ void ImportCsv(benchmark::State& state)
     qm::SetFileDialogHandler({});
     std::filesystem::remove(folder.Dir() / "floor.bin");
     state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
-    state.SetLabel(kProfiles[state.range(0)]);
+    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
 }
 
 void Columns(benchmark::internal::Benchmark* b)
@@ -218,10 +272,13 @@ void Columns(benchmark::internal::Benchmark* b)
 
 }  // namespace
 
-BENCHMARK(SortFirst)->Apply(Columns)->ArgNames({"profile", "column"})->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListShown)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortFirst)->Apply(Columns)->ArgNames({"profile", "column"})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Add)->Apply(ProfilesSortedOrNot)->ArgNames({"profile", "sorted"})->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(Edit)->Apply(ProfilesSortedOrNot)->ArgNames({"profile", "sorted"})->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindOpen)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindKeystroke)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(ImportCsv)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportCsv)->DenseRange(0, 2)->ArgName("profile")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortReverse)->Apply(Columns)->ArgNames({"profile", "column"})->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

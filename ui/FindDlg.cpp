@@ -58,6 +58,6 @@ void CFindDlg::OnCancel()
     ShowWindow(SW_HIDE);  // kept for the next Open, with its text
     if (m_owner) {
         m_owner->ShowWindow(SW_SHOW);
-        m_owner->SetFocus();  // the keys go to the roster window again
+        m_find("", FindStep::Closed);
     }
 }

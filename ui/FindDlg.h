@@ -10,8 +10,9 @@
 #include <functional>
 #include <string>
 
-// What made the bar look: a change of the text, or a key or button for the next or previous row.
-enum class FindStep { Typed, Next, Previous };
+// What made the bar look: a change of the text, or a key or button for the next or previous
+// row; or the bar closed, and the roster window takes the keys again.
+enum class FindStep { Typed, Next, Previous, Closed };
 
 class CFindDlg : public CDialog {
 public:

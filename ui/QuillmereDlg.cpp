@@ -266,6 +266,11 @@ void CQuillmereDlg::OnFindPrevious()
 
 bool CQuillmereDlg::FindStudent(const std::string& text, FindStep step)
 {
+    if (step == FindStep::Closed) {
+        // the bar held the focus, which its closing takes with it
+        m_listStudents.SetFocus();
+        return true;
+    }
     const bool recordOrder = m_nFilterMode == FILTER_ALL && !m_sort.Sorted();
     const int current = m_listStudents.GetNextItem(-1, LVNI_FOCUSED);
     const int row = m_find.Find(text, recordOrder ? nullptr : &m_shownPositions, m_listStudents.GetItemCount(), current,

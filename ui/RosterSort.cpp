@@ -261,6 +261,7 @@ void RosterSort::Place(Ranking& r, std::vector<int32_t> positions) const
         std::vector<uint32_t> before(r.holder.size() + 1, 0);
         std::vector<int32_t> newHolders;
         std::vector<std::size_t> newAt;
+        std::vector<uint32_t> freshRanks(fresh.size());
         for (std::size_t i = 0; i < fresh.size(); ++i) {
             const bool same = i > 0 && fresh[i].rank == fresh[i - 1].rank &&
                               Compare(column, fresh[i].position, fresh[i - 1].position) == 0;
@@ -269,17 +270,16 @@ void RosterSort::Place(Ranking& r, std::vector<int32_t> positions) const
                 newAt.push_back(fresh[i].rank + newHolders.size() - 1);
                 ++before[fresh[i].rank];
             }
-            r.rank[static_cast<std::size_t>(fresh[i].position)] = static_cast<uint32_t>(newAt.back());
+            freshRanks[i] = static_cast<uint32_t>(newAt.back());
+            r.rank[static_cast<std::size_t>(fresh[i].position)] = 0;  // given below
         }
         for (std::size_t i = 1; i < before.size(); ++i)
             before[i] += before[i - 1];
         // an old rank moves up by the new values at or below its place
-        std::vector<uint8_t> isNew(r.rank.size(), 0);
-        for (const Spot& s : fresh)
-            isNew[static_cast<std::size_t>(s.position)] = 1;
-        for (std::size_t p = 0; p < r.rank.size(); ++p)
-            if (!isNew[p])
-                r.rank[p] += before[r.rank[p]];
+        for (uint32_t& rank : r.rank)
+            rank += before[rank];
+        for (std::size_t i = 0; i < fresh.size(); ++i)
+            r.rank[static_cast<std::size_t>(fresh[i].position)] = freshRanks[i];
         std::vector<int32_t> holder(r.holder.size() + newHolders.size(), -1);
         for (std::size_t old = 0; old < r.holder.size(); ++old)
             holder[old + before[old]] = r.holder[old];
@@ -299,10 +299,21 @@ void RosterSort::Place(Ranking& r, std::vector<int32_t> positions) const
 
 void RosterSort::Unplace(Ranking& r, const std::vector<int32_t>& positions) const
 {
-    std::vector<uint8_t> gone(r.rank.size(), 0);
-    for (const int32_t p : positions)
-        gone[static_cast<std::size_t>(p)] = 1;
-    std::erase_if(r.order, [&gone](int32_t p) { return gone[static_cast<std::size_t>(p)] != 0; });
+    const auto byRank = [&r](int32_t a, int32_t b) {
+        const uint32_t x = r.rank[static_cast<std::size_t>(a)], y = r.rank[static_cast<std::size_t>(b)];
+        return x != y ? x < y : a < b;
+    };
+    constexpr std::size_t kFound = 64;  // up to this many are looked up in the order, more marked
+    if (positions.size() <= kFound) {
+        for (const int32_t p : positions)
+            if (const auto at = std::lower_bound(r.order.begin(), r.order.end(), p, byRank); at != r.order.end() && *at == p)
+                r.order.erase(at);
+    } else {
+        std::vector<uint8_t> gone(r.rank.size(), 0);
+        for (const int32_t p : positions)
+            gone[static_cast<std::size_t>(p)] = 1;
+        std::erase_if(r.order, [&gone](int32_t p) { return gone[static_cast<std::size_t>(p)] != 0; });
+    }
     // a rank whose holder went is held by the first of its group that stays, or goes
     std::vector<uint8_t> emptied(r.holder.size(), 0);
     bool anyEmptied = false;
@@ -329,9 +340,9 @@ void RosterSort::Unplace(Ranking& r, const std::vector<int32_t>& positions) cons
         if (!emptied[rank])
             holder.push_back(r.holder[rank]);
     }
-    for (std::size_t p = 0; p < r.rank.size(); ++p)
-        if (!gone[p])
-            r.rank[p] = renumbered[r.rank[p]];
+    // the positions taken out get ranks that mean nothing: their callers erase or place them
+    for (uint32_t& rank : r.rank)
+        rank = renumbered[rank];
     r.holder = std::move(holder);
 }
 

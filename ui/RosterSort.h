@@ -54,7 +54,8 @@ private:
     int Compare(Column column, int32_t a, int32_t b) const;
     // Gives positions (held in rank, but in no rank's group yet) their ranks and places in the order.
     void Place(Ranking& r, std::vector<int32_t> positions) const;
-    // Takes the positions out of the order; ranks only they held go.
+    // Takes the positions out of the order; ranks only they held go. Their own ranks mean
+    // nothing afterwards.
     void Unplace(Ranking& r, const std::vector<int32_t>& positions) const;
     // The rankings of columns not shown are dropped at a change, not kept up to date.
     void DropOthers();

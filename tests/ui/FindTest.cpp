@@ -82,10 +82,9 @@ private slots:
         // F3 in the window goes on with the same text
         QTest::keyClick(dlg.View(), Qt::Key_F3, Qt::ShiftModifier);
         QCOMPARE(Current(dlg), std::string("5"));
-        // and the menu brings the bar back with its text
-        dlg.SendMessage(WM_SYSCOMMAND, IDM_FIND, 0);
-        QWidget* again = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (again = FindBar()) != nullptr; }, 2000));
+        // the keys are the window's again, and Ctrl+F brings the bar back with its text
+        QTRY_VERIFY(dlg.View()->hasFocus());
+        QWidget* again = OpenBar(dlg);
         QCOMPARE(again, bar);
         QCOMPARE(Text(bar)->text(), QStringLiteral("norway"));
         dlg.EndDialog(IDCANCEL);
