@@ -1,8 +1,9 @@
 // What the next start makes of a change that a crash stopped part-way: an append of many
 // records is all or nothing, and a journal or note that cannot be acted on leaves the roster
 // alone for the run and stays for a start that can. The disk fails through the failing-calls
-// seam, since root reads any file whatever its mode.
+// seam, or the start runs as the user nobody, since root reads any file whatever its mode.
 #include "AppendNote.h"
+#include "AsNobody.h"
 #include "EditJournal.h"
 #include "FailingCalls.h"
 #include "FileState.h"
@@ -108,6 +109,27 @@ TEST_F(UnfinishedChangeTest, AKillDuringSimulateLeavesAllOrNoneOfItsStudents)
         ASSERT_FALSE(std::filesystem::exists(Beside(".students.bin.append")));
     }
     EXPECT_GT(cutShort, 0) << "no kill came during an append";
+}
+
+// A journal the user may not read (EACCES: it is root's, mode 0600) leaves the roster alone.
+// Root reads any file, so the start runs as the user nobody.
+TEST_F(UnfinishedChangeTest, AJournalTheUserMayNotReadLeavesTheRosterAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to act as the user nobody";
+    WriteFile(Bytes(kThree));
+    LeaveEditJournal(); // mode 0600, root's
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0711), 0);
+    const std::string journal = Beside(".students.bin.journal");
+    const FileState roster = StateOf(m_path);
+    const FileState left = StateOf(journal);
+    EXPECT_TRUE(AsNobody([&] {
+        CStudentStore store(m_path);
+        return store.LoadFailure().reason.find("could not be read (Permission denied)") != std::string::npos &&
+               store.m_records.empty() && !store.AppendRecords(&kNew, 1);
+    }));
+    EXPECT_TRUE(StateOf(m_path) == roster);
+    EXPECT_TRUE(StateOf(journal) == left);
 }
 
 namespace {
