@@ -7,7 +7,7 @@
 //                  Targets at 1M: the floor + 100 ms, and 176 MB + 50 bytes a student
 //                  (beyond_records_B_per_student); at 10M 2.5 s.
 //   ResetFilter:   the Key and Value boxes emptied and refilled, the list under "All".
-//   CountryIndia:  a pick of the value India under the Country key (half the roster).
+//   CountryIndia:  a pick of the value India under the Country key.
 //                  Target at 1M: 20 ms.
 //   ValueBoxOpen:  the Value box under the Name key (a value for nearly every student)
 //                  dropped down and painted. Target at 1M: 100 ms.
@@ -22,8 +22,8 @@
 //   Commands:      the memory of a fresh process after its start and after Add, Edit, Delete
 //                  and Simulate three times over, on a copy of the roster; target: no growth
 //                  beyond what the commands added.
-// With QUILLMERE_BENCH_ROSTER naming a roster file (such as a school's), the benchmarks of the
-// running window use its students instead, at its size only, and name it in their label.
+// The benchmarks of the running window, NameKeyMemory and Start run on each roster profile
+// (ProfileRosters.h), named in their label.
 #include "FreshProcess.h"
 #include "ProfileRosters.h"
 
@@ -84,34 +84,29 @@ BenchDlg& Window()
 
 constexpr uint32_t kSeed = 20240;
 
-// The roster file QUILLMERE_BENCH_ROSTER names, or empty.
-std::string GivenRoster()
+// The folder of the running window's rosters, for the run.
+const RosterFolder& WindowRosters()
 {
-    const char* path = std::getenv("QUILLMERE_BENCH_ROSTER");
-    return path ? path : "";
+    static const RosterFolder folder;
+    return folder;
 }
 
-RecordArray ReadRoster(const std::string& path)
+// The roster of the benchmark's size and profile in g_store, read from its file.
+void UseRoster(benchmark::State& state)
 {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const rosters::Profile profile = rosters::ProfileOf(state);
+    static std::pair<std::size_t, int> current{0, -1};
+    if (current == std::pair<std::size_t, int>{n, profile})
+        return;
+    const std::string path = rosters::File(profile, n, WindowRosters().Dir());
     std::ifstream in(path, std::ios::binary);
     RecordArray records(std::filesystem::file_size(path) / sizeof(StudentRecord));
     if (!in.read(reinterpret_cast<char*>(records.data()), static_cast<std::streamsize>(records.size() * sizeof(StudentRecord))))
         std::abort();
-    return records;
-}
-
-void UseRoster(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    static int current = -1;
-    const std::string given = GivenRoster();
-    if (!given.empty())
-        state.SetLabel(std::filesystem::path(given).filename().string());
-    if (current == n)
-        return;
-    g_store.m_records = given.empty() ? GeneratedStudents(static_cast<std::size_t>(n), kSeed) : ReadRoster(given);
+    g_store.m_records = std::move(records);
     g_store.RebuildIndexes();
-    current = n;
+    current = {n, profile};
 }
 
 // The list's changes on screen: its publication, then the paint of its rows.
@@ -280,15 +275,11 @@ enum KeyIndexInBox { kAll = 0, kName = 1, kAge = 2, kCity = 3, kCountry = 4, kGp
 // list's rows, the Value box's copy of every name and its list counted in it).
 void NameKeyMemory(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
-    const std::string given = GivenRoster();
-    static RosterFolder folder;
-    std::string path = RosterFile(n);
-    if (!given.empty()) {
-        state.SetLabel(std::filesystem::path(given).filename().string());
-        path = (folder.Dir() / "given.bin").string();
-        std::filesystem::copy_file(given, path, std::filesystem::copy_options::overwrite_existing);
-    }
+    const auto n = static_cast<std::size_t>(state.range(0));
+    // a copy of its own, in a folder the roster checks accept
+    const std::string path = (WindowRosters().Dir() / "name-key.bin").string();
+    std::filesystem::copy_file(rosters::File(rosters::ProfileOf(state), n, WindowRosters().Dir()), path,
+                               std::filesystem::copy_options::overwrite_existing);
     std::vector<double> peaks, resident;
     for (auto _ : state) {
         const fresh::Result r = fresh::Run("name-key", path);
@@ -300,7 +291,7 @@ void NameKeyMemory(benchmark::State& state)
         peaks.push_back(r.peakBytes);
         resident.push_back(r.residentBytes);
     }
-    const double students = static_cast<double>(std::filesystem::file_size(path) / sizeof(StudentRecord));
+    const auto students = static_cast<double>(n);
     state.counters["peak_MB"] = Median(peaks) / 1e6;
     state.counters["resident_MB"] = Median(resident) / 1e6;
     state.counters["beyond_records_B_per_student"] = (Median(peaks) - 176.0 * students) / students;
@@ -467,35 +458,19 @@ BENCHMARK(Start)
     ->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(Commands)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The benchmarks of the running window, at the sizes given or at the given roster's.
-void RegisterWindowBenchmarks()
-{
-    std::vector<int64_t> sizes{10'000, 100'000, 1'000'000};
-    if (const std::string given = GivenRoster(); !given.empty())
-        sizes = {static_cast<int64_t>(std::filesystem::file_size(given) / sizeof(StudentRecord))};
-    struct Entry {
-        const char* name;
-        void (*function)(benchmark::State&);
-        int iterations;  // 0: as many as the library likes
-    };
-    // each of those with five iterations sets up its window untimed
-    const Entry all[]{
-        {"ResetFilter", &ResetFilter, 0}, {"CountryIndia", &CountryIndia, 0}, {"GpaValue", &GpaValue, 0},
-        {"ValueBoxOpen", &ValueBoxOpen, 5}, {"NameKey", &NameKey, 5}, {"AgeKey", &AgeKey, 5},
-        {"CityKey", &CityKey, 5}, {"CountryKey", &CountryKey, 5}, {"GpaKey", &GpaKey, 5},
-    };
-    auto* memory = benchmark::RegisterBenchmark("NameKeyMemory", &NameKeyMemory)->UseManualTime()->Iterations(5);
-    for (const int64_t n : sizes)
-        memory->Arg(n);
-    memory->Unit(benchmark::kMillisecond);
-    for (const Entry& e : all) {
-        auto* b = benchmark::RegisterBenchmark(e.name, e.function)->Unit(benchmark::kMillisecond);
-        for (const int64_t n : sizes)
-            b->Arg(n);
-        if (e.iterations > 0)
-            b->Iterations(e.iterations);
-    }
-}
+// The benchmarks of the running window, at each size on each profile; each of those with five
+// iterations sets up its window untimed.
+void WindowSizes(benchmark::internal::Benchmark* b) { rosters::Sizes(b, {10'000, 100'000, 1'000'000}); }
+BENCHMARK(ResetFilter)->Apply(WindowSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(CountryIndia)->Apply(WindowSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(GpaValue)->Apply(WindowSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(ValueBoxOpen)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(NameKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(AgeKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CityKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CountryKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(GpaKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(NameKeyMemory)->Apply([](benchmark::internal::Benchmark* b) { rosters::Sizes(b, {100'000, 1'000'000}); })->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -509,7 +484,6 @@ int main(int argc, char** argv)
                                           : 2;
     }
     QApplication app(argc, argv);
-    RegisterWindowBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
