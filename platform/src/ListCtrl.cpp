@@ -352,18 +352,23 @@ void CListCtrl::SetSortIndicator(int nCol, bool bAscending) {
     if (!v) return;
     QHeaderView* h = v->header();
     qm::ListModel* m = v->listModel();
+    // the list's own name, from before any sort was added to it
+    const char* const kPlainName = "qm_unsorted_name";
+    if (!v->property(kPlainName).isValid()) v->setProperty(kPlainName, v->accessibleName());
+    const QString plainName = v->property(kPlainName).toString();
     if (nCol < 0 || nCol >= m->columns()) {
         m->setSortColumn(-1, true);
         h->setSortIndicatorShown(false);
         h->setSortIndicator(-1, Qt::AscendingOrder);
-        v->setAccessibleDescription({});
+        v->setAccessibleName(plainName);
         return;
     }
     m->setSortColumn(nCol, bAscending);
     h->setSortIndicatorShown(true);
     h->setSortIndicator(nCol, bAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     const QString heading = m->headerData(nCol, Qt::Horizontal, Qt::DisplayRole).toString();
-    v->setAccessibleDescription(QStringLiteral("Sorted by %1, %2").arg(heading, bAscending ? QStringLiteral("ascending") : QStringLiteral("descending")));
+    const QString sort = QStringLiteral("sorted by %1, %2").arg(heading, bAscending ? QStringLiteral("ascending") : QStringLiteral("descending"));
+    v->setAccessibleName(plainName.isEmpty() ? sort : plainName + QStringLiteral(", ") + sort);
 }
 
 LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

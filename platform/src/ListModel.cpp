@@ -67,8 +67,9 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
 QVariant ListModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || section < 0 || section >= columns()) return {};
     if (role == Qt::DisplayRole) return BytesToDisplay(m_headings[static_cast<size_t>(section)]);
-    if (role == Qt::AccessibleDescriptionRole && section == m_sortColumn)
-        return m_sortAscending ? QStringLiteral("sorted ascending") : QStringLiteral("sorted descending");
+    if (role == Qt::AccessibleTextRole && section == m_sortColumn)
+        return BytesToDisplay(m_headings[static_cast<size_t>(section)]) +
+               (m_sortAscending ? QStringLiteral(", sorted ascending") : QStringLiteral(", sorted descending"));
     if (role == Qt::TextAlignmentRole) {
         const int f = m_formats[static_cast<size_t>(section)];
         Qt::Alignment a = Qt::AlignVCenter;

@@ -276,14 +276,15 @@ private slots:
         QVERIFY(header->isSortIndicatorShown());
         QCOMPARE(header->sortIndicatorSection(), int(RosterSort::kName));
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
-        QCOMPARE(dlg.View()->accessibleDescription(), QStringLiteral("Sorted by Name, ascending"));
-        QCOMPARE(dlg.View()->model()->headerData(RosterSort::kName, Qt::Horizontal, Qt::AccessibleDescriptionRole).toString(),
-                 QStringLiteral("sorted ascending"));
+        QCOMPARE(dlg.View()->accessibleName(), QStringLiteral("Students, sorted by Name, ascending"));
+        QCOMPARE(dlg.View()->model()->headerData(RosterSort::kName, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("Name, sorted ascending"));
+        QVERIFY(dlg.View()->model()->headerData(RosterSort::kAge, Qt::Horizontal, Qt::AccessibleTextRole).isNull());
 
         ClickHeading(dlg, RosterSort::kName);
         QCOMPARE(Shown(dlg), ReferenceOrder(g_store.m_records, RosterSort::kName, true));
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
-        QCOMPARE(dlg.View()->accessibleDescription(), QStringLiteral("Sorted by Name, descending"));
+        QCOMPARE(dlg.View()->accessibleName(), QStringLiteral("Students, sorted by Name, descending"));
 
         ClickHeading(dlg, RosterSort::kAge);  // ties (19, 19) in file order
         QCOMPARE(Shown(dlg), (PositionList{1, 3, 0, 2, 4}));
@@ -293,7 +294,7 @@ private slots:
         ClickHeading(dlg, RosterSort::kNo);
         QCOMPARE(Shown(dlg), (PositionList{0, 1, 2, 3, 4}));
         QVERIFY(!header->isSortIndicatorShown());
-        QCOMPARE(dlg.View()->accessibleDescription(), QString());
+        QCOMPARE(dlg.View()->accessibleName(), QStringLiteral("Students"));
         dlg.EndDialog(IDCANCEL);
     }
 

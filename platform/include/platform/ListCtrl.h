@@ -63,7 +63,7 @@ public:
     // Scrolls the row into view.
     BOOL EnsureVisible(int nItem, BOOL bPartialOK);
     // The heading of nCol shows that the rows are sorted by it, ascending or descending, and
-    // screen readers are told so; nCol -1: sorted by none.
+    // the list's and the heading's accessible names say so; nCol -1: sorted by none.
     void SetSortIndicator(int nCol, bool bAscending);
 
     qm::ListView* View() const;

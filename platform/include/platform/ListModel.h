@@ -30,7 +30,7 @@ public:
     // publication
     void publish();
 
-    // The column the rows are sorted by (-1: none), which the heading's description tells.
+    // The column the rows are sorted by (-1: none), which the heading's accessible name tells.
     void setSortColumn(int col, bool ascending);
 
     // QAbstractItemModel
