@@ -13,7 +13,6 @@ std::atomic<std::size_t> g_failFrom{0};
 
 } // namespace
 
-// The library's operator delete gives memory back with free(), as its own new takes it with malloc().
 void* operator new(std::size_t size)
 {
     const std::size_t limit = g_failFrom.load();
@@ -22,6 +21,18 @@ void* operator new(std::size_t size)
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
+}
+
+// Replaced with it, since the library's own may not take what this new took (under ASan it
+// does not). Out of line: inlined, gcc takes its free() for a mismatch with operator new.
+[[gnu::noinline]] void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
 }
 
 namespace {
