@@ -103,6 +103,22 @@ TEST_F(EraseTest, EraseAllHandsBackTheOldRecords)
     EXPECT_TRUE(store.Names().empty());
 }
 
+// A big roster's old records and indexes are let go on a thread of their own, while the store
+// goes on with new ones (the sanitizer build runs this under TSan too).
+TEST_F(EraseTest, EraseAllOfABigRosterGoesOnWhileTheOldOneIsLetGo)
+{
+    const std::vector<StudentRecord> many(60'000, kFive[0]);
+    WriteFile(Bytes(many));
+    CStudentStore store(m_path);
+    ASSERT_EQ(store.m_records.size(), many.size());
+    EXPECT_TRUE(store.EraseAllRecords());
+    EXPECT_TRUE(store.m_records.empty());
+    EXPECT_TRUE(store.Names().empty());
+    EXPECT_TRUE(store.AppendRecords(kFive.data(), kFive.size()));
+    EXPECT_TRUE(IndexesMatchRecords(store));
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kFive)));
+}
+
 TEST_F(EraseTest, PositionsOutsideTheRosterAreRefusedAndChangeNothing)
 {
     WriteFile(Bytes(kFive));
