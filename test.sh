@@ -10,12 +10,14 @@ quietly cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_TESTS=
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build -j"$jobs"
 
-# The loader's fuzz target, with its seeds run as ordinary tests under ASan and UBSan.
-CXX=clang++ quietly cmake -S . -B build-fuzz -DQUILLMERE_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-cmake --build build-fuzz -j"$jobs"
+# Every test once more under ASan and UBSan (ctest -L asan), the loader's fuzz target among
+# them, and the store's tests under TSan (ctest -L tsan). No benchmarks; -O1 keeps
+# the store's long tests quick.
+CXX=clang++ quietly cmake -S . -B build-sanitize -DQUILLMERE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake --build build-sanitize -j"$jobs"
 
 status=0
-ctest --test-dir build-fuzz --output-on-failure --no-tests=error || status=1
 ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs" || status=1
+ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j"$jobs" || status=1
 exit $status

@@ -1,7 +1,15 @@
 # How the tests run. Each ctest name starts with its suite (store., platform., ui., packaging.,
-# e2e., fuzz.) and carries the suite as a label, so `ctest -R store` or `ctest -L ui` picks one.
+# e2e., fuzz.) and carries the suite as a label, so `ctest -R store` or `ctest -L ui` picks one;
+# in the sanitizer build each also carries its sanitizer's label (asan, or tsan).
 # Every test program makes its own temporary home (tests/support/TemporaryHome.h); ctest adds
 # the offscreen platform and a folder for what a test keeps for a look after a failure.
+
+if(QUILLMERE_SANITIZE)
+  set(QUILLMERE_SANITIZER_LABEL asan)
+  # Reports with their stacks; the leaks kept on purpose (tests/lsan.supp) overlooked.
+  set(QUILLMERE_SANITIZER_ENVIRONMENT UBSAN_OPTIONS=print_stacktrace=1
+      LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp)
+endif()
 
 # A modal run that a failed check left open must not hang the suite.
 set(QUILLMERE_QTEST_FUNCTION_TIMEOUT_MS 20000)
@@ -16,7 +24,7 @@ set(QUILLMERE_DE_DE_ENVIRONMENT
 function(quillmere_test_environment_of test out)
   set(output "${CMAKE_BINARY_DIR}/test-output/${test}")
   file(MAKE_DIRECTORY "${output}")
-  set(${out} "QT_QPA_PLATFORM=offscreen;QUILLMERE_TEST_OUTPUT=${output}" PARENT_SCOPE)
+  set(${out} QT_QPA_PLATFORM=offscreen QUILLMERE_TEST_OUTPUT=${output} ${QUILLMERE_SANITIZER_ENVIRONMENT} PARENT_SCOPE)
 endfunction()
 
 # quillmere_add_test(<suite> <name> <command>...): one ctest entry, <suite>.<name>.
@@ -25,7 +33,7 @@ function(quillmere_add_test suite name)
   add_test(NAME ${test} COMMAND ${ARGN})
   quillmere_test_environment_of(${test} env)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${env}")
-  set_property(TEST ${test} PROPERTY LABELS ${suite})
+  set_property(TEST ${test} PROPERTY LABELS ${suite} ${QUILLMERE_SANITIZER_LABEL})
 endfunction()
 
 # quillmere_add_qt_test(<suite> <name> <executable>): a Qt Test executable with a short
@@ -52,4 +60,12 @@ function(quillmere_add_gtest suite target)
   include(GoogleTest)
   gtest_discover_tests(${target} TEST_PREFIX ${suite}. NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
                        PROPERTIES LABELS ${suite})
+  if(QUILLMERE_SANITIZER_LABEL)
+    # The discovery gives each test one label at most: the second follows once ctest has
+    # read the discovered names, which it keeps in <target>_TESTS.
+    set(labels "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
+    file(WRITE "${labels}" "set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${suite};${QUILLMERE_SANITIZER_LABEL}\"
+                    ENVIRONMENT \"${QUILLMERE_SANITIZER_ENVIRONMENT}\")\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels}")
+  endif()
 endfunction()
