@@ -193,6 +193,7 @@ TEST_F(IndexTest, RecordsTakenAwayBehindTheIndexesAreNeverRead)
 {
     // Enough for the record array to be a mapping of its own, which is given back whole.
     auto& store = LoadRoster(ManyStudents(60'000));
+    store.WaitForIndexes();  // the build beside the caller reads the records until then
     store.m_records.resize(2);
     store.m_records.shrink_to_fit();
     EXPECT_TRUE(store.LookupName("N7").empty());
