@@ -168,6 +168,8 @@ void CQuillmereDlg::RefreshList()
 {
     m_listStudents.DeleteAllItems();
     m_shownPositions.clear();
+    // "No" shows every position whole, the largest the roster holds included.
+    m_listStudents.FitColumnToText(0, qm::FormatInt(static_cast<int>(g_store.m_records.size())).c_str());
 
     PositionList positions;
     switch (m_nFilterMode) {

@@ -6,7 +6,6 @@
 #include "platform/Icon.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontMetrics>
 
 
@@ -63,9 +62,19 @@ DialogUnits DialogUnitsForFont(const QFont& font) {
     return u;
 }
 
+// The templates' shell font is 8 points on the desktop it was made for.
+constexpr int kShellFontPoints = 8;
+
 QFont DialogFont(int pointSize) {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (pointSize > 0) f.setPointSize(pointSize);
+    // The application's font is the desktop's, at the size the user chose for it (the
+    // platform theme sets it, as it does for message boxes).
+    QFont f = QApplication::font();
+    if (pointSize > 0 && pointSize != kShellFontPoints) {
+        if (f.pointSizeF() > 0)
+            f.setPointSizeF(f.pointSizeF() * pointSize / kShellFontPoints);
+        else if (f.pixelSize() > 0)
+            f.setPixelSize(f.pixelSize() * pointSize / kShellFontPoints);
+    }
     return f;
 }
 

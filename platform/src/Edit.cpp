@@ -2,28 +2,68 @@
 
 #include "ControlClass.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QLineEdit>
+#include <QTextBoundaryFinder>
 #include <QValidator>
 
 namespace {
 
-// Refuses an input that makes the text longer than the limit in UTF-8 bytes. A text already
-// beyond the limit (set by the program) may still be shortened.
+qm::BeepHandler& BeepSeam() {
+    static qm::BeepHandler handler;
+    return handler;
+}
+
+// The desktop's sound for input that a full field refuses.
+void Beep() {
+    if (BeepSeam()) BeepSeam()();
+    else QApplication::beep();
+}
+
+int Utf8Size(const QString& text) { return static_cast<int>(text.toUtf8().size()); }
+
+// Limits the text to a number of UTF-8 bytes. What is typed or pasted beyond the limit is cut
+// to the whole characters that fit, with a beep; a text already beyond it (set by the
+// program) may still be shortened.
 class ByteLimitValidator final : public QValidator {
 public:
-    ByteLimitValidator(QLineEdit* edit, int maxBytes) : QValidator(edit), m_max(maxBytes) {
-        m_current = static_cast<int>(edit->text().toUtf8().size());
-        connect(edit, &QLineEdit::textChanged, this,
-                [this](const QString& t) { m_current = static_cast<int>(t.toUtf8().size()); });
+    ByteLimitValidator(QLineEdit* edit, int maxBytes) : QValidator(edit), m_max(maxBytes), m_previous(edit->text()) {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { m_previous = t; });
     }
-    State validate(QString& input, int&) const override {
-        const int n = static_cast<int>(input.toUtf8().size());
-        return (n <= m_max || n < m_current) ? Acceptable : Invalid;
+    State validate(QString& input, int& pos) const override {
+        const int bytes = Utf8Size(input);
+        if (bytes <= m_max || bytes < Utf8Size(m_previous)) return Acceptable;
+        // What was typed or pasted lies between what stayed of the text at its start and end.
+        const qsizetype shorter = std::min(input.size(), m_previous.size());
+        qsizetype prefix = 0;
+        while (prefix < shorter && input[prefix] == m_previous[prefix]) ++prefix;
+        if (prefix > 0 && input[prefix - 1].isHighSurrogate()) --prefix;
+        qsizetype suffix = 0;
+        while (suffix < shorter - prefix && input[input.size() - 1 - suffix] == m_previous[m_previous.size() - 1 - suffix])
+            ++suffix;
+        if (suffix > 0 && input[input.size() - suffix].isLowSurrogate()) --suffix;
+        const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
+        const int room = m_max - (bytes - Utf8Size(inserted));
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, inserted);
+        qsizetype kept = 0;
+        int used = 0;
+        for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+            used += Utf8Size(inserted.mid(kept, next - kept));
+            if (used > room) break;
+            kept = next;
+        }
+        Beep();
+        if (kept == 0) return Invalid;  // the field stays as it was
+        input = input.left(prefix) + inserted.left(kept) + input.right(suffix);
+        pos = static_cast<int>(prefix + kept);
+        return Acceptable;
     }
 
 private:
     int m_max;
-    int m_current;
+    QString m_previous;
 };
 
 QWidget* BuildEdit(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
@@ -85,6 +125,17 @@ QString CEdit::WidgetText() const {
 }
 
 void CEdit::ShowWidgetText(const QString& text) {
-    if (auto* e = qobject_cast<QLineEdit*>(m_wnd.data())) e->setText(text);
-    else CWnd::ShowWidgetText(text);
+    auto* e = qobject_cast<QLineEdit*>(m_wnd.data());
+    if (!e) return CWnd::ShowWidgetText(text);
+    // the program's own text is shown whole, without a beep
+    const QValidator* limit = e->validator();
+    e->setValidator(nullptr);
+    e->setText(text);
+    e->setValidator(limit);
+}
+
+qm::BeepHandler qm::SetBeepHandler(BeepHandler handler) {
+    BeepHandler previous = std::move(BeepSeam());
+    BeepSeam() = std::move(handler);
+    return previous;
 }

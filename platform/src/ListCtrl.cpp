@@ -10,11 +10,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 
@@ -256,6 +258,17 @@ int CListCtrl::InsertColumn(int nCol, LPCTSTR heading, int nFormat, int nWidth, 
     const int col = v->listModel()->insertColumn(nCol, heading ? heading : "", nFormat);
     if (col >= 0 && nWidth >= 0) v->header()->resizeSection(col, ScaledWidth(v, nWidth));
     return col;
+}
+
+void CListCtrl::FitColumnToText(int nCol, LPCTSTR lpszText) {
+    auto* v = View();
+    if (!v || nCol < 0 || nCol >= v->listModel()->columns() || !lpszText) return;
+    // a cell's text keeps this margin on either side (QStyledItemDelegate), and is cut short
+    // with "…" where it is wider than what is left
+    const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+    const QFontMetricsF fm(v->font());
+    const int needed = static_cast<int>(std::ceil(fm.horizontalAdvance(qm::BytesToDisplay(lpszText)))) + 2 * margin;
+    if (v->header()->sectionSize(nCol) < needed) v->header()->resizeSection(nCol, needed);
 }
 
 BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {

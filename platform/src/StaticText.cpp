@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 #include <climits>
 
 namespace {
@@ -42,7 +44,8 @@ QWidget* BuildStatic(QWidget* window, const qm::ControlTemplate& c, const QRect&
     // then an SS_NOPREFIX text shows every '&' as it stands.
     const bool keepsAmpersands = (c.style & SS_NOPREFIX) || MnemonicGoesToNextTabStop(c);
     CStatic(l).SetWindowText(keepsAmpersands ? c.text : WithoutMnemonic(c.text));
-    l->setGeometry(r);
+    // a text a pixel or two wider than its room in the desktop's font is shown whole
+    l->setGeometry(QRect(r.topLeft(), QSize(std::max(r.width(), l->sizeHint().width()), r.height())));
     return l;
 }
 

@@ -118,36 +118,66 @@ private slots:
         QVERIFY(Open(dlg));
         auto* edit = static_cast<CEdit*>(dlg.GetDlgItem(1000));
         edit->SetLimitText(31);
+        int beeps = 0;
+        const qm::BeepHandler previous = qm::SetBeepHandler([&] { ++beeps; });
         QLineEdit* e = Edit(dlg, 1000);
         e->setFocus();
         QTest::keyClicks(e, QString(29, 'a'));
         QCOMPARE(e->text().size(), 29);
         Type(e, QString::fromUtf8("\xC3\xA9"));  // 2 bytes: 31
         QCOMPARE(e->text().toUtf8().size(), 31);
-        QTest::keyClicks(e, "b");  // a 32nd byte is refused
+        QCOMPARE(beeps, 0);
+        QTest::keyClicks(e, "b");  // a 32nd byte is refused, with a beep
         QCOMPARE(e->text().toUtf8().size(), 31);
+        QCOMPARE(beeps, 1);
         QTest::keyClick(e, Qt::Key_Backspace);  // 29 bytes
         QCOMPARE(e->text().toUtf8().size(), 29);
         Type(e, QString::fromUtf8("\xE2\x82\xAC"));  // 3 bytes would make 32: refused, not split
         QCOMPARE(e->text().toUtf8().size(), 29);
+        QCOMPARE(beeps, 2);
         Type(e, QString::fromUtf8("\xC3\xBC"));  // 2 bytes: 31
         QCOMPARE(e->text().toUtf8().size(), 31);
-        // a paste beyond the limit is refused as a whole
-        e->clear();
-        QGuiApplication::clipboard()->setText(QString(40, 'x'));
-        e->paste();
-        QCOMPARE(e->text(), QString());
-        QGuiApplication::clipboard()->setText(QString(31, 'y'));
+        QCOMPARE(beeps, 2);
+
+        // a paste takes the whole characters that fit, and beeps when it is cut
+        const auto paste = [&](const QString& into, int cursor, const QString& text) {
+            edit->SetWindowText(into.toUtf8().constData());
+            e->setCursorPosition(cursor);
+            QGuiApplication::clipboard()->setText(text);
+            e->paste();
+            return e->text();
+        };
+        const QString cjk = QString::fromUtf8("\xE5\xAD\xA6");  // 3 bytes
+        const QString accented = QString::fromUtf8("e\xCC\x81");   // e and a combining accent: 3 bytes
+        beeps = 0;
+        QCOMPARE(paste("", 0, QString(40, 'x')), QString(31, 'x'));
+        QCOMPARE(beeps, 1);
+        QCOMPARE(paste("", 0, cjk.repeated(11)), cjk.repeated(10));  // 33 bytes: 30 of them
+        QCOMPARE(beeps, 2);
+        QCOMPARE(paste("", 0, accented.repeated(11)), accented.repeated(10));  // never the bare e
+        QCOMPARE(paste(QString(29, 'a'), 10, "xyz"), QString(10, 'a') + "xy" + QString(19, 'a'));
+        QCOMPARE(e->cursorPosition(), 12);
+        QCOMPARE(paste(QString(30, 'a'), 30, cjk), QString(30, 'a'));  // nothing fits: as it was
+        QCOMPARE(beeps, 5);
+        QCOMPARE(paste("", 0, QString(31, 'y')), QString(31, 'y'));  // it all fits: no beep
+        QCOMPARE(beeps, 5);
+        // a paste over a selection makes room for itself
+        edit->SetWindowText(std::string(31, 'a').c_str());
+        e->selectAll();
         e->paste();
         QCOMPARE(e->text(), QString(31, 'y'));
+        QCOMPARE(beeps, 5);
+
         // the program's own text is not cut, and can still be shortened
         edit->SetWindowText(std::string(40, 'z').c_str());
         QCOMPARE(e->text().size(), 40);
+        QCOMPARE(beeps, 5);
         e->end(false);
         QTest::keyClick(e, Qt::Key_Backspace);
         QCOMPARE(e->text().size(), 39);
         QTest::keyClicks(e, "q");
         QCOMPARE(e->text().size(), 39);
+        qm::SetBeepHandler(previous);
         dlg.EndDialog(IDCANCEL);
     }
 

@@ -168,9 +168,11 @@ private slots:
         QCOMPARE(u.toPixelsY(14), 23);  // 22.75
         QCOMPARE(u.toPixelsY(8), 13);
 
+        // the standard 8 points are the desktop's own size; another size in proportion
         const QFont f = qm::DialogFont(8);
-        QCOMPARE(f.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
-        QCOMPARE(f.pointSize(), 8);
+        QCOMPARE(f.family(), QApplication::font().family());
+        QCOMPARE(f.pointSizeF(), QApplication::font().pointSizeF());
+        QCOMPARE(qm::DialogFont(12).pointSizeF(), QApplication::font().pointSizeF() * 1.5);
         const QFontMetrics fm(f);
         const qm::DialogUnits fu = qm::DialogUnitsForFont(f);
         QCOMPARE(fu.baseX, (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2);

@@ -11,11 +11,17 @@
 #include "platform/MessageBox.h"
 
 #include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <memory>
+#include <optional>
 
 
 namespace {
@@ -56,6 +62,54 @@ QStringList LabelledBy(QWidget* w)
         labels << other->text(QAccessible::Name);
     return labels;
 }
+
+// The controls of a window whose text or frame does not fit the room they were given.
+QStringList Clipped(QWidget* window)
+{
+    QStringList clipped;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (!l->text().isEmpty() && (l->sizeHint().width() > l->width() || l->sizeHint().height() > l->height()))
+            clipped << l->text();
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        const QFontMetrics fm(b->font());
+        const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+        if (fm.horizontalAdvance(b->text().remove(u'&')) + 2 * margin > b->width() || fm.height() + margin > b->height())
+            clipped << b->text();
+    }
+    for (QLineEdit* e : window->findChildren<QLineEdit*>())
+        if (e->window() == window && e->minimumSizeHint().height() > e->height())
+            clipped << e->objectName();
+    for (QComboBox* c : window->findChildren<QComboBox*>())
+        if (c->minimumSizeHint().height() > c->height())
+            clipped << c->objectName();
+    for (QHeaderView* h : window->findChildren<QHeaderView*>()) {
+        if (h->orientation() != Qt::Horizontal)
+            continue;
+        const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        for (int col = 0; col < h->count(); ++col) {
+            const QString heading = h->model()->headerData(col, Qt::Horizontal).toString();
+            if (h->fontMetrics().horizontalAdvance(heading) + 2 * margin > h->sectionSize(col) ||
+                h->fontMetrics().height() > h->height())
+                clipped << heading;
+        }
+    }
+    return clipped;
+}
+
+// The application's font, as the desktop's platform theme sets it, for as long as it lives.
+class DesktopFont {
+public:
+    explicit DesktopFont(int points) : m_previous(QApplication::font())
+    {
+        QFont f = m_previous;
+        f.setPointSize(points);
+        QApplication::setFont(f);
+    }
+    ~DesktopFont() { QApplication::setFont(m_previous); }
+
+private:
+    QFont m_previous;
+};
 
 }  // namespace
 
@@ -131,6 +185,106 @@ private slots:
         }
         if (pointSize > 8)
             QVERIFY(header->sectionSize(3) > widths[3]);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // Every dialog takes the desktop's font at its size, and its layout grows with it through
+    // the dialog units: nothing is cut off.
+    void dialogsFollowTheDesktopFont_data()
+    {
+        QTest::addColumn<int>("dialog");
+        QTest::addColumn<int>("points");  // 0: the desktop's as the test starts
+        for (int points : {0, 16}) {
+            const QByteArray size = points ? QByteArray::number(points) + " pt" : "desktop size";
+            QTest::newRow("roster window, " + size) << int(IDD_QUILLMERE_DIALOG) << points;
+            QTest::newRow("student form, " + size) << int(IDD_STUDENT_EDIT) << points;
+            QTest::newRow("About box, " + size) << int(IDD_ABOUTBOX) << points;
+        }
+    }
+    void dialogsFollowTheDesktopFont()
+    {
+        QFETCH(int, dialog);
+        QFETCH(int, points);
+        const int desktopPoints = QApplication::font().pointSize();
+        std::optional<DesktopFont> font;
+        if (points)
+            font.emplace(points);
+        GlobalRoster roster(NamedRoster(3));
+        StudentRecord record{};
+        std::unique_ptr<CDialog> dlg;
+        if (dialog == IDD_QUILLMERE_DIALOG)
+            dlg = std::make_unique<RosterDlg>();
+        else if (dialog == IDD_STUDENT_EDIT)
+            dlg = std::make_unique<CStudentEditDlg>(&record, 0);
+        else
+            dlg = std::make_unique<CAboutDlg>();
+        QVERIFY(dlg->Create());
+        QWidget* w = dlg->GetSafeHwnd();
+        QCOMPARE(w->font().pointSize(), points ? points : desktopPoints);
+        QCOMPARE(w->font().family(), QApplication::font().family());
+        const qm::DialogUnits& u = dlg->Units();
+        QCOMPARE(u.baseY, QFontMetrics(w->font()).height());
+        const qm::DialogTemplate& t = *qm::FindDialogTemplate(static_cast<UINT>(dialog));
+        QCOMPARE(w->size(), QSize(u.toPixelsX(t.cx), u.toPixelsY(t.cy)));
+        if (points > desktopPoints)
+            QVERIFY(u.baseY > QFontMetrics(QApplication::font()).height() * desktopPoints / points);
+        QCOMPARE(Clipped(w).join(u','), QString());
+        dlg->EndDialog(IDCANCEL);
+    }
+
+    // "No" shows the largest position whole, whatever the font.
+    void theNumberColumnHoldsTheLargestPosition_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("desktop size") << 0;
+        QTest::newRow("16 pt") << 16;
+    }
+    void theNumberColumnHoldsTheLargestPosition()
+    {
+        QFETCH(int, points);
+        std::optional<DesktopFont> font;
+        if (points)
+            font.emplace(points);
+        GlobalRoster roster(NamedRoster(3));
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QHeaderView* header = dlg.View()->header();
+        const int margin = dlg.View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, dlg.View()) + 1;
+        const auto fits = [&](const QString& number) {
+            const QFontMetricsF fm(dlg.View()->font());
+            return fm.elidedText(number, Qt::ElideRight, header->sectionSize(0) - 2 * margin) == number;
+        };
+        const int standard = header->sectionSize(0);
+        QVERIFY(fits("3"));
+        // a million students, as the list counts them (the records themselves are not needed)
+        g_store.m_records.resize(1'000'000);
+        dlg.RefreshList();
+        QVERIFY(fits("1000000"));
+        QVERIFY(header->sectionSize(0) > standard);
+        g_store.m_records.resize(3);
+        dlg.RefreshList();
+        QVERIFY(fits("1000000"));  // never narrowed again under the user's hands
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // A dialog of fixed size offers no maximise button and cannot be resized.
+    void fixedDialogsOfferNoMaximise()
+    {
+        GlobalRoster roster(NamedRoster(3));
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        StudentRecord record{};
+        CStudentEditDlg edit(&record, 0);
+        QVERIFY(edit.Create());
+        CAboutDlg about;
+        QVERIFY(about.Create());
+        for (CDialog* d : std::initializer_list<CDialog*>{&dlg, &edit, &about}) {
+            QWidget* w = d->GetSafeHwnd();
+            QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+            QCOMPARE(w->minimumSize(), w->maximumSize());
+        }
+        about.EndDialog(IDCANCEL);
+        edit.EndDialog(IDCANCEL);
         dlg.EndDialog(IDCANCEL);
     }
 

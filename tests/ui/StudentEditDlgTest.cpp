@@ -152,22 +152,11 @@ private slots:
                                              << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("GPA after 399 blanks") << name << "20" << city << QString(399, ' ') + "4" << "" << none << 20
                                               << 4.0;
-        QTest::newRow("32-byte name") << QString(32, 'N') << "20" << city << "3"
-                                      << "The name can hold at most 31 bytes; this one has 32." << IDC_EDIT_NAME
-                                      << 0 << 0.0;
         QTest::newRow("31-byte name") << QString(31, 'N') << "20" << city << "3" << "" << none << 20 << 3.0;
-        QTest::newRow("34-byte city") << name << "20" << QString(17, QChar(0xE9)) << "3"
-                                      << "The city can hold at most 31 bytes; this one has 34." << IDC_EDIT_CITY
-                                      << 0 << 0.0;
         QTest::newRow("age and GPA wrong: the age") << name << "abc" << city << "9" << kInt << IDC_EDIT_AGE << 0
                                                     << 0.0;
         QTest::newRow("age range and GPA wrong: the age")
             << name << "200" << city << "" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
-        QTest::newRow("long city after a bad age: the age")
-            << name << "-3" << QString(40, 'c') << "3" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
-        QTest::newRow("long name before a bad age: the name")
-            << QString(40, 'n') << "-3" << city << "3" << "The name can hold at most 31 bytes; this one has 40."
-            << IDC_EDIT_NAME << 0 << 0.0;
     }
 
     void inputs()
@@ -455,7 +444,7 @@ private slots:
             QLineEdit* country = dlg.Edit(IDC_EDIT_COUNTRY);
             QApplication::clipboard()->setText(QString(40, 'p'));
             country->setFocus();
-            country->paste();  // too long as a whole: refused
+            country->paste();  // too long: what fits is taken
             pasted = country->text();
             QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
         });
@@ -463,10 +452,11 @@ private slots:
         QCOMPARE(afterNarrow, afterWide);
         QCOMPARE(afterMore, QString(29, 'a') + "bc");
         QCOMPARE(cityAfterEuro, QString(29, 'c'));
-        QCOMPARE(pasted, QString());
+        QCOMPARE(pasted, QString(31, 'p'));
         QCOMPARE(recorder.boxes.size(), size_t(0));
         QCOMPARE(result, INT_PTR(IDOK));
         QCOMPARE(QByteArray(record.szName), QByteArray(29, 'a') + "bc");
+        QCOMPARE(QByteArray(record.szCountry), QByteArray(31, 'p'));
     }
 
     void aFieldWithoutItsZeroIsShownWholeAndRefusedUntilShortened()

@@ -49,7 +49,8 @@ DialogUnits DialogUnitsForFont(const QFont& font);
 // Where a window's frame of `frame` margins around its `client` size goes so that the frame
 // is centred over `over` and stays inside `available` (title bar last, so it stays reachable).
 QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available);
-// The font a template's dialog uses: the desktop's general UI font at the template's size.
+// The font a template's dialog uses: the desktop's font at the desktop's size for a template
+// of the standard 8 points, in proportion for another size.
 QFont DialogFont(int pointSize);
 }  // namespace qm
 

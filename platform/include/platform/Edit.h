@@ -5,11 +5,13 @@
 
 #include "platform/Wnd.h"
 
+#include <functional>
+
 class CEdit : public CWnd {
 public:
     using CWnd::CWnd;
-    // Limits the text the user can type or paste to nMax bytes of UTF-8 (0: no limit); an
-    // input that would go beyond is refused as a whole, so a character is never split.
+    // Limits the text the user can type or paste to nMax bytes of UTF-8 (0: no limit): an
+    // input that would go beyond keeps the whole characters that fit, and the field beeps.
     // Texts set by the program are not cut (as on Windows).
     void SetLimitText(UINT nMax);
     // Selects characters [nStartChar, nEndChar); (0, -1) selects all, (-1, x) none.
@@ -20,3 +22,9 @@ protected:
     QString WidgetText() const override;
     void ShowWidgetText(const QString& text) override;
 };
+
+namespace qm {
+// Test seam: when set, called instead of the desktop's beep of a field that cuts its input.
+using BeepHandler = std::function<void()>;
+BeepHandler SetBeepHandler(BeepHandler handler);
+}  // namespace qm

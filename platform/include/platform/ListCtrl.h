@@ -53,6 +53,8 @@ public:
     int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT,
                      int nWidth = -1, int nSubItem = -1);
     BOOL SetColumnWidth(int nCol, int cx);  // pixels
+    // Widens the column, when it is narrower, until a cell shows the text whole.
+    void FitColumnToText(int nCol, LPCTSTR lpszText);
     BOOL DeleteAllItems();
     CString GetItemText(int nItem, int nSubItem) const;
     int GetItemCount() const;

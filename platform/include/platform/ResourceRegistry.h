@@ -45,7 +45,7 @@ struct DialogTemplate {
     UINT id = 0;
     std::string caption;
     int cx = 0, cy = 0;       // client size in dialog units
-    int pointSize = 8;        // font size; the family is the desktop's general UI font
+    int pointSize = 8;        // font size, 8 being the desktop's own; the family is the desktop's
     DWORD style = 0;          // WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, DS_MODALFRAME, ...
     DWORD exStyle = 0;
     std::vector<ControlTemplate> controls;  // in template order, which is the tab order
