@@ -4,8 +4,6 @@
 
 #include "platform/ResourceRegistry.h"
 
-#include <QtGlobal>
-
 #include <string_view>
 
 #ifndef QUILLMERE_WEB_PAGE
@@ -111,20 +109,13 @@ std::string WebPageShown()
     return std::string(address);
 }
 
-}  // namespace quillmere
-
-// Qt's resource initialiser must be called from the global namespace.
-static void InitIconResource()
-{
-    Q_INIT_RESOURCE(quillmere);
-}
-
-void quillmere::EnsureResources()
+void EnsureResources()
 {
     static const bool registered = [] {
-        InitIconResource();
         RegisterAll();
         return true;
     }();
     (void)registered;
 }
+
+}  // namespace quillmere
