@@ -123,8 +123,6 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     return wasVisible;
 }
 
-BOOL CWnd::IsWindowVisible() const { return m_wnd && m_wnd->isVisible(); }
-
 void CWnd::SetFocus() {
     if (m_wnd) m_wnd->setFocus(Qt::OtherFocusReason);
 }

@@ -47,7 +47,6 @@ public:
     BOOL IsIconic() const;
     // SW_SHOW also brings a window to the front and makes it the active one; SW_HIDE hides it.
     BOOL ShowWindow(int nCmdShow);
-    BOOL IsWindowVisible() const;
     void SetFocus();
 
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
