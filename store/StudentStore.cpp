@@ -43,7 +43,7 @@ CStudentStore::CStudentStore() : m_szPath{}
     std::string(kDefaultPath).copy(m_szPath, sizeof m_szPath - 1);
 }
 
-CStudentStore::CStudentStore(const std::string& path) : m_szPath{}
+CStudentStore::CStudentStore(const std::string& path, IndexLayout layout) : m_szPath{}, m_indexLayout(layout)
 {
     path.copy(m_szPath, sizeof m_szPath - 1);
     Load();
@@ -297,8 +297,8 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed)
     RecordArray old;
     old.swap(m_records);
     const std::size_t count = old.size();
-    FreeInBackground(count, std::move(m_ageIndex), std::move(m_gpaIndex), std::move(m_nameIndex),
-                     std::move(m_cityIndex), std::move(m_countryIndex));
+    FreeInBackground(count, m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(), m_cityIndex.Release(),
+                     m_countryIndex.Release());
     ClearIndexes();
     Save(false);
     if (trashed && m_saveFailure.Failed())

@@ -74,8 +74,8 @@ public:
     // roster's lock, so that no other copy can change the file after we read it.
     CStudentStore();
     // For a roster at a path of the caller's choosing (a native path is used as it
-    // stands), read at once.
-    explicit CStudentStore(const std::string& path);
+    // stands), read at once; its indexes take the layout given.
+    explicit CStudentStore(const std::string& path, IndexLayout layout = {});
     // A copy's indexes read the copy's own records.
     CStudentStore(const CStudentStore& other) : CStudentStore() { *this = other; }
     CStudentStore& operator=(const CStudentStore& other) = default;
@@ -151,11 +151,12 @@ public:
     RecordArray m_records;
 
 private:
-    AgeIndex m_ageIndex{m_records};
-    GpaIndex m_gpaIndex{m_records};
-    TextIndex m_nameIndex{m_records, {&StudentRecord::szName}};
-    TextIndex m_cityIndex{m_records, {&StudentRecord::szCity}};
-    TextIndex m_countryIndex{m_records, {&StudentRecord::szCountry}};
+    IndexLayout m_indexLayout; // before the indexes, which are made with it
+    AgeIndex m_ageIndex{m_records, {}, m_indexLayout};
+    GpaIndex m_gpaIndex{m_records, {}, m_indexLayout};
+    TextIndex m_nameIndex{m_records, {&StudentRecord::szName}, m_indexLayout};
+    TextIndex m_cityIndex{m_records, {&StudentRecord::szCity}, m_indexLayout};
+    TextIndex m_countryIndex{m_records, {&StudentRecord::szCountry}, m_indexLayout};
 
     // The indexes of m_records: beside the caller for a large roster, else at once.
     void StartIndexBuild();

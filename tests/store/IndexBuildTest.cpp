@@ -122,6 +122,9 @@ void ExpectIndexesHoldWhatOrderedMapsHold(const CStudentStore& store, std::span<
     }));
 }
 
+// The layout a roster's fields take, and every field in sorted positions.
+constexpr IndexLayout kBothLayouts[] = {IndexLayout{}, IndexLayout{0}};
+
 class IndexBuildTest : public RosterFixture, public ::testing::WithParamInterface<RosterShape> {};
 
 struct Profile {
@@ -140,7 +143,10 @@ TEST_P(IndexBuildTest, EveryIndexHoldsWhatAnOrderedMapHolds)
 {
     const std::vector<StudentRecord> records = Roster(GetParam());
     WriteFile(Bytes(records));
-    ExpectIndexesHoldWhatOrderedMapsHold(CStudentStore(m_path), records);
+    for (const IndexLayout layout : kBothLayouts) {
+        SCOPED_TRACE("at most " + std::to_string(layout.mostNumberedKeys) + " keys numbered");
+        ExpectIndexesHoldWhatOrderedMapsHold(CStudentStore(m_path, layout), records);
+    }
 }
 
 // Names that share long beginnings and repeat, in several scripts: the text sort's hard cases.
@@ -148,7 +154,10 @@ TEST_P(ProfileIndexBuildTest, EveryIndexHoldsWhatAnOrderedMapHolds)
 {
     const RecordArray records = ProfileStudents(GetParam().profile, GetParam().records, 11);
     WriteFile(Bytes(records));
-    ExpectIndexesHoldWhatOrderedMapsHold(CStudentStore(m_path), records);
+    for (const IndexLayout layout : kBothLayouts) {
+        SCOPED_TRACE("at most " + std::to_string(layout.mostNumberedKeys) + " keys numbered");
+        ExpectIndexesHoldWhatOrderedMapsHold(CStudentStore(m_path, layout), records);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileIndexBuildTest,

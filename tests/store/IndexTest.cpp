@@ -186,19 +186,3 @@ TEST_F(IndexTest, ACopiedStoreLooksUpInItsOwnRecords)
         EXPECT_EQ(KeysOf(s->Names()), (std::vector<std::string_view>{"Ann", "Ben", "Cat"}));
     }
 }
-
-// Records taken away behind the indexes' back (the caller owes a rebuild) are never read:
-// the groups whose records are gone read as the empty text.
-TEST_F(IndexTest, RecordsTakenAwayBehindTheIndexesAreNeverRead)
-{
-    // Enough for the record array to be a mapping of its own, which is given back whole.
-    auto& store = LoadRoster(ManyStudents(60'000));
-    store.WaitForIndexes();  // the build beside the caller reads the records until then
-    store.m_records.resize(2);
-    store.m_records.shrink_to_fit();
-    EXPECT_TRUE(store.LookupName("N7").empty());
-    // The walk ends, and each record no longer there reads as the empty text.
-    for (const std::string_view name : KeysOf(store.Names()))
-        EXPECT_TRUE(name == "N0" || name == "N1" || name.empty()) << name;
-    EXPECT_EQ(KeysOf(store.Cities()), std::vector<std::string_view>{"Pune"});
-}

@@ -15,8 +15,10 @@ namespace {
 class RandomMutationTest : public RosterFixture,
                            public ::testing::WithParamInterface<std::tuple<uint32_t, std::size_t>> {
 protected:
-    RandomMutationTest() { IndexLayout::columnKeys = std::get<1>(GetParam()); }
-    ~RandomMutationTest() override { IndexLayout::columnKeys = m_columnKeys; }
+    std::unique_ptr<CStudentStore> LoadStore() const
+    {
+        return std::make_unique<CStudentStore>(m_path, IndexLayout{std::get<1>(GetParam())});
+    }
 
     // Few distinct values, so that keys are shared, groups empty and reappear, and
     // the keys a group takes from its first record (-0.0, NaN payloads) change.
@@ -34,7 +36,6 @@ protected:
     }
     int RandomPosition(std::size_t limit) { return static_cast<int>(m_random() % limit); }
 
-    const std::size_t m_columnKeys = IndexLayout::columnKeys;
     std::mt19937 m_random{std::get<0>(GetParam())};
 };
 
@@ -46,7 +47,7 @@ TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
     for (int i = 0; i < 300; ++i)
         model.push_back(RandomRecord());
     WriteFile(Bytes(model));
-    auto store = std::make_unique<CStudentStore>(m_path);
+    auto store = LoadStore();
 
     for (int step = 0; step < 1500; ++step) {
         const std::size_t n = model.size();
@@ -103,7 +104,7 @@ TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
             saved = store->EraseAllRecords();
         } else {
             what = "load in a new store";
-            store = std::make_unique<CStudentStore>(m_path);
+            store = LoadStore();
         }
         SCOPED_TRACE("step " + std::to_string(step) + ": " + what + " with " + std::to_string(n) + " records");
         ASSERT_TRUE(saved) << store->SaveFailure().reason;
@@ -115,4 +116,4 @@ TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomMutationTest,
                          ::testing::Combine(::testing::Values(1u, 2u, 3u, 4u),
-                                            ::testing::Values(IndexLayout::columnKeys, std::size_t{6}, std::size_t{0})));
+                                            ::testing::Values(IndexLayout{}.mostNumberedKeys, std::size_t{6}, std::size_t{0})));
