@@ -451,6 +451,7 @@ void BM_SimulateOnEmptyRoster(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove(path);
         g_store.m_records.clear();
+        g_store.RebuildIndexes(); // Load leaves the records and the indexes when the file is missing
         g_store.Load();
         state.ResumeTiming();
         w.OnBnClickedSimulate();
