@@ -103,6 +103,13 @@ public:
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, End()}; }
 
+    // For each key in key order, the position of the first record that holds it (which its
+    // value is read from), without reading the records.
+    std::vector<int32_t> Firsts() const
+    {
+        return std::visit([](const auto& layout) { return layout.Firsts(); }, m_layout);
+    }
+
     PositionList Lookup(const Key& key) const
     {
         return std::visit([&](const auto& layout) { return layout.Lookup(m_keys, OrderOf(key)); }, m_layout);

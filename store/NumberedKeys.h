@@ -41,6 +41,15 @@ public:
     Key KeyAt(const Keys& keys, std::size_t at) const { return keys.At(m_firsts[m_order[at]]); }
     std::size_t Next(const Keys&, std::size_t at) const { return at + 1; }
     PositionList PositionsAt(std::size_t at) const { return PositionsWithId(m_order[at]); }
+    // Each key's least position, in key order.
+    std::vector<int32_t> Firsts() const
+    {
+        std::vector<int32_t> firsts;
+        firsts.reserve(m_order.size());
+        for (const uint16_t id : m_order)
+            firsts.push_back(m_firsts[id]);
+        return firsts;
+    }
 
     PositionList Lookup(const Keys& keys, const Order& order) const;
     template <class Keep> PositionList LookupWhere(const Keys& keys, Keep keep) const;

@@ -32,6 +32,16 @@ public:
     Key KeyAt(const Keys& keys, std::size_t at) const { return keys.At(PositionAt(at)); }
     std::size_t Next(const Keys& keys, std::size_t at) const;
     PositionList PositionsAt(std::size_t at) const;
+    // Each key's least position, in key order.
+    std::vector<int32_t> Firsts() const
+    {
+        std::vector<int32_t> firsts;
+        firsts.reserve(m_groups);
+        for (const int32_t entry : m_entries)
+            if (StartsGroup(entry))
+                firsts.push_back(PositionOf(entry));
+        return firsts;
+    }
 
     PositionList Lookup(const Keys& keys, const Order& order) const;
     template <class Keep> PositionList LookupWhere(const Keys& keys, Keep keep) const;

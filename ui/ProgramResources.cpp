@@ -38,7 +38,7 @@ qm::DialogTemplate RosterTemplate()
         {IDOK, K::DefPushButton, "OK", 70, 160, 50, 16, kButton},
         {IDCANCEL, K::PushButton, "Cancel", 165, 160, 50, 16, kButton},
         {IDC_COMBO_KEY, K::ComboDropDownList, "", 40, 7, 78, 68, kDropDownList},
-        {IDC_COMBO_VALUE, K::ComboDropDownList, "", 171, 7, 92, 66, kDropDownList},
+        {IDC_COMBO_VALUE, K::ComboDropDownList, "", 171, 7, 92, 66, kDropDownList | CBS_OWNERDATA},
         {IDC_LIST_STUDENTS, K::ListViewReport, "Students", 7, 33, 258, 121,
          LVS_REPORT | LVS_SINGLESEL | LVS_ALIGNLEFT | LVS_OWNERDATA | WS_BORDER | WS_TABSTOP},
         {IDC_STATIC, K::Static, "Key:", 13, 9, 16, 8, kLabel},

@@ -30,20 +30,12 @@ static_assert(kColumns.size() == RosterSort::kColumns);
 
 constexpr std::array<const char*, 6> kKeyTexts{"All", "Name", "Age", "City", "Country", "GPA"};
 
-// The Value box's items under a text key: each of the index's keys once, in its order.
-void AddKeys(CComboBox& box, const TextIndex& index)
+// A shown text into a control's room of size bytes (with its zero), cut to fit.
+void CopyShown(std::string_view shown, char* room, std::size_t size)
 {
-    // Room for the longest keys: what the names do not fill is never touched, so costs no
-    // memory, and the box's text never moves while it fills.
-    const std::size_t most = std::min<std::size_t>(index.size(), UINT32_MAX / (kTextFieldSize + 1));
-    box.InitStorage(static_cast<int>(most), static_cast<UINT>(most * (kTextFieldSize + 1)));
-    char text[kTextFieldSize + 1];
-    for (const auto& entry : index) {
-        const std::size_t n = std::min(entry.key.size(), kTextFieldSize);
-        std::memcpy(text, entry.key.data(), n);
-        text[n] = '\0';
-        box.AddString(text);
-    }
+    const std::size_t n = std::min(shown.size(), size - 1);
+    std::memcpy(room, shown.data(), n);
+    room[n] = '\0';
 }
 
 }  // namespace
@@ -57,6 +49,7 @@ BEGIN_MESSAGE_MAP(CQuillmereDlg, CDialog)
     ON_BN_CLICKED(IDC_BUTTON_SIMULATE, &CQuillmereDlg::OnBnClickedSimulate)
     ON_CBN_SELCHANGE(IDC_COMBO_KEY, &CQuillmereDlg::OnCbnSelchangeKey)
     ON_CBN_SELCHANGE(IDC_COMBO_VALUE, &CQuillmereDlg::OnCbnSelchangeValue)
+    ON_NOTIFY(CBEN_GETDISPINFOA, IDC_COMBO_VALUE, &CQuillmereDlg::OnCbenGetdispinfoValue)
     ON_BN_CLICKED(IDC_BUTTON_ADD, &CQuillmereDlg::OnBnClickedAdd)
     ON_BN_CLICKED(IDC_BUTTON_EDIT, &CQuillmereDlg::OnBnClickedEdit)
     ON_BN_CLICKED(IDC_BUTTON_DELETE, &CQuillmereDlg::OnBnClickedDelete)
@@ -77,6 +70,7 @@ CQuillmereDlg::CQuillmereDlg()
     : CDialog((quillmere::EnsureResources(), IDD_QUILLMERE_DIALOG), nullptr),
       m_nFilterMode(FILTER_ALL),
       m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME))),
+      m_valueItems(g_store.m_records),
       m_history(g_store),
       m_sort(g_store.m_records),
       m_find(g_store.m_records)
@@ -155,6 +149,7 @@ void CQuillmereDlg::ResetFilter()
 {
     m_comboKey.ResetContent();
     m_comboValue.ResetContent();
+    m_valueItems.Clear();
 
     for (const char* key : kKeyTexts)
         m_comboKey.AddString(key);
@@ -289,11 +284,7 @@ void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int c
     const StudentRecord& record = g_store.m_records[static_cast<std::size_t>(nPosition)];
     const auto size = static_cast<std::size_t>(cchTextMax);
     const std::size_t numberSize = std::min<std::size_t>(size, 32);  // a number's text is cut at 31 characters
-    const auto copy = [&](std::string_view shown, std::size_t room) {
-        const std::size_t n = std::min(shown.size(), room - 1);
-        std::memcpy(pszText, shown.data(), n);
-        pszText[n] = '\0';
-    };
+    const auto copy = [&](std::string_view shown, std::size_t room) { CopyShown(shown, pszText, room); };
     switch (nSubItem) {
     case 0: qm::FormatInt(pszText, numberSize, nPosition + 1); break;
     case 1: copy(FieldText(record.szName), size); break;
@@ -313,26 +304,28 @@ void CQuillmereDlg::OnCbnSelchangeKey()
 
     m_listStudents.DeleteAllItems();
     m_comboValue.ResetContent();
+    m_valueItems.Clear();
 
     if (m_strKey == "All") {
         m_nFilterMode = FILTER_ALL;
     } else if (m_strKey == "Name") {
         m_nFilterMode = FILTER_NAME;
-        AddKeys(m_comboValue, g_store.Names());
+        m_valueItems.ShowKeys(g_store.Names(), {&StudentRecord::szName});
     } else if (m_strKey == "City") {
         m_nFilterMode = FILTER_CITY;
-        AddKeys(m_comboValue, g_store.Cities());
+        m_valueItems.ShowKeys(g_store.Cities(), {&StudentRecord::szCity});
     } else if (m_strKey == "Country") {
         m_nFilterMode = FILTER_COUNTRY;
-        AddKeys(m_comboValue, g_store.Countries());
+        m_valueItems.ShowKeys(g_store.Countries(), {&StudentRecord::szCountry});
     } else if (m_strKey == "Age") {
         m_nFilterMode = FILTER_AGE;
         for (const auto& entry : g_store.Ages())
-            m_comboValue.AddString(qm::FormatInt(entry.key).c_str());
+            m_valueItems.AddText(qm::FormatInt(entry.key));
     } else if (m_strKey == "GPA") {
         m_nFilterMode = FILTER_GPA;
-        ForEachGpaText(g_store, [this](const std::string& text) { m_comboValue.AddString(text.c_str()); });
+        ForEachGpaText(g_store, [this](const std::string& text) { m_valueItems.AddText(text); });
     }
+    m_comboValue.SetItemCount(static_cast<int>(m_valueItems.size()));
 
     RefreshList();
 }
@@ -341,6 +334,17 @@ void CQuillmereDlg::OnCbnSelchangeValue()
 {
     UpdateData(TRUE);
     RefreshList();
+}
+
+void CQuillmereDlg::OnCbenGetdispinfoValue(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    auto& item = reinterpret_cast<NMCOMBOBOXEXA*>(pNMHDR)->ceItem;
+    if ((item.mask & CBEIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+        const bool known = item.iItem >= 0 && static_cast<std::size_t>(item.iItem) < m_valueItems.size();
+        CopyShown(known ? m_valueItems.Text(static_cast<std::size_t>(item.iItem)) : std::string_view(), item.pszText,
+                  static_cast<std::size_t>(item.cchTextMax));
+    }
+    *pResult = 0;
 }
 
 void CQuillmereDlg::OnSysCommand(UINT nID, LPARAM lParam)

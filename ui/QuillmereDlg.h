@@ -11,6 +11,7 @@
 #include "RosterHistory.h"
 #include "RosterFind.h"
 #include "RosterSort.h"
+#include "ValueItems.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,7 @@ protected:
     HCURSOR OnQueryDragIcon();
     void OnCbnSelchangeKey();
     void OnCbnSelchangeValue();
+    void OnCbenGetdispinfoValue(NMHDR* pNMHDR, LRESULT* pResult);
 
     // Commands (QuillmereDlgCommands.cpp)
     void OnBnClickedOk();
@@ -90,6 +92,8 @@ protected:
     CListCtrl m_listStudents;
     CComboBox m_comboKey;
     CComboBox m_comboValue;
+    // What the Value box lists, which it asks for as it shows it.
+    ValueItems m_valueItems;
     CString m_strValue;
     CString m_strKey;
     // Every command since the window opened, for Undo and Redo.

@@ -266,7 +266,14 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
         BusyCursor busy(longWork);
         // The row a student that goes leaves behind is where the user's place is afterwards.
         const int rowBefore = touched.gone ? RowOfPosition(touched.position) : -1;
+        // the Value box lists the values as they were at the key's pick
+        const std::size_t recordsBefore = g_store.m_records.size();
+        m_valueItems.Keep(touched.position);
         change();
+        if (touched.position >= 0 && g_store.m_records.size() < recordsBefore)
+            m_valueItems.Erased(touched.position);
+        else if (touched.position >= 0 && g_store.m_records.size() > recordsBefore)
+            m_valueItems.Inserted(touched.position);
         ShowChange(shown);
         const int row = touched.gone ? std::min(rowBefore, m_listStudents.GetItemCount() - 1)
                                      : RowOfPosition(touched.position);

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -72,10 +75,29 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
+// The dialog's text for an item of an owner-data box (CBEN_GETDISPINFOA).
+std::string_view OwnersItemText(QComboBox* box, unsigned id, int item, std::string& buffer) {
+    char text[264] = {};
+    NMCOMBOBOXEXA info;
+    info.hdr.hwndFrom = box;
+    info.hdr.idFrom = id;
+    info.hdr.code = CBEN_GETDISPINFOA;
+    info.ceItem.mask = CBEIF_TEXT;
+    info.ceItem.iItem = item;
+    info.ceItem.pszText = text;
+    info.ceItem.cchTextMax = static_cast<int>(sizeof text);
+    qm::detail::NotifyOwner(box, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&info));
+    return qm::detail::OwnersText(info.ceItem.pszText, text, sizeof text, buffer);
+}
+
 QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
     auto* box = new qm::DropDownList(window);
     box->setEditable(false);
-    box->setModel(new qm::ComboModel(box));
+    const auto id = static_cast<unsigned>(c.id);
+    qm::ComboModel::ItemSource owners;
+    if (c.style & CBS_OWNERDATA)
+        owners = [box, id](int item, std::string& buffer) { return OwnersItemText(box, id, item, buffer); };
+    box->setModel(new qm::ComboModel(box, std::move(owners)));
     // the box's own delegate draws the items, in the list that needs no layout
     QAbstractItemDelegate* drawItems = box->itemDelegate();
     drawItems->setParent(box);
@@ -90,7 +112,6 @@ QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRec
     box->setListHeight(r.height() - closed);
     box->setGeometry(r.x(), r.y(), r.width(), closed);
     // activated, not currentIndexChanged: only the user's pick is a selection change
-    const auto id = static_cast<unsigned>(c.id);
     QObject::connect(box, &QComboBox::activated, box, [box, id](int) {
         qm::detail::NotifyOwner(box, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
     });
@@ -130,7 +151,7 @@ int CComboBox::SetCurSel(int nSelect) {
 
 int CComboBox::AddString(LPCTSTR s) {
     auto* m = Model();
-    if (!m) return CB_ERR;
+    if (!m || m->ownerData()) return CB_ERR;
     const int i = m->add(s ? s : "");
     return i < 0 ? CB_ERRSPACE : i;
 }
@@ -145,9 +166,17 @@ void CComboBox::ResetContent() {
     if (auto* m = Model()) m->clear();
 }
 
+int CComboBox::SetItemCount(int nItems) {
+    auto* m = Model();
+    if (!m || !m->ownerData() || nItems < 0) return CB_ERR;
+    m->setItemCount(nItems);
+    return nItems;
+}
+
 int CComboBox::InitStorage(int nItems, UINT nBytes) {
     auto* m = Model();
     if (!m || nItems < 0) return CB_ERRSPACE;
+    if (m->ownerData()) return CB_ERR;
     try {
         m->reserve(static_cast<std::size_t>(nItems), nBytes);
     } catch (const std::bad_alloc&) {

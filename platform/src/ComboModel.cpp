@@ -5,15 +5,19 @@
 #include <QComboBox>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace qm {
 
-ComboModel::ComboModel(QComboBox* box) : QAbstractListModel(box), m_box(box) {}
+ComboModel::ComboModel(QComboBox* box, ItemSource source)
+    : QAbstractListModel(box), m_box(box), m_source(std::move(source)) {}
 
 std::string_view ComboModel::item(int i) const {
     if (i < 0 || i >= count()) return {};
+    if (ownerData()) return m_source(i, m_textBuffer);
     const char* p = m_arena.data() + m_items[m_front + static_cast<size_t>(i)];
     return std::string_view(p, std::strlen(p));
 }
@@ -44,6 +48,7 @@ void ComboModel::publish() {
 int ComboModel::add(std::string_view text) { return insert(count(), text); }
 
 int ComboModel::insert(int i, std::string_view text) {
+    if (ownerData()) return -1;
     if (i < 0 || i > count()) i = count();
     // text without its zero bytes: an item is a C string
     const void* zero = std::memchr(text.data(), 0, text.size());
@@ -65,7 +70,7 @@ int ComboModel::insert(int i, std::string_view text) {
 }
 
 bool ComboModel::remove(int i) {
-    if (i < 0 || i >= count()) return false;
+    if (ownerData() || i < 0 || i >= count()) return false;
     touch();
     if (i == 0) ++m_front;
     else m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(m_front) + i);
@@ -82,6 +87,13 @@ bool ComboModel::remove(int i) {
     return true;
 }
 
+void ComboModel::setItemCount(int count) {
+    if (!ownerData()) return;
+    touch();
+    m_cur = -1;
+    m_itemCount = std::max(0, count);
+}
+
 void ComboModel::clear() {
     if (count() == 0 && m_arena.capacity() == 0) {
         setSelection(-1);
@@ -89,6 +101,7 @@ void ComboModel::clear() {
     }
     touch();
     m_cur = -1;
+    m_itemCount = 0;
     std::vector<std::uint32_t>().swap(m_items);
     std::string().swap(m_arena);
     m_front = 0;

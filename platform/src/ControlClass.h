@@ -8,7 +8,10 @@
 #include "platform/ResourceRegistry.h"
 #include "platform/Wnd.h"
 
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QRect;
@@ -65,5 +68,8 @@ void SetTabStop(QWidget* control, DWORD style);
 // A control's notification: the message goes through the table of the object that owns the
 // control's window; nothing happens once the window has no owner.
 void NotifyOwner(QWidget* control, UINT message, WPARAM wParam, LPARAM lParam);
+// The text an owner gave back in a display-info notification (copied into buffer): written
+// into the control's own room (ownSize bytes, its zero not trusted), or at a pointer of its own.
+std::string_view OwnersText(const char* given, const char* own, std::size_t ownSize, std::string& buffer);
 
 }  // namespace qm::detail

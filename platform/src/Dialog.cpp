@@ -86,6 +86,13 @@ void detail::NotifyOwner(QWidget* control, UINT message, WPARAM wParam, LPARAM l
     if (CWnd* owner = WindowObjectOf(control->window())) owner->SendMessage(message, wParam, lParam);
 }
 
+std::string_view detail::OwnersText(const char* given, const char* own, std::size_t ownSize, std::string& buffer) {
+    if (!given) return {};
+    const std::size_t n = given == own ? strnlen(own, ownSize - 1) : std::strlen(given);
+    buffer.assign(given, n);
+    return buffer;
+}
+
 }  // namespace qm
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)

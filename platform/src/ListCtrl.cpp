@@ -17,8 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
 
 namespace qm {
 namespace {
@@ -146,10 +144,7 @@ std::string_view ListView::cellText(int row, int col, std::string& buffer) {
     info.item.pszText = text;
     info.item.cchTextMax = static_cast<int>(sizeof text);
     detail::NotifyOwner(this, WM_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&info));
-    if (!info.item.pszText) return {};
-    const std::size_t n = info.item.pszText == text ? strnlen(text, sizeof text - 1) : std::strlen(info.item.pszText);
-    buffer.assign(info.item.pszText, n);
-    return buffer;
+    return detail::OwnersText(info.item.pszText, text, sizeof text, buffer);
 }
 
 void ListView::notify(UINT code, int item, int subItem, QPoint pos) {

@@ -20,6 +20,8 @@
 namespace testsupport {
 
 inline constexpr UINT kTemplateId = 9001;
+// The same, with an owner-data combo box (CBS_OWNERDATA) as 1010.
+inline constexpr UINT kOwnerDataComboTemplateId = 9002;
 inline constexpr UINT kIconId = 128;
 
 inline qm::DialogTemplate TinyTemplate() {
@@ -47,6 +49,14 @@ inline qm::DialogTemplate TinyTemplate() {
     return t;
 }
 
+inline qm::DialogTemplate OwnerDataComboTemplate() {
+    qm::DialogTemplate t = TinyTemplate();
+    t.id = kOwnerDataComboTemplateId;
+    for (qm::ControlTemplate& c : t.controls)
+        if (c.id == 1010) c.style |= CBS_OWNERDATA;
+    return t;
+}
+
 // Registers the template, a string and an icon (a PNG written to a temporary directory).
 inline void RegisterResources() {
     static QTemporaryDir dir;
@@ -59,6 +69,7 @@ inline void RegisterResources() {
     qm::RegisterIcon(kIconId, png.toStdString());
     qm::RegisterString(101, "&About Tiny...");
     qm::RegisterDialogTemplate(TinyTemplate());
+    qm::RegisterDialogTemplate(OwnerDataComboTemplate());
 }
 
 }  // namespace testsupport

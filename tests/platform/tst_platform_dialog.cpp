@@ -26,7 +26,11 @@ namespace {
 
 class TinyDlg : public CDialog {
 public:
-    TinyDlg() : CDialog(kTemplateId) { m_hIcon = AfxLoadIcon(kIconId); }
+    explicit TinyDlg(UINT templateId = kTemplateId) : CDialog(templateId) { m_hIcon = AfxLoadIcon(kIconId); }
+    // The items of an owner-data combo box, and how often it asked for one.
+    std::vector<std::string> comboItems;
+    int itemsAsked = 0;
+    bool pointAtOwnText = false;
 
     std::vector<std::string> log;
     std::vector<UINT> sysCommands;
@@ -98,6 +102,17 @@ protected:
         std::snprintf(item.pszText, static_cast<std::size_t>(item.cchTextMax), "%s", text.c_str());
         *r = 0;
     }
+    // The owner-data combo box's texts, copied or (pointAtOwnText) pointed at.
+    void OnComboGetdispinfo(NMHDR* p, LRESULT* r) {
+        auto& item = reinterpret_cast<NMCOMBOBOXEXA*>(p)->ceItem;
+        ++itemsAsked;
+        const auto i = static_cast<std::size_t>(item.iItem);
+        if (i < comboItems.size() && (item.mask & CBEIF_TEXT)) {
+            if (pointAtOwnText) item.pszText = comboItems[i].data();
+            else std::snprintf(item.pszText, static_cast<std::size_t>(item.cchTextMax), "%s", comboItems[i].c_str());
+        }
+        *r = 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -111,6 +126,7 @@ BEGIN_MESSAGE_MAP(TinyDlg, CDialog)
     ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &TinyDlg::OnHdrDblClk)
     ON_NOTIFY(NM_DBLCLK, 1020, &TinyDlg::OnDblClk)
     ON_NOTIFY(LVN_GETDISPINFOA, 1020, &TinyDlg::OnGetdispinfo)
+    ON_NOTIFY(CBEN_GETDISPINFOA, 1010, &TinyDlg::OnComboGetdispinfo)
 END_MESSAGE_MAP()
 
 // A derived class: its own entry for IDCANCEL wins over CDialog's; the base's entries still work.
@@ -468,11 +484,22 @@ private slots:
 
     // The dropped-down list of many items: keys, the wheel and a click move through it and
     // pick as in any list, the pick tells the dialog once, and the list opens at the selection.
+    // Alike whether the box holds its texts or asks its dialog for them.
+    void comboDropDownMovesAndPicks_data() {
+        QTest::addColumn<bool>("ownerData");
+        QTest::newRow("texts in the box") << false;
+        QTest::newRow("owner data") << true;
+    }
     void comboDropDownMovesAndPicks() {
-        TinyDlg dlg;
+        QFETCH(bool, ownerData);
+        TinyDlg dlg(ownerData ? kOwnerDataComboTemplateId : kTemplateId);
         QVERIFY(Open(dlg));
         constexpr int n = 100000;
-        for (int i = 0; i < n; ++i) dlg.m_combo.AddString(("item " + qm::FormatInt(i)).c_str());
+        for (int i = 0; i < n; ++i) {
+            if (ownerData) dlg.comboItems.push_back("item " + qm::FormatInt(i));
+            else dlg.m_combo.AddString(("item " + qm::FormatInt(i)).c_str());
+        }
+        if (ownerData) QCOMPARE(dlg.m_combo.SetItemCount(n), n);
         QCoreApplication::processEvents();
         auto* box = static_cast<QComboBox*>(Ctl(dlg, 1010));
         QAbstractItemView* view = box->view();
@@ -531,6 +558,84 @@ private slots:
         QCOMPARE(selchanges(), 2L);
         QCOMPARE(dlg.selchangeSel, top + 1);
         QCOMPARE(box->currentText(), QString::fromStdString("item " + qm::FormatInt(top + 1)));
+        // an owner-data box asked only for what it showed, read or searched, not for every item
+        if (ownerData) QVERIFY2(dlg.itemsAsked < 1000, qPrintable(QString::number(dlg.itemsAsked)));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // An owner-data box holds only its count: its texts come from the dialog, wherever they
+    // are read (on screen, GetLBText, FindString, the first-letter keys), it takes no texts of
+    // its own, and a new count is new items, with nothing selected and nothing told.
+    void ownerDataComboAsksItsDialogForTexts() {
+        TinyDlg plain;
+        QVERIFY(Open(plain));
+        QCOMPARE(plain.m_combo.SetItemCount(3), CB_ERR);  // a box that holds its texts has no count to set
+        plain.EndDialog(IDCANCEL);
+
+        TinyDlg dlg(kOwnerDataComboTemplateId);
+        QVERIFY(Open(dlg));
+        CComboBox& combo = dlg.m_combo;
+        auto* box = static_cast<QComboBox*>(Ctl(dlg, 1010));
+        const auto selchanges = [&] { return std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")); };
+        const auto shownItems = [&] {
+            QCoreApplication::processEvents();
+            QStringList texts;
+            for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+            return texts;
+        };
+        QCOMPARE(combo.AddString("x"), CB_ERR);
+        QCOMPARE(combo.InitStorage(3, 64), CB_ERR);
+        QCOMPARE(combo.DeleteString(0), CB_ERR);
+        QCOMPARE(combo.SetItemCount(-1), CB_ERR);
+        QCOMPARE(combo.GetCount(), 0);
+
+        dlg.comboItems = {"Oslo", "Paris", "Pune", "Rome"};
+        QCOMPARE(combo.SetItemCount(4), 4);
+        QCOMPARE(combo.GetCount(), 4);
+        QCOMPARE(combo.GetCurSel(), -1);
+        QCOMPARE(shownItems(), (QStringList{"Oslo", "Paris", "Pune", "Rome"}));
+        QCOMPARE(box->currentText(), QString());
+        CString text;
+        combo.GetLBText(2, text);
+        QCOMPARE(text, CString("Pune"));
+        combo.GetLBText(4, text);
+        QCOMPARE(text, CString());
+        QCOMPARE(combo.FindString(-1, "p"), 1);
+        QCOMPARE(combo.FindString(1, "P"), 2);
+        QCOMPARE(combo.SelectString(-1, "ro"), 3);
+        QCOMPARE(box->currentText(), QStringLiteral("Rome"));
+
+        // the same count again is other items: the selection goes, on screen too
+        dlg.comboItems = {"Graz", "Lyon", "Nice", "Bern"};
+        QCOMPARE(combo.SetItemCount(4), 4);
+        QCOMPARE(combo.GetCurSel(), -1);
+        QCOMPARE(shownItems(), (QStringList{"Graz", "Lyon", "Nice", "Bern"}));
+        QCOMPARE(box->currentText(), QString());
+        QCOMPARE(selchanges(), 0L);
+
+        // the user's first-letter key and arrow pick, each told once with its text
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_N);
+        QCOMPARE(selchanges(), 1L);
+        QCOMPARE(dlg.selchangeSel, 2);
+        QCOMPARE(dlg.selchangeText, CString("Nice"));
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(selchanges(), 2L);
+        QCOMPARE(dlg.selchangeText, CString("Bern"));
+        QCOMPARE(box->currentText(), QStringLiteral("Bern"));
+
+        // a dialog may point at a text of its own instead of copying it
+        dlg.pointAtOwnText = true;
+        combo.GetLBText(1, text);
+        QCOMPARE(text, CString("Lyon"));
+        QCOMPARE(box->currentText(), QStringLiteral("Bern"));
+
+        combo.ResetContent();
+        QCOMPARE(combo.GetCount(), 0);
+        QCOMPARE(combo.GetCurSel(), -1);
+        QCOMPARE(shownItems(), QStringList());
+        QCOMPARE(box->currentText(), QString());
+        QCOMPARE(selchanges(), 2L);
         dlg.EndDialog(IDCANCEL);
     }
 

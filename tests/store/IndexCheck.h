@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <sstream>
+#include <vector>
 
 namespace index_check {
 
@@ -19,6 +20,9 @@ template <class Index>
     if (actual.size() != expected.size())
         return ::testing::AssertionFailure()
                << name << ": " << actual.size() << " keys where " << expected.size() << " were expected";
+    const std::vector<int32_t> firsts = actual.Firsts();
+    if (firsts.size() != actual.size())
+        return ::testing::AssertionFailure() << name << ": " << firsts.size() << " first records for " << actual.size() << " keys";
     std::size_t g = 0;
     for (auto a = actual.begin(), e = expected.begin(); e != expected.end(); ++a, ++e, ++g) {
         if (a == actual.end())
@@ -36,6 +40,9 @@ template <class Index>
                 text << ' ' << p;
             return ::testing::AssertionFailure() << text.str();
         }
+        if (!got.empty() && firsts[g] != got.front())
+            return ::testing::AssertionFailure()
+                   << name << ": key " << g << " is read from " << firsts[g] << ", not its first record " << got.front();
     }
     return ::testing::AssertionSuccess();
 }

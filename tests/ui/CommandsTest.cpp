@@ -305,6 +305,69 @@ private slots:
         QCOMPARE(RosterDlg::Items(w.m_comboValue), (Texts{"Oslo", "Paris", "Pune"}));
     }
 
+    // The Value box lists the values as the key's pick found them, through the commands that
+    // change or take away the very student an item's text is read from (the first to hold it)
+    // and those that move the students after it, and through their Undo and Redo; the key
+    // picked again lists the roster as it is.
+    void valueItemsStayAsPickedThroughCommands()
+    {
+        const GlobalRoster roster(FiveStudents());
+        RosterDlg w;
+        QVERIFY(Open(w));
+        QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("Country")));
+        QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("India")));
+        const Texts picked{"France", "India", "Norway"};
+        const auto asPicked = [&](const char* step, const QString& value) {
+            QCoreApplication::processEvents();
+            QComboBox* shown = w.Box(IDC_COMBO_VALUE);
+            QVERIFY2(RosterDlg::Items(w.m_comboValue) == picked, step);
+            QCOMPARE(shown->count(), 3);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(shown->itemText(i).toStdString(), picked[static_cast<std::size_t>(i)]);
+            QCOMPARE(shown->currentText(), value);
+        };
+        const auto step = [&](UINT command) { w.SendMessage(WM_SYSCOMMAND, command, 0); };
+        {
+            EditDialogAnswer answer({{IDC_EDIT_COUNTRY, "Chile"}});
+            QVERIFY(w.DoubleClickRow("1"));  // Ann, whom India is read from
+            QCOMPARE(answer.opened, 1);
+        }
+        QCOMPARE(w.Numbers(), (Texts{"3", "5"}));
+        asPicked("Edit", "India");
+        QVERIFY(w.ClickRow("3"));
+        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // Cid: Norway's student moves down
+        QCOMPARE(w.Numbers(), Texts{"4"});
+        asPicked("Delete", "India");
+        step(IDM_UNDO);
+        asPicked("Undo of Delete", "India");
+        step(IDM_UNDO);
+        QCOMPARE(w.Numbers(), (Texts{"1", "3", "5"}));
+        asPicked("Undo of Edit", "India");
+        step(IDM_REDO);
+        step(IDM_REDO);
+        QCOMPARE(w.Numbers(), Texts{"4"});
+        asPicked("Redo of both", "India");
+
+        QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("France")));
+        QCOMPARE(w.m_strValue, CString("France"));
+        QVERIFY(w.ClickRow("2"));
+        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // Bob, whom France is read from
+        QCOMPARE(w.Numbers(), Texts{});
+        asPicked("Delete of France's student", "France");
+        {
+            EditDialogAnswer answer({{IDC_EDIT_NAME, "Fay"}, {IDC_EDIT_COUNTRY, "Peru"}});
+            QTest::mouseClick(w.Button(IDC_BUTTON_ADD), Qt::LeftButton);
+            QCOMPARE(answer.opened, 1);
+        }
+        asPicked("Add", "France");
+        step(IDM_UNDO);
+        asPicked("Undo of Add", "France");
+        QCOMPARE(w.m_strValue, CString("France"));
+
+        QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("Country")));
+        QCOMPARE(RosterDlg::Items(w.m_comboValue), (Texts{"Chile", "India", "Norway"}));
+    }
+
     void deletingTheOnlyRecordLeavesAnEmptyFile()
     {
         const GlobalRoster roster({WithReservedBytes(Student("Solo", 30, "Rome", "Italy", 2.5))});

@@ -432,6 +432,7 @@ private slots:
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), key));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), value));
         QCOMPARE(dlg.Box(IDC_COMBO_VALUE)->currentText(), value);
+        QCOMPARE(dlg.m_strValue.Bytes(), value.toStdString());  // as the data exchange read it back
         QCOMPARE(dlg.Column(0), numbers);
         QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED), -1);
         // each row is its record's, not the row's

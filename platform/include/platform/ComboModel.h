@@ -1,6 +1,7 @@
 // The compact item store behind CComboBox: one byte arena, one 32-bit offset per item (the
 // arena holds at most 4 GiB), a front index so that deleting item 0 again and again costs
-// nothing per item. Like the list, it
+// nothing per item. An owner-data box's store holds only the item count and asks its source
+// for an item's text whenever it is read. Like the list, it
 // publishes its changes with one model reset when the event loop next runs; while changes
 // are pending the selection is kept here and put on the box at publication.
 #pragma once
@@ -8,6 +9,7 @@
 #include <QAbstractListModel>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +21,21 @@ namespace qm {
 class ComboModel final : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit ComboModel(QComboBox* box);
+    // The owner writes an item's text into the buffer (or points the result elsewhere).
+    using ItemSource = std::function<std::string_view(int item, std::string& buffer)>;
+    // With a source, the items are the owner's (setItemCount); without, the store's own.
+    explicit ComboModel(QComboBox* box, ItemSource source = {});
 
-    int count() const { return static_cast<int>(m_items.size() - m_front); }
+    bool ownerData() const { return static_cast<bool>(m_source); }
+    int count() const { return ownerData() ? m_itemCount : static_cast<int>(m_items.size() - m_front); }
+    // Valid until the next call.
     std::string_view item(int i) const;
+    // The store's own items; an owner-data store refuses them (-1, false).
     int add(std::string_view text);             // the index, or -1 when the arena is full
     int insert(int i, std::string_view text);
     bool remove(int i);
+    // Owner data: the items are 0 .. count-1, and none is selected.
+    void setItemCount(int count);
     void clear();                                // every item, and the memory they took
     // Room for this many more items and bytes of text, so that filling moves nothing.
     void reserve(std::size_t items, std::size_t bytes);
@@ -41,6 +51,9 @@ public:
 private:
     void touch();
     QComboBox* m_box;
+    ItemSource m_source;
+    int m_itemCount = 0;                 // owner data
+    mutable std::string m_textBuffer;    // owner data
     std::string m_arena;                 // per item: the bytes, then a zero byte
     std::vector<std::uint32_t> m_items;  // [m_front, end) are the items
     std::size_t m_front = 0;

@@ -83,6 +83,8 @@ constexpr UINT HDN_ITEMDBLCLICKA = static_cast<UINT>(-303);
 constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
 constexpr UINT LVN_GETDISPINFOA = LVN_FIRST - 50;
 constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
+constexpr UINT CBEN_FIRST = static_cast<UINT>(-800);
+constexpr UINT CBEN_GETDISPINFOA = CBEN_FIRST - 0;
 constexpr UINT EN_CHANGE = 0x0300;
 
 // Window and control styles (the bits the templates use)
@@ -103,6 +105,9 @@ constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_NOPREFIX = 0x80;
 constexpr DWORD ES_AUTOHSCROLL = 0x80;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
+// This layer's own: a box that holds only its item count and asks its dialog for an item's
+// text (CBEN_GETDISPINFOA) whenever it needs it, as an owner-data list does.
+constexpr DWORD CBS_OWNERDATA = 0x1000;
 constexpr DWORD LVS_REPORT = 0x1;
 constexpr DWORD LVS_SINGLESEL = 0x4;
 constexpr DWORD LVS_ALIGNLEFT = 0x800;
@@ -208,6 +213,22 @@ struct LVITEMA {
 struct NMLVDISPINFOA {
     NMHDR hdr;
     LVITEMA item;
+};
+
+constexpr UINT CBEIF_TEXT = 0x1;
+
+struct COMBOBOXEXITEMA {
+    UINT mask = 0;
+    INT_PTR iItem = 0;
+    LPSTR pszText = nullptr;
+    int cchTextMax = 0;
+};
+
+// CBEN_GETDISPINFOA of an owner-data combo box: the owner copies the item's text into
+// ceItem.pszText (ceItem.cchTextMax bytes with the zero) or points ceItem.pszText at its own.
+struct NMCOMBOBOXEXA {
+    NMHDR hdr;
+    COMBOBOXEXITEMA ceItem;
 };
 
 constexpr int SE_ERR_NOASSOC = 31;

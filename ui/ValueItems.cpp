@@ -1,0 +1,57 @@
+#include "ValueItems.h"
+
+#include <utility>
+
+void ValueItems::Clear()
+{
+    std::vector<int32_t>().swap(m_items);
+    std::vector<std::string>().swap(m_texts);
+}
+
+void ValueItems::ShowKeys(const TextIndex& index, TextField field)
+{
+    Clear();
+    m_field = field;
+    m_items = index.Firsts();
+}
+
+void ValueItems::AddText(std::string text)
+{
+    m_texts.push_back(std::move(text));
+    m_items.push_back(~static_cast<int32_t>(m_texts.size() - 1));
+}
+
+std::string_view ValueItems::Text(std::size_t item) const
+{
+    const int32_t at = m_items[item];
+    if (IsText(at))
+        return m_texts[static_cast<std::size_t>(~at)];
+    // as the index reads a key, a position no record holds reads as the empty text
+    return static_cast<std::size_t>(at) < m_records->size() ? m_field.Of((*m_records)[static_cast<std::size_t>(at)])
+                                                             : std::string_view();
+}
+
+void ValueItems::Keep(int32_t position)
+{
+    if (position < 0)
+        return;
+    for (int32_t& item : m_items)
+        if (item == position) {
+            m_texts.emplace_back(Text(static_cast<std::size_t>(&item - m_items.data())));
+            item = ~static_cast<int32_t>(m_texts.size() - 1);
+        }
+}
+
+void ValueItems::Erased(int32_t position)
+{
+    for (int32_t& item : m_items)
+        if (item > position)
+            --item;
+}
+
+void ValueItems::Inserted(int32_t position)
+{
+    for (int32_t& item : m_items)
+        if (item >= position)
+            ++item;
+}
