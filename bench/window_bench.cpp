@@ -272,7 +272,7 @@ enum KeyIndexInBox { kAll = 0, kName = 1, kAge = 2, kCity = 3, kCountry = 4, kGp
 
 // The memory of the window as the Name key leaves it at its fullest: a fresh process started on
 // the roster, the Name key picked and its Value box dropped down, with the process's peak (the
-// list's rows, the Value box's copy of every name and its list counted in it).
+// list's rows, the Value box's items and its list counted in it).
 void NameKeyMemory(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
