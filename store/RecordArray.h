@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HugePages.h"
 #include "StudentRecord.h"
 
 #include <cstddef>
@@ -12,7 +13,8 @@
 // Hands out memory for the record array. A big roster is read straight from the file
 // into fresh memory, so growing the array leaves the new elements uninitialised
 // instead of zero-filling memory that read() overwrites anyway; and a big array asks
-// for huge pages, which cuts the page faults of that first read by a factor of 512.
+// for huge pages, which cuts the page faults of that first read by a factor of 512,
+// where the kernel has them free (see HugePages.h).
 // Everything else (copies, push_back of a record, StudentRecord{}) is as usual:
 // only resize() and the count constructor leave new records unset.
 template <class T> class RecordAllocator {
@@ -69,7 +71,8 @@ private:
         if (char* const tail = aligned + size; tail != begin + size + kHugePage)
             ::munmap(tail, static_cast<std::size_t>(begin + size + kHugePage - tail));
 #ifdef MADV_HUGEPAGE
-        ::madvise(aligned, size, MADV_HUGEPAGE); // only a hint: without it, ordinary pages
+        if (FreeHugePages() >= size / kHugePage)
+            ::madvise(aligned, size, MADV_HUGEPAGE); // only a hint: without it, ordinary pages
 #endif
         return aligned;
     }
