@@ -21,12 +21,16 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -131,6 +135,36 @@ void BM_StoreAdd(benchmark::State& state)
     auto store = LoadedStore(state, "add");
     for (auto _ : state)
         Check(state, store->AppendRecords(&kStudent, 1));
+}
+
+// Each added student with a city, a country and an age no student has yet, so that every add
+// brings new keys to the indexes that keep a number a student, and now and then one that needs
+// a wider number.
+void BM_StoreAddNewKeys(benchmark::State& state)
+{
+    auto store = LoadedStore(state, "add-new-keys");
+    int added = 0;
+    double slowest = 0, slowestCpu = 0;
+    const auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    for (auto _ : state) {
+        StudentRecord student = kStudent;
+        const std::string place = "New place " + std::to_string(++added);
+        std::snprintf(student.szCity, sizeof student.szCity, "%s", place.c_str());
+        std::snprintf(student.szCountry, sizeof student.szCountry, "%s", place.c_str());
+        student.nAge = 1000 + added;
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMs();
+        Check(state, store->AppendRecords(&student, 1));
+        slowestCpu = std::max(slowestCpu, cpuMs() - cpuStart);
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    // the add that widened a column, where one did; its processor time apart from the disk's waits
+    state.counters["slowest_ms"] = slowest;
+    state.counters["slowest_cpu_ms"] = slowestCpu;
 }
 
 // One append and its fsync.
@@ -327,6 +361,15 @@ void RegisterStoreBenchmark(const char* name, void (*function)(benchmark::State&
         million->Iterations(millionRuns);
 }
 
+// The commands that touch one student (or 250) at 5M, where any step that walks the roster
+// would show: a few runs each.
+void RegisterAtFiveMillion(const char* name, void (*function)(benchmark::State&))
+{
+    auto* b = benchmark::RegisterBenchmark(name, function);
+    rosters::Sizes(b, {5'000'000});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
 // --- the whole command in the window ---
 
 class BenchWindow : public CQuillmereDlg {
@@ -488,6 +531,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     RegisterStoreBenchmark("Store/Add", BM_StoreAdd);
     RegisterStoreBenchmark("Store/AddFloor", BM_StoreAddFloor);
+    RegisterStoreBenchmark("Store/AddNewKeys", BM_StoreAddNewKeys);
     // An edit is written in place, a millisecond even at 1M: eight are enough, and spare the
     // probing runs that would each write and load a fresh roster of 1M first.
     RegisterStoreBenchmark("Store/Edit", BM_StoreEdit, 8);
@@ -501,6 +545,10 @@ int main(int argc, char** argv)
     // Delete All refills the roster before each run: a few runs are enough.
     RegisterStoreBenchmark("Store/DeleteAll", BM_StoreDeleteAll, 8, 20);
     RegisterStoreBenchmark("Store/DeleteAllFloor", BM_StoreDeleteAllFloor);
+    RegisterAtFiveMillion("Store/Add", BM_StoreAdd);
+    RegisterAtFiveMillion("Store/AddNewKeys", BM_StoreAddNewKeys);
+    RegisterAtFiveMillion("Store/Edit", BM_StoreEdit);
+    RegisterAtFiveMillion("Store/Simulate", BM_StoreSimulate);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
