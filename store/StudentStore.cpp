@@ -314,9 +314,11 @@ bool CStudentStore::ReplaceAllRecords(RecordArray records)
 {
     WaitForIndexes();
     m_records = std::move(records);
-    // The save only reads the records, as the build does: the two run side by side.
+    // The save only reads the records, as the build does: the two run side by side, and
+    // both are done on return, so that the next command has nothing to wait for.
     StartIndexBuild();
     Save(false);
+    WaitForIndexes();
     return !m_saveFailure.Failed();
 }
 

@@ -63,8 +63,9 @@ private:
 // WaitForIndexes (a build may still be reading them), then RebuildIndexes, or
 // Save(true), before anything reads the indexes: they name positions, and the
 // text indexes read their keys from the records.
-// A large roster's indexes are built beside the caller once Load or ReplaceAllRecords has
-// the records; whatever reads or changes the indexes waits for that build to end first.
+// A large roster's indexes are built beside the caller once Load has the records (and
+// beside the save in ReplaceAllRecords); whatever reads or changes the indexes waits for
+// that build to end first.
 class CStudentStore {
     // First, so that a copy or an assignment waits for the builds before anything is copied.
     IndexBuild m_build;

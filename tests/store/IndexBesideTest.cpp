@@ -84,8 +84,8 @@ TEST_P(IndexBesideTest, CommandsDuringTheBuildEndAsCommandsAfterIt)
     CStudentStore waited(after.Path());
     waited.WaitForIndexes();
 
-    // Two commands: the first comes while the load's build runs; after an undo of Delete All
-    // or a replacement, the second comes while that one's build runs.
+    // Two commands: the first comes while the load's build runs, the second after it (and
+    // after any build beside the save of an undo of Delete All or a replacement).
     for (int step = 0; step < 2; ++step) {
         const std::size_t n = during.m_records.size();
         Command command{static_cast<unsigned>(m_random() % 10), 0, m_random() % 5, {}};
@@ -96,8 +96,6 @@ TEST_P(IndexBesideTest, CommandsDuringTheBuildEndAsCommandsAfterIt)
             command.kind = 0;
         SCOPED_TRACE(command.Name());
         const std::string seenDuring = command.Run(during, m_others);
-        if (step == 1)
-            waited.WaitForIndexes();
         EXPECT_EQ(seenDuring, command.Run(waited, m_others));
     }
     ASSERT_TRUE(SameBytes(ReadFile(), RosterFolder::ReadFileAt(after.Path())));
