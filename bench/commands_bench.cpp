@@ -544,7 +544,7 @@ int main(int argc, char** argv)
     RegisterStoreBenchmark("Store/DeleteFloor", BM_StoreDeleteFloor);
     // Delete All refills the roster before each run: a few runs are enough.
     RegisterStoreBenchmark("Store/DeleteAll", BM_StoreDeleteAll, 8, 20);
-    RegisterStoreBenchmark("Store/DeleteAllFloor", BM_StoreDeleteAllFloor);
+    RegisterStoreBenchmark("Store/DeleteAllFloor", BM_StoreDeleteAllFloor, 8, 20);
     RegisterAtFiveMillion("Store/Add", BM_StoreAdd);
     RegisterAtFiveMillion("Store/AddNewKeys", BM_StoreAddNewKeys);
     RegisterAtFiveMillion("Store/Edit", BM_StoreEdit);

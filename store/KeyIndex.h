@@ -55,6 +55,8 @@ public:
     }
     // Hands the entries over (to be freed elsewhere) and is left empty.
     Layout Release() { return std::exchange(m_layout, NumberedKeys<Field>(m_choice.mostNumberedKeys)); }
+    // Takes back entries that Release handed over, which must describe the records as they are now.
+    void Adopt(Layout entries) { m_layout = std::move(entries); }
 
     void Build();
     // The same on scratch space the size of the roster, which builds of several indexes

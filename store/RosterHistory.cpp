@@ -29,7 +29,7 @@ bool RosterHistory::Done(Step step, bool saved)
 bool RosterHistory::Add(const StudentRecord& record)
 {
     const bool saved = m_store.AppendRecords(&record, 1);
-    return Done({RosterCommand::Add, 0, 1, {}}, saved);
+    return Done({RosterCommand::Add, 0, 1, {}, {}}, saved);
 }
 
 bool RosterHistory::Edit(int position, const StudentRecord& record)
@@ -38,23 +38,24 @@ bool RosterHistory::Edit(int position, const StudentRecord& record)
     const bool saved = m_store.ReplaceRecord(position, record);
     if (std::memcmp(&before, &record, sizeof record) == 0)
         return saved;  // nothing to undo
-    return Done({RosterCommand::Edit, position, 0, {before}}, saved);
+    return Done({RosterCommand::Edit, position, 0, {before}, {}}, saved);
 }
 
 bool RosterHistory::Delete(int position)
 {
     const StudentRecord removed = m_store.m_records.at(static_cast<std::size_t>(position));
     const bool saved = m_store.EraseRecord(position);
-    return Done({RosterCommand::Delete, position, 0, {removed}}, saved);
+    return Done({RosterCommand::Delete, position, 0, {removed}, {}}, saved);
 }
 
 bool RosterHistory::DeleteAll()
 {
     RecordArray removed;
-    const bool saved = m_store.EraseAllRecords(&removed);
+    std::unique_ptr<RosterIndexes> indexes;
+    const bool saved = m_store.EraseAllRecords(&removed, &indexes);
     if (removed.empty())
         return saved;  // nothing to undo
-    return Done({RosterCommand::DeleteAll, 0, 0, std::move(removed)}, saved);
+    return Done({RosterCommand::DeleteAll, 0, 0, std::move(removed), std::move(indexes)}, saved);
 }
 
 bool RosterHistory::Simulate(std::uint32_t seed)
@@ -62,13 +63,13 @@ bool RosterHistory::Simulate(std::uint32_t seed)
     const std::size_t before = m_store.m_records.size();
     SimulateStudents(m_store, seed);
     const bool saved = !m_store.SaveFailure().Failed();
-    return Done({RosterCommand::Simulate, 0, m_store.m_records.size() - before, {}}, saved);
+    return Done({RosterCommand::Simulate, 0, m_store.m_records.size() - before, {}, {}}, saved);
 }
 
 bool RosterHistory::Import(const StudentRecord* records, std::size_t count)
 {
     const bool saved = m_store.AppendRecords(records, count);
-    return Done({RosterCommand::Import, 0, count, {}}, saved);
+    return Done({RosterCommand::Import, 0, count, {}, {}}, saved);
 }
 
 // An edit is undone and redone alike: the step's version and the roster's trade places.
@@ -102,7 +103,7 @@ bool RosterHistory::Undo()
         step.records = {};
         break;
     case RosterCommand::DeleteAll:
-        saved = m_store.ReplaceAllRecords(std::move(step.records));
+        saved = m_store.ReplaceAllRecords(std::move(step.records), std::move(step.indexes));
         step.records = {};
         break;
     }
@@ -129,7 +130,7 @@ bool RosterHistory::Redo()
         step.records = {m_store.m_records.at(static_cast<std::size_t>(step.position))};
         saved = m_store.EraseRecord(step.position);
         break;
-    case RosterCommand::DeleteAll: saved = m_store.EraseAllRecords(&step.records); break;
+    case RosterCommand::DeleteAll: saved = m_store.EraseAllRecords(&step.records, &step.indexes); break;
     }
     m_done.push_back(std::move(step));
     return saved;

@@ -2,13 +2,14 @@
 
 #include "RecordArray.h"
 #include "StudentRecord.h"
+#include "StudentStore.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
-class CStudentStore;
 
 // The roster commands a user can undo, each by the name its button shows.
 enum class RosterCommand { Add, Edit, Delete, DeleteAll, Simulate, Import };
@@ -55,6 +56,7 @@ private:
         int position = 0;        // Edit, Delete
         std::size_t count = 0;   // Add, Simulate: how many were appended
         RecordArray records;
+        std::unique_ptr<RosterIndexes> indexes;  // Delete All: those of the old roster
     };
 
     bool Done(Step step, bool saved);

@@ -286,7 +286,7 @@ bool CStudentStore::EraseLastRecords(std::size_t count)
     return !m_saveFailure.Failed();
 }
 
-bool CStudentStore::EraseAllRecords(RecordArray* removed)
+bool CStudentStore::EraseAllRecords(RecordArray* removed, std::unique_ptr<RosterIndexes>* indexes)
 {
     WaitForIndexes();
     // The roster that goes is given to the desktop's Trash first, so that no key press loses
@@ -297,8 +297,13 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed)
     RecordArray old;
     old.swap(m_records);
     const std::size_t count = old.size();
-    FreeInBackground(count, m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(), m_cityIndex.Release(),
-                     m_countryIndex.Release());
+    if (indexes)
+        *indexes = std::make_unique<RosterIndexes>(RosterIndexes{m_ageIndex.Release(), m_gpaIndex.Release(),
+                                                                 m_nameIndex.Release(), m_cityIndex.Release(),
+                                                                 m_countryIndex.Release(), m_indexesComplete});
+    else
+        FreeInBackground(count, m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(),
+                         m_cityIndex.Release(), m_countryIndex.Release());
     ClearIndexes();
     Save(false);
     if (trashed && m_saveFailure.Failed())
@@ -310,10 +315,20 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed)
     return !m_saveFailure.Failed();
 }
 
-bool CStudentStore::ReplaceAllRecords(RecordArray records)
+bool CStudentStore::ReplaceAllRecords(RecordArray records, std::unique_ptr<RosterIndexes> indexes)
 {
     WaitForIndexes();
     m_records = std::move(records);
+    if (indexes) {
+        m_ageIndex.Adopt(std::move(indexes->ages));
+        m_gpaIndex.Adopt(std::move(indexes->gpas));
+        m_nameIndex.Adopt(std::move(indexes->names));
+        m_cityIndex.Adopt(std::move(indexes->cities));
+        m_countryIndex.Adopt(std::move(indexes->countries));
+        m_indexesComplete = indexes->complete;
+        Save(false);
+        return !m_saveFailure.Failed();
+    }
     // The save only reads the records, as the build does: the two run side by side, and
     // both are done on return, so that the next command has nothing to wait for.
     StartIndexBuild();

@@ -9,6 +9,7 @@
 #include "StudentRecord.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,17 @@ public:
 
 private:
     mutable std::thread m_thread;
+};
+
+// The indexes of a roster that EraseAllRecords took away, for a caller that keeps its records
+// to put them back (Undo): ReplaceAllRecords with both needs no build.
+struct RosterIndexes {
+    AgeIndex::Layout ages;
+    GpaIndex::Layout gpas;
+    TextIndex::Layout names;
+    TextIndex::Layout cities;
+    TextIndex::Layout countries;
+    bool complete;
 };
 
 // The whole roster in memory: the records in file order and five indexes that map
@@ -114,8 +126,10 @@ public:
     bool InsertRecord(int position, const StudentRecord& record);
     bool EraseLastRecords(std::size_t count);
     // Hands the old records to removed when it is given.
-    bool EraseAllRecords(RecordArray* removed = nullptr);
-    bool ReplaceAllRecords(RecordArray records);
+    // Hands the old records to removed when it is given, and their indexes to indexes.
+    bool EraseAllRecords(RecordArray* removed = nullptr, std::unique_ptr<RosterIndexes>* indexes = nullptr);
+    // With indexes (those EraseAllRecords gave with exactly these records), no build is needed.
+    bool ReplaceAllRecords(RecordArray records, std::unique_ptr<RosterIndexes> indexes = nullptr);
 
     PositionList LookupAge(int age) const;
     PositionList LookupGPA(double gpa) const;

@@ -92,12 +92,14 @@ TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
             model.resize(n - std::min(count, n));
             saved = store->EraseLastRecords(count);
         } else if (op < 97) {
-            what = "erase all";
+            // Undone at once, as Undo would, with or without the old indexes.
+            const bool keepIndexes = m_random() % 2 == 0;
+            what = keepIndexes ? "erase all, then put the records and their indexes back" : "erase all";
             RecordArray removed;
-            saved = store->EraseAllRecords(&removed);
+            std::unique_ptr<RosterIndexes> indexes;
+            saved = store->EraseAllRecords(&removed, keepIndexes ? &indexes : nullptr);
             EXPECT_TRUE(SameBytes(Bytes(removed), Bytes(model)));
-            // Undone at once, as Undo would.
-            saved = saved && store->ReplaceAllRecords(std::move(removed));
+            saved = saved && store->ReplaceAllRecords(std::move(removed), std::move(indexes));
         } else if (op < 98) {
             what = "erase all for good";
             model.clear();
