@@ -5,6 +5,8 @@
 #include "Trash.h"
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +16,8 @@
 
 namespace {
 constexpr const char* kDefaultPath = "c:\\students.bin";
+// How far the build beside the caller stands back for the thread that shows the window.
+constexpr int kBuildNiceness = 10;
 // Below this many records a second thread costs more than it saves.
 constexpr std::size_t kWorthAThread = 50'000;
 
@@ -359,8 +363,13 @@ void CStudentStore::StartIndexBuild()
         BuildIndexes();
         return;
     }
-    // Until it ends, nothing looks at the indexes: no need to empty them first.
-    m_build.Start([this] { BuildIndexes(); });
+    // Until it ends, nothing looks at the indexes: no need to empty them first. The build
+    // yields the processor to the thread that shows the window (its helper thread inherits
+    // that): the first paint must not wait for it.
+    m_build.Start([this] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBuildNiceness);
+        BuildIndexes();
+    });
 }
 
 void CStudentStore::BuildIndexes()
