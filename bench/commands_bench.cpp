@@ -295,6 +295,7 @@ void BM_StoreDeleteAll(benchmark::State& state)
         state.PauseTiming();
         if (store->m_records.empty())
             store->ReplaceAllRecords(full);
+        store->WaitForIndexes();  // the roster put back has its indexes, as after a start
         EmptyTrash();
         state.ResumeTiming();
         Check(state, store->EraseAllRecords());
@@ -473,6 +474,7 @@ void DeleteAllThenUndo(benchmark::State& state, bool timeUndo)
         w.OnUndo();
         if (!timeUndo) {
             BenchWindow::Settle();
+            g_store.WaitForIndexes();  // the roster put back has its indexes, as after a start
             s.ResumeTiming();
         }
     });

@@ -3,8 +3,8 @@
 #include "DataFilePath.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
+#include <string>
 #include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
