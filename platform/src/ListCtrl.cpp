@@ -4,6 +4,7 @@
 #include "platform/Dialog.h"
 #include "platform/ListModel.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -48,10 +49,13 @@ ListView::ListView(QWidget* parent, int id)
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // the row header keeps only the row height: it knows of no rows, so keeps nothing per row
     QHeaderView* rows = verticalHeader();
     rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setModel(nullptr);
     rows->setMinimumSectionSize(1);
+    // the corner button, which the table view hides along with its row header
+    if (auto* corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) corner->hide();
     updateRowHeight();
     QHeaderView* h = horizontalHeader();
     h->setStretchLastSection(false);
@@ -84,7 +88,7 @@ void ListView::updateRowHeight() {
 }
 
 void ListView::paintEvent(QPaintEvent* e) {
-    QTableView::paintEvent(e);
+    paintCells(e);
     const QModelIndex current = currentIndex();
     if (!hasFocus() || !current.isValid() || m_model->columns() == 0) return;
     const QRect row = visualRect(m_model->index(current.row(), 0))
@@ -113,7 +117,7 @@ void ListView::focusInEvent(QFocusEvent* e) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
-QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
     // a list of rows: Home and End go to the first and last row, Left and Right scroll
     const int count = m_model->rowCount();
     // with no current row, a key that moves starts at the first row (End at the last)
@@ -128,8 +132,14 @@ QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
         bar->setValue(bar->value() + (action == MoveRight ? 1 : -1) * bar->singleStep());
         return currentIndex();
     }
-    default: return QTableView::moveCursor(action, modifiers);
+    case MoveUp:
+    case MovePrevious: return m_model->index(std::max(0, currentIndex().row() - 1), currentIndex().column());
+    case MoveDown:
+    case MoveNext: return m_model->index(std::min(count - 1, currentIndex().row() + 1), currentIndex().column());
+    case MovePageUp: return m_model->index(pageRow(currentIndex(), false), currentIndex().column());
+    case MovePageDown: return m_model->index(pageRow(currentIndex(), true), currentIndex().column());
     }
+    return {};
 }
 
 std::string_view ListView::cellText(int row, int col, std::string& buffer) {

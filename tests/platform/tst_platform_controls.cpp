@@ -238,7 +238,6 @@ private slots:
         QCOMPARE(list.View()->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list.View()->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(list.View()->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(list.View()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);  // one row height for all
         QVERIFY(!list.View()->tabKeyNavigation());
         dlg.EndDialog(IDCANCEL);
     }

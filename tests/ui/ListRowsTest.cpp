@@ -137,14 +137,15 @@ private slots:
         dlg.askedRows.clear();
         view->viewport()->repaint();
 
-        const int first = view->rowAt(0);
-        const int last = view->rowAt(view->viewport()->height() - 1);
+        const int first = view->indexAt(QPoint(1, 0)).row();
+        const int last = view->indexAt(QPoint(1, view->viewport()->height() - 1)).row();
         QVERIFY(first >= 11'990 && first <= 12'010);
         QVERIFY(!dlg.askedRows.empty());
         QVERIFY2(*dlg.askedRows.begin() >= first && *dlg.askedRows.rbegin() <= (last < 0 ? first + 100 : last),
                  "a row off screen was formatted");
         // the view keeps one height for every row instead of measuring them
-        QCOMPARE(view->rowHeight(0), view->rowHeight(19'999));
+        QCOMPARE(view->visualRect(view->model()->index(0, 0)).height(),
+                 view->visualRect(view->model()->index(19'999, 0)).height());
         dlg.EndDialog(IDCANCEL);
     }
 

@@ -1,5 +1,6 @@
 // CListCtrl: a report-view list (ListModel.h) in a table view with one fixed row height, so
-// that no row is laid out before it is shown: single selection of whole rows, no sorting, no
+// that a row is found by arithmetic and nothing is kept or laid out per row (Qt's table view
+// keeps its hidden row header, 8 bytes a row): single selection of whole rows, no sorting, no
 // editing. A double click anywhere in the rows area sends WM_NOTIFY/NM_DBLCLK from the list's
 // id; a double click on a column heading sends WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0,
 // and a click on one WM_NOTIFY/LVN_COLUMNCLICK from the list's id (a double click is two
@@ -12,6 +13,7 @@
 
 #include "platform/Wnd.h"
 
+#include <QPersistentModelIndex>
 #include <QTableView>
 
 #include <string>
@@ -28,6 +30,13 @@ public:
     ListModel* listModel() const { return m_model; }
     QHeaderView* header() const { return horizontalHeader(); }
 
+    // The rows by arithmetic, each as the table view with its row header would place them
+    // (ListRows.cpp).
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void reset() override;
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -35,14 +44,29 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void paintEvent(QPaintEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    int verticalOffset() const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    int rows() const;
+    int rowHeight() const;
+    int rowY(int row) const; // the top of the row in the viewport
+    int rowAt(int y) const;  // -1 where no row is
+    // The row a page up or down from current goes to.
+    int pageRow(const QModelIndex& current, bool down) const;
+    void paintCells(QPaintEvent* e);
     void notify(UINT code, int item, int subItem, QPoint pos);
     // The dialog's text for a cell (LVN_GETDISPINFOA).
     std::string_view cellText(int row, int col, std::string& buffer);
     void updateRowHeight();
     ListModel* m_model;
     int m_id;
+    QPersistentModelIndex m_hover;  // the cell under the mouse
+    bool m_inGeometries = false;
 };
 }  // namespace qm
 
