@@ -223,7 +223,8 @@ StudentCsvImport ReadStudentCsv(std::string_view text, const std::function<bool(
         }
         if (result.badRows > 0)
             continue;  // nothing will be imported: only the problems count
-        StudentRecord& student = result.students.emplace_back();
+        // Zeroed: the record array leaves a record made without a value unset.
+        StudentRecord& student = result.students.emplace_back(StudentRecord{});
         CopyText(student.szName, fields[at[kName]]);
         CopyText(student.szCity, fields[at[kCity]]);
         CopyText(student.szCountry, fields[at[kCountry]]);
