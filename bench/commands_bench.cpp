@@ -69,7 +69,8 @@ void UseRosterOf(benchmark::State& state)
     UseRosterPath((BenchDir() / ("roster-" + std::to_string(n) + ".bin")).string());
     g_store.WaitForIndexes();
     g_store.m_records = StudentsOf(state);
-    g_store.m_records.reserve(n + 16);
+    // the room a start's read leaves for what is added later, so that no add moves the roster
+    g_store.m_records.reserve(n + std::max<std::size_t>(256, n / 32));
     if (g_store.Save(true) != static_cast<int>(n))
         std::abort();
 }
@@ -512,12 +513,22 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// The commands that touch one student (or add 250), where any step that walks the roster would show.
+void AtFiveMillion(benchmark::internal::Benchmark* b)
+{
+    rosters::Sizes(b, {5'000'000});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Add)->Apply(Sizes);
+BENCHMARK(BM_Add)->Apply(AtFiveMillion);
 BENCHMARK(BM_Edit)->Apply(Sizes);
+BENCHMARK(BM_Edit)->Apply(AtFiveMillion);
 BENCHMARK(BM_Delete)->Apply(Sizes);
 BENCHMARK(BM_Simulate)->Apply(Sizes);
+BENCHMARK(BM_Simulate)->Apply(AtFiveMillion);
 BENCHMARK(BM_DeleteAll)->Apply(Sizes)->Iterations(8);
 BENCHMARK(BM_SimulateOnEmptyRoster)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A whole rewrite of 1M takes half a second: a few runs are enough.
