@@ -131,7 +131,6 @@ bool CDialog::BuildWindow(CWnd* pParentWnd) {
     auto* w = new qm::DialogWindow(this, FindOwner(pParentWnd));
     m_window = w;
     m_wnd = w;
-    qm::SetWindowObject(w, this);
     const QFont font = qm::DialogFont(t.pointSize);
     w->setFont(font);
     m_units = qm::DialogUnitsForFont(font);
@@ -170,7 +169,6 @@ void CDialog::DestroyDialogWindow() {
         qm::DialogWindow* w = m_window.data();
         w->detach();
         w->allowClose();
-        qm::SetWindowObject(w, nullptr);
         m_window = nullptr;
         delete w;
     }

@@ -1,24 +1,23 @@
 #include "platform/Wnd.h"
 
+#include "DialogWindow.h"
 #include "platform/App.h"
+#include "platform/Dialog.h"
 #include "platform/MessageBox.h"
 
 #include <QVariant>
 
 namespace {
-const char* const kWindowObject = "_qm_windowObject";
 // What a widget was last given through SetWindowText: the bytes and the text shown for them.
 const char* const kOrigBytes = "_qm_origBytes";
 const char* const kShownText = "_qm_shownText";
 }  // namespace
 
 namespace qm {
+// Asked for every notification (an owner-data box's every item): a cast, not a lookup by name.
 CWnd* WindowObjectOf(const QWidget* w) {
-    return w ? static_cast<CWnd*>(w->property(kWindowObject).value<void*>()) : nullptr;
-}
-
-void SetWindowObject(QWidget* window, CWnd* object) {
-    window->setProperty(kWindowObject, object ? QVariant::fromValue(static_cast<void*>(object)) : QVariant());
+    const auto* window = qobject_cast<const DialogWindow*>(w);
+    return window ? window->dialog() : nullptr;
 }
 }  // namespace qm
 

@@ -84,8 +84,7 @@ private:
 };
 
 namespace qm {
-// The C++ object that owns a window (the CDialog), or nullptr for other widgets.
+// The C++ object that owns a window (the CDialog, until it lets go of its window), or
+// nullptr for other widgets.
 CWnd* WindowObjectOf(const QWidget* w);
-// Makes the object the owner of the window's messages (nullptr: no owner any more).
-void SetWindowObject(QWidget* window, CWnd* object);
 }  // namespace qm
