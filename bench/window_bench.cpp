@@ -11,6 +11,8 @@
 //                  Target at 1M: 20 ms.
 //   ValueBoxOpen:  the Value box under the Name key (a value for nearly every student)
 //                  dropped down and painted. Target at 1M: 100 ms.
+//   ValueTypeAhead: a first-letter key in the Value box under the Name key that no name begins
+//                  with, so that the box reads every item's text once.
 //   GpaValue:      the list under the GPA key for one shown value.
 //   NameKey:       a pick of the Name key from "All": the Value box filled with each name once.
 //                  Target at 1M: 60 ms.
@@ -42,6 +44,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTimer>
+#include <QKeyEvent>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -377,6 +380,18 @@ void ValueBoxOpen(benchmark::State& state)
     state.counters["items"] = value->count();
 }
 
+void ValueTypeAhead(benchmark::State& state)
+{
+    UseRoster(state);
+    BenchDlg& dlg = Window();
+    PickKey(dlg, kName);
+    QComboBox* value = dlg.Box(IDC_COMBO_VALUE);
+    for (auto _ : state) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_AsciiTilde, Qt::NoModifier, QStringLiteral("~"));
+        QCoreApplication::sendEvent(value, &key);
+    }
+}
+
 void GpaValue(benchmark::State& state)
 {
     UseRoster(state);
@@ -464,6 +479,7 @@ void WindowSizes(benchmark::internal::Benchmark* b) { rosters::Sizes(b, {10'000,
 BENCHMARK(ResetFilter)->Apply(WindowSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountryIndia)->Apply(WindowSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(GpaValue)->Apply(WindowSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(ValueTypeAhead)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ValueBoxOpen)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(NameKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(AgeKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
