@@ -78,8 +78,12 @@ inline Result Run(const std::string& role, const std::string& argument)
     const long long start = NowNs();
     const std::string startText = std::to_string(start);
     std::string self = "/proc/self/exe";
-    char* argv[] = {self.data(), const_cast<char*>("--fresh"), const_cast<char*>(role.c_str()),
-                    const_cast<char*>(argument.c_str()), const_cast<char*>(startText.c_str()), nullptr};
+    char* argv[] = {self.data(),
+                    const_cast<char*>("--fresh"),
+                    const_cast<char*>(role.c_str()),
+                    const_cast<char*>(argument.c_str()),
+                    const_cast<char*>(startText.c_str()),
+                    nullptr};
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -95,8 +99,7 @@ inline Result Run(const std::string& role, const std::string& argument)
         waitpid(pid, &status, 0);
         long long ns = 0;
         long peakKb = 0, residentKb = 0;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-            std::sscanf(text, "%lld %ld %ld", &ns, &peakKb, &residentKb) == 3)
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(text, "%lld %ld %ld", &ns, &peakKb, &residentKb) == 3)
             result = {static_cast<double>(ns) / 1e9, static_cast<double>(peakKb) * 1024.0,
                       static_cast<double>(residentKb) * 1024.0};
     }
@@ -233,4 +236,3 @@ inline void MeasureStart(benchmark::State& state, Memory memory, const std::stri
 }
 
 }  // namespace fresh
-

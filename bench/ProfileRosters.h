@@ -44,8 +44,8 @@ inline std::string File(Profile profile, std::size_t n, const std::filesystem::p
         const std::string count = std::to_string(n);
         const pid_t child = ::fork();
         if (child == 0) {
-            ::execlp("python3", "python3", QUILLMERE_ROSTER_SCRIPT, count.c_str(), path.c_str(), "--profile",
-                     NameOf(profile), static_cast<char*>(nullptr));
+            ::execlp("python3", "python3", QUILLMERE_ROSTER_SCRIPT, count.c_str(), path.c_str(), "--profile", NameOf(profile),
+                     static_cast<char*>(nullptr));
             std::_Exit(127);
         }
         int status = 0;
@@ -94,4 +94,4 @@ inline void Sizes(benchmark::internal::Benchmark* b, std::initializer_list<int64
             b->Args({n, profile});
 }
 
-} // namespace rosters
+}  // namespace rosters

@@ -11,8 +11,8 @@
 #include "ProfileRosters.h"
 #include "RosterWindowDriver.h"
 
-#include "QuillmereDlg.h"
 #include "DataFilePath.h"
+#include "QuillmereDlg.h"
 #include "RosterHistory.h"
 #include "SimulateStudents.h"
 #include "StudentStore.h"
@@ -45,7 +45,7 @@ void EmptyTrash()
     std::filesystem::remove_all(home / "Trash");
     const int fd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return; // no Trash yet
+        return;  // no Trash yet
     if (::fsync(fd) != 0)
         std::abort();
     ::close(fd);
@@ -171,8 +171,7 @@ void BM_StoreAddNewKeys(benchmark::State& state)
 // One append and its fsync.
 void BM_StoreAddFloor(benchmark::State& state)
 {
-    const int fd = OpenOrDie(FreshRosterFile(state, "add-floor"),
-                             O_WRONLY | O_APPEND);
+    const int fd = OpenOrDie(FreshRosterFile(state, "add-floor"), O_WRONLY | O_APPEND);
     for (auto _ : state) {
         WriteOrDie(fd, &kStudent, sizeof kStudent);
         SyncOrDie(fd);
@@ -226,8 +225,7 @@ void BM_StoreSimulate(benchmark::State& state)
 // 250 appends and one fsync.
 void BM_StoreSimulateFloor(benchmark::State& state)
 {
-    const int fd = OpenOrDie(FreshRosterFile(state, "simulate-floor"),
-                             O_WRONLY | O_APPEND);
+    const int fd = OpenOrDie(FreshRosterFile(state, "simulate-floor"), O_WRONLY | O_APPEND);
     for (auto _ : state) {
         for (int i = 0; i < kSimulatedStudents; ++i)
             WriteOrDie(fd, &kStudent, sizeof kStudent);
@@ -258,8 +256,8 @@ private:
 // The floor of a rewrite: size bytes written to a new file, synced and renamed over path.
 // With holdOld the old file stays open across the rename, so that freeing it is not
 // part of the rename.
-void ReplaceWithNewFile(benchmark::State& state, const std::string& path, const std::string& temporary,
-                        const void* data, std::size_t size, bool holdOld)
+void ReplaceWithNewFile(benchmark::State& state, const std::string& path, const std::string& temporary, const void* data,
+                        std::size_t size, bool holdOld)
 {
     state.PauseTiming();
     auto old = holdOld ? std::make_unique<HeldOpen>(path) : nullptr;
@@ -348,8 +346,7 @@ void BM_StoreUndoDelete(benchmark::State& state)
 // The store side of a command at 10k and 100k, and at 1M, where the disk's pace varies from
 // second to second, as the median of three runs; wall time, since the saves wait for the disk.
 // A number of runs is fixed where each is slow to prepare or to run (0: as many as it takes).
-void RegisterStoreBenchmark(const char* name, void (*function)(benchmark::State&), int millionRuns = 0,
-                            int smallRuns = 0)
+void RegisterStoreBenchmark(const char* name, void (*function)(benchmark::State&), int millionRuns = 0, int smallRuns = 0)
 {
     auto* small = benchmark::RegisterBenchmark(name, function);
     rosters::Sizes(small, {10'000, 100'000});
@@ -481,8 +478,14 @@ void DeleteAllThenUndo(benchmark::State& state, bool timeUndo)
     });
 }
 
-void BM_DeleteAll(benchmark::State& state) { DeleteAllThenUndo(state, false); }
-void BM_UndoDeleteAll(benchmark::State& state) { DeleteAllThenUndo(state, true); }
+void BM_DeleteAll(benchmark::State& state)
+{
+    DeleteAllThenUndo(state, false);
+}
+void BM_UndoDeleteAll(benchmark::State& state)
+{
+    DeleteAllThenUndo(state, true);
+}
 
 void BM_SimulateOnEmptyRoster(benchmark::State& state)
 {
@@ -497,7 +500,7 @@ void BM_SimulateOnEmptyRoster(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove(path);
         g_store.m_records.clear();
-        g_store.RebuildIndexes(); // Load leaves the records and the indexes when the file is missing
+        g_store.RebuildIndexes();  // Load leaves the records and the indexes when the file is missing
         g_store.Load();
         state.ResumeTiming();
         w.OnBnClickedSimulate();
@@ -532,9 +535,14 @@ BENCHMARK(BM_Simulate)->Apply(AtFiveMillion);
 BENCHMARK(BM_DeleteAll)->Apply(Sizes)->Iterations(8);
 BENCHMARK(BM_SimulateOnEmptyRoster)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A whole rewrite of 1M takes half a second: a few runs are enough.
-BENCHMARK(BM_StoreUndoDeleteAll)->Name("Store/UndoDeleteAll")
-    ->Apply([](benchmark::internal::Benchmark* b) { rosters::Sizes(b, {100'000, 1'000'000}); })
-    ->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreUndoDeleteAll)
+    ->Name("Store/UndoDeleteAll")
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        rosters::Sizes(b, {100'000, 1'000'000});
+    })
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_UndoDeleteAll)->Apply(Sizes)->Iterations(8);
 
 int main(int argc, char** argv)

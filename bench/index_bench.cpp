@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 namespace {
 
 // A store of the benchmark's roster, in memory only (its file name is never saved to).
@@ -40,11 +39,26 @@ template <class Index, class Field> void BuildOne(benchmark::State& state, Field
         index.Build();
 }
 
-void BM_BuildName(benchmark::State& state) { BuildOne<TextIndex>(state, TextField{&StudentRecord::szName}); }
-void BM_BuildCity(benchmark::State& state) { BuildOne<TextIndex>(state, TextField{&StudentRecord::szCity}); }
-void BM_BuildCountry(benchmark::State& state) { BuildOne<TextIndex>(state, TextField{&StudentRecord::szCountry}); }
-void BM_BuildAge(benchmark::State& state) { BuildOne<AgeIndex>(state, AgeField{}); }
-void BM_BuildGpa(benchmark::State& state) { BuildOne<GpaIndex>(state, GpaField{}); }
+void BM_BuildName(benchmark::State& state)
+{
+    BuildOne<TextIndex>(state, TextField{&StudentRecord::szName});
+}
+void BM_BuildCity(benchmark::State& state)
+{
+    BuildOne<TextIndex>(state, TextField{&StudentRecord::szCity});
+}
+void BM_BuildCountry(benchmark::State& state)
+{
+    BuildOne<TextIndex>(state, TextField{&StudentRecord::szCountry});
+}
+void BM_BuildAge(benchmark::State& state)
+{
+    BuildOne<AgeIndex>(state, AgeField{});
+}
+void BM_BuildGpa(benchmark::State& state)
+{
+    BuildOne<GpaIndex>(state, GpaField{});
+}
 
 // Age, GPA and city one after another on one scratch array, as RebuildIndexes builds
 // them beside the names and the countries.
@@ -84,7 +98,7 @@ void BM_LookupCountry(benchmark::State& state)
         benchmark::DoNotOptimize(store.LookupCountry("India"));
 }
 
-} // namespace
+}  // namespace
 
 void AtAMillion(benchmark::internal::Benchmark* b)
 {
@@ -101,7 +115,9 @@ BENCHMARK(BM_BuildAge)->Apply(AtAMillion);
 BENCHMARK(BM_BuildGpa)->Apply(AtAMillion);
 BENCHMARK(BM_BuildAgeGpaCity)->Apply(AtAMillion);
 BENCHMARK(BM_RebuildIndexes)
-    ->Apply([](benchmark::internal::Benchmark* b) { rosters::Sizes(b, {10'000, 100'000, 1'000'000, 5'000'000}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        rosters::Sizes(b, {10'000, 100'000, 1'000'000, 5'000'000});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -8,9 +8,9 @@
 //   ComboEmptyItemByItem: a box of 1M names emptied item 0 by item 0, as ResetFilter does.
 #include "FreshProcess.h"
 
-#include "platform/Platform.h"
 #include "platform/ComboModel.h"
 #include "platform/ListModel.h"
+#include "platform/Platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,8 @@
 
 namespace {
 
-qm::DialogTemplate BenchTemplate() {
+qm::DialogTemplate BenchTemplate()
+{
     using K = qm::ControlKind;
     qm::DialogTemplate t;
     t.id = 9100;
@@ -52,19 +53,23 @@ public:
     long long asked = 0;
 
 protected:
-    static qm::DialogTemplate OwnerTemplate() {
+    static qm::DialogTemplate OwnerTemplate()
+    {
         qm::DialogTemplate t = BenchTemplate();
         t.controls[1].style |= LVS_OWNERDATA;
         return t;
     }
     void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 1003, m_list); }
-    BOOL OnInitDialog() override {
+    BOOL OnInitDialog() override
+    {
         CDialog::OnInitDialog();
         const char* heads[] = {"No", "Name", "Age", "City", "Country", "GPA"};
-        for (int c = 0; c < 6; ++c) m_list.InsertColumn(c, heads[c], LVCFMT_LEFT, 60, -1);
+        for (int c = 0; c < 6; ++c)
+            m_list.InsertColumn(c, heads[c], LVCFMT_LEFT, 60, -1);
         return TRUE;
     }
-    void OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult) {
+    void OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult)
+    {
         auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
         ++asked;
         const int value = info->item.iItem * 6 + info->item.iSubItem;
@@ -75,17 +80,19 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(OwnerDlg, CDialog)
-    ON_NOTIFY(LVN_GETDISPINFOA, 1003, &OwnerDlg::OnGetdispinfo)
+ON_NOTIFY(LVN_GETDISPINFOA, 1003, &OwnerDlg::OnGetdispinfo)
 END_MESSAGE_MAP()
 
-void ShowRows(OwnerDlg& d, int n) {
+void ShowRows(OwnerDlg& d, int n)
+{
     d.m_list.DeleteAllItems();
     d.m_list.SetItemCount(n);
-    QCoreApplication::processEvents();         // the one model reset
-    d.m_list.View()->viewport()->repaint();    // a paint of the rows on screen
+    QCoreApplication::processEvents();       // the one model reset
+    d.m_list.View()->viewport()->repaint();  // a paint of the rows on screen
 }
 
-void OwnerDataList(benchmark::State& state) {
+void OwnerDataList(benchmark::State& state)
+{
     static OwnerDlg* d = [] {
         auto* dlg = new OwnerDlg;
         dlg->Create();
@@ -94,7 +101,8 @@ void OwnerDataList(benchmark::State& state) {
     }();
     const int n = static_cast<int>(state.range(0));
     d->asked = 0;
-    for (auto _ : state) ShowRows(*d, n);
+    for (auto _ : state)
+        ShowRows(*d, n);
     state.counters["cells_asked_per_fill"] = static_cast<double>(d->asked) / static_cast<double>(state.iterations());
     const fresh::Result none = fresh::Run("owner", "0");
     const fresh::Result full = fresh::Run("owner", std::to_string(n));
@@ -103,7 +111,8 @@ void OwnerDataList(benchmark::State& state) {
 }
 
 // The child of OwnerDataList: a fresh dialog showing n rows, then its peak memory.
-int OwnerChild(const fresh::ChildArguments& child, int argc, char** argv) {
+int OwnerChild(const fresh::ChildArguments& child, int argc, char** argv)
+{
     QApplication app(argc, argv);
     OwnerDlg d;
     d.Create();
@@ -113,7 +122,8 @@ int OwnerChild(const fresh::ChildArguments& child, int argc, char** argv) {
     return 0;
 }
 
-BenchDlg& Dialog() {
+BenchDlg& Dialog()
+{
     static BenchDlg* dlg = [] {
         auto* d = new BenchDlg;
         d->Create();
@@ -123,33 +133,40 @@ BenchDlg& Dialog() {
     return *dlg;
 }
 
-void ComboAddString(benchmark::State& state) {
+void ComboAddString(benchmark::State& state)
+{
     BenchDlg& d = Dialog();
     const int n = static_cast<int>(state.range(0));
     std::vector<std::string> names;
     names.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) names.push_back("Student" + std::to_string(i));
+    for (int i = 0; i < n; ++i)
+        names.push_back("Student" + std::to_string(i));
     for (auto _ : state) {
-        for (const std::string& s : names) d.m_combo.AddString(s.c_str());
+        for (const std::string& s : names)
+            d.m_combo.AddString(s.c_str());
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(d.m_combo.GetCount());
         state.PauseTiming();
-        while (d.m_combo.GetCount() > 0) d.m_combo.DeleteString(0);
+        while (d.m_combo.GetCount() > 0)
+            d.m_combo.DeleteString(0);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void ComboEmptyItemByItem(benchmark::State& state) {
+void ComboEmptyItemByItem(benchmark::State& state)
+{
     BenchDlg& d = Dialog();
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < n; ++i) d.m_combo.AddString(("Student" + std::to_string(i)).c_str());
+        for (int i = 0; i < n; ++i)
+            d.m_combo.AddString(("Student" + std::to_string(i)).c_str());
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        while (d.m_combo.GetCount() > 0) d.m_combo.DeleteString(0);  // ResetFilter's loop
+        while (d.m_combo.GetCount() > 0)
+            d.m_combo.DeleteString(0);  // ResetFilter's loop
         d.m_combo.SendMessage(WM_CLEAR);
         QCoreApplication::processEvents();
     }
@@ -162,13 +179,16 @@ BENCHMARK(OwnerDataList)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(5'000'0
 BENCHMARK(ComboAddString)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ComboEmptyItemByItem)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child))
         return child.role == "owner" ? OwnerChild(child, argc, argv) : 2;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

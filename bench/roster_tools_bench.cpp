@@ -39,14 +39,14 @@ namespace {
 
 class BenchDlg : public CQuillmereDlg {
 public:
+    using CQuillmereDlg::FindStudent;
+    using CQuillmereDlg::m_find;
     using CQuillmereDlg::m_listStudents;
     using CQuillmereDlg::m_sort;
-    using CQuillmereDlg::SortBy;
-    using CQuillmereDlg::m_find;
-    using CQuillmereDlg::FindStudent;
-    using CQuillmereDlg::OnImportCsv;
     using CQuillmereDlg::OnBnClickedAdd;
     using CQuillmereDlg::OnBnClickedEdit;
+    using CQuillmereDlg::OnImportCsv;
+    using CQuillmereDlg::SortBy;
 };
 
 BenchDlg& Window()
@@ -173,8 +173,14 @@ void Command(benchmark::State& state, bool edit)
                    (sorted ? ", sorted by name" : ", file order"));
 }
 
-void Add(benchmark::State& state) { Command(state, false); }
-void Edit(benchmark::State& state) { Command(state, true); }
+void Add(benchmark::State& state)
+{
+    Command(state, false);
+}
+void Edit(benchmark::State& state)
+{
+    Command(state, true);
+}
 
 void ProfilesSortedOrNot(benchmark::internal::Benchmark* b)
 {
@@ -210,8 +216,9 @@ void FindKeystroke(benchmark::State& state)
         Publish(*dlg);
     }
     state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
-    state.counters["per_keystroke_ms"] = benchmark::Counter(
-        static_cast<double>(typed.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_keystroke_ms"] =
+        benchmark::Counter(static_cast<double>(typed.size()) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void ImportCsv(benchmark::State& state)

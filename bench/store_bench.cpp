@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -116,8 +116,7 @@ void BM_Start(benchmark::State& state, const char* role)
 {
     const auto memory = static_cast<fresh::Memory>(state.range(2));
     fresh::MeasureStart(state, memory, RosterOf(state), role, "read", BenchDir());
-    state.SetLabel(std::string(rosters::NameOf(static_cast<rosters::Profile>(state.range(1)))) + "/" +
-                   fresh::NameOf(memory));
+    state.SetLabel(std::string(rosters::NameOf(static_cast<rosters::Profile>(state.range(1)))) + "/" + fresh::NameOf(memory));
 }
 
 // The children of Start, each timed from its parent's spawn.
@@ -172,7 +171,7 @@ void BM_Lookups(benchmark::State& state)
     const StudentRecord probe = store.m_records[store.m_records.size() / 2];
     for (auto _ : state) {
         benchmark::DoNotOptimize(store.LookupName(FieldText(probe.szName)));
-        benchmark::DoNotOptimize(store.LookupAge(probe.nAge + 100)); // absent
+        benchmark::DoNotOptimize(store.LookupAge(probe.nAge + 100));  // absent
         benchmark::DoNotOptimize(store.LookupGPA(probe.dGPA));
         benchmark::DoNotOptimize(store.LookupCountry(FieldText(probe.szCountry)));
     }
@@ -239,7 +238,7 @@ void RegisterStarts(const char* name, const char* role)
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_Load)->Apply(Sizes);
 BENCHMARK(BM_SaveWithReload)->Apply(Sizes);

@@ -43,8 +43,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QTimer>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -143,8 +143,7 @@ void Start(benchmark::State& state)
     const std::string source = rosters::File(rosters::ProfileOf(state), static_cast<std::size_t>(n), folder.Dir());
     fresh::MeasureStart(state, memory, source, "start", "read", folder.Dir());
     state.counters["beyond_records_B_per_student"] = (state.counters["peak_MB"] * 1e6 - 176.0 * n) / n;
-    state.SetLabel(std::string(rosters::NameOf(static_cast<rosters::Profile>(state.range(1)))) + "/" +
-                   fresh::NameOf(memory));
+    state.SetLabel(std::string(rosters::NameOf(static_cast<rosters::Profile>(state.range(1)))) + "/" + fresh::NameOf(memory));
 }
 
 // The floor of a start: the file read into fresh memory with one plain read().
@@ -454,11 +453,26 @@ void KeyPick(benchmark::State& state, int before, int index)
     state.counters["floor_walk_ms"] = KeyWalkSeconds(index) * 1e3;
 }
 
-void NameKey(benchmark::State& state) { KeyPick(state, kAll, kName); }
-void AgeKey(benchmark::State& state) { KeyPick(state, kName, kAge); }
-void CityKey(benchmark::State& state) { KeyPick(state, kName, kCity); }
-void CountryKey(benchmark::State& state) { KeyPick(state, kName, kCountry); }
-void GpaKey(benchmark::State& state) { KeyPick(state, kName, kGpa); }
+void NameKey(benchmark::State& state)
+{
+    KeyPick(state, kAll, kName);
+}
+void AgeKey(benchmark::State& state)
+{
+    KeyPick(state, kName, kAge);
+}
+void CityKey(benchmark::State& state)
+{
+    KeyPick(state, kName, kCity);
+}
+void CountryKey(benchmark::State& state)
+{
+    KeyPick(state, kName, kCountry);
+}
+void GpaKey(benchmark::State& state)
+{
+    KeyPick(state, kName, kGpa);
+}
 
 }  // namespace
 
@@ -470,12 +484,19 @@ BENCHMARK(Start)
                 for (const rosters::Profile profile : rosters::kProfiles)
                     b->Args({n, profile, memory});
     })
-    ->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Commands)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The benchmarks of the running window, at each size on each profile; each of those with five
 // iterations sets up its window untimed.
-void WindowSizes(benchmark::internal::Benchmark* b) { rosters::Sizes(b, {10'000, 100'000, 1'000'000}); }
+void WindowSizes(benchmark::internal::Benchmark* b)
+{
+    rosters::Sizes(b, {10'000, 100'000, 1'000'000});
+}
 BENCHMARK(ResetFilter)->Apply(WindowSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountryIndia)->Apply(WindowSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(GpaValue)->Apply(WindowSizes)->Unit(benchmark::kMillisecond);
@@ -486,7 +507,13 @@ BENCHMARK(AgeKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(CityKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(CountryKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(GpaKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(NameKeyMemory)->Apply([](benchmark::internal::Benchmark* b) { rosters::Sizes(b, {100'000, 1'000'000}); })->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(NameKeyMemory)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        rosters::Sizes(b, {100'000, 1'000'000});
+    })
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

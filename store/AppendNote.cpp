@@ -18,7 +18,7 @@ template <class EntryType, class Copy> void ForEachField(EntryType& entry, Copy 
     copy(40, &entry.checksum);
 }
 
-} // namespace
+}  // namespace
 
 std::string NameFor(const std::string& rosterName)
 {
@@ -46,4 +46,4 @@ CheckedFile::Found Read(int folder, const std::string& note, Entry& entry, int& 
     return found;
 }
 
-} // namespace AppendNote
+}  // namespace AppendNote

@@ -35,4 +35,4 @@ bool Write(int folder, const std::string& note, const Entry& entry, StoreFailure
 // The note in the folder, into entry when it is whole.
 CheckedFile::Found Read(int folder, const std::string& note, Entry& entry, int& error);
 
-} // namespace AppendNote
+}  // namespace AppendNote

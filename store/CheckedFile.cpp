@@ -20,8 +20,7 @@ uint64_t Checksum(const void* data, std::size_t size, uint64_t hash)
     return hash;
 }
 
-bool Write(int folder, const std::string& name, std::span<unsigned char> contents, const char* operation,
-           StoreFailure& failure)
+bool Write(int folder, const std::string& name, std::span<unsigned char> contents, const char* operation, StoreFailure& failure)
 {
     const std::size_t checksumAt = contents.size() - 8;
     const uint64_t checksum = Checksum(contents.data(), checksumAt);
@@ -33,8 +32,7 @@ bool Write(int folder, const std::string& name, std::span<unsigned char> content
     if (!fd.valid())
         return Fail(failure, operation, errno);
     // Durable only once the folder that names it is synced too.
-    if (WriteAll(fd.get(), contents.data(), contents.size()) && ::fdatasync(fd.get()) == 0 && fd.Close() &&
-        SyncDirectory(folder))
+    if (WriteAll(fd.get(), contents.data(), contents.size()) && ::fdatasync(fd.get()) == 0 && fd.Close() && SyncDirectory(folder))
         return true;
     const int error = errno;
     Remove(folder, name);
@@ -48,7 +46,7 @@ Found Read(int folder, const std::string& name, const char (&kind)[9], std::span
         error = errno;
         if (error == ENOENT)
             return Found::None;
-        return error == ELOOP ? Found::Torn : Found::Unreadable; // a link is none of ours
+        return error == ELOOP ? Found::Torn : Found::Unreadable;  // a link is none of ours
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
@@ -74,4 +72,4 @@ void Remove(int folder, const std::string& name)
     ::unlinkat(folder, name.c_str(), 0);
 }
 
-} // namespace CheckedFile
+}  // namespace CheckedFile

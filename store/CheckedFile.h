@@ -22,18 +22,17 @@ uint64_t Checksum(const void* data, std::size_t size, uint64_t hash = kChecksumS
 
 // Sets the checksum in the last 8 bytes of contents, writes it as the file name in folder
 // and makes it durable, folder entry included; on a failure no file is left.
-bool Write(int folder, const std::string& name, std::span<unsigned char> contents, const char* operation,
-           StoreFailure& failure);
+bool Write(int folder, const std::string& name, std::span<unsigned char> contents, const char* operation, StoreFailure& failure);
 
 enum class Found {
-    None,       // there is no such file
-    Whole,      // contents holds it
-    Torn,       // of another size or kind, or its checksum fails
-    Unreadable, // it is there but could not be read; error tells why
+    None,        // there is no such file
+    Whole,       // contents holds it
+    Torn,        // of another size or kind, or its checksum fails
+    Unreadable,  // it is there but could not be read; error tells why
 };
 // Reads the file name in folder, of exactly contents.size() bytes beginning with kind.
 Found Read(int folder, const std::string& name, const char (&kind)[9], std::span<unsigned char> contents, int& error);
 
 void Remove(int folder, const std::string& name);
 
-} // namespace CheckedFile
+}  // namespace CheckedFile

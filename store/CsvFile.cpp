@@ -87,8 +87,7 @@ bool Reader::Next(std::vector<std::string>& fields)
                 break;
             }
             if (m_at < end && text[m_at] != m_separator && text[m_at] != '\n' &&
-                !(text[m_at] == '\r' && m_at + 1 < end && text[m_at + 1] == '\n') &&
-                !(text[m_at] == '\r' && m_at + 1 == end))
+                !(text[m_at] == '\r' && m_at + 1 < end && text[m_at + 1] == '\n') && !(text[m_at] == '\r' && m_at + 1 == end))
                 return Fail(m_line, "a quoted field goes on after its closing quote");
         } else {
             std::size_t stop = m_at;

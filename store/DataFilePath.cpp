@@ -22,7 +22,7 @@ std::string HomeDirectory()
     return {};
 }
 
-} // namespace
+}  // namespace
 
 std::string DataHome()
 {

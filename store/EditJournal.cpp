@@ -23,7 +23,7 @@ template <class EntryType, class Copy> void ForEachField(EntryType& entry, Copy 
     copy(216, &entry.after, sizeof(StudentRecord));
 }
 
-} // namespace
+}  // namespace
 
 std::string NameFor(const std::string& rosterName)
 {
@@ -38,9 +38,7 @@ bool Write(int folder, const std::string& journal, const Entry& entry, StoreFail
 {
     Layout out{};
     std::memcpy(out.data(), kKind, 8);
-    ForEachField(entry, [&](std::size_t at, const void* field, std::size_t size) {
-        std::memcpy(out.data() + at, field, size);
-    });
+    ForEachField(entry, [&](std::size_t at, const void* field, std::size_t size) { std::memcpy(out.data() + at, field, size); });
     return CheckedFile::Write(folder, journal, out, "write the roster's journal", failure);
 }
 
@@ -53,4 +51,4 @@ CheckedFile::Found Read(int folder, const std::string& journal, Entry& entry, in
     return found;
 }
 
-} // namespace EditJournal
+}  // namespace EditJournal

@@ -40,4 +40,4 @@ bool Write(int folder, const std::string& journal, const Entry& entry, StoreFail
 // The journal in the folder, into entry when it is whole.
 CheckedFile::Found Read(int folder, const std::string& journal, Entry& entry, int& error);
 
-} // namespace EditJournal
+}  // namespace EditJournal

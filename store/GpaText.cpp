@@ -24,11 +24,11 @@ bool SameNumber(const std::string& a, const std::string& b)
     return x == y || (std::isnan(x) && std::isnan(y));
 }
 
-} // namespace
+}  // namespace
 
 std::string GpaText(double gpa)
 {
-    char text[400]; // the longest double with two decimals fits
+    char text[400];  // the longest double with two decimals fits
     const auto result = std::to_chars(text, text + sizeof text, gpa, std::chars_format::fixed, 2);
     return std::string(text, result.ptr);
 }

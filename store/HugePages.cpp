@@ -5,7 +5,7 @@
 #include <string>
 
 namespace {
-constexpr int kHugePageOrder = 9; // 512 pages of 4 KiB
+constexpr int kHugePageOrder = 9;  // 512 pages of 4 KiB
 }
 
 std::size_t FreeHugePagesIn(std::string_view buddyinfo)

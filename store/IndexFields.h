@@ -34,7 +34,7 @@ struct GpaField {
         if (std::isnan(value))
             return std::numeric_limits<uint64_t>::max();
         if (value == 0.0)
-            value = 0.0; // -0.0 and 0.0 are one key
+            value = 0.0;  // -0.0 and 0.0 are one key
         const uint64_t bits = std::bit_cast<uint64_t>(value);
         return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
     }

@@ -34,7 +34,7 @@ template <class Field> void KeyIndex<Field>::Replaced(int32_t position, const St
 {
     const Order oldOrder = OrderOf(m_keys.field.Of(old));
     if (oldOrder == m_keys.OrderAt(position))
-        return; // the same key; its value, if it differs, is read from the records
+        return;  // the same key; its value, if it differs, is read from the records
     Apply([&](auto& layout) { return layout.Replaced(m_keys, position, oldOrder); });
 }
 

@@ -60,7 +60,7 @@ void RadixSortFrom(SortItem* items, std::size_t n, int digit, std::vector<SortIt
         for (std::size_t i = 0; i < n; ++i)
             ++counts[items[i].Digit(digit)];
         if (counts[items[0].Digit(digit)] == n)
-            continue; // every key has this byte
+            continue;  // every key has this byte
         std::array<std::size_t, 256> next{}, end{};
         std::size_t offset = 0;
         for (std::size_t d = 0; d < 256; ++d) {
@@ -105,7 +105,7 @@ void SortTiesByPosition(std::span<SortItem> items)
 uint64_t FieldPrefix(const char* field, std::size_t offset)
 {
     static_assert(std::endian::native == std::endian::little);
-    uint64_t bytes; // the text's first byte lowest
+    uint64_t bytes;  // the text's first byte lowest
     std::memcpy(&bytes, field + offset, sizeof bytes);
     // The lowest marked byte is the text's end (marks above it may be false).
     const uint64_t zeroes = (bytes - 0x0101010101010101ull) & ~bytes & 0x8080808080808080ull;
@@ -152,7 +152,7 @@ void SortTexts(std::span<SortItem> items, std::size_t offset, TextColumn column,
     }
 }
 
-} // namespace
+}  // namespace
 
 void SortByKey(std::span<SortItem> items)
 {

@@ -15,8 +15,7 @@ struct SortItem {
     int32_t position;
 
     SortItem() = default;
-    SortItem(uint64_t key, int32_t p)
-        : keyLow(static_cast<uint32_t>(key)), keyHigh(static_cast<uint32_t>(key >> 32)), position(p)
+    SortItem(uint64_t key, int32_t p) : keyLow(static_cast<uint32_t>(key)), keyHigh(static_cast<uint32_t>(key >> 32)), position(p)
     {
     }
     uint64_t Key() const { return (uint64_t{keyHigh} << 32) | keyLow; }

@@ -67,7 +67,7 @@ unsigned BitsFor(std::size_t most)
     return std::max(1u, static_cast<unsigned>(std::bit_width(most)));
 }
 
-} // namespace
+}  // namespace
 
 // Within what the numbering's table holds.
 template <class Field>
@@ -202,8 +202,7 @@ template <class Field> PositionList NumberedKeys<Field>::PositionsWithId(uint32_
     return Collect(take, m_counts[id]);
 }
 
-template <class Field>
-PositionList NumberedKeys<Field>::Collect(const std::vector<uint8_t>& take, std::size_t count) const
+template <class Field> PositionList NumberedKeys<Field>::Collect(const std::vector<uint8_t>& take, std::size_t count) const
 {
     PositionList found(count + 1);
     found.resize(m_ids.Collect(take.data(), found.data()));

@@ -63,7 +63,7 @@ public:
     void Truncated(std::size_t limit);
 
 private:
-    std::size_t RankOf(const Keys& keys, const Order& order) const; // where order's key stands among m_order
+    std::size_t RankOf(const Keys& keys, const Order& order) const;  // where order's key stands among m_order
     // Gives the record at position (whose number is not counted yet) its key's number;
     // false when that would need more numbers than the layout keeps.
     bool Number(const Keys& keys, int32_t position);
@@ -75,14 +75,12 @@ private:
 
     std::size_t m_mostKeys;
     PackedIds m_ids;
-    std::vector<uint32_t> m_counts; // by number
-    std::vector<int32_t> m_firsts;  // by number
-    std::vector<uint16_t> m_order;  // the numbers in use, in key order
+    std::vector<uint32_t> m_counts;  // by number
+    std::vector<int32_t> m_firsts;   // by number
+    std::vector<uint16_t> m_order;   // the numbers in use, in key order
 };
 
-template <class Field>
-template <class Keep>
-PositionList NumberedKeys<Field>::LookupWhere(const Keys& keys, Keep keep) const
+template <class Field> template <class Keep> PositionList NumberedKeys<Field>::LookupWhere(const Keys& keys, Keep keep) const
 {
     std::vector<uint8_t> take(m_counts.size(), 0);
     std::size_t count = 0;

@@ -16,7 +16,7 @@ unsigned BitsOf(uint32_t id)
     return std::max(1u, static_cast<unsigned>(std::bit_width(id)));
 }
 
-} // namespace
+}  // namespace
 
 void PackedIds::Block::Put(std::size_t i, uint32_t id)
 {
@@ -47,7 +47,7 @@ uint32_t PackedIds::Block::ShiftUp(std::size_t i, uint32_t id)
     const std::size_t bit = i * width;
     const std::size_t first = bit / 64;
     const unsigned offset = bit % 64;
-    const std::size_t last = words.size() - 2; // the spare word stays zero
+    const std::size_t last = words.size() - 2;  // the spare word stays zero
     // Every bit from bit on moves up by the width, the last words first.
     for (std::size_t w = last; w > first; --w)
         words[w] = (words[w] << width) | (words[w - 1] >> (64 - width));
@@ -130,7 +130,7 @@ void PackedIds::Widen(unsigned width)
 {
     if (width <= m_width)
         return;
-    m_width = width; // for new blocks; the others grow when a number needs it
+    m_width = width;  // for new blocks; the others grow when a number needs it
 }
 
 void PackedIds::Clear()

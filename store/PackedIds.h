@@ -13,7 +13,7 @@
 class PackedIds {
 public:
     static constexpr unsigned kMostBits = 16;
-    static constexpr std::size_t kBlock = 4096; // numbers a block
+    static constexpr std::size_t kBlock = 4096;  // numbers a block
 
     std::size_t size() const { return m_size; }
     // The width every block holds at least.

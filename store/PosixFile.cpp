@@ -11,7 +11,7 @@
 namespace {
 // Linux moves at most about 2 GB in one call.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-}
+}  // namespace
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept
 {
@@ -89,7 +89,7 @@ bool ReadAllAt(int fd, void* data, std::size_t size, off_t offset)
             continue;
         if (n <= 0) {
             if (n == 0)
-                errno = EIO; // the file is shorter than it said
+                errno = EIO;  // the file is shorter than it said
             return false;
         }
         at += n;

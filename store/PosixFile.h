@@ -36,8 +36,8 @@ bool ReadAllAt(int fd, void* data, std::size_t size, off_t offset);
 // A file by its name in a folder that was opened once: renaming or replacing any folder on
 // the folder's path afterwards changes nothing of which file this is.
 struct FileInFolder {
-    int folder = -1; // -1 while there is no such folder
-    std::string folderPath; // for messages, and for making the folder when it is missing
+    int folder = -1;         // -1 while there is no such folder
+    std::string folderPath;  // for messages, and for making the folder when it is missing
     std::string name;
 };
 

@@ -72,7 +72,7 @@ private:
             ::munmap(tail, static_cast<std::size_t>(begin + size + kHugePage - tail));
 #ifdef MADV_HUGEPAGE
         if (FreeHugePages() >= size / kHugePage)
-            ::madvise(aligned, size, MADV_HUGEPAGE); // only a hint: without it, ordinary pages
+            ::madvise(aligned, size, MADV_HUGEPAGE);  // only a hint: without it, ordinary pages
 #endif
         return aligned;
     }

@@ -90,8 +90,7 @@ std::size_t StudentsDiffering(Records a, Records b)
         while (front < x.size() && front < y.size() && SameRecord(x[front], y[front]))
             ++front;
         std::size_t back = 0;
-        while (back < x.size() - front && back < y.size() - front &&
-               SameRecord(x[x.size() - 1 - back], y[y.size() - 1 - back]))
+        while (back < x.size() - front && back < y.size() - front && SameRecord(x[x.size() - 1 - back], y[y.size() - 1 - back]))
             ++back;
         x = x.subspan(front, x.size() - front - back);
         y = y.subspan(front, y.size() - front - back);

@@ -92,7 +92,7 @@ void RemoveStaleTemporaries(const FileInFolder& file)
     DIR* d = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
     if (!d)
         return;
-    listed.Release(); // closedir closes it
+    listed.Release();  // closedir closes it
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         if (name.size() == prefix.size() + kTemporarySuffix && name.compare(0, prefix.size(), prefix) == 0)
@@ -206,7 +206,7 @@ bool CutUnfinishedAppend(const FileInFolder& file, StoreFailure& failure)
     case CheckedFile::Found::None: return true;
     case CheckedFile::Found::Unreadable:
         return LeaveAlone(failure, "the note of an unfinished append, " + name + ", could not be read", error);
-    case CheckedFile::Found::Torn: // nothing was appended yet
+    case CheckedFile::Found::Torn:  // nothing was appended yet
         CheckedFile::Remove(file.folder, name);
         return true;
     case CheckedFile::Found::Whole: break;
@@ -228,8 +228,7 @@ bool CutUnfinishedAppend(const FileInFolder& file, StoreFailure& failure)
         return LeaveAlone(failure, "an unfinished append could not be read in the roster", errno);
     if (!whole) {
         Descriptor cut(OpenIn(file, O_WRONLY));
-        if (!cut.valid() || ::ftruncate(cut.get(), static_cast<off_t>(note.sizeBefore)) != 0 ||
-            ::fsync(cut.get()) != 0)
+        if (!cut.valid() || ::ftruncate(cut.get(), static_cast<off_t>(note.sizeBefore)) != 0 || ::fsync(cut.get()) != 0)
             return LeaveAlone(failure, "an unfinished append could not be cut off the roster", errno);
     }
     CheckedFile::Remove(file.folder, name);
@@ -242,8 +241,7 @@ bool NamesARecordOf(const EditJournal::Entry& entry, const struct stat& st)
 {
     return S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == entry.device &&
            static_cast<uint64_t>(st.st_ino) == entry.inode && static_cast<uint64_t>(st.st_size) == entry.fileSize &&
-           entry.offset % kRecordSize == 0 && entry.offset <= entry.fileSize &&
-           entry.fileSize - entry.offset >= kRecordSize;
+           entry.offset % kRecordSize == 0 && entry.offset <= entry.fileSize && entry.fileSize - entry.offset >= kRecordSize;
 }
 
 // An edit whose journal is whole and belongs to the roster is written (again).
@@ -257,7 +255,7 @@ Recovery CompleteEdit(const FileInFolder& file, UnwrittenEdit& unwritten, StoreF
     case CheckedFile::Found::Unreadable:
         LeaveAlone(failure, "the journal of an unfinished edit, " + journal + ", could not be read", error);
         return Recovery::Failed;
-    case CheckedFile::Found::Torn: // the roster was never touched
+    case CheckedFile::Found::Torn:  // the roster was never touched
         CheckedFile::Remove(file.folder, journal);
         return Recovery::Clean;
     case CheckedFile::Found::Whole: break;
@@ -267,7 +265,7 @@ Recovery CompleteEdit(const FileInFolder& file, UnwrittenEdit& unwritten, StoreF
     const bool writable = fd.valid();
     if (!fd.valid()) {
         if (errno == ENOENT) {
-            CheckedFile::Remove(file.folder, journal); // its file is gone
+            CheckedFile::Remove(file.folder, journal);  // its file is gone
             return Recovery::Clean;
         }
         fd = Descriptor(OpenIn(file, O_RDONLY));
@@ -284,7 +282,7 @@ Recovery CompleteEdit(const FileInFolder& file, UnwrittenEdit& unwritten, StoreF
         return Recovery::Failed;
     }
     if (!sameFile || !MadeOfEither(found, entry.before, entry.after)) {
-        CheckedFile::Remove(file.folder, journal); // for another file, or another state of this one
+        CheckedFile::Remove(file.folder, journal);  // for another file, or another state of this one
         return Recovery::Clean;
     }
     if (writable && WriteAllAt(fd.get(), &entry.after, kRecordSize, static_cast<off_t>(entry.offset)) &&
@@ -296,12 +294,12 @@ Recovery CompleteEdit(const FileInFolder& file, UnwrittenEdit& unwritten, StoreF
     return Recovery::EditUnwritten;
 }
 
-} // namespace
+}  // namespace
 
 bool Identity::operator==(const Identity& other) const
 {
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    return device == other.device && inode == other.inode && size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
 }
 
 Identity Current(const FileInFolder& file)
@@ -368,8 +366,7 @@ ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identi
     return ReadResult::Read;
 }
 
-bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, Identity& identity,
-             StoreFailure& failure)
+bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, Identity& identity, StoreFailure& failure)
 {
     IgnoreFileSizeSignal();
     struct stat old;
@@ -439,11 +436,11 @@ bool Append(const FileInFolder& file, Descriptor& written, std::span<const Stude
     // be cut between two of them.
     const std::string note = AppendNote::NameFor(file.name);
     const bool noted = records.size() > 1;
-    if (noted && !AppendNote::Write(file.folder, note,
-                                    {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                                     static_cast<uint64_t>(st.st_size), records.size_bytes(),
-                                     CheckedFile::Checksum(records.data(), records.size_bytes())},
-                                    failure))
+    if (noted &&
+        !AppendNote::Write(file.folder, note,
+                           {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+                            records.size_bytes(), CheckedFile::Checksum(records.data(), records.size_bytes())},
+                           failure))
         return false;
     if (!WriteAll(written.get(), records.data(), records.size_bytes())) {
         const int error = errno;
@@ -478,8 +475,7 @@ bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRe
     IgnoreFileSizeSignal();
     Descriptor fd;
     struct stat st;
-    if (!OpenForWriting(file, O_RDWR, fd, failure) ||
-        !StillTheFile(fd.get(), identity, "write the roster", st, failure))
+    if (!OpenForWriting(file, O_RDWR, fd, failure) || !StillTheFile(fd.get(), identity, "write the roster", st, failure))
         return false;
     const off_t offset = static_cast<off_t>(position * kRecordSize);
     if (offset + static_cast<off_t>(kRecordSize) > st.st_size)
@@ -518,8 +514,7 @@ bool Truncate(const FileInFolder& file, std::size_t count, Identity& identity, S
 {
     Descriptor fd;
     struct stat st;
-    if (!OpenForWriting(file, O_WRONLY, fd, failure) ||
-        !StillTheFile(fd.get(), identity, "shorten the roster", st, failure))
+    if (!OpenForWriting(file, O_WRONLY, fd, failure) || !StillTheFile(fd.get(), identity, "shorten the roster", st, failure))
         return false;
     const auto size = static_cast<off_t>(count * kRecordSize);
     if (size > st.st_size)
@@ -546,4 +541,4 @@ Recovery Recover(const FileInFolder& file, UnwrittenEdit& unwritten, StoreFailur
     return CompleteEdit(file, unwritten, failure);
 }
 
-} // namespace RosterFile
+}  // namespace RosterFile

@@ -38,8 +38,7 @@ ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identi
 // Writes the records to a new file beside file and renames it over file, so that
 // the old roster stays whole until the new one is complete and on disk. An existing
 // file that may not be written is left untouched.
-bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, Identity& identity,
-             StoreFailure& failure);
+bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, Identity& identity, StoreFailure& failure);
 
 // Adds records at the end of the file, which must still be the one described by
 // identity. The bytes go through written, which it opens and leaves open so that the sync
@@ -68,10 +67,10 @@ struct UnwrittenEdit {
 };
 
 enum class Recovery {
-    Clean,         // the roster is as the last change left it
-    EditUnwritten, // the edit could not be written into the file and is in unwritten instead
-    Failed,        // a journal or note could not be read, or the roster could not be checked
-                   // against it (failure tells): the roster must be left alone for the run
+    Clean,          // the roster is as the last change left it
+    EditUnwritten,  // the edit could not be written into the file and is in unwritten instead
+    Failed,         // a journal or note could not be read, or the roster could not be checked
+                    // against it (failure tells): the roster must be left alone for the run
 };
 
 // Tidies up after a crash: cuts off an append that stopped part-way, completes an edit
@@ -82,4 +81,4 @@ Recovery Recover(const FileInFolder& file, UnwrittenEdit& unwritten, StoreFailur
 // The identity of the file now, or one with size -1 when it cannot be seen.
 Identity Current(const FileInFolder& file);
 
-} // namespace RosterFile
+}  // namespace RosterFile

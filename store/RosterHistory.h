@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-
 // The roster commands a user can undo, each by the name its button shows.
 enum class RosterCommand { Add, Edit, Delete, DeleteAll, Simulate, Import };
 const char* CommandName(RosterCommand command);
@@ -53,8 +52,8 @@ private:
 
     struct Step {
         RosterCommand command;
-        int position = 0;        // Edit, Delete
-        std::size_t count = 0;   // Add, Simulate: how many were appended
+        int position = 0;       // Edit, Delete
+        std::size_t count = 0;  // Add, Simulate: how many were appended
         RecordArray records;
         std::unique_ptr<RosterIndexes> indexes;  // Delete All: those of the old roster
     };

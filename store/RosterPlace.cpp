@@ -58,8 +58,8 @@ std::string ChainProblem(const std::string& dir, bool holdsOurFiles)
 }
 
 struct Folder {
-    std::string real;    // the folder with every link on its way followed; empty when it cannot be reached
-    std::string problem; // why a missing folder was not made
+    std::string real;     // the folder with every link on its way followed; empty when it cannot be reached
+    std::string problem;  // why a missing folder was not made
 };
 
 std::string RealPath(const std::string& dir)
@@ -85,7 +85,7 @@ Folder ReachFolder(const std::string& dir)
     folder.problem = ChainProblem(real, false);
     if (!folder.problem.empty())
         return folder;
-    StoreFailure ignored; // a folder that cannot be made is told by the first save
+    StoreFailure ignored;  // a folder that cannot be made is told by the first save
     MakeDirectories(dir, ignored);
     folder.real = RealPath(dir);
     return folder;
@@ -107,7 +107,7 @@ bool LockBelongsBeside(int folder, const std::string& name)
     return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 FileInFolder RosterPlace::Roster() const
 {

@@ -10,10 +10,10 @@
 // change a folder on the way to the roster or its lock could plant a link there that makes
 // our next save overwrite any file of ours, or hold the lock so that we never start.
 struct RosterPlace {
-    std::string file;     // the roster with every symlink followed
-    std::string lockFile; // beside that file, so that every path to the roster meets one lock;
-                          // empty where no lock belongs: beside what is not a regular file
-    std::string unsafe;   // why the roster must be left alone in this run; empty when it is safe
+    std::string file;      // the roster with every symlink followed
+    std::string lockFile;  // beside that file, so that every path to the roster meets one lock;
+                           // empty where no lock belongs: beside what is not a regular file
+    std::string unsafe;    // why the roster must be left alone in this run; empty when it is safe
     // The folder of file, opened once at start, so that whatever happens to its path
     // later, every read and save goes to the folder that was checked; empty while the
     // folder is missing.

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <ctime>
 
-const char* const g_pszCities[12] = {"San Jose", "Iselin", "Madras", "New York", "Hyderabad", "Delhi",
-                                     "Houston", "Seatle", "Wahsington", "Mumbai", "Pune", "Bangalore"};
-const char* const g_pszCountries[12] = {"USA", "USA", "India", "USA", "India", "India",
-                                        "USA", "USA", "USA", "India", "India", "India"};
+const char* const g_pszCities[12] = {"San Jose", "Iselin", "Madras",     "New York", "Hyderabad", "Delhi",
+                                     "Houston",  "Seatle", "Wahsington", "Mumbai",   "Pune",      "Bangalore"};
+const char* const g_pszCountries[12] = {"USA", "USA", "India", "USA",   "India", "India",
+                                        "USA", "USA", "USA",   "India", "India", "India"};
 
 uint32_t SeedFromClock()
 {

@@ -10,7 +10,7 @@
 namespace {
 
 template <class T> struct Piece {
-    std::size_t at; // the values go before the element now at this index
+    std::size_t at;  // the values go before the element now at this index
     std::span<const T> values;
 };
 
@@ -35,7 +35,7 @@ template <class Container, class T> void InsertPieces(Container& c, std::span<co
     MakeRoom(c, oldSize + added);
     c.resize(oldSize + added);
     T* data = c.data();
-    std::size_t end = oldSize; // the old elements before end have not moved yet
+    std::size_t end = oldSize;  // the old elements before end have not moved yet
     std::size_t write = oldSize + added;
     for (std::size_t i = pieces.size(); i-- > 0;) {
         const Piece<T>& piece = pieces[i];
@@ -54,14 +54,14 @@ template <class Container, class T> void InsertPieces(Container& c, std::span<co
 // of its field, as a text field often straddles two cache lines.
 constexpr std::size_t kReadAhead = 32;
 
-} // namespace
+}  // namespace
 
 template <class Field> void SortedPositions<Field>::Build(const Keys& keys)
 {
-    m_entries = {}; // not held beside the new ones
+    m_entries = {};  // not held beside the new ones
     const std::size_t n = keys.size();
     std::vector<SortItem> items;
-    std::vector<bool> starts; // which items start a group
+    std::vector<bool> starts;  // which items start a group
     if constexpr (std::is_same_v<Order, uint64_t>) {
         items.resize(n);
         for (std::size_t p = 0; p < n; ++p)
@@ -201,8 +201,8 @@ template <class Field> void SortedPositions<Field>::Add(const Keys& keys, std::v
             std::size_t k = j + 1;
             while (k < b && (at == groupEnd || positions[k] < PositionOf(*at)))
                 ++k;
-            pieces.push_back({static_cast<std::size_t>(at - m_entries.begin()),
-                              std::span<const int32_t>(positions.data() + j, k - j)});
+            pieces.push_back(
+                {static_cast<std::size_t>(at - m_entries.begin()), std::span<const int32_t>(positions.data() + j, k - j)});
             from = at;
             j = k;
         }
@@ -211,8 +211,7 @@ template <class Field> void SortedPositions<Field>::Add(const Keys& keys, std::v
     InsertPieces(m_entries, std::span<const Piece<int32_t>>(pieces));
 }
 
-template <class Field>
-void SortedPositions<Field>::Remove(const Keys& keys, int32_t position, const Order& old, bool erased)
+template <class Field> void SortedPositions<Field>::Remove(const Keys& keys, int32_t position, const Order& old, bool erased)
 {
     auto orderBefore = [&](int32_t p) {
         if (p == position)

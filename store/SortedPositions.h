@@ -75,9 +75,7 @@ private:
     std::size_t m_groups = 0;
 };
 
-template <class Field>
-template <class Keep>
-PositionList SortedPositions<Field>::LookupWhere(const Keys& keys, Keep keep) const
+template <class Field> template <class Keep> PositionList SortedPositions<Field>::LookupWhere(const Keys& keys, Keep keep) const
 {
     PositionList found;
     for (std::size_t at = 0; at < m_entries.size();) {

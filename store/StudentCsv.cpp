@@ -118,8 +118,8 @@ std::optional<double> ReadGpa(std::string_view text, bool decimalComma)
 std::optional<std::string> TextProblem(std::string_view text, std::string_view column)
 {
     if (text.size() > kMaxTextBytes)
-        return std::string(column) + " has " + std::to_string(text.size()) + " bytes; at most " +
-               std::to_string(kMaxTextBytes) + " fit";
+        return std::string(column) + " has " + std::to_string(text.size()) + " bytes; at most " + std::to_string(kMaxTextBytes) +
+               " fit";
     if (text.find('\0') != std::string_view::npos)
         return std::string(column) + " holds a zero byte";
     return std::nullopt;
@@ -152,12 +152,12 @@ void AppendStudentCsvHeader(std::string& out)
 
 void AppendStudentCsv(std::string& out, const StudentRecord& student)
 {
-    AppendStudentCsv(out, FieldText(student.szName), student.nAge, FieldText(student.szCity),
-                     FieldText(student.szCountry), student.dGPA);
+    AppendStudentCsv(out, FieldText(student.szName), student.nAge, FieldText(student.szCity), FieldText(student.szCountry),
+                     student.dGPA);
 }
 
-void AppendStudentCsv(std::string& out, std::string_view name, int age, std::string_view city,
-                      std::string_view country, double gpa)
+void AppendStudentCsv(std::string& out, std::string_view name, int age, std::string_view city, std::string_view country,
+                      double gpa)
 {
     char ageText[16];
     char gpaText[32];

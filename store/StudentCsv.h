@@ -18,8 +18,8 @@ void AppendStudentCsvHeader(std::string& out);
 // reads back as the same double.
 void AppendStudentCsv(std::string& out, const StudentRecord& student);
 // The same with the texts given apart (converted to UTF-8 by the caller).
-void AppendStudentCsv(std::string& out, std::string_view name, int age, std::string_view city,
-                      std::string_view country, double gpa);
+void AppendStudentCsv(std::string& out, std::string_view name, int age, std::string_view city, std::string_view country,
+                      double gpa);
 
 struct CsvProblem {
     std::size_t line;
@@ -27,9 +27,9 @@ struct CsvProblem {
 };
 
 struct StudentCsvImport {
-    RecordArray students;            // empty unless every row was good
-    std::vector<CsvProblem> problems; // the first kReportedProblems, in file order
-    std::size_t badRows = 0;         // all rows refused, and 1 for a file that cannot be read at all
+    RecordArray students;              // empty unless every row was good
+    std::vector<CsvProblem> problems;  // the first kReportedProblems, in file order
+    std::size_t badRows = 0;           // all rows refused, and 1 for a file that cannot be read at all
     bool cancelled = false;
 };
 inline constexpr std::size_t kReportedProblems = 10;

@@ -5,13 +5,13 @@
 #include "Trash.h"
 
 #include <algorithm>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -40,7 +40,7 @@ std::ptrdiff_t CheckedPosition(int position, std::size_t limit)
         throw std::out_of_range("no student at that position");
     return position;
 }
-}
+}  // namespace
 
 CStudentStore::CStudentStore() : m_szPath{}
 {
@@ -95,9 +95,7 @@ int CStudentStore::Load()
         m_loadFailure = {};
         m_file = {};
         return 0;
-    case RosterFile::ReadResult::NotOpened:
-        m_loadFailure = failure;
-        return 0;
+    case RosterFile::ReadResult::NotOpened: m_loadFailure = failure; return 0;
     case RosterFile::ReadResult::Incomplete:
         m_loadFailure = failure;
         m_file = {};
@@ -136,8 +134,7 @@ bool CStudentStore::CanReplaceFile()
         return false;
     }
     if (m_loadFailure.Failed()) {
-        m_saveFailure = {"replace the roster",
-                         "it could not be read (" + m_loadFailure.reason + "), so it is kept as it is"};
+        m_saveFailure = {"replace the roster", "it could not be read (" + m_loadFailure.reason + "), so it is kept as it is"};
         return false;
     }
     if (!m_place.unsafe.empty()) {
@@ -182,8 +179,7 @@ int CStudentStore::SaveAppended(bool bReload)
 {
     if (m_fileRecords <= m_records.size() && FileKnownToMatch()) {
         m_saveFailure = {};
-        const std::span<const StudentRecord> added(m_records.data() + m_fileRecords,
-                                                   m_records.size() - m_fileRecords);
+        const std::span<const StudentRecord> added(m_records.data() + m_fileRecords, m_records.size() - m_fileRecords);
         Descriptor file;
         if (RosterFile::Append(m_place.Roster(), file, added, m_file, m_saveFailure)) {
             m_fileRecords = m_records.size();
@@ -201,8 +197,8 @@ int CStudentStore::SaveAppended(bool bReload)
 
 int CStudentStore::SaveRecord(int position)
 {
-    if (position >= 0 && static_cast<std::size_t>(position) < m_records.size() &&
-        m_fileRecords == m_records.size() && FileKnownToMatch()) {
+    if (position >= 0 && static_cast<std::size_t>(position) < m_records.size() && m_fileRecords == m_records.size() &&
+        FileKnownToMatch()) {
         m_saveFailure = {};
         if (RosterFile::WriteRecord(m_place.Roster(), static_cast<std::size_t>(position),
                                     m_records[static_cast<std::size_t>(position)], m_file, m_saveFailure))
@@ -302,12 +298,12 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed, std::unique_ptr<Roster
     old.swap(m_records);
     const std::size_t count = old.size();
     if (indexes)
-        *indexes = std::make_unique<RosterIndexes>(RosterIndexes{m_ageIndex.Release(), m_gpaIndex.Release(),
-                                                                 m_nameIndex.Release(), m_cityIndex.Release(),
-                                                                 m_countryIndex.Release(), m_indexesComplete});
+        *indexes =
+            std::make_unique<RosterIndexes>(RosterIndexes{m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(),
+                                                          m_cityIndex.Release(), m_countryIndex.Release(), m_indexesComplete});
     else
-        FreeInBackground(count, m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(),
-                         m_cityIndex.Release(), m_countryIndex.Release());
+        FreeInBackground(count, m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(), m_cityIndex.Release(),
+                         m_countryIndex.Release());
     ClearIndexes();
     Save(false);
     if (trashed && m_saveFailure.Failed())
@@ -391,7 +387,7 @@ void CStudentStore::BuildIndexes()
     if (m_records.size() >= kWorthAThread) {
         try {
             helper = std::thread(buildNames);
-        } catch (const std::system_error&) { // no thread to spare: built here
+        } catch (const std::system_error&) {  // no thread to spare: built here
         }
     }
     if (!helper.joinable())
@@ -408,15 +404,30 @@ void CStudentStore::BuildIndexes()
         helper.join();
     if (namesBuilt && restBuilt)
         m_indexesComplete = true;
-    else // better no index than one that names records wrongly
+    else  // better no index than one that names records wrongly
         ClearIndexes();
 }
 
-PositionList CStudentStore::LookupAge(int age) const { return Ages().Lookup(age); }
-PositionList CStudentStore::LookupGPA(double gpa) const { return Gpas().Lookup(gpa); }
-PositionList CStudentStore::LookupName(std::string_view name) const { return Names().Lookup(name); }
-PositionList CStudentStore::LookupCity(std::string_view city) const { return Cities().Lookup(city); }
-PositionList CStudentStore::LookupCountry(std::string_view country) const { return Countries().Lookup(country); }
+PositionList CStudentStore::LookupAge(int age) const
+{
+    return Ages().Lookup(age);
+}
+PositionList CStudentStore::LookupGPA(double gpa) const
+{
+    return Gpas().Lookup(gpa);
+}
+PositionList CStudentStore::LookupName(std::string_view name) const
+{
+    return Names().Lookup(name);
+}
+PositionList CStudentStore::LookupCity(std::string_view city) const
+{
+    return Cities().Lookup(city);
+}
+PositionList CStudentStore::LookupCountry(std::string_view country) const
+{
+    return Countries().Lookup(country);
+}
 
 const AgeIndex& CStudentStore::Ages() const
 {

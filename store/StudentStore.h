@@ -166,7 +166,7 @@ public:
     RecordArray m_records;
 
 private:
-    IndexLayout m_indexLayout; // before the indexes, which are made with it
+    IndexLayout m_indexLayout;  // before the indexes, which are made with it
     AgeIndex m_ageIndex{m_records, {}, m_indexLayout};
     GpaIndex m_gpaIndex{m_records, {}, m_indexLayout};
     TextIndex m_nameIndex{m_records, {&StudentRecord::szName}, m_indexLayout};
@@ -186,7 +186,7 @@ private:
     bool m_indexesComplete = true;
 
     RosterPlace m_place;
-    std::optional<std::string> m_placeOf; // the path m_place was found for
+    std::optional<std::string> m_placeOf;  // the path m_place was found for
 
     StoreFailure m_loadFailure;
     StoreFailure m_saveFailure;

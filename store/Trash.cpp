@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +19,7 @@ constexpr int kMostNames = 10'000;
 // Another user who could write into the Trash could swap a folder of it for a link elsewhere.
 bool Trusted(const struct stat& st)
 {
-    return S_ISDIR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISDIR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The folder name inside at, made (private) when missing, never through a link.
@@ -83,7 +82,7 @@ bool WriteInfo(int fd, const std::string& text)
     return WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Entry> Link(const FileInFolder& from)
 {
@@ -92,7 +91,7 @@ std::optional<Entry> Link(const FileInFolder& from)
     if (home.empty() || from.folder < 0 || !from.folderPath.starts_with('/') ||
         ::fstatat(from.folder, from.name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode))
         return std::nullopt;
-    StoreFailure ignored; // a Trash that cannot be made cannot take the file
+    StoreFailure ignored;  // a Trash that cannot be made cannot take the file
     if (!MakeDirectories(home, ignored))
         return std::nullopt;
     const Descriptor homeFd(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -101,11 +100,9 @@ std::optional<Entry> Link(const FileInFolder& from)
     const Descriptor trash = OpenFolder(homeFd.get(), "Trash");
     if (!trash.valid())
         return std::nullopt;
-    Entry entry{OpenFolder(trash.get(), "files"), OpenFolder(trash.get(), "info"), {}, from, file.st_dev,
-                file.st_ino};
+    Entry entry{OpenFolder(trash.get(), "files"), OpenFolder(trash.get(), "info"), {}, from, file.st_dev, file.st_ino};
     struct stat files;
-    if (!entry.files.valid() || !entry.info.valid() || ::fstat(entry.files.get(), &files) != 0 ||
-        files.st_dev != file.st_dev)
+    if (!entry.files.valid() || !entry.info.valid() || ::fstat(entry.files.get(), &files) != 0 || files.st_dev != file.st_dev)
         return std::nullopt;
 
     const std::string info = InfoText(from.folderPath + "/" + from.name);
@@ -113,8 +110,7 @@ std::optional<Entry> Link(const FileInFolder& from)
         const std::string name = Candidate(from.name, n);
         const std::string infoName = name + ".trashinfo";
         // The info file claims the name: whoever creates it first owns the name.
-        Descriptor fd(::openat(entry.info.get(), infoName.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        Descriptor fd(::openat(entry.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid()) {
             if (errno == EEXIST)
                 continue;
@@ -129,7 +125,7 @@ std::optional<Entry> Link(const FileInFolder& from)
             WithdrawIfStillThere(entry);
             return std::nullopt;
         }
-        const bool taken = written && errno == EEXIST; // a file of that name without its info
+        const bool taken = written && errno == EEXIST;  // a file of that name without its info
         ::unlinkat(entry.info.get(), infoName.c_str(), 0);
         if (!taken)
             return std::nullopt;
@@ -147,4 +143,4 @@ void WithdrawIfStillThere(const Entry& entry)
     ::unlinkat(entry.info.get(), (entry.name + ".trashinfo").c_str(), 0);
 }
 
-} // namespace Trash
+}  // namespace Trash

@@ -13,9 +13,9 @@ namespace Trash {
 
 // A file given to the Trash by Link.
 struct Entry {
-    Descriptor files; // Trash/files
-    Descriptor info;  // Trash/info
-    std::string name; // its name in Trash/files
+    Descriptor files;  // Trash/files
+    Descriptor info;   // Trash/info
+    std::string name;  // its name in Trash/files
     FileInFolder from;
     dev_t device = 0;
     ino_t inode = 0;
@@ -33,4 +33,4 @@ std::optional<Entry> Link(const FileInFolder& file);
 // only copy and keeps it.
 void WithdrawIfStillThere(const Entry& entry);
 
-} // namespace Trash
+}  // namespace Trash

@@ -3,11 +3,11 @@
 #include "ProgramResources.h"
 
 BEGIN_MESSAGE_MAP(CFindDlg, CDialog)
-    ON_EN_CHANGE(IDC_FIND_TEXT, &CFindDlg::OnEnChangeText)
-    ON_BN_CLICKED(IDC_FIND_NEXT, &CFindDlg::OnNext)
-    ON_BN_CLICKED(IDC_FIND_PREVIOUS, &CFindDlg::OnPrevious)
-    ON_COMMAND(IDM_FIND_NEXT, &CFindDlg::OnNext)
-    ON_COMMAND(IDM_FIND_PREVIOUS, &CFindDlg::OnPrevious)
+ON_EN_CHANGE(IDC_FIND_TEXT, &CFindDlg::OnEnChangeText)
+ON_BN_CLICKED(IDC_FIND_NEXT, &CFindDlg::OnNext)
+ON_BN_CLICKED(IDC_FIND_PREVIOUS, &CFindDlg::OnPrevious)
+ON_COMMAND(IDM_FIND_NEXT, &CFindDlg::OnNext)
+ON_COMMAND(IDM_FIND_PREVIOUS, &CFindDlg::OnPrevious)
 END_MESSAGE_MAP()
 
 CFindDlg::CFindDlg(CWnd* owner, Finder find)

@@ -19,7 +19,7 @@ int OpenLockFile(const std::string& path)
     return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
 }
 
-} // namespace
+}  // namespace
 
 InstanceLock::InstanceLock(const std::string& lockPath, const std::string& rosterFile)
 {

@@ -15,7 +15,7 @@
 #endif
 
 BEGIN_MESSAGE_MAP(CQuillmereApp, CWinApp)
-    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
 CQuillmereApp::CQuillmereApp() = default;
@@ -56,8 +56,7 @@ BOOL CQuillmereApp::InitInstance()
         }
         if (!lock->Problem().empty()) {
             const std::string text = "Quillmere cannot make sure that no other copy of it uses this roster: it " +
-                                     lock->Problem() +
-                                     ".\n\nTwo copies at once would overwrite each other's changes.";
+                                     lock->Problem() + ".\n\nTwo copies at once would overwrite each other's changes.";
             AfxMessageBox(text.c_str(), MB_OK | MB_ICONWARNING);
         } else {
             listener.emplace(socketPath);

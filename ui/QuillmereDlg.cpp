@@ -15,7 +15,7 @@ namespace {
 
 struct Column {
     const char* heading;
-    int width;  // pixels
+    int width;              // pixels
     const char* sortEntry;  // the window menu's entry that clicks the heading
 };
 constexpr std::array<Column, 6> kColumns{{
@@ -41,39 +41,35 @@ void CopyShown(std::string_view shown, char* room, std::size_t size)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CQuillmereDlg, CDialog)
-    ON_WM_SYSCOMMAND()
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_BN_CLICKED(IDOK, &CQuillmereDlg::OnBnClickedOk)
-    ON_BN_CLICKED(IDCANCEL, &CQuillmereDlg::OnBnClickedCancel)
-    ON_BN_CLICKED(IDC_BUTTON_SIMULATE, &CQuillmereDlg::OnBnClickedSimulate)
-    ON_CBN_SELCHANGE(IDC_COMBO_KEY, &CQuillmereDlg::OnCbnSelchangeKey)
-    ON_CBN_SELCHANGE(IDC_COMBO_VALUE, &CQuillmereDlg::OnCbnSelchangeValue)
-    ON_NOTIFY(CBEN_GETDISPINFOA, IDC_COMBO_VALUE, &CQuillmereDlg::OnCbenGetdispinfoValue)
-    ON_BN_CLICKED(IDC_BUTTON_ADD, &CQuillmereDlg::OnBnClickedAdd)
-    ON_BN_CLICKED(IDC_BUTTON_EDIT, &CQuillmereDlg::OnBnClickedEdit)
-    ON_BN_CLICKED(IDC_BUTTON_DELETE, &CQuillmereDlg::OnBnClickedDelete)
-    ON_BN_CLICKED(IDC_BUTTON_DELETE_ALL, &CQuillmereDlg::OnBnClickedDeleteAll)
-    ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &CQuillmereDlg::OnHdnItemdblclickList)
-    ON_NOTIFY(NM_DBLCLK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnNMDblclkList)
-    ON_NOTIFY(LVN_GETDISPINFOA, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnGetdispinfoList)
-    ON_NOTIFY(LVN_COLUMNCLICK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnColumnclickList)
-    ON_MESSAGE(WM_QUILLMERE_LOAD_FAILURE, &CQuillmereDlg::OnShowLoadFailure)
-    ON_COMMAND(IDM_UNDO, &CQuillmereDlg::OnUndo)
-    ON_COMMAND(IDM_REDO, &CQuillmereDlg::OnRedo)
-    ON_COMMAND(IDM_FIND, &CQuillmereDlg::OnFind)
-    ON_COMMAND(IDM_FIND_NEXT, &CQuillmereDlg::OnFindNext)
-    ON_COMMAND(IDM_FIND_PREVIOUS, &CQuillmereDlg::OnFindPrevious)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(IDOK, &CQuillmereDlg::OnBnClickedOk)
+ON_BN_CLICKED(IDCANCEL, &CQuillmereDlg::OnBnClickedCancel)
+ON_BN_CLICKED(IDC_BUTTON_SIMULATE, &CQuillmereDlg::OnBnClickedSimulate)
+ON_CBN_SELCHANGE(IDC_COMBO_KEY, &CQuillmereDlg::OnCbnSelchangeKey)
+ON_CBN_SELCHANGE(IDC_COMBO_VALUE, &CQuillmereDlg::OnCbnSelchangeValue)
+ON_NOTIFY(CBEN_GETDISPINFOA, IDC_COMBO_VALUE, &CQuillmereDlg::OnCbenGetdispinfoValue)
+ON_BN_CLICKED(IDC_BUTTON_ADD, &CQuillmereDlg::OnBnClickedAdd)
+ON_BN_CLICKED(IDC_BUTTON_EDIT, &CQuillmereDlg::OnBnClickedEdit)
+ON_BN_CLICKED(IDC_BUTTON_DELETE, &CQuillmereDlg::OnBnClickedDelete)
+ON_BN_CLICKED(IDC_BUTTON_DELETE_ALL, &CQuillmereDlg::OnBnClickedDeleteAll)
+ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &CQuillmereDlg::OnHdnItemdblclickList)
+ON_NOTIFY(NM_DBLCLK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnNMDblclkList)
+ON_NOTIFY(LVN_GETDISPINFOA, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnGetdispinfoList)
+ON_NOTIFY(LVN_COLUMNCLICK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnColumnclickList)
+ON_MESSAGE(WM_QUILLMERE_LOAD_FAILURE, &CQuillmereDlg::OnShowLoadFailure)
+ON_COMMAND(IDM_UNDO, &CQuillmereDlg::OnUndo)
+ON_COMMAND(IDM_REDO, &CQuillmereDlg::OnRedo)
+ON_COMMAND(IDM_FIND, &CQuillmereDlg::OnFind)
+ON_COMMAND(IDM_FIND_NEXT, &CQuillmereDlg::OnFindNext)
+ON_COMMAND(IDM_FIND_PREVIOUS, &CQuillmereDlg::OnFindPrevious)
 END_MESSAGE_MAP()
 
 CQuillmereDlg::CQuillmereDlg()
-    : CDialog((quillmere::EnsureResources(), IDD_QUILLMERE_DIALOG), nullptr),
-      m_nFilterMode(FILTER_ALL),
-      m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME))),
-      m_valueItems(g_store.m_records),
-      m_history(g_store),
-      m_sort(g_store.m_records),
-      m_find(g_store.m_records)
+    : CDialog((quillmere::EnsureResources(), IDD_QUILLMERE_DIALOG), nullptr), m_nFilterMode(FILTER_ALL),
+      m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME))), m_valueItems(g_store.m_records),
+      m_history(g_store), m_sort(g_store.m_records), m_find(g_store.m_records)
 {
 }
 
@@ -139,8 +135,8 @@ BOOL CQuillmereDlg::OnInitDialog()
 LRESULT CQuillmereDlg::OnShowLoadFailure(WPARAM, LPARAM)
 {
     const StoreFailure& failure = g_store.LoadFailure();
-    const std::string text = "The roster file \"" + g_store.DataFilePath() + "\" could not be read: " +
-                             failure.reason + ".\n\nChanges will not be saved over that file.";
+    const std::string text = "The roster file \"" + g_store.DataFilePath() + "\" could not be read: " + failure.reason +
+                             ".\n\nChanges will not be saved over that file.";
     MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
     return 0;
 }
@@ -238,9 +234,8 @@ void CQuillmereDlg::ShowRow(int row)
 void CQuillmereDlg::OnFind()
 {
     if (!m_findDlg)
-        m_findDlg = std::make_unique<CFindDlg>(this, [this](const std::string& text, FindStep step) {
-            return FindStudent(text, step);
-        });
+        m_findDlg =
+            std::make_unique<CFindDlg>(this, [this](const std::string& text, FindStep step) { return FindStudent(text, step); });
     m_find.Prepare();
     m_findDlg->Open();
 }

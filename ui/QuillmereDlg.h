@@ -8,8 +8,8 @@
 #include "platform/Platform.h"
 
 #include "PositionList.h"
-#include "RosterHistory.h"
 #include "RosterFind.h"
+#include "RosterHistory.h"
 #include "RosterSort.h"
 #include "ValueItems.h"
 

@@ -38,8 +38,8 @@ private:
 // row is selected. The position may name no record; the callers check.
 std::optional<long long> SelectedPosition(CListCtrl& list)
 {
-    const auto row = static_cast<int>(
-        list.SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), static_cast<LPARAM>(LVNI_SELECTED)));
+    const auto row =
+        static_cast<int>(list.SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), static_cast<LPARAM>(LVNI_SELECTED)));
     if (row < 0)
         return std::nullopt;
     const CString number = list.GetItemText(row, 0);
@@ -121,8 +121,8 @@ void CQuillmereDlg::OnBnClickedOk()
         return;
     const std::string address = quillmere::WebPageAddress();
     if (!qm::ShellSucceeded(ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL))) {
-        const std::string text = "The web page " + address +
-                                 " could not be opened: no program to open web pages was found on this desktop.";
+        const std::string text =
+            "The web page " + address + " could not be opened: no program to open web pages was found on this desktop.";
         MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
     }
     OnCancel();
@@ -149,10 +149,12 @@ void CQuillmereDlg::OnBnClickedAdd()
     CStudentEditDlg dlg(&record, CStudentEditDlg::kModeAdd);
     if (dlg.DoModal() != IDOK)
         return;
-    Apply(RosterCommand::Add, IsLargeRoster(), [&] {
-        m_history.Add(record);
-        m_sort.Appended(g_store.m_records.size() - 1);
-    }, {static_cast<int>(g_store.m_records.size()), false});
+    Apply(RosterCommand::Add, IsLargeRoster(),
+          [&] {
+              m_history.Add(record);
+              m_sort.Appended(g_store.m_records.size() - 1);
+          },
+          {static_cast<int>(g_store.m_records.size()), false});
 }
 
 void CQuillmereDlg::OnBnClickedEdit()
@@ -164,10 +166,12 @@ void CQuillmereDlg::OnBnClickedEdit()
     CStudentEditDlg dlg(&record, CStudentEditDlg::kModeEdit);
     if (dlg.DoModal() != IDOK)
         return;
-    Apply(RosterCommand::Edit, IsLargeRoster(), [&] {
-        m_history.Edit(static_cast<int>(*position), record);
-        m_sort.Replaced(static_cast<int32_t>(*position));
-    }, {static_cast<int>(*position), false});
+    Apply(RosterCommand::Edit, IsLargeRoster(),
+          [&] {
+              m_history.Edit(static_cast<int>(*position), record);
+              m_sort.Replaced(static_cast<int32_t>(*position));
+          },
+          {static_cast<int>(*position), false});
 }
 
 void CQuillmereDlg::OnBnClickedDelete()
@@ -175,10 +179,12 @@ void CQuillmereDlg::OnBnClickedDelete()
     const std::optional<long long> position = SelectedPosition(m_listStudents);
     if (!position || !IsRecordPosition(*position))
         return;
-    Apply(RosterCommand::Delete, IsLargeRoster(), [&] {
-        m_history.Delete(static_cast<int>(*position));
-        m_sort.Erased(static_cast<int32_t>(*position));
-    }, {static_cast<int>(*position), true});
+    Apply(RosterCommand::Delete, IsLargeRoster(),
+          [&] {
+              m_history.Delete(static_cast<int>(*position));
+              m_sort.Erased(static_cast<int32_t>(*position));
+          },
+          {static_cast<int>(*position), true});
 }
 
 void CQuillmereDlg::OnBnClickedDeleteAll()
@@ -207,11 +213,14 @@ void CQuillmereDlg::OnUndo()
         return;
     const int position = m_history.NextUndoPosition();
     // Undoing Delete All brings back a roster of any size.
-    Apply(*command, IsLargeRoster() || *command == RosterCommand::DeleteAll, [this, command, position] {
-        const std::size_t before = g_store.m_records.size();
-        m_history.Undo();
-        TellSortOfStep(*command, true, before, position);
-    }, TouchedByStep(*command, true, position));
+    Apply(
+        *command, IsLargeRoster() || *command == RosterCommand::DeleteAll,
+        [this, command, position] {
+            const std::size_t before = g_store.m_records.size();
+            m_history.Undo();
+            TellSortOfStep(*command, true, before, position);
+        },
+        TouchedByStep(*command, true, position));
 }
 
 void CQuillmereDlg::OnRedo()
@@ -220,11 +229,14 @@ void CQuillmereDlg::OnRedo()
     if (!command)
         return;
     const int position = m_history.NextRedoPosition();
-    Apply(*command, IsLargeRoster(), [this, command, position] {
-        const std::size_t before = g_store.m_records.size();
-        m_history.Redo();
-        TellSortOfStep(*command, false, before, position);
-    }, TouchedByStep(*command, false, position));
+    Apply(
+        *command, IsLargeRoster(),
+        [this, command, position] {
+            const std::size_t before = g_store.m_records.size();
+            m_history.Redo();
+            TellSortOfStep(*command, false, before, position);
+        },
+        TouchedByStep(*command, false, position));
 }
 
 CQuillmereDlg::Touched CQuillmereDlg::TouchedByStep(RosterCommand command, bool undo, int position) const
@@ -275,8 +287,7 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
         else if (touched.position >= 0 && g_store.m_records.size() > recordsBefore)
             m_valueItems.Inserted(touched.position);
         ShowChange(shown);
-        const int row = touched.gone ? std::min(rowBefore, m_listStudents.GetItemCount() - 1)
-                                     : RowOfPosition(touched.position);
+        const int row = touched.gone ? std::min(rowBefore, m_listStudents.GetItemCount() - 1) : RowOfPosition(touched.position);
         if (row >= 0)
             ShowRow(row);
     }

@@ -64,8 +64,8 @@ void CQuillmereDlg::OnExportCsv()
     }
     StoreFailure failure;
     if (!ReplaceFileWith(path, text, failure)) {
-        const std::string message = "The students could not be exported: could not " + failure.operation + " (" +
-                                    failure.reason + ").";
+        const std::string message =
+            "The students could not be exported: could not " + failure.operation + " (" + failure.reason + ").";
         MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
     }
 }
@@ -92,8 +92,8 @@ void CQuillmereDlg::OnImportCsv()
     if (read.cancelled)
         return;
     if (read.badRows > 0) {
-        std::string message = "Nothing was imported: " + std::to_string(read.badRows) +
-                              (read.badRows == 1 ? " line" : " lines") + " of \"" + path + "\" cannot be read as a student.\n";
+        std::string message = "Nothing was imported: " + std::to_string(read.badRows) + (read.badRows == 1 ? " line" : " lines") +
+                              " of \"" + path + "\" cannot be read as a student.\n";
         for (const CsvProblem& problem : read.problems)
             message += "\nLine " + std::to_string(problem.line) + ": " + problem.reason + ".";
         if (read.badRows > read.problems.size())

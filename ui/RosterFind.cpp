@@ -46,7 +46,8 @@ void RosterFind::Match(const std::string& folded)
         if (!hit)
             break;
         const auto offset = static_cast<uint32_t>(static_cast<const char*>(hit) - begin);
-        const auto record = static_cast<std::size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin() - 1);
+        const auto record =
+            static_cast<std::size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin() - 1);
         m_matches[record / 64] |= uint64_t{1} << (record % 64);
         ++m_matchCount;
         at = begin + m_starts[record + 1];

@@ -30,9 +30,9 @@ private:
 
     const RecordArray& m_records;
     bool m_prepared = false;
-    std::string m_folded;           // each record's three folded texts, each ended by a zero byte
-    std::vector<uint32_t> m_starts; // where each record's texts start, and the end
-    std::string m_matchedText;      // the folded text m_matches is for
-    std::vector<uint64_t> m_matches; // one bit a record: holds m_matchedText
+    std::string m_folded;             // each record's three folded texts, each ended by a zero byte
+    std::vector<uint32_t> m_starts;   // where each record's texts start, and the end
+    std::string m_matchedText;        // the folded text m_matches is for
+    std::vector<uint64_t> m_matches;  // one bit a record: holds m_matchedText
     std::size_t m_matchCount = 0;
 };

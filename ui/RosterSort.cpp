@@ -44,7 +44,7 @@ public:
     // The value's id; a new value gets the next id and position as its holder in firsts.
     uint32_t IdOf(const Value& value, int32_t position, std::vector<int32_t>& firsts)
     {
-        std::size_t at = std::hash<Value>{}(value) & m_mask;
+        std::size_t at = std::hash<Value>{}(value)&m_mask;
         for (;; at = (at + 1) & m_mask) {
             const int32_t id = m_slots[at];
             if (id < 0) {
@@ -79,8 +79,7 @@ template <class ValueAt> bool MostlyDistinct(std::size_t n, ValueAt valueAt)
 }
 
 // Each rank's first position, and the positions by rank then position.
-void GroupByRank(const std::vector<uint32_t>& rank, std::size_t ranks, std::vector<int32_t>& holder,
-                 std::vector<int32_t>& order)
+void GroupByRank(const std::vector<uint32_t>& rank, std::size_t ranks, std::vector<int32_t>& holder, std::vector<int32_t>& order)
 {
     std::vector<uint32_t> start(ranks + 1, 0);
     for (const uint32_t r : rank)
@@ -263,8 +262,8 @@ void RosterSort::Place(Ranking& r, std::vector<int32_t> positions) const
         std::vector<std::size_t> newAt;
         std::vector<uint32_t> freshRanks(fresh.size());
         for (std::size_t i = 0; i < fresh.size(); ++i) {
-            const bool same = i > 0 && fresh[i].rank == fresh[i - 1].rank &&
-                              Compare(column, fresh[i].position, fresh[i - 1].position) == 0;
+            const bool same =
+                i > 0 && fresh[i].rank == fresh[i - 1].rank && Compare(column, fresh[i].position, fresh[i - 1].position) == 0;
             if (!same) {
                 newHolders.push_back(fresh[i].position);
                 newAt.push_back(fresh[i].rank + newHolders.size() - 1);
@@ -321,9 +320,8 @@ void RosterSort::Unplace(Ranking& r, const std::vector<int32_t>& positions) cons
         const uint32_t rank = r.rank[static_cast<std::size_t>(p)];
         if (r.holder[rank] != p)
             continue;
-        const auto at = std::lower_bound(r.order.begin(), r.order.end(), rank, [&r](int32_t q, uint32_t k) {
-            return r.rank[static_cast<std::size_t>(q)] < k;
-        });
+        const auto at = std::lower_bound(r.order.begin(), r.order.end(), rank,
+                                         [&r](int32_t q, uint32_t k) { return r.rank[static_cast<std::size_t>(q)] < k; });
         if (at != r.order.end() && r.rank[static_cast<std::size_t>(*at)] == rank) {
             r.holder[rank] = *at;
         } else {

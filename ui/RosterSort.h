@@ -44,9 +44,9 @@ public:
 
 private:
     struct Ranking {
-        std::vector<uint32_t> rank;    // by position; equal values, equal ranks, from 0 on
-        std::vector<int32_t> holder;   // by rank: a position that holds it
-        std::vector<int32_t> order;    // the positions by rank, then position
+        std::vector<uint32_t> rank;   // by position; equal values, equal ranks, from 0 on
+        std::vector<int32_t> holder;  // by rank: a position that holds it
+        std::vector<int32_t> order;   // the positions by rank, then position
     };
 
     Ranking* Current();

@@ -31,12 +31,11 @@ void CopyText(char (&field)[kTextFieldSize], const CString& text)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CStudentEditDlg, CDialog)
-    ON_BN_CLICKED(IDOK, &CStudentEditDlg::OnBnClickedOk)
+ON_BN_CLICKED(IDOK, &CStudentEditDlg::OnBnClickedOk)
 END_MESSAGE_MAP()
 
 CStudentEditDlg::CStudentEditDlg(StudentRecord* pRecord, BYTE nMode)
-    : CDialog((quillmere::EnsureResources(), IDD_STUDENT_EDIT)), m_pRecord(pRecord), m_nMode(nMode),
-      m_nAge(0), m_dGPA(0.0)
+    : CDialog((quillmere::EnsureResources(), IDD_STUDENT_EDIT)), m_pRecord(pRecord), m_nMode(nMode), m_nAge(0), m_dGPA(0.0)
 {
 }
 

@@ -26,8 +26,7 @@ std::string_view ValueItems::Text(std::size_t item) const
     // The first-letter keys read the items in turn, whose records lie all over the array.
     constexpr std::size_t kReadAhead = 16;
     if (item + kReadAhead < m_items.size())
-        if (const int32_t ahead = m_items[item + kReadAhead];
-            ahead >= 0 && static_cast<std::size_t>(ahead) < m_records->size()) {
+        if (const int32_t ahead = m_items[item + kReadAhead]; ahead >= 0 && static_cast<std::size_t>(ahead) < m_records->size()) {
             const char* field = static_cast<const char*>(m_field.In((*m_records)[static_cast<std::size_t>(ahead)]));
             __builtin_prefetch(field);
             __builtin_prefetch(field + kTextFieldSize - 1);
@@ -37,7 +36,7 @@ std::string_view ValueItems::Text(std::size_t item) const
         return m_texts[static_cast<std::size_t>(~at)];
     // as the index reads a key, a position no record holds reads as the empty text
     return static_cast<std::size_t>(at) < m_records->size() ? m_field.Of((*m_records)[static_cast<std::size_t>(at)])
-                                                             : std::string_view();
+                                                            : std::string_view();
 }
 
 void ValueItems::Keep(int32_t position)

@@ -15,22 +15,26 @@ public:
     using QPushButton::QPushButton;
 
 protected:
-    bool event(QEvent* e) override {
+    bool event(QEvent* e) override
+    {
         // The button's only shortcut is its mnemonic. Two buttons with one mnemonic are an
         // ambiguous shortcut: Qt then moves the focus between them, which stays as it is.
         if (e->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(e)->isAmbiguous()) {
-            if (isEnabled()) click();
+            if (isEnabled())
+                click();
             return true;
         }
         return QPushButton::event(e);
     }
 };
 
-QWidget* BuildButton(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
+QWidget* BuildButton(QWidget* window, const qm::ControlTemplate& c, const QRect& r)
+{
     auto* b = new PushButton(window);
     CButton(b).SetWindowText(c.text);
     b->setAutoDefault(true);
-    if (c.kind == qm::ControlKind::DefPushButton || (c.style & BS_DEFPUSHBUTTON)) b->setDefault(true);
+    if (c.kind == qm::ControlKind::DefPushButton || (c.style & BS_DEFPUSHBUTTON))
+        b->setDefault(true);
     qm::detail::SetTabStop(b, c.style);
     b->setGeometry(r);
     const auto id = static_cast<unsigned>(c.id);
@@ -40,10 +44,13 @@ QWidget* BuildButton(QWidget* window, const qm::ControlTemplate& c, const QRect&
     return b;
 }
 
-bool PressIfDefault(QWidget* widget) {
+bool PressIfDefault(QWidget* widget)
+{
     auto* b = static_cast<QPushButton*>(widget);
-    if (!b->isDefault() || !b->isVisible()) return false;
-    if (b->isEnabled()) b->click();
+    if (!b->isDefault() || !b->isVisible())
+        return false;
+    if (b->isEnabled())
+        b->click();
     return true;
 }
 
@@ -52,12 +59,16 @@ bool PressIfDefault(QWidget* widget) {
 const qm::detail::ControlClass qm::detail::kButtonClass{
     .build = &BuildButton, .wrap = &Wrap<CButton>, .pressIfDefault = &PressIfDefault};
 
-QString CButton::WidgetText() const {
+QString CButton::WidgetText() const
+{
     auto* b = qobject_cast<const QAbstractButton*>(m_wnd.data());
     return b ? b->text() : CWnd::WidgetText();
 }
 
-void CButton::ShowWidgetText(const QString& text) {
-    if (auto* b = qobject_cast<QAbstractButton*>(m_wnd.data())) b->setText(text);
-    else CWnd::ShowWidgetText(text);
+void CButton::ShowWidgetText(const QString& text)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(m_wnd.data()))
+        b->setText(text);
+    else
+        CWnd::ShowWidgetText(text);
 }

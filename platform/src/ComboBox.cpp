@@ -22,9 +22,10 @@ namespace {
 // measuring every item: a million items froze the window for seconds.
 class ScrollingDropDownStyle final : public QProxyStyle {
 public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* ret) const override {
-        if (hint == QStyle::SH_ComboBox_Popup) return 0;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
         return QProxyStyle::styleHint(hint, option, widget, ret);
     }
 };
@@ -41,7 +42,8 @@ private:
     int m_listHeight = 0;
 };
 
-QStyle* DropDownStyle() {
+QStyle* DropDownStyle()
+{
     static QPointer<QStyle> style;
     if (!style) {
         style = new ScrollingDropDownStyle;
@@ -50,33 +52,42 @@ QStyle* DropDownStyle() {
     return style;
 }
 
-DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent)
+{
     setStyle(DropDownStyle());
 }
 
-void DropDownList::showPopup() {
+void DropDownList::showPopup()
+{
     // every item is as high as the first, so one measurement tells how many fit
     const int row = count() > 0 ? view()->sizeHintForRow(0) : 0;
-    if (row > 0) setMaxVisibleItems(std::max(1, m_listHeight / row));
+    if (row > 0)
+        setMaxVisibleItems(std::max(1, m_listHeight / row));
     QComboBox::showPopup();
 }
 }  // namespace
 }  // namespace qm
 
 namespace {
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (prefix.size() > s.size()) return false;
+bool StartsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (prefix.size() > s.size())
+        return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
         char a = s[i], b = prefix[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return false;
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = static_cast<char>(b - 'A' + 'a');
+        if (a != b)
+            return false;
     }
     return true;
 }
 
 // The dialog's text for an item of an owner-data box (CBEN_GETDISPINFOA).
-std::string_view OwnersItemText(QComboBox* box, unsigned id, int item, std::string& buffer) {
+std::string_view OwnersItemText(QComboBox* box, unsigned id, int item, std::string& buffer)
+{
     char text[264] = {};
     NMCOMBOBOXEXA info;
     info.hdr.hwndFrom = box;
@@ -90,7 +101,8 @@ std::string_view OwnersItemText(QComboBox* box, unsigned id, int item, std::stri
     return qm::detail::OwnersText(info.ceItem.pszText, text, sizeof text, buffer);
 }
 
-QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
+QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRect& r)
+{
     auto* box = new qm::DropDownList(window);
     box->setEditable(false);
     const auto id = static_cast<unsigned>(c.id);
@@ -123,7 +135,8 @@ QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRec
 const qm::detail::ControlClass qm::detail::kComboBoxClass{
     .build = &BuildComboBox, .wrap = &Wrap<CComboBox>, .namedByLabel = true};
 
-qm::ComboModel* CComboBox::Model() const {
+qm::ComboModel* CComboBox::Model() const
+{
     const QWidget* w = m_wnd.data();
     if (w != m_modelOf) {
         m_modelOf = w;
@@ -133,50 +146,65 @@ qm::ComboModel* CComboBox::Model() const {
     return m_model;
 }
 
-int CComboBox::GetCount() const {
+int CComboBox::GetCount() const
+{
     auto* m = Model();
     return m ? m->count() : CB_ERR;
 }
 
-int CComboBox::GetCurSel() const {
+int CComboBox::GetCurSel() const
+{
     auto* m = Model();
     return m ? m->currentSelection() : CB_ERR;
 }
 
-int CComboBox::SetCurSel(int nSelect) {
+int CComboBox::SetCurSel(int nSelect)
+{
     auto* m = Model();
-    if (!m) return CB_ERR;
+    if (!m)
+        return CB_ERR;
     return m->setSelection(nSelect) ? nSelect : CB_ERR;
 }
 
-int CComboBox::AddString(LPCTSTR s) {
+int CComboBox::AddString(LPCTSTR s)
+{
     auto* m = Model();
-    if (!m || m->ownerData()) return CB_ERR;
+    if (!m || m->ownerData())
+        return CB_ERR;
     const int i = m->add(s ? s : "");
     return i < 0 ? CB_ERRSPACE : i;
 }
 
-int CComboBox::DeleteString(UINT nIndex) {
+int CComboBox::DeleteString(UINT nIndex)
+{
     auto* m = Model();
-    if (!m || !m->remove(static_cast<int>(nIndex))) return CB_ERR;
+    if (!m || !m->remove(static_cast<int>(nIndex)))
+        return CB_ERR;
     return m->count();
 }
 
-void CComboBox::ResetContent() {
-    if (auto* m = Model()) m->clear();
+void CComboBox::ResetContent()
+{
+    if (auto* m = Model())
+        m->clear();
 }
 
-int CComboBox::SetItemCount(int nItems) {
+int CComboBox::SetItemCount(int nItems)
+{
     auto* m = Model();
-    if (!m || !m->ownerData() || nItems < 0) return CB_ERR;
+    if (!m || !m->ownerData() || nItems < 0)
+        return CB_ERR;
     m->setItemCount(nItems);
     return nItems;
 }
 
-int CComboBox::InitStorage(int nItems, UINT nBytes) {
+int CComboBox::InitStorage(int nItems, UINT nBytes)
+{
     auto* m = Model();
-    if (!m || nItems < 0) return CB_ERRSPACE;
-    if (m->ownerData()) return CB_ERR;
+    if (!m || nItems < 0)
+        return CB_ERRSPACE;
+    if (m->ownerData())
+        return CB_ERR;
     try {
         m->reserve(static_cast<std::size_t>(nItems), nBytes);
     } catch (const std::bad_alloc&) {
@@ -185,11 +213,14 @@ int CComboBox::InitStorage(int nItems, UINT nBytes) {
     return m->count() + nItems;
 }
 
-void CComboBox::Clear() {
-    if (auto* m = Model()) m->setSelection(-1);
+void CComboBox::Clear()
+{
+    if (auto* m = Model())
+        m->setSelection(-1);
 }
 
-void CComboBox::GetLBText(int nIndex, CString& r) const {
+void CComboBox::GetLBText(int nIndex, CString& r) const
+{
     auto* m = Model();
     if (!m || nIndex < 0 || nIndex >= m->count()) {
         r.Empty();
@@ -198,27 +229,33 @@ void CComboBox::GetLBText(int nIndex, CString& r) const {
     r = CString(m->item(nIndex));
 }
 
-int CComboBox::FindString(int nStartAfter, LPCTSTR s) const {
+int CComboBox::FindString(int nStartAfter, LPCTSTR s) const
+{
     auto* m = Model();
-    if (!m || m->count() == 0) return CB_ERR;
+    if (!m || m->count() == 0)
+        return CB_ERR;
     const std::string_view prefix = s ? s : "";
     const int n = m->count();
     int start = (nStartAfter < 0 || nStartAfter >= n) ? 0 : nStartAfter + 1;
     for (int k = 0; k < n; ++k) {
         const int i = (start + k) % n;
-        if (StartsWithNoCase(m->item(i), prefix)) return i;
+        if (StartsWithNoCase(m->item(i), prefix))
+            return i;
     }
     return CB_ERR;
 }
 
-int CComboBox::SelectString(int nStartAfter, LPCTSTR s) {
+int CComboBox::SelectString(int nStartAfter, LPCTSTR s)
+{
     const int i = FindString(nStartAfter, s);
-    if (i == CB_ERR) return CB_ERR;
+    if (i == CB_ERR)
+        return CB_ERR;
     SetCurSel(i);
     return i;
 }
 
-LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (message == WM_CLEAR) {
         Clear();
         return 0;
@@ -226,7 +263,8 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
-QString CComboBox::WidgetText() const {
+QString CComboBox::WidgetText() const
+{
     auto* box = qobject_cast<const QComboBox*>(m_wnd.data());
     return box ? box->currentText() : CWnd::WidgetText();
 }

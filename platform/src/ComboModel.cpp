@@ -12,31 +12,38 @@
 
 namespace qm {
 
-ComboModel::ComboModel(QComboBox* box, ItemSource source)
-    : QAbstractListModel(box), m_box(box), m_source(std::move(source)) {}
+ComboModel::ComboModel(QComboBox* box, ItemSource source) : QAbstractListModel(box), m_box(box), m_source(std::move(source)) {}
 
-std::string_view ComboModel::item(int i) const {
-    if (i < 0 || i >= count()) return {};
-    if (ownerData()) return m_source(i, m_textBuffer);
+std::string_view ComboModel::item(int i) const
+{
+    if (i < 0 || i >= count())
+        return {};
+    if (ownerData())
+        return m_source(i, m_textBuffer);
     const char* p = m_arena.data() + m_items[m_front + static_cast<size_t>(i)];
     return std::string_view(p, std::strlen(p));
 }
 
-void ComboModel::touch() {
+void ComboModel::touch()
+{
     if (!m_dirty) {
         m_cur = m_box->currentIndex();
-        if (m_cur >= m_published) m_cur = -1;
+        if (m_cur >= m_published)
+            m_cur = -1;
         m_dirty = true;
     }
     if (!m_scheduled) {
         m_scheduled = true;
-        QMetaObject::invokeMethod(this, [this] { publish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { publish(); }, Qt::QueuedConnection);
     }
 }
 
-void ComboModel::publish() {
+void ComboModel::publish()
+{
     m_scheduled = false;
-    if (!m_dirty) return;
+    if (!m_dirty)
+        return;
     const QSignalBlocker block(m_box);  // a program's change of the box sends nothing
     beginResetModel();
     m_published = count();
@@ -45,15 +52,22 @@ void ComboModel::publish() {
     m_box->setCurrentIndex(m_cur < count() ? m_cur : -1);
 }
 
-int ComboModel::add(std::string_view text) { return insert(count(), text); }
+int ComboModel::add(std::string_view text)
+{
+    return insert(count(), text);
+}
 
-int ComboModel::insert(int i, std::string_view text) {
-    if (ownerData()) return -1;
-    if (i < 0 || i > count()) i = count();
+int ComboModel::insert(int i, std::string_view text)
+{
+    if (ownerData())
+        return -1;
+    if (i < 0 || i > count())
+        i = count();
     // text without its zero bytes: an item is a C string
     const void* zero = std::memchr(text.data(), 0, text.size());
     const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
-    if (n >= std::numeric_limits<std::uint32_t>::max() - m_arena.size()) return -1;
+    if (n >= std::numeric_limits<std::uint32_t>::max() - m_arena.size())
+        return -1;
     touch();
     const auto at = static_cast<std::uint32_t>(m_arena.size());
     m_arena.append(text.data(), n);
@@ -65,17 +79,24 @@ int ComboModel::insert(int i, std::string_view text) {
     } else {
         m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(m_front) + i, at);
     }
-    if (m_cur >= i) ++m_cur;
+    if (m_cur >= i)
+        ++m_cur;
     return i;
 }
 
-bool ComboModel::remove(int i) {
-    if (ownerData() || i < 0 || i >= count()) return false;
+bool ComboModel::remove(int i)
+{
+    if (ownerData() || i < 0 || i >= count())
+        return false;
     touch();
-    if (i == 0) ++m_front;
-    else m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(m_front) + i);
-    if (m_cur == i) m_cur = -1;
-    else if (m_cur > i) --m_cur;
+    if (i == 0)
+        ++m_front;
+    else
+        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(m_front) + i);
+    if (m_cur == i)
+        m_cur = -1;
+    else if (m_cur > i)
+        --m_cur;
     if (count() == 0) {
         m_items.clear();
         m_arena.clear();
@@ -87,14 +108,17 @@ bool ComboModel::remove(int i) {
     return true;
 }
 
-void ComboModel::setItemCount(int count) {
-    if (!ownerData()) return;
+void ComboModel::setItemCount(int count)
+{
+    if (!ownerData())
+        return;
     touch();
     m_cur = -1;
     m_itemCount = std::max(0, count);
 }
 
-void ComboModel::clear() {
+void ComboModel::clear()
+{
     if (count() == 0 && m_arena.capacity() == 0) {
         setSelection(-1);
         return;
@@ -107,19 +131,24 @@ void ComboModel::clear() {
     m_front = 0;
 }
 
-void ComboModel::reserve(std::size_t items, std::size_t bytes) {
+void ComboModel::reserve(std::size_t items, std::size_t bytes)
+{
     m_items.reserve(m_items.size() + items);
     m_arena.reserve(m_arena.size() + bytes);
 }
 
-int ComboModel::currentSelection() const {
-    if (m_dirty) return m_cur;
+int ComboModel::currentSelection() const
+{
+    if (m_dirty)
+        return m_cur;
     return m_box->currentIndex();
 }
 
-bool ComboModel::setSelection(int i) {
+bool ComboModel::setSelection(int i)
+{
     const bool ok = i >= 0 && i < count();
-    if (!ok) i = -1;
+    if (!ok)
+        i = -1;
     if (m_dirty) {
         m_cur = i;
     } else {
@@ -129,13 +158,17 @@ bool ComboModel::setSelection(int i) {
     return ok;
 }
 
-int ComboModel::rowCount(const QModelIndex& parent) const {
+int ComboModel::rowCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : m_published;
 }
 
-QVariant ComboModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= count()) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return BytesToDisplay(item(index.row()));
+QVariant ComboModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return BytesToDisplay(item(index.row()));
     return {};
 }
 

@@ -32,8 +32,8 @@ struct ControlClass {
     bool namedByLabel = false;
 };
 
-template <class Wrapper>
-std::unique_ptr<CWnd> Wrap(QWidget* widget) {
+template <class Wrapper> std::unique_ptr<CWnd> Wrap(QWidget* widget)
+{
     return std::make_unique<Wrapper>(widget);
 }
 
@@ -56,8 +56,7 @@ struct Control {
 
 // Hands each static's mnemonic to the tab stop that follows it in template order (both lists
 // in that order); a static with no tab stop after it shows its text without the mnemonic.
-void LinkMnemonicsToNextTabStops(const std::vector<Control>& controls,
-                                 const std::vector<ControlTemplate>& templates);
+void LinkMnemonicsToNextTabStops(const std::vector<Control>& controls, const std::vector<ControlTemplate>& templates);
 // A screen reader names a control by the label a sighted user reads on its left: the text
 // of the nearest static to its left on the same line, without its colon. The label also
 // becomes its buddy, the relation through which Linux screen readers name a combo box.

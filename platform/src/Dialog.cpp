@@ -8,12 +8,12 @@
 #include <QApplication>
 #include <QFontMetrics>
 
-
 namespace qm {
 
 namespace {
 // Windows' MulDiv: a * b / c rounded half away from zero.
-int MulDiv(int a, int b, int c) {
+int MulDiv(int a, int b, int c)
+{
     const long long p = static_cast<long long>(a) * b;
     const long long q = p >= 0 ? (p + c / 2) / c : (p - c / 2) / c;
     return static_cast<int>(q);
@@ -25,37 +25,43 @@ struct KindClass {
     const detail::ControlClass* cls;
 };
 const KindClass kKindClasses[] = {
-    {ControlKind::PushButton, &detail::kButtonClass},
-    {ControlKind::DefPushButton, &detail::kButtonClass},
-    {ControlKind::Edit, &detail::kEditClass},
-    {ControlKind::Static, &detail::kStaticClass},
-    {ControlKind::Icon, &detail::kIconClass},
-    {ControlKind::ComboDropDownList, &detail::kComboBoxClass},
+    {ControlKind::PushButton, &detail::kButtonClass},   {ControlKind::DefPushButton, &detail::kButtonClass},
+    {ControlKind::Edit, &detail::kEditClass},           {ControlKind::Static, &detail::kStaticClass},
+    {ControlKind::Icon, &detail::kIconClass},           {ControlKind::ComboDropDownList, &detail::kComboBoxClass},
     {ControlKind::ListViewReport, &detail::kListClass},
 };
 
-const detail::ControlClass& ClassOf(ControlKind kind) {
+const detail::ControlClass& ClassOf(ControlKind kind)
+{
     for (const KindClass& k : kKindClasses)
-        if (k.kind == kind) return *k.cls;
+        if (k.kind == kind)
+            return *k.cls;
     return detail::kStaticClass;  // every kind is in the table
 }
 
 }  // namespace
 
-int DialogUnits::toPixelsX(int dlu) const { return MulDiv(dlu, baseX, 4); }
-int DialogUnits::toPixelsY(int dlu) const { return MulDiv(dlu, baseY, 8); }
+int DialogUnits::toPixelsX(int dlu) const
+{
+    return MulDiv(dlu, baseX, 4);
+}
+int DialogUnits::toPixelsY(int dlu) const
+{
+    return MulDiv(dlu, baseY, 8);
+}
 
 // The horizontal base unit of the standard dialog font, the desktop's default (DejaVu Sans)
 // at 8 points and 96 dpi, for which the templates' pixel widths were chosen.
 constexpr int kStandardBaseX = 7;
-int DialogUnits::scalePixelsX(int pixels) const {
+int DialogUnits::scalePixelsX(int pixels) const
+{
     return baseX > 0 ? MulDiv(pixels, baseX, kStandardBaseX) : pixels;
 }
 
-DialogUnits DialogUnitsForFont(const QFont& font) {
+DialogUnits DialogUnitsForFont(const QFont& font)
+{
     const QFontMetrics fm(font);
-    const int width = fm.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     DialogUnits u;
     u.baseX = (width / 26 + 1) / 2;
     u.baseY = fm.height();
@@ -65,7 +71,8 @@ DialogUnits DialogUnitsForFont(const QFont& font) {
 // The templates' shell font is 8 points on the desktop it was made for.
 constexpr int kShellFontPoints = 8;
 
-QFont DialogFont(int pointSize) {
+QFont DialogFont(int pointSize)
+{
     // The application's font is the desktop's, at the size the user chose for it (the
     // platform theme sets it, as it does for message boxes).
     QFont f = QApplication::font();
@@ -78,16 +85,21 @@ QFont DialogFont(int pointSize) {
     return f;
 }
 
-void detail::SetTabStop(QWidget* control, DWORD style) {
+void detail::SetTabStop(QWidget* control, DWORD style)
+{
     control->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-void detail::NotifyOwner(QWidget* control, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (CWnd* owner = WindowObjectOf(control->window())) owner->SendMessage(message, wParam, lParam);
+void detail::NotifyOwner(QWidget* control, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (CWnd* owner = WindowObjectOf(control->window()))
+        owner->SendMessage(message, wParam, lParam);
 }
 
-std::string_view detail::OwnersText(const char* given, const char* own, std::size_t ownSize, std::string& buffer) {
-    if (!given) return {};
+std::string_view detail::OwnersText(const char* given, const char* own, std::size_t ownSize, std::string& buffer)
+{
+    if (!given)
+        return {};
     const std::size_t n = given == own ? strnlen(own, ownSize - 1) : std::strlen(given);
     buffer.assign(given, n);
     return buffer;
@@ -96,11 +108,12 @@ std::string_view detail::OwnersText(const char* given, const char* own, std::siz
 }  // namespace qm
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, &CDialog::OnOK)
-    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_pParentWnd(pParentWnd) {
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_pParentWnd(pParentWnd)
+{
     if (const qm::DialogTemplate* t = qm::FindDialogTemplate(nIDTemplate)) {
         m_template = *t;
         m_haveTemplate = true;
@@ -108,23 +121,33 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_pParentWnd(pParentWnd) 
 }
 
 CDialog::CDialog(const qm::DialogTemplate& tpl, CWnd* pParentWnd)
-    : m_pParentWnd(pParentWnd), m_template(tpl), m_haveTemplate(true) {}
+    : m_pParentWnd(pParentWnd), m_template(tpl), m_haveTemplate(true)
+{
+}
 
-CDialog::~CDialog() { DestroyDialogWindow(); }
+CDialog::~CDialog()
+{
+    DestroyDialogWindow();
+}
 
-QWidget* CDialog::FindOwner(CWnd* pParentWnd) const {
-    if (pParentWnd && pParentWnd->GetSafeHwnd()) return pParentWnd->GetSafeHwnd()->window();
+QWidget* CDialog::FindOwner(CWnd* pParentWnd) const
+{
+    if (pParentWnd && pParentWnd->GetSafeHwnd())
+        return pParentWnd->GetSafeHwnd()->window();
     if (CWinApp* app = AfxGetApp()) {
         if (app->m_pMainWnd && app->m_pMainWnd != this && app->m_pMainWnd->GetSafeHwnd() &&
             app->m_pMainWnd->GetSafeHwnd()->isVisible())
             return app->m_pMainWnd->GetSafeHwnd()->window();
     }
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
     return nullptr;
 }
 
-bool CDialog::BuildWindow(CWnd* pParentWnd) {
-    if (!m_haveTemplate) return false;
+bool CDialog::BuildWindow(CWnd* pParentWnd)
+{
+    if (!m_haveTemplate)
+        return false;
     DestroyDialogWindow();
     const qm::DialogTemplate& t = m_template;
 
@@ -136,9 +159,12 @@ bool CDialog::BuildWindow(CWnd* pParentWnd) {
     m_units = qm::DialogUnitsForFont(font);
 
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
-    if (t.style & WS_CAPTION) flags |= Qt::WindowTitleHint;
-    if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if ((t.style & WS_SYSMENU) && (t.style & WS_MINIMIZEBOX)) flags |= Qt::WindowMinimizeButtonHint;
+    if (t.style & WS_CAPTION)
+        flags |= Qt::WindowTitleHint;
+    if (t.style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if ((t.style & WS_SYSMENU) && (t.style & WS_MINIMIZEBOX))
+        flags |= Qt::WindowMinimizeButtonHint;
     w->setWindowFlags(flags);
     w->setFixedSize(m_units.toPixelsX(t.cx), m_units.toPixelsY(t.cy));
     w->setSizeGripEnabled(false);
@@ -146,15 +172,16 @@ bool CDialog::BuildWindow(CWnd* pParentWnd) {
 
     QWidget* previousFocusable = nullptr;
     for (const qm::ControlTemplate& c : t.controls) {
-        const QRect r(m_units.toPixelsX(c.x), m_units.toPixelsY(c.y), m_units.toPixelsX(c.cx),
-                      m_units.toPixelsY(c.cy));
+        const QRect r(m_units.toPixelsX(c.x), m_units.toPixelsY(c.y), m_units.toPixelsX(c.cx), m_units.toPixelsY(c.cy));
         const qm::detail::ControlClass& cls = qm::ClassOf(c.kind);
         QWidget* widget = cls.build(w, c, r);
         widget->setObjectName(QStringLiteral("qm_control_%1").arg(c.id));
-        if (c.style & WS_DISABLED) widget->setEnabled(false);
+        if (c.style & WS_DISABLED)
+            widget->setEnabled(false);
         // tab order is template order
         if (widget->focusPolicy() != Qt::NoFocus) {
-            if (previousFocusable) QWidget::setTabOrder(previousFocusable, widget);
+            if (previousFocusable)
+                QWidget::setTabOrder(previousFocusable, widget);
             previousFocusable = widget;
         }
         w->controls.push_back({c.id, c.kind, &cls, c.style, widget, cls.wrap(widget)});
@@ -164,7 +191,8 @@ bool CDialog::BuildWindow(CWnd* pParentWnd) {
     return true;
 }
 
-void CDialog::DestroyDialogWindow() {
+void CDialog::DestroyDialogWindow()
+{
     if (m_window) {
         qm::DialogWindow* w = m_window.data();
         w->detach();
@@ -175,22 +203,26 @@ void CDialog::DestroyDialogWindow() {
     m_wnd = nullptr;
 }
 
-void CDialog::RunInitDialog() {
+void CDialog::RunInitDialog()
+{
     const BOOL focusDefault = OnInitDialog();
     if (focusDefault && m_window && !m_ended) {
         for (const auto& c : m_window->controls) {
             if ((c.style & WS_TABSTOP) && c.widget->isEnabled() && !c.widget->isHidden()) {
                 c.widget->setFocus(Qt::TabFocusReason);
-                if (c.cls->focusedFirst) c.cls->focusedFirst(c.widget);
+                if (c.cls->focusedFirst)
+                    c.cls->focusedFirst(c.widget);
                 break;
             }
         }
     }
 }
-INT_PTR CDialog::DoModal() {
+INT_PTR CDialog::DoModal()
+{
     m_ended = false;
     m_nModalResult = -1;
-    if (!BuildWindow(m_pParentWnd)) return -1;
+    if (!BuildWindow(m_pParentWnd))
+        return -1;
     RunInitDialog();
     if (!m_ended && m_window) {
         m_inModalLoop = true;
@@ -204,10 +236,12 @@ INT_PTR CDialog::DoModal() {
     return result;
 }
 
-BOOL CDialog::Create(CWnd* pParentWnd) {
+BOOL CDialog::Create(CWnd* pParentWnd)
+{
     m_ended = false;
     m_nModalResult = -1;
-    if (!BuildWindow(pParentWnd ? pParentWnd : m_pParentWnd)) return FALSE;
+    if (!BuildWindow(pParentWnd ? pParentWnd : m_pParentWnd))
+        return FALSE;
     RunInitDialog();
     if (!m_ended && m_window && (m_template.style & WS_VISIBLE)) {
         m_window->placeCentred();
@@ -216,16 +250,21 @@ BOOL CDialog::Create(CWnd* pParentWnd) {
     return TRUE;
 }
 
-void CDialog::EndDialog(int nResult) {
+void CDialog::EndDialog(int nResult)
+{
     m_nModalResult = nResult;
     m_ended = true;
-    if (!m_window) return;
+    if (!m_window)
+        return;
     m_window->allowClose();
-    if (m_inModalLoop) m_window->done(nResult);
-    else m_window->hide();
+    if (m_inModalLoop)
+        m_window->done(nResult);
+    else
+        m_window->hide();
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
+{
     CDataExchange dx(this, bSaveAndValidate);
     try {
         DoDataExchange(&dx);
@@ -237,36 +276,53 @@ BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 
-BOOL CDialog::OnInitDialog() {
+BOOL CDialog::OnInitDialog()
+{
     UpdateData(FALSE);
     return TRUE;
 }
 
-void CDialog::OnOK() {
-    if (!UpdateData(TRUE)) return;
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
 
-void CDialog::OnPaint() { CWnd::OnPaint(); }
+void CDialog::OnPaint()
+{
+    CWnd::OnPaint();
+}
 
-QWidget* CDialog::ControlWidget(int nID) const {
-    if (!m_window) return nullptr;
+QWidget* CDialog::ControlWidget(int nID) const
+{
+    if (!m_window)
+        return nullptr;
     for (const auto& c : m_window->controls)
-        if (c.id == nID) return c.widget;
+        if (c.id == nID)
+            return c.widget;
     return nullptr;
 }
 
-CWnd* CDialog::GetDlgItem(int nID) const {
-    if (!m_window) return nullptr;
+CWnd* CDialog::GetDlgItem(int nID) const
+{
+    if (!m_window)
+        return nullptr;
     for (const auto& c : m_window->controls)
-        if (c.id == nID) return c.wrapper.get();
+        if (c.id == nID)
+            return c.wrapper.get();
     return nullptr;
 }
 
-CMenu* CDialog::GetSystemMenu(BOOL bRevert) {
-    if (!m_window) return nullptr;
+CMenu* CDialog::GetSystemMenu(BOOL bRevert)
+{
+    if (!m_window)
+        return nullptr;
     if (bRevert) {
         m_window->revertSystemMenu();
         return nullptr;
@@ -274,9 +330,11 @@ CMenu* CDialog::GetSystemMenu(BOOL bRevert) {
     return m_window->systemMenu();
 }
 
-LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
     qm::DialogWindow* w = m_window;
-    if (!w) return 0;
+    if (!w)
+        return 0;
     switch (message) {
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
@@ -287,19 +345,17 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: {
         // a dialog's Close is its Cancel, unless its Cancel button is disabled
         QWidget* cancel = ControlWidget(IDCANCEL);
-        if (cancel && !cancel->isEnabled()) return 0;
+        if (cancel && !cancel->isEnabled())
+            return 0;
         SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
         return 0;
     }
-    case WM_PAINT:
-        w->defaultPaint();
-        return 0;
+    case WM_PAINT: w->defaultPaint(); return 0;
     case WM_ICONERASEBKGND:
-        if (auto* dc = reinterpret_cast<CDC*>(wParam)) dc->EraseBackground();
+        if (auto* dc = reinterpret_cast<CDC*>(wParam))
+            dc->EraseBackground();
         return 1;
-    case WM_SETICON:
-        return reinterpret_cast<LRESULT>(w->setIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
-    default:
-        return CWnd::DefWindowProc(message, wParam, lParam);
+    case WM_SETICON: return reinterpret_cast<LRESULT>(w->setIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
     }
 }

@@ -4,10 +4,10 @@
 #include "platform/Dialog.h"
 #include "platform/Icon.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QApplication>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QScreen>
@@ -18,7 +18,8 @@
 
 namespace qm {
 
-DialogWindow::DialogWindow(CDialog* dialog, QWidget* owner) : QDialog(owner), m_dialog(dialog) {
+DialogWindow::DialogWindow(CDialog* dialog, QWidget* owner) : QDialog(owner), m_dialog(dialog)
+{
     auto* altSpace = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     altSpace->setContext(Qt::WindowShortcut);
     connect(altSpace, &QShortcut::activated, this, [this] { showSystemMenu(mapToGlobal(QPoint(0, 0))); });
@@ -26,7 +27,8 @@ DialogWindow::DialogWindow(CDialog* dialog, QWidget* owner) : QDialog(owner), m_
 
 DialogWindow::~DialogWindow() = default;
 
-CMenu* DialogWindow::systemMenu() {
+CMenu* DialogWindow::systemMenu()
+{
     if (!m_sysMenu) {
         m_sysMenu = std::make_unique<CMenu>();
         m_sysMenu->ResetToSystemDefault();
@@ -34,8 +36,10 @@ CMenu* DialogWindow::systemMenu() {
     return m_sysMenu.get();
 }
 
-void DialogWindow::showSystemMenu(QPoint globalPos) {
-    if (m_popup && m_popup->isVisible()) return;
+void DialogWindow::showSystemMenu(QPoint globalPos)
+{
+    if (m_popup && m_popup->isVisible())
+        return;
     CMenu* menu = systemMenu();
     // built anew each time: the program may have appended to the menu since
     delete m_popup;
@@ -52,15 +56,20 @@ void DialogWindow::showSystemMenu(QPoint globalPos) {
         const UINT id = item.id;
         connect(a, &QAction::triggered, this, [this, id] {
             // after the popup has gone, as a system menu's command arrives
-            QMetaObject::invokeMethod(this, [this, id] {
-                if (m_dialog) m_dialog->SendMessage(WM_SYSCOMMAND, id, 0);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, id] {
+                    if (m_dialog)
+                        m_dialog->SendMessage(WM_SYSCOMMAND, id, 0);
+                },
+                Qt::QueuedConnection);
         });
     }
     m_popup->popup(globalPos);
 }
 
-QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available) {
+QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available)
+{
     const QSize outer = client.grownBy(frame);
     QPoint at(over.x() + (over.width() - outer.width()) / 2, over.y() + (over.height() - outer.height()) / 2);
     if (available.isValid()) {
@@ -72,21 +81,27 @@ QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect availa
 }
 
 namespace {
-QMargins FrameMarginsOf(const QWidget* w) {
-    if (!w || !w->isVisible() || !w->windowHandle()) return {};
+QMargins FrameMarginsOf(const QWidget* w)
+{
+    if (!w || !w->isVisible() || !w->windowHandle())
+        return {};
     return w->windowHandle()->frameMargins();
 }
 }  // namespace
 
-QMargins PlaceFrameCentred(QWidget* window) {
+QMargins PlaceFrameCentred(QWidget* window)
+{
     QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    if (owner && !owner->isVisible()) owner = nullptr;
+    if (owner && !owner->isVisible())
+        owner = nullptr;
     // before it is shown a window's frame is unknown: the owner's is the best guess
     QMargins frame = FrameMarginsOf(window);
-    if (frame.isNull()) frame = FrameMarginsOf(owner);
+    if (frame.isNull())
+        frame = FrameMarginsOf(owner);
     if (frame.isNull()) {
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (!(frame = FrameMarginsOf(top)).isNull()) break;
+            if (!(frame = FrameMarginsOf(top)).isNull())
+                break;
     }
     QScreen* screen = owner ? owner->screen() : window->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
@@ -102,31 +117,39 @@ QMargins PlaceFrameCentred(QWidget* window) {
     return frame;
 }
 
-void DialogWindow::placeCentred() {
+void DialogWindow::placeCentred()
+{
     m_placing = false;
     m_frameGuess = PlaceFrameCentred(this);
     m_placing = !isVisible();
 }
 
-void DialogWindow::moveEvent(QMoveEvent* e) {
+void DialogWindow::moveEvent(QMoveEvent* e)
+{
     QDialog::moveEvent(e);
     placeAgainOnceFrameKnown();
 }
 
-void DialogWindow::showEvent(QShowEvent* e) {
+void DialogWindow::showEvent(QShowEvent* e)
+{
     QDialog::showEvent(e);
     placeAgainOnceFrameKnown();
 }
 
-void DialogWindow::placeAgainOnceFrameKnown() {
-    if (!m_placing || !isVisible()) return;
+void DialogWindow::placeAgainOnceFrameKnown()
+{
+    if (!m_placing || !isVisible())
+        return;
     const QMargins real = FrameMarginsOf(this);
-    if (real.isNull()) return;
+    if (real.isNull())
+        return;
     m_placing = false;
-    if (real != m_frameGuess) placeCentred();
+    if (real != m_frameGuess)
+        placeCentred();
 }
 
-HICON DialogWindow::setIcon(HICON icon, bool big) {
+HICON DialogWindow::setIcon(HICON icon, bool big)
+{
     HICON& slot = big ? m_bigIcon : m_smallIcon;
     HICON previous = slot;
     slot = icon;
@@ -135,11 +158,14 @@ HICON DialogWindow::setIcon(HICON icon, bool big) {
     return previous;
 }
 
-void DialogWindow::defaultPaint() {
-    if (m_paintEvent) QDialog::paintEvent(m_paintEvent);
+void DialogWindow::defaultPaint()
+{
+    if (m_paintEvent)
+        QDialog::paintEvent(m_paintEvent);
 }
 
-void DialogWindow::paintEvent(QPaintEvent* e) {
+void DialogWindow::paintEvent(QPaintEvent* e)
+{
     if (!m_dialog) {
         QDialog::paintEvent(e);
         return;
@@ -149,7 +175,8 @@ void DialogWindow::paintEvent(QPaintEvent* e) {
     m_paintEvent = nullptr;
 }
 
-void DialogWindow::closeEvent(QCloseEvent* e) {
+void DialogWindow::closeEvent(QCloseEvent* e)
+{
     if (m_allowClose || !m_dialog) {
         e->accept();
         return;
@@ -159,7 +186,8 @@ void DialogWindow::closeEvent(QCloseEvent* e) {
     m_dialog->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-void DialogWindow::keyPressEvent(QKeyEvent* e) {
+void DialogWindow::keyPressEvent(QKeyEvent* e)
+{
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
     if (e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
         showSystemMenu(mapToGlobal(QPoint(0, 0)));
@@ -175,19 +203,23 @@ void DialogWindow::keyPressEvent(QKeyEvent* e) {
             }
         }
         e->accept();
-        if (m_dialog) m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        if (m_dialog)
+            m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         return;
     }
     QDialog::keyPressEvent(e);  // Escape: reject()
 }
 
-bool DialogWindow::partOfBackground(const QWidget* child) const {
+bool DialogWindow::partOfBackground(const QWidget* child) const
+{
     for (const detail::Control& c : controls)
-        if (c.widget == child || c.widget->isAncestorOf(child)) return c.cls->partOfBackground;
+        if (c.widget == child || c.widget->isAncestorOf(child))
+            return c.cls->partOfBackground;
     return false;
 }
 
-void DialogWindow::contextMenuEvent(QContextMenuEvent* e) {
+void DialogWindow::contextMenuEvent(QContextMenuEvent* e)
+{
     if (e->reason() == QContextMenuEvent::Mouse) {
         // a right click on a control is the control's (an edit has its own menu), unless the
         // control is part of the background
@@ -203,14 +235,20 @@ void DialogWindow::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
 }
 
-void DialogWindow::reject() {
-    if (m_dialog) m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    else QDialog::reject();
+void DialogWindow::reject()
+{
+    if (m_dialog)
+        m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    else
+        QDialog::reject();
 }
 
-void DialogWindow::accept() {
-    if (m_dialog) m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    else QDialog::accept();
+void DialogWindow::accept()
+{
+    if (m_dialog)
+        m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    else
+        QDialog::accept();
 }
 
 }  // namespace qm

@@ -8,8 +8,8 @@
 
 #include <QDialog>
 #include <QImage>
-#include <QMenu>
 #include <QMargins>
+#include <QMenu>
 #include <QPointer>
 
 #include <memory>
@@ -71,7 +71,7 @@ private:
     void placeAgainOnceFrameKnown();
     // Whether a right click on this child of the window is one on the background.
     bool partOfBackground(const QWidget* child) const;
-    bool m_placing = false;        // until the real frame is known
+    bool m_placing = false;  // until the real frame is known
     QMargins m_frameGuess;
 };
 

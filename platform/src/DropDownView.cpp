@@ -3,8 +3,8 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -13,65 +13,87 @@ namespace qm {
 
 namespace {
 // What a list view tells screen readers of its row (the entries are the rows, in order).
-void TellScreenReader(QAbstractItemView* view, QAccessible::Event event, const QModelIndex& row) {
-    if (!QAccessible::isActive() || !row.isValid()) return;
+void TellScreenReader(QAbstractItemView* view, QAccessible::Event event, const QModelIndex& row)
+{
+    if (!QAccessible::isActive() || !row.isValid())
+        return;
     QAccessibleEvent told(view, event);
     told.setChild(row.row());
     QAccessible::updateAccessibility(&told);
 }
 }  // namespace
 
-DropDownView::DropDownView(QWidget* parent) : QListView(parent) {
+DropDownView::DropDownView(QWidget* parent) : QListView(parent)
+{
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionBehavior(QAbstractItemView::SelectRows);
 }
 
-int DropDownView::rows() const { return model() ? model()->rowCount(rootIndex()) : 0; }
+int DropDownView::rows() const
+{
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
 
-int DropDownView::rowHeight() const {
-    if (m_rowHeight < 0) m_rowHeight = rows() > 0 ? std::max(1, sizeHintForRow(0)) : 0;
+int DropDownView::rowHeight() const
+{
+    if (m_rowHeight < 0)
+        m_rowHeight = rows() > 0 ? std::max(1, sizeHintForRow(0)) : 0;
     return m_rowHeight;
 }
 
-int DropDownView::visibleRows() const {
+int DropDownView::visibleRows() const
+{
     const int h = rowHeight();
     return h > 0 ? std::max(1, viewport()->height() / h) : 1;
 }
 
-int DropDownView::pageRows() const {
+int DropDownView::pageRows() const
+{
     const int h = rowHeight();
     return h > 0 ? std::max(1, (viewport()->height() - 1) / h) : 1;
 }
 
-int DropDownView::firstRow() const { return verticalScrollBar()->value(); }
+int DropDownView::firstRow() const
+{
+    return verticalScrollBar()->value();
+}
 
-QModelIndex DropDownView::rowIndex(int row) const { return model()->index(row, modelColumn(), rootIndex()); }
+QModelIndex DropDownView::rowIndex(int row) const
+{
+    return model()->index(row, modelColumn(), rootIndex());
+}
 
-QRect DropDownView::visualRect(const QModelIndex& index) const {
-    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() ||
-        index.column() != modelColumn())
+QRect DropDownView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() || index.column() != modelColumn())
         return {};
     const int h = rowHeight();
     return QRect(0, (index.row() - firstRow()) * h, viewport()->width(), h);
 }
 
-QModelIndex DropDownView::indexAt(const QPoint& point) const {
+QModelIndex DropDownView::indexAt(const QPoint& point) const
+{
     const int h = rowHeight();
-    if (h <= 0 || point.y() < 0 || point.x() < 0 || point.x() >= viewport()->width()) return {};
+    if (h <= 0 || point.y() < 0 || point.x() < 0 || point.x() >= viewport()->width())
+        return {};
     const int row = firstRow() + point.y() / h;
     return row < rows() ? rowIndex(row) : QModelIndex();
 }
 
-void DropDownView::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    if (!index.isValid() || index.model() != model()) return;
+void DropDownView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid() || index.model() != model())
+        return;
     updateGeometries();  // the range may not know of the latest rows yet
     const int row = index.row();
     const int visible = visibleRows();
     int top = firstRow();
     switch (hint) {
     case EnsureVisible:
-        if (row < top) top = row;
-        else if (row >= top + visible) top = row - visible + 1;
+        if (row < top)
+            top = row;
+        else if (row >= top + visible)
+            top = row - visible + 1;
         break;
     case PositionAtTop: top = row; break;
     case PositionAtBottom: top = row - visible + 1; break;
@@ -80,11 +102,14 @@ void DropDownView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     verticalScrollBar()->setValue(top);
 }
 
-QModelIndex DropDownView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+QModelIndex DropDownView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
     const int n = rows();
-    if (n == 0) return {};
+    if (n == 0)
+        return {};
     const QModelIndex current = currentIndex();
-    if (!current.isValid()) return rowIndex(0);  // any move starts at the first row
+    if (!current.isValid())
+        return rowIndex(0);  // any move starts at the first row
     int row = current.row();
     switch (action) {
     case MoveUp:
@@ -101,38 +126,49 @@ QModelIndex DropDownView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
     return rowIndex(row);
 }
 
-int DropDownView::verticalOffset() const { return firstRow() * rowHeight(); }
+int DropDownView::verticalOffset() const
+{
+    return firstRow() * rowHeight();
+}
 
-void DropDownView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
-    if (!selectionModel()) return;
+void DropDownView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    if (!selectionModel())
+        return;
     const int h = rowHeight();
     const QRect r = rect.normalized();
     QItemSelection picked;
     if (h > 0 && r.bottom() >= 0 && r.left() < viewport()->width() && r.right() >= 0) {
         const int from = firstRow() + std::max(0, r.top()) / h;
         const int to = std::min(rows() - 1, firstRow() + r.bottom() / h);
-        if (from <= to) picked.select(rowIndex(from), rowIndex(to));
+        if (from <= to)
+            picked.select(rowIndex(from), rowIndex(to));
     }
     selectionModel()->select(picked, command);
 }
 
-QRegion DropDownView::visualRegionForSelection(const QItemSelection& selection) const {
+QRegion DropDownView::visualRegionForSelection(const QItemSelection& selection) const
+{
     QRegion region;
     const int h = rowHeight();
     const int top = firstRow();
     const int bottom = top + visibleRows();
     for (const QItemSelectionRange& range : selection) {
-        if (!range.isValid() || range.parent() != rootIndex()) continue;
+        if (!range.isValid() || range.parent() != rootIndex())
+            continue;
         const int from = std::max(range.top(), top);
         const int to = std::min(range.bottom(), bottom);
-        if (from <= to) region += QRect(0, (from - top) * h, viewport()->width(), (to - from + 1) * h);
+        if (from <= to)
+            region += QRect(0, (from - top) * h, viewport()->width(), (to - from + 1) * h);
     }
     return region;
 }
 
-void DropDownView::paintEvent(QPaintEvent* e) {
+void DropDownView::paintEvent(QPaintEvent* e)
+{
     const int h = rowHeight();
-    if (h <= 0) return;
+    if (h <= 0)
+        return;
     QPainter painter(viewport());
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -147,18 +183,22 @@ void DropDownView::paintEvent(QPaintEvent* e) {
         const QModelIndex index = rowIndex(row);
         option.rect = visualRect(index);
         option.state = state;
-        if (selectionModel() && selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
+        if (selectionModel() && selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
         if (enabled) {
             const bool itemEnabled = (model()->flags(index) & Qt::ItemIsEnabled) != 0;
-            if (!itemEnabled) option.state &= ~QStyle::State_Enabled;
+            if (!itemEnabled)
+                option.state &= ~QStyle::State_Enabled;
             option.palette.setCurrentColorGroup(itemEnabled ? QPalette::Normal : QPalette::Disabled);
         }
-        if (focus && index == current) option.state |= QStyle::State_HasFocus;
+        if (focus && index == current)
+            option.state |= QStyle::State_HasFocus;
         itemDelegateForIndex(index)->paint(&painter, option, index);
     }
 }
 
-void DropDownView::updateGeometries() {
+void DropDownView::updateGeometries()
+{
     const int visible = visibleRows();
     QScrollBar* bar = verticalScrollBar();
     const bool scrolled = bar->maximum() > 0;
@@ -173,19 +213,25 @@ void DropDownView::updateGeometries() {
     }
 }
 
-void DropDownView::scrollContentsBy(int, int) { viewport()->update(); }
+void DropDownView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
 
-void DropDownView::doItemsLayout() {
+void DropDownView::doItemsLayout()
+{
     m_rowHeight = -1;
     QAbstractItemView::doItemsLayout();
 }
 
-void DropDownView::reset() {
+void DropDownView::reset()
+{
     m_rowHeight = -1;
     QListView::reset();
 }
 
-void DropDownView::changeEvent(QEvent* e) {
+void DropDownView::changeEvent(QEvent* e)
+{
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
         m_rowHeight = -1;
         updateGeometries();
@@ -194,16 +240,25 @@ void DropDownView::changeEvent(QEvent* e) {
 }
 
 // The list view's own handlers of these would lay out every row, or wait for that layout.
-void DropDownView::resizeEvent(QResizeEvent* e) { QAbstractItemView::resizeEvent(e); }
+void DropDownView::resizeEvent(QResizeEvent* e)
+{
+    QAbstractItemView::resizeEvent(e);
+}
 
-QSize DropDownView::viewportSizeHint() const { return QAbstractItemView::viewportSizeHint(); }
+QSize DropDownView::viewportSizeHint() const
+{
+    return QAbstractItemView::viewportSizeHint();
+}
 
-void DropDownView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    if (hasFocus()) TellScreenReader(this, QAccessible::Focus, current);
+void DropDownView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (hasFocus())
+        TellScreenReader(this, QAccessible::Focus, current);
     QAbstractItemView::currentChanged(current, previous);
 }
 
-void DropDownView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void DropDownView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
     TellScreenReader(this, QAccessible::SelectionAdd, selected.indexes().value(0));
     TellScreenReader(this, QAccessible::SelectionRemove, deselected.indexes().value(0));
     QAbstractItemView::selectionChanged(selected, deselected);

@@ -14,15 +14,20 @@
 
 namespace qm {
 namespace {
-DrawIconObserver& Observer() {
+DrawIconObserver& Observer()
+{
     static DrawIconObserver o;
     return o;
 }
 }  // namespace
 
-void SetDrawIconObserver(DrawIconObserver observer) { Observer() = std::move(observer); }
+void SetDrawIconObserver(DrawIconObserver observer)
+{
+    Observer() = std::move(observer);
+}
 
-QImage LastOffscreenPaint(CWnd* wnd) {
+QImage LastOffscreenPaint(CWnd* wnd)
+{
     auto* dw = wnd ? qobject_cast<DialogWindow*>(wnd->GetSafeHwnd()) : nullptr;
     return dw ? dw->offscreen() : QImage();
 }
@@ -31,43 +36,55 @@ QImage LastOffscreenPaint(CWnd* wnd) {
 namespace {
 // Qt's ICO reader ignores the AND mask of 24-bit images and shows them on a black square;
 // the file's other images have the same picture with a correct mask, so those are used.
-QIcon ReadIcon(const QString& path) {
+QIcon ReadIcon(const QString& path)
+{
     QIcon all, masked;
     QImageReader reader(path);
     const int count = std::max(reader.imageCount(), 1);
     for (int i = 0; i < count; ++i) {
-        if (i > 0 && !reader.jumpToImage(i)) break;
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
         const bool unmasked = reader.imageFormat() == QImage::Format_RGB32;
         const QImage image = reader.read();
-        if (image.isNull()) continue;
+        if (image.isNull())
+            continue;
         all.addPixmap(QPixmap::fromImage(image));
-        if (!unmasked) masked.addPixmap(QPixmap::fromImage(image));
+        if (!unmasked)
+            masked.addPixmap(QPixmap::fromImage(image));
     }
     return masked.isNull() ? all : masked;
 }
 }  // namespace
 
-HICON AfxLoadIcon(UINT id) {
+HICON AfxLoadIcon(UINT id)
+{
     static std::map<UINT, HICON__*> loaded;  // shared icons: loaded once, never freed
     auto it = loaded.find(id);
-    if (it != loaded.end()) return it->second;
+    if (it != loaded.end())
+        return it->second;
     const std::string* path = qm::FindIconResource(id);
-    if (!path) return nullptr;
+    if (!path)
+        return nullptr;
     QIcon icon = ReadIcon(QString::fromStdString(*path));
-    if (icon.isNull() || icon.availableSizes().isEmpty()) return nullptr;
-    for (const std::string& image : qm::FindIconImages(id)) icon.addFile(QString::fromStdString(image));
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        return nullptr;
+    for (const std::string& image : qm::FindIconImages(id))
+        icon.addFile(QString::fromStdString(image));
     auto* h = new HICON__{id, icon};
     loaded.emplace(id, h);
     return h;
 }
 
-HICON LoadIconA(HINSTANCE, LPCSTR name) {
+HICON LoadIconA(HINSTANCE, LPCSTR name)
+{
     const auto v = reinterpret_cast<std::uintptr_t>(name);
-    if (v > 0xFFFF) return nullptr;  // icons are known by number only
+    if (v > 0xFFFF)
+        return nullptr;  // icons are known by number only
     return AfxLoadIcon(static_cast<UINT>(v));
 }
 
-int GetSystemMetrics(int nIndex) {
+int GetSystemMetrics(int nIndex)
+{
     switch (nIndex) {
     case SM_CXICON:
     case SM_CYICON: return 32;
@@ -77,26 +94,34 @@ int GetSystemMetrics(int nIndex) {
 
 CDC::~CDC() = default;
 
-BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
-    if (!hIcon) return FALSE;
-    if (auto& o = qm::Observer()) o(m_wnd, x, y, hIcon);
-    if (!m_painter) return FALSE;
+BOOL CDC::DrawIcon(int x, int y, HICON hIcon)
+{
+    if (!hIcon)
+        return FALSE;
+    if (auto& o = qm::Observer())
+        o(m_wnd, x, y, hIcon);
+    if (!m_painter)
+        return FALSE;
     const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
     const qreal dpr = m_painter->device() ? m_painter->device()->devicePixelRatioF() : 1.0;
     m_painter->drawPixmap(QRect(x, y, cx, cy), hIcon->icon.pixmap(QSize(cx, cy), dpr));
     return TRUE;
 }
 
-void CDC::EraseBackground() {
-    if (!m_painter || !m_wnd || !m_wnd->GetSafeHwnd()) return;
+void CDC::EraseBackground()
+{
+    if (!m_painter || !m_wnd || !m_wnd->GetSafeHwnd())
+        return;
     QWidget* w = m_wnd->GetSafeHwnd();
     m_painter->fillRect(w->rect(), w->palette().brush(w->backgroundRole()));
 }
 
-CPaintDC::CPaintDC(CWnd* pWnd) {
+CPaintDC::CPaintDC(CWnd* pWnd)
+{
     m_wnd = pWnd;
     QWidget* w = pWnd ? pWnd->GetSafeHwnd() : nullptr;
-    if (!w) return;
+    if (!w)
+        return;
     auto* dw = qobject_cast<qm::DialogWindow*>(w);
     if (dw && !dw->inPaint()) {
         // outside a paint event: paint on the window's image of its client area
@@ -111,6 +136,8 @@ CPaintDC::CPaintDC(CWnd* pWnd) {
     m_painter = std::make_unique<QPainter>(w);
 }
 
-CPaintDC::~CPaintDC() {
-    if (m_painter) m_painter->end();
+CPaintDC::~CPaintDC()
+{
+    if (m_painter)
+        m_painter->end();
 }

@@ -9,17 +9,18 @@
 
 namespace {
 
-QWidget* BuildIcon(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
+QWidget* BuildIcon(QWidget* window, const qm::ControlTemplate& c, const QRect& r)
+{
     auto* l = new QLabel(window);
     l->setFocusPolicy(Qt::NoFocus);
     const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
     // as many pixels as the screen has for the icon size: sharp on high-density screens
-    if (HICON h = AfxLoadIcon(c.resource)) l->setPixmap(h->icon.pixmap(QSize(cx, cy), window->devicePixelRatioF()));
+    if (HICON h = AfxLoadIcon(c.resource))
+        l->setPixmap(h->icon.pixmap(QSize(cx, cy), window->devicePixelRatioF()));
     l->setGeometry(r.x(), r.y(), cx, cy);
     return l;
 }
 
 }  // namespace
 
-const qm::detail::ControlClass qm::detail::kIconClass{
-    .build = &BuildIcon, .wrap = &Wrap<CStatic>, .partOfBackground = true};
+const qm::detail::ControlClass qm::detail::kIconClass{.build = &BuildIcon, .wrap = &Wrap<CStatic>, .partOfBackground = true};

@@ -5,16 +5,16 @@
 #include "platform/ListModel.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QFocusEvent>
-#include <QFontMetricsF>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +25,8 @@ namespace {
 class RowFocusDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
         QStyleOptionViewItem cell(option);
         cell.state &= ~QStyle::State_HasFocus;
         QStyledItemDelegate::paint(painter, cell, index);
@@ -34,8 +35,9 @@ public:
 }  // namespace
 
 ListView::ListView(QWidget* parent, int id)
-    : QTableView(parent), m_model(new ListModel([this](int row, int col, std::string& buffer) { return cellText(row, col, buffer); }, this)),
-      m_id(id) {
+    : QTableView(parent),
+      m_model(new ListModel([this](int row, int col, std::string& buffer) { return cellText(row, col, buffer); }, this)), m_id(id)
+{
     setModel(m_model);
     setItemDelegate(new RowFocusDelegate(this));
     setShowGrid(false);
@@ -55,7 +57,8 @@ ListView::ListView(QWidget* parent, int id)
     rows->setModel(nullptr);
     rows->setMinimumSectionSize(1);
     // the corner button, which the table view hides along with its row header
-    if (auto* corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) corner->hide();
+    if (auto* corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        corner->hide();
     updateRowHeight();
     QHeaderView* h = horizontalHeader();
     h->setStretchLastSection(false);
@@ -78,7 +81,8 @@ ListView::ListView(QWidget* parent, int id)
 
 // Every row as high as the first would be: the view then finds a row by arithmetic and
 // never measures one it does not show.
-void ListView::updateRowHeight() {
+void ListView::updateRowHeight()
+{
     QStyleOptionViewItem opt;
     initViewItemOption(&opt);
     opt.features |= QStyleOptionViewItem::HasDisplay;
@@ -87,28 +91,35 @@ void ListView::updateRowHeight() {
     verticalHeader()->setDefaultSectionSize(std::max(h, fontMetrics().height()));
 }
 
-void ListView::paintEvent(QPaintEvent* e) {
+void ListView::paintEvent(QPaintEvent* e)
+{
     paintCells(e);
     const QModelIndex current = currentIndex();
-    if (!hasFocus() || !current.isValid() || m_model->columns() == 0) return;
-    const QRect row = visualRect(m_model->index(current.row(), 0))
-                          .united(visualRect(m_model->index(current.row(), m_model->columns() - 1)));
-    if (!row.intersects(e->rect())) return;
+    if (!hasFocus() || !current.isValid() || m_model->columns() == 0)
+        return;
+    const QRect row =
+        visualRect(m_model->index(current.row(), 0)).united(visualRect(m_model->index(current.row(), m_model->columns() - 1)));
+    if (!row.intersects(e->rect()))
+        return;
     QPainter painter(viewport());
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
     focus.rect = row;
     focus.state |= QStyle::State_KeyboardFocusChange;
-    focus.backgroundColor = palette().color(selectionModel()->isRowSelected(current.row(), {}) ? QPalette::Highlight : QPalette::Base);
+    focus.backgroundColor =
+        palette().color(selectionModel()->isRowSelected(current.row(), {}) ? QPalette::Highlight : QPalette::Base);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
-void ListView::changeEvent(QEvent* e) {
+void ListView::changeEvent(QEvent* e)
+{
     QTableView::changeEvent(e);
-    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) updateRowHeight();
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        updateRowHeight();
 }
 
-void ListView::focusInEvent(QFocusEvent* e) {
+void ListView::focusInEvent(QFocusEvent* e)
+{
     // Qt makes the first row current, unselected, when the list takes the focus: a key would
     // then move on from a row the user never chose, and with one row do nothing at all.
     const bool hadCurrent = currentIndex().isValid();
@@ -117,7 +128,8 @@ void ListView::focusInEvent(QFocusEvent* e) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
-QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
     // a list of rows: Home and End go to the first and last row, Left and Right scroll
     const int count = m_model->rowCount();
     // with no current row, a key that moves starts at the first row (End at the last)
@@ -142,7 +154,8 @@ QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
     return {};
 }
 
-std::string_view ListView::cellText(int row, int col, std::string& buffer) {
+std::string_view ListView::cellText(int row, int col, std::string& buffer)
+{
     char text[264] = {};
     NMLVDISPINFOA info;
     info.hdr.hwndFrom = this;
@@ -157,7 +170,8 @@ std::string_view ListView::cellText(int row, int col, std::string& buffer) {
     return detail::OwnersText(info.item.pszText, text, sizeof text, buffer);
 }
 
-void ListView::notify(UINT code, int item, int subItem, QPoint pos) {
+void ListView::notify(UINT code, int item, int subItem, QPoint pos)
+{
     if (code == HDN_ITEMDBLCLICKA) {
         NMHEADERA nm;
         nm.hdr.hwndFrom = header();
@@ -187,16 +201,19 @@ void ListView::notify(UINT code, int item, int subItem, QPoint pos) {
     detail::NotifyOwner(this, WM_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&nm));
 }
 
-void ListView::mouseDoubleClickEvent(QMouseEvent* e) {
+void ListView::mouseDoubleClickEvent(QMouseEvent* e)
+{
     // the view selects (and would activate) first; then the notification, anywhere in the rows area
     QTableView::mouseDoubleClickEvent(e);
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton)
+        return;
     const QPoint p = e->position().toPoint();
     const QModelIndex idx = indexAt(p);
     notify(NM_DBLCLK, idx.isValid() ? idx.row() : -1, idx.isValid() ? idx.column() : 0, p);
 }
 
-bool ListView::eventFilter(QObject* o, QEvent* e) {
+bool ListView::eventFilter(QObject* o, QEvent* e)
+{
     QHeaderView* h = header();
     if ((o == h || o == h->viewport()) && e->type() == QEvent::MouseButtonDblClick) {
         auto* me = static_cast<QMouseEvent*>(e);
@@ -211,7 +228,8 @@ bool ListView::eventFilter(QObject* o, QEvent* e) {
                 const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, h);
                 onDivider = (x - left < grip && section > 0) || right - x < grip;
             }
-            if (section >= 0 && !onDivider) notify(HDN_ITEMDBLCLICKA, section, 0, me->position().toPoint());
+            if (section >= 0 && !onDivider)
+                notify(HDN_ITEMDBLCLICKA, section, 0, me->position().toPoint());
             return true;  // nothing else: no sorting, no sizing to contents
         }
     }
@@ -221,10 +239,12 @@ bool ListView::eventFilter(QObject* o, QEvent* e) {
 }  // namespace qm
 
 namespace {
-QWidget* BuildList(QWidget* window, const qm::ControlTemplate& c, const QRect& r) {
+QWidget* BuildList(QWidget* window, const qm::ControlTemplate& c, const QRect& r)
+{
     auto* lv = new qm::ListView(window, c.id);
     // a list shows no text of its own: its text is the name a screen reader gives it
-    if (!c.text.empty()) lv->setAccessibleName(qm::BytesToDisplay(c.text));
+    if (!c.text.empty())
+        lv->setAccessibleName(qm::BytesToDisplay(c.text));
     lv->setFrameShape((c.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     qm::detail::SetTabStop(lv, c.style);
     lv->setGeometry(r);
@@ -235,7 +255,8 @@ QWidget* BuildList(QWidget* window, const qm::ControlTemplate& c, const QRect& r
 const qm::detail::ControlClass qm::detail::kListClass{
     .build = &BuildList, .wrap = &qm::detail::Wrap<CListCtrl>, .namedByLabel = true};
 
-qm::ListView* CListCtrl::View() const {
+qm::ListView* CListCtrl::View() const
+{
     const QWidget* w = m_wnd.data();
     if (w != m_viewOf) {
         m_viewOf = w;
@@ -244,74 +265,93 @@ qm::ListView* CListCtrl::View() const {
     return m_view;
 }
 
-qm::ListModel* CListCtrl::Model() const {
+qm::ListModel* CListCtrl::Model() const
+{
     auto* v = View();
     return v ? v->listModel() : nullptr;
 }
 
 namespace {
 // Pixels given for the standard font, for the font the list's dialog uses.
-int ScaledWidth(const QWidget* view, int pixels) {
+int ScaledWidth(const QWidget* view, int pixels)
+{
     auto* dialog = dynamic_cast<const CDialog*>(qm::WindowObjectOf(view->window()));
     return dialog ? dialog->Units().scalePixelsX(pixels) : pixels;
 }
 }  // namespace
 
-int CListCtrl::InsertColumn(int nCol, LPCTSTR heading, int nFormat, int nWidth, int) {
+int CListCtrl::InsertColumn(int nCol, LPCTSTR heading, int nFormat, int nWidth, int)
+{
     auto* v = View();
-    if (!v) return -1;
+    if (!v)
+        return -1;
     const int col = v->listModel()->insertColumn(nCol, heading ? heading : "", nFormat);
-    if (col >= 0 && nWidth >= 0) v->header()->resizeSection(col, ScaledWidth(v, nWidth));
+    if (col >= 0 && nWidth >= 0)
+        v->header()->resizeSection(col, ScaledWidth(v, nWidth));
     return col;
 }
 
-void CListCtrl::FitColumnToText(int nCol, LPCTSTR lpszText) {
+void CListCtrl::FitColumnToText(int nCol, LPCTSTR lpszText)
+{
     auto* v = View();
-    if (!v || nCol < 0 || nCol >= v->listModel()->columns() || !lpszText) return;
+    if (!v || nCol < 0 || nCol >= v->listModel()->columns() || !lpszText)
+        return;
     // a cell's text keeps this margin on either side (QStyledItemDelegate), and is cut short
     // with "…" where it is wider than what is left
     const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
     const QFontMetricsF fm(v->font());
     const int needed = static_cast<int>(std::ceil(fm.horizontalAdvance(qm::BytesToDisplay(lpszText)))) + 2 * margin;
-    if (v->header()->sectionSize(nCol) < needed) v->header()->resizeSection(nCol, needed);
+    if (v->header()->sectionSize(nCol) < needed)
+        v->header()->resizeSection(nCol, needed);
 }
 
-BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
+BOOL CListCtrl::SetColumnWidth(int nCol, int cx)
+{
     auto* v = View();
-    if (!v || nCol < 0 || nCol >= v->listModel()->columns()) return FALSE;
-    if (cx < 0) return FALSE;
+    if (!v || nCol < 0 || nCol >= v->listModel()->columns())
+        return FALSE;
+    if (cx < 0)
+        return FALSE;
     cx = ScaledWidth(v, cx);
     v->header()->resizeSection(nCol, cx);
     return TRUE;
 }
 
-BOOL CListCtrl::DeleteAllItems() {
+BOOL CListCtrl::DeleteAllItems()
+{
     auto* m = Model();
-    if (!m) return FALSE;
+    if (!m)
+        return FALSE;
     m->setItemCount(0);
     return TRUE;
 }
 
-CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
+CString CListCtrl::GetItemText(int nItem, int nSubItem) const
+{
     auto* m = Model();
     return m ? CString(m->text(nItem, nSubItem)) : CString();
 }
 
-int CListCtrl::GetItemCount() const {
+int CListCtrl::GetItemCount() const
+{
     auto* m = Model();
     return m ? m->rows() : 0;
 }
 
-BOOL CListCtrl::SetItemCount(int nItems) {
+BOOL CListCtrl::SetItemCount(int nItems)
+{
     auto* m = Model();
-    if (!m) return FALSE;
+    if (!m)
+        return FALSE;
     m->setItemCount(nItems);
     return TRUE;
 }
 
-int CListCtrl::GetNextItem(int nItem, int nFlags) const {
+int CListCtrl::GetNextItem(int nItem, int nFlags) const
+{
     auto* v = View();
-    if (!v) return -1;
+    if (!v)
+        return -1;
     qm::ListModel* m = v->listModel();
     m->publish();  // the selection the user sees belongs to the published rows
     const int count = m->rows();
@@ -319,7 +359,8 @@ int CListCtrl::GetNextItem(int nItem, int nFlags) const {
     if (nFlags & LVNI_SELECTED) {
         const QModelIndexList sel = v->selectionModel()->selectedRows();
         row = sel.isEmpty() ? -1 : sel.first().row();
-        if (row >= 0 && (nFlags & LVNI_FOCUSED) && v->currentIndex().row() != row) row = -1;
+        if (row >= 0 && (nFlags & LVNI_FOCUSED) && v->currentIndex().row() != row)
+            row = -1;
     } else if (nFlags & LVNI_FOCUSED) {
         row = v->currentIndex().isValid() ? v->currentIndex().row() : -1;
     } else {
@@ -329,15 +370,19 @@ int CListCtrl::GetNextItem(int nItem, int nFlags) const {
     return row > nItem && row < count ? row : -1;
 }
 
-BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
+BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask)
+{
     auto* v = View();
-    if (!v) return FALSE;
+    if (!v)
+        return FALSE;
     qm::ListModel* m = v->listModel();
     m->publish();
-    if (nItem < -1 || nItem >= m->rows()) return FALSE;
+    if (nItem < -1 || nItem >= m->rows())
+        return FALSE;
     QItemSelectionModel* sm = v->selectionModel();
     if (nItem == -1) {
-        if ((nMask & LVIS_SELECTED) && !(nState & LVIS_SELECTED)) sm->clearSelection();
+        if ((nMask & LVIS_SELECTED) && !(nState & LVIS_SELECTED))
+            sm->clearSelection();
         return TRUE;
     }
     const QModelIndex idx = m->index(nItem, 0);
@@ -352,27 +397,34 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
     return TRUE;
 }
 
-BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK) {
+BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK)
+{
     auto* v = View();
-    if (!v) return FALSE;
+    if (!v)
+        return FALSE;
     qm::ListModel* m = v->listModel();
     m->publish();
-    if (nItem < 0 || nItem >= m->rows()) return FALSE;
+    if (nItem < 0 || nItem >= m->rows())
+        return FALSE;
     const QModelIndex idx = m->index(nItem, 0);
-    if (bPartialOK && v->viewport()->rect().intersects(v->visualRect(idx))) return TRUE;
+    if (bPartialOK && v->viewport()->rect().intersects(v->visualRect(idx)))
+        return TRUE;
     v->doItemsLayout();  // the scroll range must know of rows published just now
     v->scrollTo(idx, QAbstractItemView::EnsureVisible);
     return TRUE;
 }
 
-void CListCtrl::SetSortIndicator(int nCol, bool bAscending) {
+void CListCtrl::SetSortIndicator(int nCol, bool bAscending)
+{
     auto* v = View();
-    if (!v) return;
+    if (!v)
+        return;
     QHeaderView* h = v->header();
     qm::ListModel* m = v->listModel();
     // the list's own name, from before any sort was added to it
     const char* const kPlainName = "qm_unsorted_name";
-    if (!v->property(kPlainName).isValid()) v->setProperty(kPlainName, v->accessibleName());
+    if (!v->property(kPlainName).isValid())
+        v->setProperty(kPlainName, v->accessibleName());
     const QString plainName = v->property(kPlainName).toString();
     if (nCol < 0 || nCol >= m->columns()) {
         m->setSortColumn(-1, true);
@@ -385,13 +437,16 @@ void CListCtrl::SetSortIndicator(int nCol, bool bAscending) {
     h->setSortIndicatorShown(true);
     h->setSortIndicator(nCol, bAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     const QString heading = m->headerData(nCol, Qt::Horizontal, Qt::DisplayRole).toString();
-    const QString sort = QStringLiteral("sorted by %1, %2").arg(heading, bAscending ? QStringLiteral("ascending") : QStringLiteral("descending"));
+    const QString sort =
+        QStringLiteral("sorted by %1, %2").arg(heading, bAscending ? QStringLiteral("ascending") : QStringLiteral("descending"));
     v->setAccessibleName(plainName.isEmpty() ? sort : plainName + QStringLiteral(", ") + sort);
 }
 
-LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (message == LVM_GETNEXTITEM)
         return GetNextItem(static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<int>(lParam));
-    if (message == LVM_SETITEMCOUNT) return SetItemCount(static_cast<int>(wParam));
+    if (message == LVM_SETITEMCOUNT)
+        return SetItemCount(static_cast<int>(wParam));
     return CWnd::DefWindowProc(message, wParam, lParam);
 }

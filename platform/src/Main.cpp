@@ -4,7 +4,8 @@
 
 #include <QApplication>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     qm::PrepareProcess();
     QApplication app(argc, argv);
     return qm::RunApplication();

@@ -14,7 +14,8 @@ namespace {
 // settles (wrapping its text) only when it is shown, before it is mapped.
 class CentreWhenShown final : public QObject {
 public:
-    bool eventFilter(QObject* o, QEvent* e) override {
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
         if (e->type() == QEvent::Show) {
             auto* box = static_cast<QMessageBox*>(o);
             box->setText(box->text());  // lets the box wrap its text for its final size now
@@ -24,20 +25,24 @@ public:
     }
 };
 
-MessageBoxHandler& Handler() {
+MessageBoxHandler& Handler()
+{
     static MessageBoxHandler h;
     return h;
 }
 }  // namespace
 
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
+{
     MessageBoxHandler previous = std::move(Handler());
     Handler() = std::move(handler);
     return previous;
 }
 
-int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type) {
-    if (auto& h = Handler()) return h(MessageBoxRequest{owner, caption, text, type});
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type)
+{
+    if (auto& h = Handler())
+        return h(MessageBoxRequest{owner, caption, text, type});
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (type & 0xF0) {
     case MB_ICONERROR: icon = QMessageBox::Critical; break;
@@ -58,15 +63,19 @@ int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& c
     CentreWhenShown centre;
     box.installEventFilter(&centre);
     const int answer = box.exec();
-    if (!yesNo) return IDOK;
+    if (!yesNo)
+        return IDOK;
     return answer == QMessageBox::Yes ? IDYES : IDNO;
 }
 
 }  // namespace qm
 
-int AfxMessageBox(LPCTSTR text, UINT nType, UINT) {
-    if ((nType & 0xF0) == 0) nType |= MB_ICONEXCLAMATION;
+int AfxMessageBox(LPCTSTR text, UINT nType, UINT)
+{
+    if ((nType & 0xF0) == 0)
+        nType |= MB_ICONEXCLAMATION;
     QWidget* owner = QApplication::activeModalWidget();
-    if (!owner) owner = QApplication::activeWindow();
+    if (!owner)
+        owner = QApplication::activeWindow();
     return qm::ShowMessageBox(owner, text ? text : "", AfxGetAppName(), nType);
 }

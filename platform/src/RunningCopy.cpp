@@ -47,7 +47,7 @@ bool AddressOf(const std::string& path, sockaddr_un& address)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // A plain local socket and a notifier on it: the program needs no more of a network
 // library than this, and loading one costs every start its time and memory.
@@ -59,7 +59,7 @@ RunningCopyListener::RunningCopyListener(const std::string& socketPath) : m_path
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return;
-    ::unlink(socketPath.c_str()); // left by a copy that crashed: we hold the lock
+    ::unlink(socketPath.c_str());  // left by a copy that crashed: we hold the lock
     // Linux makes the socket's file with the socket's own mode (less the umask): for this
     // user alone from the start, without touching the umask other threads create files under.
     if (::fchmod(fd, 0600) != 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
@@ -106,11 +106,10 @@ bool AskRunningCopyToShowItself(const std::string& socketPath)
         pollfd wait{fd, POLLOUT, 0};
         int error = 0;
         socklen_t size = sizeof error;
-        answered = ::poll(&wait, 1, 1000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
-                   error == 0;
+        answered = ::poll(&wait, 1, 1000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
     ::close(fd);
     return answered;
 }
 
-} // namespace qm
+}  // namespace qm

@@ -15,7 +15,8 @@ const char* const kShownText = "_qm_shownText";
 
 namespace qm {
 // Asked for every notification (an owner-data box's every item): a cast, not a lookup by name.
-CWnd* WindowObjectOf(const QWidget* w) {
+CWnd* WindowObjectOf(const QWidget* w)
+{
     const auto* window = qobject_cast<const DialogWindow*>(w);
     return window ? window->dialog() : nullptr;
 }
@@ -24,32 +25,41 @@ CWnd* WindowObjectOf(const QWidget* w) {
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
-BOOL CWnd::Attach(HWND hWnd) {
+BOOL CWnd::Attach(HWND hWnd)
+{
     m_wnd = hWnd;
     return hWnd != nullptr;
 }
 
-QString CWnd::WidgetText() const { return m_wnd->isWindow() ? m_wnd->windowTitle() : QString(); }
-
-void CWnd::ShowWidgetText(const QString& text) {
-    if (m_wnd->isWindow()) m_wnd->setWindowTitle(text);
+QString CWnd::WidgetText() const
+{
+    return m_wnd->isWindow() ? m_wnd->windowTitle() : QString();
 }
 
-void CWnd::SetWindowText(const CString& s) {
-    if (!m_wnd) return;
+void CWnd::ShowWidgetText(const QString& text)
+{
+    if (m_wnd->isWindow())
+        m_wnd->setWindowTitle(text);
+}
+
+void CWnd::SetWindowText(const CString& s)
+{
+    if (!m_wnd)
+        return;
     const std::string& bytes = s.Bytes();
     const QString shown = qm::BytesToDisplay(bytes);
     ShowWidgetText(shown);
     // A widget that did not take the text as it was shown (it refused part of it) is no
     // longer described by the original bytes.
     const bool taken = WidgetText() == shown;
-    m_wnd->setProperty(kOrigBytes, taken ? QVariant(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))
-                                         : QVariant());
+    m_wnd->setProperty(kOrigBytes, taken ? QVariant(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))) : QVariant());
     m_wnd->setProperty(kShownText, taken ? QVariant(shown) : QVariant());
 }
 
-CString CWnd::GetWindowText() const {
-    if (!m_wnd) return CString();
+CString CWnd::GetWindowText() const
+{
+    if (!m_wnd)
+        return CString();
     const QString now = WidgetText();
     const QVariant shown = m_wnd->property(kShownText);
     if (shown.isValid() && shown.toString() == now) {
@@ -59,58 +69,89 @@ CString CWnd::GetWindowText() const {
     return CString(qm::DisplayToBytes(now));
 }
 
-CWnd* CWnd::GetDlgItem(int nID) const {
+CWnd* CWnd::GetDlgItem(int nID) const
+{
     // a wrapper of a dialog's window asks the dialog
     CWnd* owner = qm::WindowObjectOf(m_wnd);
     return owner && owner != this ? owner->GetDlgItem(nID) : nullptr;
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
     // any wrapper of a dialog's window reaches the dialog's tables; a control has no owner
     // object, so its wrapper's own class answers
     CWnd* target = qm::WindowObjectOf(m_wnd);
-    if (!target) target = this;
+    if (!target)
+        target = this;
     return target->WindowProc(message, wParam, lParam);
 }
 
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
     QWidget* w = m_wnd;
-    if (!qm::WindowObjectOf(w)) return FALSE;
+    if (!qm::WindowObjectOf(w))
+        return FALSE;
     // the widget as context: a window destroyed before the loop runs drops the message
-    QMetaObject::invokeMethod(w, [w, message, wParam, lParam] {
-        if (CWnd* owner = qm::WindowObjectOf(w)) owner->SendMessage(message, wParam, lParam);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w,
+        [w, message, wParam, lParam] {
+            if (CWnd* owner = qm::WindowObjectOf(w))
+                owner->SendMessage(message, wParam, lParam);
+        },
+        Qt::QueuedConnection);
     return TRUE;
 }
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
     // Default() runs the default processing of the message being handled, also when a handler
     // sends other messages before it calls Default()
     const CurrentMessage saved = m_current;
     m_current = {message, wParam, lParam};
     LRESULT result = 0;
-    if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefWindowProc(message, wParam, lParam);
     m_current = saved;
     return result;
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
-
-LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
-
-void CWnd::OnSysCommand(UINT nID, LPARAM lParam) { DefWindowProc(WM_SYSCOMMAND, nID, lParam); }
-void CWnd::OnPaint() { Default(); }
-
-void CWnd::GetClientRect(LPRECT r) const {
-    if (!r) return;
-    *r = RECT{};
-    if (m_wnd) *r = RECT{0, 0, m_wnd->width(), m_wnd->height()};
+LRESULT CWnd::Default()
+{
+    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
 }
 
-BOOL CWnd::IsIconic() const { return m_wnd && m_wnd->isMinimized(); }
+LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
 
-BOOL CWnd::ShowWindow(int nCmdShow) {
-    if (!m_wnd) return FALSE;
+void CWnd::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    DefWindowProc(WM_SYSCOMMAND, nID, lParam);
+}
+void CWnd::OnPaint()
+{
+    Default();
+}
+
+void CWnd::GetClientRect(LPRECT r) const
+{
+    if (!r)
+        return;
+    *r = RECT{};
+    if (m_wnd)
+        *r = RECT{0, 0, m_wnd->width(), m_wnd->height()};
+}
+
+BOOL CWnd::IsIconic() const
+{
+    return m_wnd && m_wnd->isMinimized();
+}
+
+BOOL CWnd::ShowWindow(int nCmdShow)
+{
+    if (!m_wnd)
+        return FALSE;
     const bool wasVisible = m_wnd->isVisible();
     if (nCmdShow == SW_HIDE) {
         m_wnd->hide();
@@ -122,16 +163,18 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     return wasVisible;
 }
 
-void CWnd::SetFocus() {
-    if (m_wnd) m_wnd->setFocus(Qt::OtherFocusReason);
+void CWnd::SetFocus()
+{
+    if (m_wnd)
+        m_wnd->setFocus(Qt::OtherFocusReason);
 }
 
-HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL,
-                                               reinterpret_cast<LPARAM>(hIcon)));
+HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
+{
+    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
 }
 
-int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT nType) {
-    return qm::ShowMessageBox(m_wnd ? m_wnd->window() : nullptr, text ? text : "",
-                              caption ? caption : AfxGetAppName(), nType);
+int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT nType)
+{
+    return qm::ShowMessageBox(m_wnd ? m_wnd->window() : nullptr, text ? text : "", caption ? caption : AfxGetAppName(), nType);
 }

@@ -53,7 +53,7 @@ template <class Index> void CheckCovers(const Index& index, std::size_t records)
         Check(count == 1);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

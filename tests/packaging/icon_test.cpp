@@ -1,23 +1,23 @@
 // The program's .ico: nine images (48, 32, 16 px at 4, 8 and 24 bits), each the
 // same picture as the hicolor PNG of its size, as its own masks say and as Qt's
 // ICO plugin decodes its colours.
-#include <QtEndian>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QSet>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
 struct Entry {
     int size;
-    int bits;               // from the icon directory
-    int bmpBits;            // from the image's own BITMAPINFOHEADER
-    QList<bool> visible;    // the AND mask, top row first
+    int bits;             // from the icon directory
+    int bmpBits;          // from the image's own BITMAPINFOHEADER
+    QList<bool> visible;  // the AND mask, top row first
 };
 
-QList<Entry> readDirectory(const QByteArray &ico)
+QList<Entry> readDirectory(const QByteArray& ico)
 {
     auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(ico.constData() + at); };
     auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(ico.constData() + at); };
@@ -47,7 +47,7 @@ QList<Entry> readDirectory(const QByteArray &ico)
     return entries;
 }
 
-int distinctColours(const QImage &image)
+int distinctColours(const QImage& image)
 {
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); ++y)
@@ -57,7 +57,7 @@ int distinctColours(const QImage &image)
     return static_cast<int>(colours.size());
 }
 
-} // namespace
+}  // namespace
 
 class IconTest : public QObject {
     Q_OBJECT
@@ -77,13 +77,12 @@ private slots:
     void holdsTheNineImages()
     {
         QSet<QPair<int, int>> found;
-        for (const Entry &e : m_entries) {
+        for (const Entry& e : m_entries) {
             QCOMPARE(e.bmpBits, e.bits);
             found.insert({e.size, e.bits});
         }
         QCOMPARE(m_entries.size(), 9);
-        const QSet<QPair<int, int>> wanted{{48, 4}, {48, 8}, {48, 24}, {32, 4}, {32, 8},
-                                           {32, 24}, {16, 4}, {16, 8}, {16, 24}};
+        const QSet<QPair<int, int>> wanted{{48, 4}, {48, 8}, {48, 24}, {32, 4}, {32, 8}, {32, 24}, {16, 4}, {16, 8}, {16, 24}};
         QCOMPARE(found, wanted);
     }
 
@@ -92,7 +91,7 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("maxColourError");
         for (int i = 0; i < m_entries.size(); ++i) {
-            const Entry &e = m_entries[i];
+            const Entry& e = m_entries[i];
             // 24-bit images keep every colour; palettes may round the edge shades.
             const int maxError = e.bits == 24 ? 0 : e.bits == 8 ? 24 : 64;
             QTest::addRow("%dpx-%dbit", e.size, e.bits) << i << maxError;
@@ -134,8 +133,7 @@ private slots:
                 const QRgb want = png.pixel(x, y);
                 const QRgb got = image.pixel(x, y);
                 const bool visible = qAlpha(want) >= 128;
-                QVERIFY2(e.visible[y * e.size + x] == visible,
-                         qPrintable(QStringLiteral("mask differs at %1,%2").arg(x).arg(y)));
+                QVERIFY2(e.visible[y * e.size + x] == visible, qPrintable(QStringLiteral("mask differs at %1,%2").arg(x).arg(y)));
                 if (qtAppliesMask)
                     QVERIFY2((qAlpha(got) == 255) == visible,
                              qPrintable(QStringLiteral("Qt's alpha differs at %1,%2").arg(x).arg(y)));

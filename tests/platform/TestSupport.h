@@ -24,7 +24,8 @@ inline constexpr UINT kTemplateId = 9001;
 inline constexpr UINT kOwnerDataComboTemplateId = 9002;
 inline constexpr UINT kIconId = 128;
 
-inline qm::DialogTemplate TinyTemplate() {
+inline qm::DialogTemplate TinyTemplate()
+{
     using K = qm::ControlKind;
     qm::DialogTemplate t;
     t.id = kTemplateId;
@@ -49,16 +50,19 @@ inline qm::DialogTemplate TinyTemplate() {
     return t;
 }
 
-inline qm::DialogTemplate OwnerDataComboTemplate() {
+inline qm::DialogTemplate OwnerDataComboTemplate()
+{
     qm::DialogTemplate t = TinyTemplate();
     t.id = kOwnerDataComboTemplateId;
     for (qm::ControlTemplate& c : t.controls)
-        if (c.id == 1010) c.style |= CBS_OWNERDATA;
+        if (c.id == 1010)
+            c.style |= CBS_OWNERDATA;
     return t;
 }
 
 // Registers the template, a string and an icon (a PNG written to a temporary directory).
-inline void RegisterResources() {
+inline void RegisterResources()
+{
     static QTemporaryDir dir;
     const QString png = dir.path() + QStringLiteral("/icon.png");
     if (!QFile::exists(png)) {

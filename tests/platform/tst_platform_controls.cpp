@@ -5,11 +5,11 @@
 #include "UrlCatcher.h"
 #include "platform/ListModel.h"
 
-#include <QHeaderView>
 #include <QAbstractItemModelTester>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QUrl>
@@ -32,12 +32,14 @@ public:
     std::vector<std::vector<std::string>> cells;
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override {
+    void DoDataExchange(CDataExchange* pDX) override
+    {
         DDX_Control(pDX, 1020, m_list);
         DDX_Control(pDX, 1010, m_combo);
         DDX_CBString(pDX, 1010, m_str);
     }
-    void OnGetdispinfo(NMHDR* p, LRESULT* r) {
+    void OnGetdispinfo(NMHDR* p, LRESULT* r)
+    {
         auto& item = reinterpret_cast<NMLVDISPINFOA*>(p)->item;
         const auto row = static_cast<std::size_t>(item.iItem), col = static_cast<std::size_t>(item.iSubItem);
         const std::string text = row < cells.size() && col < cells[row].size() ? cells[row][col] : "";
@@ -48,10 +50,13 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(Dlg, CDialog)
-    ON_NOTIFY(LVN_GETDISPINFOA, 1020, &Dlg::OnGetdispinfo)
+ON_NOTIFY(LVN_GETDISPINFOA, 1020, &Dlg::OnGetdispinfo)
 END_MESSAGE_MAP()
 
-QLineEdit* Edit(CDialog& d, int id) { return qobject_cast<QLineEdit*>(d.ControlWidget(id)); }
+QLineEdit* Edit(CDialog& d, int id)
+{
+    return qobject_cast<QLineEdit*>(d.ControlWidget(id));
+}
 
 }  // namespace
 
@@ -60,18 +65,20 @@ class TestControls : public QObject {
 private slots:
     void initTestCase() { RegisterResources(); }
 
-    void bytesToDisplay() {
+    void bytesToDisplay()
+    {
         QCOMPARE(qm::BytesToDisplay("plain"), QStringLiteral("plain"));
         QCOMPARE(qm::BytesToDisplay("Zo\xC3\xAB"), QString::fromUtf8("Zo\xC3\xAB"));
         QCOMPARE(qm::BytesToDisplay("\xE9t\xE9"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));  // Windows-1252
         QCOMPARE(qm::BytesToDisplay("\x80"), QString(QChar(0x20AC)));
         QCOMPARE(qm::BytesToDisplay("\x81"), QString(QChar(0x81)));
-        QCOMPARE(qm::BytesToDisplay("a\xC3\xA9\xE9"), QString::fromUtf8("a\xC3\xA9\xC3\xA9"));  // mixed
-        QCOMPARE(qm::BytesToDisplay("\xC0\xAF"), QString::fromUtf8("\xC3\x80\xC2\xAF"));  // overlong
+        QCOMPARE(qm::BytesToDisplay("a\xC3\xA9\xE9"), QString::fromUtf8("a\xC3\xA9\xC3\xA9"));            // mixed
+        QCOMPARE(qm::BytesToDisplay("\xC0\xAF"), QString::fromUtf8("\xC3\x80\xC2\xAF"));                  // overlong
         QCOMPARE(qm::BytesToDisplay("\xED\xA0\x80"), QString::fromUtf8("\xC3\xAD\xC2\xA0\xE2\x82\xAC"));  // a surrogate
     }
 
-    void unchangedTextKeepsItsBytes() {
+    void unchangedTextKeepsItsBytes()
+    {
         Dlg dlg;
         QVERIFY(Open(dlg));
         CWnd* edit = dlg.GetDlgItem(1000);
@@ -113,7 +120,8 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void byteLimitedEdit() {
+    void byteLimitedEdit()
+    {
         Dlg dlg;
         QVERIFY(Open(dlg));
         auto* edit = static_cast<CEdit*>(dlg.GetDlgItem(1000));
@@ -147,8 +155,8 @@ private slots:
             e->paste();
             return e->text();
         };
-        const QString cjk = QString::fromUtf8("\xE5\xAD\xA6");  // 3 bytes
-        const QString accented = QString::fromUtf8("e\xCC\x81");   // e and a combining accent: 3 bytes
+        const QString cjk = QString::fromUtf8("\xE5\xAD\xA6");    // 3 bytes
+        const QString accented = QString::fromUtf8("e\xCC\x81");  // e and a combining accent: 3 bytes
         beeps = 0;
         QCOMPARE(paste("", 0, QString(40, 'x')), QString(31, 'x'));
         QCOMPARE(beeps, 1);
@@ -181,25 +189,27 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void listPublicationAndSelection() {
+    void listPublicationAndSelection()
+    {
         Dlg dlg;
         QVERIFY(Open(dlg));
         CListCtrl& list = dlg.m_list;
-        const QAbstractItemModelTester modelCheck(list.View()->model(),
-                                                  QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QAbstractItemModelTester modelCheck(list.View()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         const char* heads[] = {"No", "Name", "Age", "City", "Country", "GPA"};
         const int widths[] = {50, 80, 50, 70, 60, 50};
         for (int c = 0; c < 6; ++c) {
             QCOMPARE(list.InsertColumn(c, heads[c], LVCFMT_LEFT, -1, -1), c);
             list.SetColumnWidth(c, widths[c]);
         }
-        for (int c = 0; c < 6; ++c) QCOMPARE(list.View()->header()->sectionSize(c), widths[c]);
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(list.View()->header()->sectionSize(c), widths[c]);
         QCOMPARE(list.Model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Country"));
         QSignalSpy resets(list.Model(), &QAbstractItemModel::modelReset);
         auto fill = [&](int n) {
             dlg.cells.clear();
             for (int i = 0; i < n; ++i)
-                dlg.cells.push_back({qm::FormatInt(i + 1), "name" + std::to_string(i), qm::FormatInt(20 + i), "City", "", "3.50"});
+                dlg.cells.push_back(
+                    {qm::FormatInt(i + 1), "name" + std::to_string(i), qm::FormatInt(20 + i), "City", "", "3.50"});
             list.DeleteAllItems();
             list.SetItemCount(n);
         };
@@ -242,14 +252,16 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void comboStore() {
+    void comboStore()
+    {
         Dlg dlg;
         QVERIFY(Open(dlg));
         CComboBox& box = dlg.m_combo;
         auto* qbox = static_cast<QComboBox*>(dlg.ControlWidget(1010));
         const QAbstractItemModelTester modelCheck(qbox->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(box.GetCount(), 0);
-        for (const char* s : {"All", "Name", "Age", "City", "Country", "GPA"}) box.AddString(s);
+        for (const char* s : {"All", "Name", "Age", "City", "Country", "GPA"})
+            box.AddString(s);
         QCOMPARE(box.GetCount(), 6);
         QCOMPARE(box.GetCurSel(), -1);
         QCoreApplication::processEvents();
@@ -270,7 +282,8 @@ private slots:
         QCOMPARE(box.GetCurSel(), -1);
         QCOMPARE(box.DeleteString(9), CB_ERR);
         QCOMPARE(box.GetCount(), 4);
-        while (box.GetCount() > 0) box.DeleteString(0);
+        while (box.GetCount() > 0)
+            box.DeleteString(0);
         box.SendMessage(WM_CLEAR);
         QCoreApplication::processEvents();
         QCOMPARE(qbox->count(), 0);
@@ -282,23 +295,27 @@ private slots:
         QCOMPARE(box.GetCount(), 0);
         QCOMPARE(box.GetCurSel(), -1);
         // many items, deleted from the front one by one
-        for (int i = 0; i < 200000; ++i) box.AddString(qm::FormatInt(i).c_str());
+        for (int i = 0; i < 200000; ++i)
+            box.AddString(qm::FormatInt(i).c_str());
         QCOMPARE(box.GetCount(), 200000);
         QCoreApplication::processEvents();
         QCOMPARE(qbox->count(), 200000);
         box.GetLBText(199999, s);
         QCOMPARE(s, CString("199999"));
-        while (box.GetCount() > 0) box.DeleteString(0);
+        while (box.GetCount() > 0)
+            box.DeleteString(0);
         QCOMPARE(box.GetCount(), 0);
         // DDX_CBString loading selects the first item that begins with the text
-        for (const char* t : {"Paris", "paris", "Rome"}) box.AddString(t);
+        for (const char* t : {"Paris", "paris", "Rome"})
+            box.AddString(t);
         dlg.m_str = "ro";
         dlg.UpdateData(FALSE);
         QCOMPARE(box.GetCurSel(), 2);
         dlg.EndDialog(IDCANCEL);
     }
 
-    void shellOpen() {
+    void shellOpen()
+    {
         UrlCatcher catcher;
         HINSTANCE h = ShellExecuteA(nullptr, "open", "https://www.quillmere.example", nullptr, nullptr, SW_SHOWNORMAL);
         QVERIFY(qm::ShellSucceeded(h));
@@ -308,11 +325,16 @@ private slots:
         QCOMPARE(catcher.urls.size(), 1);
     }
 
-    void appObject() {
+    void appObject()
+    {
         QVERIFY(AfxGetApp() == nullptr);  // tests have none...
         {
             struct App : CWinApp {
-                BOOL InitInstance() override { ran = true; return FALSE; }
+                BOOL InitInstance() override
+                {
+                    ran = true;
+                    return FALSE;
+                }
                 bool ran = false;
             } app;
             QCOMPARE(AfxGetApp(), static_cast<CWinApp*>(&app));

@@ -2,15 +2,15 @@
 // focus and selection, and locale independence (this test also runs under de_DE.UTF-8).
 #include "TestSupport.h"
 
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 
 #include <climits>
-#include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace testsupport;
 
@@ -25,7 +25,8 @@ public:
     int exchanges = 0;
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override {
+    void DoDataExchange(CDataExchange* pDX) override
+    {
         ++exchanges;
         DDX_Text(pDX, 1000, m_strName);
         DDX_Text(pDX, 1001, m_nAge);
@@ -35,7 +36,10 @@ protected:
     }
 };
 
-QLineEdit* Edit(CDialog& d, int id) { return qobject_cast<QLineEdit*>(d.ControlWidget(id)); }
+QLineEdit* Edit(CDialog& d, int id)
+{
+    return qobject_cast<QLineEdit*>(d.ControlWidget(id));
+}
 
 const char* const kInt = "Please enter an integer.";
 const char* const kReal = "Please enter a number.";
@@ -47,7 +51,8 @@ const char* const kRealRange = "Please enter a number between 0 and 5.";
 class TestDataExchange : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         RegisterResources();
         if (qEnvironmentVariable("QM_EXPECT_DECIMAL_COMMA") == QLatin1String("1")) {
             // the C library's locale is the environment's: make sure it really is a comma one
@@ -58,12 +63,15 @@ private slots:
         }
     }
 
-    void readAge_data() {
+    void readAge_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");  // empty: accepted
         QTest::addColumn<int>("value");
-        QTest::newRow("100") << "100" << "" << 100;
-        QTest::newRow("0") << "0" << "" << 0;
+        QTest::newRow("100") << "100"
+                             << "" << 100;
+        QTest::newRow("0") << "0"
+                           << "" << 0;
         QTest::newRow("101") << "101" << kIntRange << 101;
         QTest::newRow("-1") << "-1" << kIntRange << -1;
         QTest::newRow("abc") << "abc" << kInt << 7;
@@ -73,10 +81,14 @@ private slots:
         QTest::newRow("42years") << "42years" << kInt << 7;
         QTest::newRow("12abc") << "12abc" << kInt << 7;
         QTest::newRow("20.9") << "20.9" << kInt << 7;
-        QTest::newRow(" 20 ") << " 20 " << "" << 20;
-        QTest::newRow("8 tab") << "8\t" << "" << 8;
-        QTest::newRow(" +7") << " +7" << "" << 7;
-        QTest::newRow("tab 8") << "\t8" << "" << 8;
+        QTest::newRow(" 20 ") << " 20 "
+                              << "" << 20;
+        QTest::newRow("8 tab") << "8\t"
+                               << "" << 8;
+        QTest::newRow(" +7") << " +7"
+                             << "" << 7;
+        QTest::newRow("tab 8") << "\t8"
+                               << "" << 8;
         QTest::newRow("nan") << "nan" << kInt << 7;
         QTest::newRow("inf") << "inf" << kInt << 7;
         QTest::newRow("1e0") << "1e0" << kInt << 7;
@@ -85,10 +97,13 @@ private slots:
         QTest::newRow("70 digits saturate high") << QString(70, QChar('9')) << kIntRange << INT_MAX;
         QTest::newRow("beyond int saturates low") << "-99999999999" << kIntRange << INT_MIN;
         QTest::newRow("2147483648") << "2147483648" << kIntRange << INT_MAX;
-        QTest::newRow("63 blanks then digit") << QString(63, ' ') + "5" << "" << 5;
-        QTest::newRow("62 blanks then digit") << QString(62, ' ') + "5" << "" << 5;
+        QTest::newRow("63 blanks then digit") << QString(63, ' ') + "5"
+                                              << "" << 5;
+        QTest::newRow("62 blanks then digit") << QString(62, ' ') + "5"
+                                              << "" << 5;
     }
-    void readAge() {
+    void readAge()
+    {
         QFETCH(QString, text);
         QFETCH(QString, message);
         QFETCH(int, value);
@@ -110,37 +125,50 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void readGpa_data() {
+    void readGpa_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QTest::addColumn<double>("value");
-        QTest::newRow("5") << "5" << "" << 5.0;
-        QTest::newRow("0") << "0" << "" << 0.0;
+        QTest::newRow("5") << "5"
+                           << "" << 5.0;
+        QTest::newRow("0") << "0"
+                           << "" << 0.0;
         QTest::newRow("5.01") << "5.01" << kRealRange << 5.01;
         QTest::newRow("-0.5") << "-0.5" << kRealRange << -0.5;
         QTest::newRow("abc") << "abc" << kReal << 2.5;
         QTest::newRow("empty") << "" << kReal << 2.5;
         QTest::newRow("3,5") << "3,5" << kReal << 2.5;
         QTest::newRow("4.5xyz") << "4.5xyz" << kReal << 2.5;
-        QTest::newRow(" 3.5 ") << " 3.5 " << "" << 3.5;
+        QTest::newRow(" 3.5 ") << " 3.5 "
+                               << "" << 3.5;
         QTest::newRow("4.5 points") << "4.5 points" << kReal << 2.5;
-        QTest::newRow(" +2.25") << " +2.25" << "" << 2.25;
-        QTest::newRow(".5") << ".5" << "" << 0.5;
-        QTest::newRow("4.") << "4." << "" << 4.0;
+        QTest::newRow(" +2.25") << " +2.25"
+                                << "" << 2.25;
+        QTest::newRow(".5") << ".5"
+                            << "" << 0.5;
+        QTest::newRow("4.") << "4."
+                            << "" << 4.0;
         QTest::newRow("point only") << "." << kReal << 2.5;
-        QTest::newRow("1e0") << "1e0" << "" << 1.0;
+        QTest::newRow("1e0") << "1e0"
+                             << "" << 1.0;
         QTest::newRow("1e") << "1e" << kReal << 2.5;
-        QTest::newRow("25E-1") << "25E-1" << "" << 2.5;
+        QTest::newRow("25E-1") << "25E-1"
+                               << "" << 2.5;
         QTest::newRow("nan") << "nan" << kReal << 2.5;
         QTest::newRow("inf") << "inf" << kReal << 2.5;
         QTest::newRow("-inf") << "-inf" << kReal << 2.5;
         QTest::newRow("0x10") << "0x10" << kReal << 2.5;
         QTest::newRow("1e999") << "1e999" << kRealRange << qInf();
-        QTest::newRow("70 characters") << "0." + QString(67, '0') + "1" << "" << 1e-68;
-        QTest::newRow("399 blanks then digit") << QString(399, ' ') + "1" << "" << 1.0;
-        QTest::newRow("398 blanks then digit") << QString(398, ' ') + "1" << "" << 1.0;
+        QTest::newRow("70 characters") << "0." + QString(67, '0') + "1"
+                                       << "" << 1e-68;
+        QTest::newRow("399 blanks then digit") << QString(399, ' ') + "1"
+                                               << "" << 1.0;
+        QTest::newRow("398 blanks then digit") << QString(398, ' ') + "1"
+                                               << "" << 1.0;
     }
-    void readGpa() {
+    void readGpa()
+    {
         QFETCH(QString, text);
         QFETCH(QString, message);
         QFETCH(double, value);
@@ -153,26 +181,37 @@ private slots:
         const BOOL ok = dlg.UpdateData(TRUE);
         QCOMPARE(ok, message.isEmpty() ? TRUE : FALSE);
         QCOMPARE(boxes.boxes.size(), message.isEmpty() ? size_t(0) : size_t(1));
-        if (!message.isEmpty()) QCOMPARE(QString::fromStdString(boxes.boxes[0].text), message);
+        if (!message.isEmpty())
+            QCOMPARE(QString::fromStdString(boxes.boxes[0].text), message);
         QCOMPARE(dlg.m_dGPA, value);
         dlg.EndDialog(IDCANCEL);
     }
 
-    void showValues_data() {
+    void showValues_data()
+    {
         QTest::addColumn<int>("age");
         QTest::addColumn<double>("gpa");
         QTest::addColumn<QString>("ageText");
         QTest::addColumn<QString>("gpaText");
-        QTest::newRow("zeros") << 0 << 0.0 << "0" << "0";
-        QTest::newRow("3.456") << 23 << 3.456 << "23" << "3.456";
-        QTest::newRow("5") << 150 << 5.0 << "150" << "5";
-        QTest::newRow("3.5") << -4 << 3.5 << "-4" << "3.5";
-        QTest::newRow("0.1+0.2") << 1 << 0.1 + 0.2 << "1" << "0.3";
-        QTest::newRow("1e20") << INT_MIN << 1e20 << "-2147483648" << "1e+20";
-        QTest::newRow("2.28 generated") << 2 << 28 / 100.0 + 2.0 << "2" << "2.28";
-        QTest::newRow("1/3") << 2 << 1.0 / 3 << "2" << "0.333333333333333";
+        QTest::newRow("zeros") << 0 << 0.0 << "0"
+                               << "0";
+        QTest::newRow("3.456") << 23 << 3.456 << "23"
+                               << "3.456";
+        QTest::newRow("5") << 150 << 5.0 << "150"
+                           << "5";
+        QTest::newRow("3.5") << -4 << 3.5 << "-4"
+                             << "3.5";
+        QTest::newRow("0.1+0.2") << 1 << 0.1 + 0.2 << "1"
+                                 << "0.3";
+        QTest::newRow("1e20") << INT_MIN << 1e20 << "-2147483648"
+                              << "1e+20";
+        QTest::newRow("2.28 generated") << 2 << 28 / 100.0 + 2.0 << "2"
+                                        << "2.28";
+        QTest::newRow("1/3") << 2 << 1.0 / 3 << "2"
+                             << "0.333333333333333";
     }
-    void showValues() {
+    void showValues()
+    {
         QFETCH(int, age);
         QFETCH(double, gpa);
         QFETCH(QString, ageText);
@@ -191,7 +230,8 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void failureShowsOneMessageAndSelectsTheField() {
+    void failureShowsOneMessageAndSelectsTheField()
+    {
         ExchangeDlg dlg;
         QVERIFY(Open(dlg));
         MessageBoxRecorder boxes;
@@ -229,7 +269,8 @@ private slots:
         QCOMPARE(dlg.m_dGPA, 4.5);
     }
 
-    void theRealMessageBox() {
+    void theRealMessageBox()
+    {
         // without the seam: a warning box with OK, owned by the dialog, captioned with the title
         ExchangeDlg dlg;
         QVERIFY(Open(dlg));
@@ -245,7 +286,8 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void numberTextIsLocaleFree() {
+    void numberTextIsLocaleFree()
+    {
         QCOMPARE(qm::FormatInt(-42), std::string("-42"));
         QCOMPARE(qm::FormatInt(0), std::string("0"));
         QCOMPARE(qm::FormatG(3.456), std::string("3.456"));

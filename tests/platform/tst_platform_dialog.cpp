@@ -13,8 +13,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -46,39 +46,48 @@ public:
     CComboBox m_combo;
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override {
+    void DoDataExchange(CDataExchange* pDX) override
+    {
         DDX_Control(pDX, 1020, m_list);
         DDX_Control(pDX, 1010, m_combo);
     }
-    BOOL OnInitDialog() override {
+    BOOL OnInitDialog() override
+    {
         CDialog::OnInitDialog();
         log.push_back("init");
         return TRUE;
     }
     void OnAdd() { log.push_back("add-first"); }
     void OnAddSecond() { log.push_back("add-second"); }
-    void OnSelChange() {
+    void OnSelChange()
+    {
         selchangeSel = m_combo.GetCurSel();
         CString s;
-        if (selchangeSel >= 0) m_combo.GetLBText(selchangeSel, s);
+        if (selchangeSel >= 0)
+            m_combo.GetLBText(selchangeSel, s);
         selchangeText = s;
         log.push_back("selchange");
     }
-    void OnDblClk(NMHDR* p, LRESULT* r) {
+    void OnDblClk(NMHDR* p, LRESULT* r)
+    {
         lastDbl = *reinterpret_cast<NMITEMACTIVATE*>(p);
         ++dblCount;
         *r = 0;
     }
-    void OnHdrDblClk(NMHDR* p, LRESULT* r) {
+    void OnHdrDblClk(NMHDR* p, LRESULT* r)
+    {
         lastHdr = *reinterpret_cast<NMHEADERA*>(p);
         ++hdrCount;
         *r = 0;
     }
-    void OnSysCommand(UINT nID, LPARAM lParam) {
+    void OnSysCommand(UINT nID, LPARAM lParam)
+    {
         sysCommands.push_back(nID);
-        if ((nID & 0xFFF0) != 0x0010) CDialog::OnSysCommand(nID, lParam);
+        if ((nID & 0xFFF0) != 0x0010)
+            CDialog::OnSysCommand(nID, lParam);
     }
-    void OnPaint() {
+    void OnPaint()
+    {
         ++paints;
         if (IsIconic()) {
             ++iconicPaints;
@@ -96,20 +105,24 @@ protected:
     }
     HCURSOR OnQueryDragIcon() { return m_hIcon; }
     // The list's texts: the row's number, then "name".
-    void OnGetdispinfo(NMHDR* p, LRESULT* r) {
+    void OnGetdispinfo(NMHDR* p, LRESULT* r)
+    {
         auto& item = reinterpret_cast<NMLVDISPINFOA*>(p)->item;
         const std::string text = item.iSubItem == 0 ? qm::FormatInt(item.iItem + 1) : "name";
         std::snprintf(item.pszText, static_cast<std::size_t>(item.cchTextMax), "%s", text.c_str());
         *r = 0;
     }
     // The owner-data combo box's texts, copied or (pointAtOwnText) pointed at.
-    void OnComboGetdispinfo(NMHDR* p, LRESULT* r) {
+    void OnComboGetdispinfo(NMHDR* p, LRESULT* r)
+    {
         auto& item = reinterpret_cast<NMCOMBOBOXEXA*>(p)->ceItem;
         ++itemsAsked;
         const auto i = static_cast<std::size_t>(item.iItem);
         if (i < comboItems.size() && (item.mask & CBEIF_TEXT)) {
-            if (pointAtOwnText) item.pszText = comboItems[i].data();
-            else std::snprintf(item.pszText, static_cast<std::size_t>(item.cchTextMax), "%s", comboItems[i].c_str());
+            if (pointAtOwnText)
+                item.pszText = comboItems[i].data();
+            else
+                std::snprintf(item.pszText, static_cast<std::size_t>(item.cchTextMax), "%s", comboItems[i].c_str());
         }
         *r = 0;
     }
@@ -117,23 +130,24 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(TinyDlg, CDialog)
-    ON_WM_SYSCOMMAND()
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_BN_CLICKED(3, &TinyDlg::OnAdd)
-    ON_BN_CLICKED(3, &TinyDlg::OnAddSecond)  // never reached: the first match wins
-    ON_CBN_SELCHANGE(1010, &TinyDlg::OnSelChange)
-    ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &TinyDlg::OnHdrDblClk)
-    ON_NOTIFY(NM_DBLCLK, 1020, &TinyDlg::OnDblClk)
-    ON_NOTIFY(LVN_GETDISPINFOA, 1020, &TinyDlg::OnGetdispinfo)
-    ON_NOTIFY(CBEN_GETDISPINFOA, 1010, &TinyDlg::OnComboGetdispinfo)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(3, &TinyDlg::OnAdd)
+ON_BN_CLICKED(3, &TinyDlg::OnAddSecond)  // never reached: the first match wins
+ON_CBN_SELCHANGE(1010, &TinyDlg::OnSelChange)
+ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &TinyDlg::OnHdrDblClk)
+ON_NOTIFY(NM_DBLCLK, 1020, &TinyDlg::OnDblClk)
+ON_NOTIFY(LVN_GETDISPINFOA, 1020, &TinyDlg::OnGetdispinfo)
+ON_NOTIFY(CBEN_GETDISPINFOA, 1010, &TinyDlg::OnComboGetdispinfo)
 END_MESSAGE_MAP()
 
 // A derived class: its own entry for IDCANCEL wins over CDialog's; the base's entries still work.
 class CancelDlg : public TinyDlg {
 public:
     int cancels = 0;
-    void OnMyCancel() {
+    void OnMyCancel()
+    {
         ++cancels;
         log.push_back("my-cancel");
         EndDialog(77);
@@ -143,17 +157,21 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CancelDlg, TinyDlg)
-    ON_BN_CLICKED(IDCANCEL, &CancelDlg::OnMyCancel)
+ON_BN_CLICKED(IDCANCEL, &CancelDlg::OnMyCancel)
 END_MESSAGE_MAP()
 
-QWidget* Ctl(CDialog& d, int id) { return d.ControlWidget(id); }
+QWidget* Ctl(CDialog& d, int id)
+{
+    return d.ControlWidget(id);
+}
 
 // Counts the messages posted to it, in every instance (one may be gone when they arrive).
 class PostDlg : public CDialog {
 public:
     PostDlg() : CDialog(kTemplateId) {}
     static inline std::vector<std::pair<WPARAM, LPARAM>> received;
-    LRESULT OnPosted(WPARAM w, LPARAM l) {
+    LRESULT OnPosted(WPARAM w, LPARAM l)
+    {
         received.push_back({w, l});
         return 0;
     }
@@ -163,10 +181,11 @@ public:
 constexpr UINT kPosted = WM_USER + 5;
 
 BEGIN_MESSAGE_MAP(PostDlg, CDialog)
-    ON_MESSAGE(kPosted, &PostDlg::OnPosted)
+ON_MESSAGE(kPosted, &PostDlg::OnPosted)
 END_MESSAGE_MAP()
 
-long Count(const std::vector<std::string>& log, const char* entry) {
+long Count(const std::vector<std::string>& log, const char* entry)
+{
     return static_cast<long>(std::count(log.begin(), log.end(), std::string(entry)));
 }
 
@@ -177,7 +196,8 @@ class TestDialog : public QObject {
 private slots:
     void initTestCase() { RegisterResources(); }
 
-    void dialogUnitsFollowTheWindowsRule() {
+    void dialogUnitsFollowTheWindowsRule()
+    {
         qm::DialogUnits u{6, 13};
         QCOMPARE(u.toPixelsX(50), 75);
         QCOMPARE(u.toPixelsX(7), 11);   // 10.5 rounds half away from zero
@@ -200,10 +220,8 @@ private slots:
         QCOMPARE(w->font().family(), f.family());
         QCOMPARE(w->width(), fu.toPixelsX(240));
         QCOMPARE(w->height(), fu.toPixelsY(150));
-        QCOMPARE(Ctl(dlg, IDCANCEL)->geometry(),
-                 QRect(fu.toPixelsX(70), fu.toPixelsY(128), fu.toPixelsX(50), fu.toPixelsY(14)));
-        QCOMPARE(Ctl(dlg, 1020)->geometry(),
-                 QRect(fu.toPixelsX(10), fu.toPixelsY(62), fu.toPixelsX(220), fu.toPixelsY(60)));
+        QCOMPARE(Ctl(dlg, IDCANCEL)->geometry(), QRect(fu.toPixelsX(70), fu.toPixelsY(128), fu.toPixelsX(50), fu.toPixelsY(14)));
+        QCOMPARE(Ctl(dlg, 1020)->geometry(), QRect(fu.toPixelsX(10), fu.toPixelsY(62), fu.toPixelsX(220), fu.toPixelsY(60)));
         // a combo box's template height includes its list: the closed box is its own height
         auto* box = static_cast<QComboBox*>(Ctl(dlg, 1010));
         QCOMPARE(box->y(), fu.toPixelsY(26));
@@ -213,7 +231,8 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void tabOrderIsTemplateOrderAndFocusStartsOnFirstTabStop() {
+    void tabOrderIsTemplateOrderAndFocusStartsOnFirstTabStop()
+    {
         TinyDlg dlg;
         QVERIFY(Open(dlg));
         QCOMPARE(QApplication::focusWidget(), Ctl(dlg, IDOK));
@@ -227,7 +246,8 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void mnemonicsPressButtonsAndFocusAfterStatics() {
+    void mnemonicsPressButtonsAndFocusAfterStatics()
+    {
         TinyDlg dlg;
         QVERIFY(Open(dlg));
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
@@ -239,7 +259,8 @@ private slots:
         // an SS_NOPREFIX static shows its ampersand and has no mnemonic
         QLabel* nop = nullptr;
         for (auto* l : dlg.GetSafeHwnd()->findChildren<QLabel*>())
-            if (l->text().contains("R&D")) nop = l;
+            if (l->text().contains("R&D"))
+                nop = l;
         QVERIFY(nop);
         QCOMPARE(nop->text(), QStringLiteral("R&D"));
         QVERIFY(!nop->buddy());
@@ -252,7 +273,8 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void staticTextsAndTheirMnemonics_data() {
+    void staticTextsAndTheirMnemonics_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("noPrefix");
         QTest::addColumn<bool>("tabStopAfter");
@@ -265,7 +287,8 @@ private slots:
         QTest::newRow("SS_NOPREFIX") << "A&B" << true << true << "A&B" << false;
         QTest::newRow("trailing ampersand") << "Ends&" << false << true << "Ends&" << false;
     }
-    void staticTextsAndTheirMnemonics() {
+    void staticTextsAndTheirMnemonics()
+    {
         QFETCH(QString, text);
         QFETCH(bool, noPrefix);
         QFETCH(bool, tabStopAfter);
@@ -285,13 +308,14 @@ private slots:
     }
 
     // Qt's own button animates a mnemonic press and clicks 100 ms later.
-    void mnemonicClicksAtOnce() {
+    void mnemonicClicksAtOnce()
+    {
         TinyDlg dlg;
         QVERIFY(Open(dlg));
         auto* add = static_cast<QPushButton*>(Ctl(dlg, 3));
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
         QCOMPARE(Count(dlg.log, "add-first"), 1L);  // before any event loop ran
-        QVERIFY(!add->isDown());  // Qt's animation holds the button down until its late click
+        QVERIFY(!add->isDown());                    // Qt's animation holds the button down until its late click
         QVERIFY(PostedEventsHandled());
         QCOMPARE(Count(dlg.log, "add-first"), 1L);  // and no second click comes later
         add->setEnabled(false);
@@ -303,7 +327,8 @@ private slots:
     }
 
     // Two buttons with one mnemonic: the key moves the focus between them and clicks neither.
-    void sharedMnemonicOnlyMovesTheFocus() {
+    void sharedMnemonicOnlyMovesTheFocus()
+    {
         qm::DialogTemplate t = TinyTemplate();
         t.controls.push_back({4, qm::ControlKind::PushButton, "&Also", 190, 128, 40, 14, WS_TABSTOP});
         CDialog twice(t);
@@ -323,7 +348,8 @@ private slots:
         twice.EndDialog(IDCANCEL);
     }
 
-    void eachControlHasTheWrapperOfItsKind() {
+    void eachControlHasTheWrapperOfItsKind()
+    {
         TinyDlg dlg;
         QVERIFY(dlg.Create());
         QVERIFY(dynamic_cast<CButton*>(dlg.GetDlgItem(IDOK)));
@@ -357,7 +383,8 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void postedMessagesArriveWhenTheLoopRuns() {
+    void postedMessagesArriveWhenTheLoopRuns()
+    {
         PostDlg::received.clear();
         {
             PostDlg dlg;
@@ -378,18 +405,22 @@ private slots:
         QVERIFY(!CWnd(&lone).PostMessage(kPosted));  // a widget no dialog owns
     }
 
-    void waitCursorNests() {
+    void waitCursorNests()
+    {
         QVERIFY(!QApplication::overrideCursor());
         {
             CWaitCursor outer;
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-            { CWaitCursor inner; }
+            {
+                CWaitCursor inner;
+            }
             QVERIFY(QApplication::overrideCursor());
         }
         QVERIFY(!QApplication::overrideCursor());
     }
 
-    void messageTableFirstMatchAndChaining() {
+    void messageTableFirstMatchAndChaining()
+    {
         CancelDlg dlg;
         QVERIFY(dlg.Create());
         // a table entry through SendMessage
@@ -413,7 +444,8 @@ private slots:
         QVERIFY(qm::FindMessageEntry(CWinApp::GetThisMessageMap(), WM_COMMAND, 0, ID_HELP));
     }
 
-    void buttonClickSendsBnClicked() {
+    void buttonClickSendsBnClicked()
+    {
         TinyDlg dlg;
         QVERIFY(Open(dlg));
         QTest::mouseClick(Ctl(dlg, 3), Qt::LeftButton);
@@ -421,10 +453,12 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void comboSelChangeOnlyOnUserPicks() {
+    void comboSelChangeOnlyOnUserPicks()
+    {
         TinyDlg dlg;
         QVERIFY(Open(dlg));
-        for (const char* s : {"All", "Name", "Age"}) dlg.m_combo.AddString(s);
+        for (const char* s : {"All", "Name", "Age"})
+            dlg.m_combo.AddString(s);
         QCOMPARE(dlg.m_combo.GetCount(), 3);
         QCOMPARE(dlg.m_combo.GetCurSel(), -1);
         dlg.m_combo.SetCurSel(0);
@@ -464,11 +498,13 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(box->count(), 0);
         QCOMPARE(box->currentText(), QString());
-        for (const char* s : {"Paris", "Rome"}) dlg.m_combo.AddString(s);
+        for (const char* s : {"Paris", "Rome"})
+            dlg.m_combo.AddString(s);
         dlg.m_combo.SetCurSel(1);
         dlg.m_combo.ResetContent();
         QCOMPARE(dlg.m_combo.InitStorage(3, 64), 3);
-        for (const char* s : {"Oslo", "Lyon", "Graz"}) dlg.m_combo.AddString(s);
+        for (const char* s : {"Oslo", "Lyon", "Graz"})
+            dlg.m_combo.AddString(s);
         QCOMPARE(dlg.m_combo.GetCurSel(), -1);
         QCoreApplication::processEvents();
         QCOMPARE(box->count(), 3);
@@ -485,21 +521,26 @@ private slots:
     // The dropped-down list of many items: keys, the wheel and a click move through it and
     // pick as in any list, the pick tells the dialog once, and the list opens at the selection.
     // Alike whether the box holds its texts or asks its dialog for them.
-    void comboDropDownMovesAndPicks_data() {
+    void comboDropDownMovesAndPicks_data()
+    {
         QTest::addColumn<bool>("ownerData");
         QTest::newRow("texts in the box") << false;
         QTest::newRow("owner data") << true;
     }
-    void comboDropDownMovesAndPicks() {
+    void comboDropDownMovesAndPicks()
+    {
         QFETCH(bool, ownerData);
         TinyDlg dlg(ownerData ? kOwnerDataComboTemplateId : kTemplateId);
         QVERIFY(Open(dlg));
         constexpr int n = 100000;
         for (int i = 0; i < n; ++i) {
-            if (ownerData) dlg.comboItems.push_back("item " + qm::FormatInt(i));
-            else dlg.m_combo.AddString(("item " + qm::FormatInt(i)).c_str());
+            if (ownerData)
+                dlg.comboItems.push_back("item " + qm::FormatInt(i));
+            else
+                dlg.m_combo.AddString(("item " + qm::FormatInt(i)).c_str());
         }
-        if (ownerData) QCOMPARE(dlg.m_combo.SetItemCount(n), n);
+        if (ownerData)
+            QCOMPARE(dlg.m_combo.SetItemCount(n), n);
         QCoreApplication::processEvents();
         auto* box = static_cast<QComboBox*>(Ctl(dlg, 1010));
         QAbstractItemView* view = box->view();
@@ -545,8 +586,8 @@ private slots:
         QCOMPARE(picked->rect().topLeft(), view->viewport()->mapToGlobal(view->visualRect(view->currentIndex()).topLeft()));
         QTest::keyClick(view, Qt::Key_Home);
         QCOMPARE(view->indexAt(QPoint(1, 1)).row(), 0);
-        QWheelEvent wheel(QPointF(5, 5), view->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(5, 5), view->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view->viewport(), &wheel);
         const int top = view->indexAt(QPoint(1, 1)).row();
         QVERIFY(top > 0);
@@ -559,14 +600,16 @@ private slots:
         QCOMPARE(dlg.selchangeSel, top + 1);
         QCOMPARE(box->currentText(), QString::fromStdString("item " + qm::FormatInt(top + 1)));
         // an owner-data box asked only for what it showed, read or searched, not for every item
-        if (ownerData) QVERIFY2(dlg.itemsAsked < 1000, qPrintable(QString::number(dlg.itemsAsked)));
+        if (ownerData)
+            QVERIFY2(dlg.itemsAsked < 1000, qPrintable(QString::number(dlg.itemsAsked)));
         dlg.EndDialog(IDCANCEL);
     }
 
     // An owner-data box holds only its count: its texts come from the dialog, wherever they
     // are read (on screen, GetLBText, FindString, the first-letter keys), it takes no texts of
     // its own, and a new count is new items, with nothing selected and nothing told.
-    void ownerDataComboAsksItsDialogForTexts() {
+    void ownerDataComboAsksItsDialogForTexts()
+    {
         TinyDlg plain;
         QVERIFY(Open(plain));
         QCOMPARE(plain.m_combo.SetItemCount(3), CB_ERR);  // a box that holds its texts has no count to set
@@ -580,7 +623,8 @@ private slots:
         const auto shownItems = [&] {
             QCoreApplication::processEvents();
             QStringList texts;
-            for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
             return texts;
         };
         QCOMPARE(combo.AddString("x"), CB_ERR);
@@ -639,7 +683,8 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void listDoubleClicksNotify() {
+    void listDoubleClicksNotify()
+    {
         TinyDlg dlg;
         QVERIFY(Open(dlg));
         CListCtrl& list = dlg.m_list;
@@ -690,7 +735,8 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void enterPressesTheDefaultButton() {
+    void enterPressesTheDefaultButton()
+    {
         TinyDlg dlg;
         QVERIFY(Open(dlg));
         Ctl(dlg, 1000)->setFocus();
@@ -699,7 +745,8 @@ private slots:
         QVERIFY(!dlg.GetSafeHwnd()->isVisible());
     }
 
-    void escapeAndCloseBoxGiveCancel() {
+    void escapeAndCloseBoxGiveCancel()
+    {
         {
             TinyDlg dlg;
             QVERIFY(Open(dlg));
@@ -725,7 +772,8 @@ private slots:
 
     // A static text and the icon are part of the background; every other control keeps its
     // right click.
-    void aRightClickOpensTheMenuOnTheBackgroundOnly_data() {
+    void aRightClickOpensTheMenuOnTheBackgroundOnly_data()
+    {
         QTest::addColumn<QString>("where");
         QTest::addColumn<bool>("opensMenu");
         QTest::newRow("background") << "background" << true;
@@ -735,7 +783,8 @@ private slots:
         QTest::newRow("combo box") << "combo" << false;
         QTest::newRow("list") << "list" << false;
     }
-    void aRightClickOpensTheMenuOnTheBackgroundOnly() {
+    void aRightClickOpensTheMenuOnTheBackgroundOnly()
+    {
         QFETCH(QString, where);
         QFETCH(bool, opensMenu);
         TinyDlg dlg;
@@ -745,27 +794,33 @@ private slots:
         for (QLabel* l : w->findChildren<QLabel*>())
             if ((where == "static" && l->text() == "&Name:") || (where == "icon" && !l->pixmap().isNull()))
                 target = l;
-        if (where == "button") target = Ctl(dlg, IDOK);
-        if (where == "combo") target = Ctl(dlg, 1010);
-        if (where == "list") target = Ctl(dlg, 1020);
+        if (where == "button")
+            target = Ctl(dlg, IDOK);
+        if (where == "combo")
+            target = Ctl(dlg, 1010);
+        if (where == "list")
+            target = Ctl(dlg, 1020);
         const QPoint at = target ? target->geometry().center() : QPoint(w->width() - 3, w->height() - 3);
         QVERIFY(where == "background" ? !w->childAt(at) : w->childAt(at) != nullptr);
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
         QApplication::sendEvent(w, &click);
         QWidget* popup = QApplication::activePopupWidget();
-        if (popup) popup->close();
+        if (popup)
+            popup->close();
         QCOMPARE(qobject_cast<QMenu*>(popup) != nullptr, opensMenu);
         dlg.EndDialog(IDCANCEL);
     }
 
-    void systemMenuContentsAndRouting() {
+    void systemMenuContentsAndRouting()
+    {
         TinyDlg dlg;
         QVERIFY(Open(dlg));
         CMenu* menu = dlg.GetSystemMenu(FALSE);
         QVERIFY(menu);
         const auto ids = [menu] {
             std::vector<UINT> found;
-            for (const CMenu::Item& item : menu->Items()) found.push_back(item.id);
+            for (const CMenu::Item& item : menu->Items())
+                found.push_back(item.id);
             return found;
         };
         QCOMPARE(ids(), (std::vector<UINT>{SC_MINIMIZE, SC_CLOSE}));
@@ -774,7 +829,7 @@ private slots:
         QVERIFY(!CString().LoadString(4711));
         menu->AppendMenu(MF_SEPARATOR);
         menu->AppendMenu(MF_STRING, 16, about);
-        QCOMPARE(dlg.GetSystemMenu(FALSE), menu);  // the window's one copy
+        QCOMPARE(dlg.GetSystemMenu(FALSE), menu);                            // the window's one copy
         QCOMPARE(ids(), (std::vector<UINT>{SC_MINIMIZE, SC_CLOSE, 0, 16}));  // 0: the separator
 
         // a right click on the background opens it
@@ -832,7 +887,8 @@ private slots:
         QCOMPARE(dlg.GetSystemMenu(FALSE)->Items().size(), size_t(2));
     }
 
-    void paintingAndIcons() {
+    void paintingAndIcons()
+    {
         TinyDlg dlg;
         QVERIFY(Open(dlg));
         HICON icon = dlg.m_hIcon;
@@ -852,7 +908,8 @@ private slots:
         // the icon static shows the icon
         QLabel* iconLabel = nullptr;
         for (auto* l : dlg.GetSafeHwnd()->findChildren<QLabel*>())
-            if (!l->pixmap().isNull()) iconLabel = l;
+            if (!l->pixmap().isNull())
+                iconLabel = l;
         QVERIFY(iconLabel);
         QCOMPARE(iconLabel->size(), QSize(32, 32));
 
@@ -865,7 +922,8 @@ private slots:
         // minimised: the handler's branch draws the icon in the middle
         std::vector<std::pair<int, int>> drawn;
         qm::SetDrawIconObserver([&](CWnd*, int x, int y, HICON h) {
-            if (h == icon) drawn.push_back({x, y});
+            if (h == icon)
+                drawn.push_back({x, y});
         });
         dlg.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
         QVERIFY(dlg.IsIconic());
@@ -880,12 +938,13 @@ private slots:
         const QImage img = qm::LastOffscreenPaint(&dlg);
         QVERIFY(!img.isNull());
         const QColor centre = img.pixelColor(drawn[0].first + 16, drawn[0].second + 16);
-        QCOMPARE(centre, QColor(200, 30, 30));  // the icon
+        QCOMPARE(centre, QColor(200, 30, 30));        // the icon
         QCOMPARE(img.pixelColor(0, 0).alpha(), 255);  // the erased background
         dlg.EndDialog(IDCANCEL);
     }
 
-    void doModalRunsItsOwnLoopCentredAndReturnsTheEndId() {
+    void doModalRunsItsOwnLoopCentredAndReturnsTheEndId()
+    {
         TinyDlg dlg;
         bool checked = false;
         QRect geometry;
@@ -896,7 +955,8 @@ private slots:
                 geometry = modal->frameGeometry();
                 QTest::keyClick(modal, Qt::Key_Escape);
             }
-            if (dlg.IsRunningModal() && dlg.GetModalResult() == -1) dlg.EndDialog(-5);  // every path closes it
+            if (dlg.IsRunningModal() && dlg.GetModalResult() == -1)
+                dlg.EndDialog(-5);  // every path closes it
         });
         QCOMPARE(dlg.DoModal(), INT_PTR(IDCANCEL));
         QVERIFY(checked);
@@ -921,17 +981,20 @@ private slots:
                 innerCentre = m->geometry().center();
                 ownerCentre = owner.GetSafeHwnd()->geometry().center();
             }
-            if (inner.IsRunningModal() && inner.GetModalResult() == -1) inner.EndDialog(IDOK);
+            if (inner.IsRunningModal() && inner.GetModalResult() == -1)
+                inner.EndDialog(IDOK);
         });
         QCOMPARE(inner.DoModal(), INT_PTR(IDOK));
         QVERIFY((innerCentre - ownerCentre).manhattanLength() <= 4);
         owner.EndDialog(IDCANCEL);
     }
 
-    void endDialogInsideOnInitDialogEndsAtOnce() {
+    void endDialogInsideOnInitDialogEndsAtOnce()
+    {
         struct Quick : CDialog {
             Quick() : CDialog(kTemplateId) {}
-            BOOL OnInitDialog() override {
+            BOOL OnInitDialog() override
+            {
                 CDialog::OnInitDialog();
                 EndDialog(42);
                 return TRUE;

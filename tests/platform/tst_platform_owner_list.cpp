@@ -10,7 +10,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 
-
 using namespace testsupport;
 
 namespace {
@@ -25,12 +24,15 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 1020, m_list); }
-    BOOL OnInitDialog() override {
+    BOOL OnInitDialog() override
+    {
         CDialog::OnInitDialog();
-        for (int c = 0; c < 3; ++c) m_list.InsertColumn(c, "H", LVCFMT_LEFT, 40, -1);
+        for (int c = 0; c < 3; ++c)
+            m_list.InsertColumn(c, "H", LVCFMT_LEFT, 40, -1);
         return TRUE;
     }
-    void OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult) {
+    void OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult)
+    {
         auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
         ++asked;
         if (info->item.iSubItem == 2) {
@@ -45,7 +47,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(OwnerDlg, CDialog)
-    ON_NOTIFY(LVN_GETDISPINFOA, 1020, &OwnerDlg::OnGetdispinfo)
+ON_NOTIFY(LVN_GETDISPINFOA, 1020, &OwnerDlg::OnGetdispinfo)
 END_MESSAGE_MAP()
 
 }  // namespace
@@ -55,16 +57,16 @@ class TestOwnerList : public QObject {
 private slots:
     void initTestCase() { RegisterResources(); }
 
-    void rowsComeFromTheCountAndTextsFromTheDialog() {
+    void rowsComeFromTheCountAndTextsFromTheDialog()
+    {
         OwnerDlg dlg;
         QVERIFY(Open(dlg));
         CListCtrl& list = dlg.m_list;
-        const QAbstractItemModelTester modelCheck(list.View()->model(),
-                                                  QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QAbstractItemModelTester modelCheck(list.View()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(list.Model(), &QAbstractItemModel::modelReset);
 
         QVERIFY(list.SetItemCount(100'000));
-        QCOMPARE(list.GetItemCount(), 100'000);       // at once
+        QCOMPARE(list.GetItemCount(), 100'000);         // at once
         QCOMPARE(list.View()->model()->rowCount(), 0);  // the view hears of it in one reset
         QCoreApplication::processEvents();
         QCOMPARE(resets.count(), 1);
@@ -92,11 +94,13 @@ private slots:
     // The list finds its rows by arithmetic; they stand where Qt's table view with a row header
     // puts them, in a viewport of the same size: the same cells' rectangles, cells under a
     // point, scroll bar ranges and steps, rows the keys go to and scrolls into view.
-    void rowsStandWhereTheTableViewPutsThem() {
+    void rowsStandWhereTheTableViewPutsThem()
+    {
         OwnerDlg dlg;
         QVERIFY(Open(dlg));
         CListCtrl& list = dlg.m_list;
-        for (int c = 0; c < 3; ++c) list.SetColumnWidth(c, 160);  // wider than the list
+        for (int c = 0; c < 3; ++c)
+            list.SetColumnWidth(c, 160);  // wider than the list
         QVERIFY(list.SetItemCount(100'000));
         QCoreApplication::processEvents();
         qm::ListView* view = list.View();
@@ -116,7 +120,8 @@ private slots:
         table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         table.verticalHeader()->setMinimumSectionSize(1);
         table.verticalHeader()->setDefaultSectionSize(view->visualRect(view->model()->index(0, 0)).height());
-        for (int c = 0; c < 3; ++c) table.setColumnWidth(c, view->columnWidth(c));
+        for (int c = 0; c < 3; ++c)
+            table.setColumnWidth(c, view->columnWidth(c));
         table.resize(view->size());
         table.show();
         QVERIFY(QTest::qWaitForWindowExposed(&table));
@@ -156,8 +161,8 @@ private slots:
         // keys from a row in the middle
         for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(view), static_cast<QAbstractItemView*>(&table)})
             v->setCurrentIndex(v->model()->index(50'000, 1));
-        for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Down,
-                            Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Up}) {
+        for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Down, Qt::Key_PageUp,
+                            Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Up}) {
             QTest::keyClick(view, key);
             QTest::keyClick(&table, key);
             same("after a key");

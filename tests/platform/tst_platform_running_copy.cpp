@@ -22,7 +22,7 @@ mode_t ModeOf(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
-} // namespace
+}  // namespace
 
 class TestRunningCopy : public QObject {
     Q_OBJECT
@@ -49,7 +49,7 @@ private slots:
             QVERIFY(qm::AskRunningCopyToShowItself(path));
             QTRY_VERIFY(!(shown->windowState() & Qt::WindowMinimized));
         }
-        QCOMPARE(ModeOf(path), mode_t(0)); // the socket goes with the listener
+        QCOMPARE(ModeOf(path), mode_t(0));  // the socket goes with the listener
         QVERIFY(!qm::AskRunningCopyToShowItself(path));
         app.m_pMainWnd = nullptr;
     }

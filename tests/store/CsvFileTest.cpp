@@ -128,8 +128,8 @@ TEST_P(Spectrum, ReadsAsTheSuiteAnswers)
 
 INSTANTIATE_TEST_SUITE_P(CsvSpectrum, Spectrum,
                          testing::Values("comma_in_quotes", "empty", "empty_crlf", "escaped_quotes", "json",
-                                         "location_coordinates", "newlines", "newlines_crlf",
-                                         "quotes_and_newlines", "simple", "simple_crlf", "utf8"));
+                                         "location_coordinates", "newlines", "newlines_crlf", "quotes_and_newlines", "simple",
+                                         "simple_crlf", "utf8"));
 
 TEST(CsvReader, EdgesOfRecordsAndFields)
 {
@@ -140,7 +140,10 @@ TEST(CsvReader, EdgesOfRecordsAndFields)
     } cases[] = {
         {"", ',', {}},
         {"\xEF\xBB\xBF", ',', {}},
-        {"\xEF\xBB\xBF" "a,b\r\n1,2", ',', {{"a", "b"}, {"1", "2"}}},
+        {"\xEF\xBB\xBF"
+         "a,b\r\n1,2",
+         ',',
+         {{"a", "b"}, {"1", "2"}}},
         {"a,b,\n,,", ',', {{"a", "b", ""}, {"", "", ""}}},
         {"a\n\nb\n", ',', {{"a"}, {""}, {"b"}}},
         {"a;\"x;y\";\"3,5\"\r\n", ';', {{"a", "x;y", "3,5"}}},

@@ -13,7 +13,7 @@ StudentRecord OddBytesRecord()
     r.nReserved = -17;
     std::memset(r.szReserved1, 0xAB, sizeof r.szReserved1);
     std::memset(r.szReserved2, 0x01, sizeof r.szReserved2);
-    std::memcpy(r.szName + 4, "left over", 9); // bytes after the terminator
+    std::memcpy(r.szName + 4, "left over", 9);  // bytes after the terminator
     std::memcpy(r.szCity + 7, "\xff\xfe", 2);
     return r;
 }
@@ -59,7 +59,7 @@ std::vector<FileCase> FileCases()
 
 class DataFileTest : public RosterFixture, public ::testing::WithParamInterface<FileCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(DataFileTest, LoadsWholeRecordsAndWritesThemBackByteForByte)
 {
@@ -81,8 +81,7 @@ TEST_P(DataFileTest, LoadsWholeRecordsAndWritesThemBackByteForByte)
     EXPECT_EQ(CStudentStore(m_path).Load(), static_cast<int>(c.records));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DataFileTest, ::testing::ValuesIn(FileCases()),
-                         ByName());
+INSTANTIATE_TEST_SUITE_P(Files, DataFileTest, ::testing::ValuesIn(FileCases()), ByName());
 
 using RosterFileTest = RosterFixture;
 
@@ -91,8 +90,8 @@ TEST_F(RosterFileTest, MissingFileIsAnEmptyRosterAndIsNotCreatedByReading)
     CStudentStore store(m_path);
     EXPECT_EQ(store.Load(), 0);
     EXPECT_TRUE(store.m_records.empty());
-    EXPECT_TRUE(store.Ages().empty() && store.Gpas().empty() && store.Names().empty() &&
-                store.Cities().empty() && store.Countries().empty());
+    EXPECT_TRUE(store.Ages().empty() && store.Gpas().empty() && store.Names().empty() && store.Cities().empty() &&
+                store.Countries().empty());
     EXPECT_FALSE(store.LoadFailure().Failed());
     EXPECT_FALSE(FileExists());
 }
@@ -120,7 +119,7 @@ TEST_F(RosterFileTest, TextWithoutTerminatorIsAllThirtyTwoBytes)
 {
     StudentRecord r = Student("", 1, "Pune", "India", 1.0);
     std::memset(r.szName, 'Z', 32);
-    r.szReserved1[0] = 'X'; // the byte right after the field must not become part of it
+    r.szReserved1[0] = 'X';  // the byte right after the field must not become part of it
     WriteFile(Bytes({r}));
     CStudentStore store(m_path);
     EXPECT_EQ(FieldText(store.m_records[0].szName), std::string(32, 'Z'));

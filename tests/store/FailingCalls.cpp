@@ -20,7 +20,7 @@ struct Armed {
 std::mutex g_mutex;
 std::array<Armed, 4> g_armed;
 std::vector<FolderId> g_syncedFolders;
-std::size_t g_bytesPerWrite = 0; // 0: as many as asked
+std::size_t g_bytesPerWrite = 0;  // 0: as many as asked
 unsigned g_writePause = 0;
 
 // True when this call is to fail; errno is then set.
@@ -45,7 +45,7 @@ template <class Function> Function* Real(const char* name)
     return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
 }
 
-} // namespace
+}  // namespace
 
 void Arm(Call call, int error, int skip, int times)
 {
@@ -82,7 +82,7 @@ FolderId IdOf(const std::string& folder)
     return {st.st_dev, st.st_ino};
 }
 
-} // namespace failing_calls
+}  // namespace failing_calls
 
 using namespace failing_calls;
 

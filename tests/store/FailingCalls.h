@@ -27,4 +27,4 @@ struct FolderId {
 std::vector<FolderId> SyncedFolders();
 FolderId IdOf(const std::string& folder);
 
-} // namespace failing_calls
+}  // namespace failing_calls

@@ -25,7 +25,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 // On Linux the pages of a failed writeback may be dropped while the next fsync
 // succeeds, so after a failed sync only a rewrite makes the file whole again.
@@ -79,7 +79,7 @@ TEST_F(FailingDiskTest, FailedSyncOfAnEditRewritesTheFile)
     CStudentStore store(m_path);
     const ino_t before = InodeOf(m_path);
     store.m_records[1] = kNew;
-    failing_calls::Arm(Call::Fdatasync, EIO, 1, 1); // the journal's sync passes, the record's fails
+    failing_calls::Arm(Call::Fdatasync, EIO, 1, 1);  // the journal's sync passes, the record's fails
     EXPECT_EQ(store.SaveRecord(1), 3);
     EXPECT_FALSE(store.SaveFailure().Failed()) << store.SaveFailure().reason;
     EXPECT_NE(InodeOf(m_path), before);
@@ -142,7 +142,7 @@ protected:
 TEST_F(DeleteAllTrashTest, ASaveThatFailsBeforeTheRenameTakesTheRosterBackOutOfTheTrash)
 {
     CStudentStore store(m_path);
-    failing_calls::Arm(Call::FsyncOfAFile, EIO, 1, 1); // the new roster's, after the info file's
+    failing_calls::Arm(Call::FsyncOfAFile, EIO, 1, 1);  // the new roster's, after the info file's
     EXPECT_FALSE(store.EraseAllRecords());
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kThree)));
     EXPECT_EQ(NamesIn(TrashDir() / "files"), std::vector<std::string>{});
@@ -153,7 +153,7 @@ TEST_F(DeleteAllTrashTest, ASaveThatFailsBeforeTheRenameTakesTheRosterBackOutOfT
 TEST_F(DeleteAllTrashTest, ASaveThatFailsAfterTheRenameLeavesTheOldRosterInTheTrash)
 {
     CStudentStore store(m_path);
-    failing_calls::Arm(Call::FsyncOfAFolder, EIO, 2, 1); // the roster's folder, after the Trash's two
+    failing_calls::Arm(Call::FsyncOfAFolder, EIO, 2, 1);  // the roster's folder, after the Trash's two
     EXPECT_FALSE(store.EraseAllRecords());
     EXPECT_EQ(ReadFile(), "");
     EXPECT_TRUE(SameBytes(ReadFileAt(TrashDir() / "files/students.bin"), Bytes(kThree)));

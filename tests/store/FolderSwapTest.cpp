@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5),
-                                           Student("Ben", 21, "Oslo", "Norway", 2.5),
+const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5), Student("Ben", 21, "Oslo", "Norway", 2.5),
                                            Student("Cat", 22, "Lima", "Peru", 4.0)};
 
 struct SwapCase {
@@ -37,7 +36,7 @@ struct Command {
 
 class FolderSwapTest : public RosterFixture, public ::testing::WithParamInterface<SwapCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(FolderSwapTest, SavesGoToTheFolderFoundAtTheStart)
 {
@@ -85,15 +84,14 @@ TEST_P(FolderSwapTest, SavesGoToTheFolderFoundAtTheStart)
     EXPECT_EQ(entries, std::vector<std::string>{"students.bin"}) << "nothing of ours went into their folder";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Plants, FolderSwapTest,
-    ::testing::Values(SwapCase{"LinkToAFileOfTheVictim",
-                               [](const fs::path& planted, const fs::path& victim) {
-                                   return ::symlink(victim.c_str(), planted.c_str()) == 0;
-                               }},
-                      SwapCase{"RosterAnyoneCanRead",
-                               [](const fs::path& planted, const fs::path&) {
-                                   return RosterFolder::WriteFileAt(planted.string(), "") &&
-                                          ::chmod(planted.c_str(), 0666) == 0;
-                               }}),
-    ByName());
+INSTANTIATE_TEST_SUITE_P(Plants, FolderSwapTest,
+                         ::testing::Values(SwapCase{"LinkToAFileOfTheVictim",
+                                                    [](const fs::path& planted, const fs::path& victim) {
+                                                        return ::symlink(victim.c_str(), planted.c_str()) == 0;
+                                                    }},
+                                           SwapCase{"RosterAnyoneCanRead",
+                                                    [](const fs::path& planted, const fs::path&) {
+                                                        return RosterFolder::WriteFileAt(planted.string(), "") &&
+                                                               ::chmod(planted.c_str(), 0666) == 0;
+                                                    }}),
+                         ByName());

@@ -44,14 +44,40 @@ std::vector<std::string> ValueTexts(const CStudentStore& store)
     return texts;
 }
 
-} // namespace
+}  // namespace
 
 // The tests run in the C locale, where "%.2f" is the reference.
 TEST(GpaText, IsPrintfWithTwoDecimals)
 {
-    for (double gpa : {0.0, -0.0, 0.125, 0.375, 2.675, 1.005, -1.005, -0.005, 0.005, 2.28, GeneratedGpa(28, 2),
-                       2.279, 2.281, 4.995, 4.99, 2.2800000000000002, 0.994999999999, 5e-324, -5e-324, 1e15, -1e15,
-                       999999999999999.9, 123456.785, 1e300, -1e300, kInf, -kInf, kNan, -kNan})
+    for (double gpa : {0.0,
+                       -0.0,
+                       0.125,
+                       0.375,
+                       2.675,
+                       1.005,
+                       -1.005,
+                       -0.005,
+                       0.005,
+                       2.28,
+                       GeneratedGpa(28, 2),
+                       2.279,
+                       2.281,
+                       4.995,
+                       4.99,
+                       2.2800000000000002,
+                       0.994999999999,
+                       5e-324,
+                       -5e-324,
+                       1e15,
+                       -1e15,
+                       999999999999999.9,
+                       123456.785,
+                       1e300,
+                       -1e300,
+                       kInf,
+                       -kInf,
+                       kNan,
+                       -kNan})
         EXPECT_EQ(GpaText(gpa), Printf2(gpa)) << "for " << gpa;
     EXPECT_EQ(GpaText(2.285), "2.29");  // 2.285 is a little above
     EXPECT_EQ(GpaText(-0.004), "-0.00");
@@ -88,13 +114,12 @@ TEST_P(GpaValueTexts, OfferEachShownTextOnceInIndexOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Rosters, GpaValueTexts,
-    ::testing::Values(
-        ValueCase{"empty", {}, {}},
-        ValueCase{"alike_gpas_one_text", {3.5, 2.281, GeneratedGpa(28, 2), 2.279, 2.28}, {"2.28", "3.50"}},
-        ValueCase{"zero_and_negative_zero_by_position", {0.0, -0.0, 0.0, 1.0}, {"0.00", "-0.00", "1.00"}},
-        ValueCase{"negative_tiny_before_the_zeros", {0.0, -0.001, -0.0, 0.001}, {"-0.00", "0.00"}},
-        ValueCase{"nans_last_with_their_signs", {-kNan, 3.5, kNan, -kNan}, {"3.50", "-nan", "nan"}},
-        ValueCase{"infinities_and_large", {kInf, 1e15, -kInf}, {"-inf", "1000000000000000.00", "inf"}}),
+    ::testing::Values(ValueCase{"empty", {}, {}},
+                      ValueCase{"alike_gpas_one_text", {3.5, 2.281, GeneratedGpa(28, 2), 2.279, 2.28}, {"2.28", "3.50"}},
+                      ValueCase{"zero_and_negative_zero_by_position", {0.0, -0.0, 0.0, 1.0}, {"0.00", "-0.00", "1.00"}},
+                      ValueCase{"negative_tiny_before_the_zeros", {0.0, -0.001, -0.0, 0.001}, {"-0.00", "0.00"}},
+                      ValueCase{"nans_last_with_their_signs", {-kNan, 3.5, kNan, -kNan}, {"3.50", "-nan", "nan"}},
+                      ValueCase{"infinities_and_large", {kInf, 1e15, -kInf}, {"-inf", "1000000000000000.00", "inf"}}),
     ByName());
 
 struct PickCase {
@@ -113,14 +138,13 @@ TEST_P(GpaPicks, ListEveryStudentShownWithThePickedText)
 
 const std::vector<double> kMixed = {3.5, GeneratedGpa(28, 2), 2.281, 2.279, 0.0, 2.28};
 
-INSTANTIATE_TEST_SUITE_P(
-    Rosters, GpaPicks,
-    ::testing::Values(PickCase{"every_gpa_shown_as_2_28", kMixed, 2.28, {1, 2, 3, 5}},
-                      PickCase{"a_text_read_back", kMixed, 2.2800000000000002, {1, 2, 3, 5}},
-                      PickCase{"zero", kMixed, 0.0, {4}}, PickCase{"one_of_its_own", kMixed, 3.5, {0}},
-                      PickCase{"shown_by_none", kMixed, 1.0, {}},
-                      PickCase{"zero_not_negative_zero", {0.0, -0.0, -0.001, 0.001}, 0.0, {0, 3}},
-                      PickCase{"negative_zero_not_zero", {0.0, -0.0, -0.001, 0.001}, -0.0, {1, 2}},
-                      PickCase{"nan", {kNan, -kNan, 1.0, kNan}, kNan, {0, 3}},
-                      PickCase{"negative_nan", {kNan, -kNan, 1.0}, -kNan, {1}}),
-    ByName());
+INSTANTIATE_TEST_SUITE_P(Rosters, GpaPicks,
+                         ::testing::Values(PickCase{"every_gpa_shown_as_2_28", kMixed, 2.28, {1, 2, 3, 5}},
+                                           PickCase{"a_text_read_back", kMixed, 2.2800000000000002, {1, 2, 3, 5}},
+                                           PickCase{"zero", kMixed, 0.0, {4}}, PickCase{"one_of_its_own", kMixed, 3.5, {0}},
+                                           PickCase{"shown_by_none", kMixed, 1.0, {}},
+                                           PickCase{"zero_not_negative_zero", {0.0, -0.0, -0.001, 0.001}, 0.0, {0, 3}},
+                                           PickCase{"negative_zero_not_zero", {0.0, -0.0, -0.001, 0.001}, -0.0, {1, 2}},
+                                           PickCase{"nan", {kNan, -kNan, 1.0, kNan}, kNan, {0, 3}},
+                                           PickCase{"negative_nan", {kNan, -kNan, 1.0}, -kNan, {1}}),
+                         ByName());

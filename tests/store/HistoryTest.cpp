@@ -41,8 +41,7 @@ StudentRecord Plain(const std::string& name, int age, double gpa)
 
 std::vector<StudentRecord> Five()
 {
-    return {Worn("Ann", 20, 3.5), Worn("Ben", 21, 2.5), Worn("Cat", 22, 4.0), Worn("Dan", 23, 1.0),
-            Worn("Eve", 24, 3.0)};
+    return {Worn("Ann", 20, 3.5), Worn("Ben", 21, 2.5), Worn("Cat", 22, 4.0), Worn("Dan", 23, 1.0), Worn("Eve", 24, 3.0)};
 }
 
 struct Command {
@@ -105,8 +104,7 @@ TEST_P(HistoryTest, UndoRestoresTheFileAndRedoRepeatsTheCommand)
     EXPECT_EQ(RosterHistoryTestAccess::KeptRecords(history), c.keptWhenDone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, HistoryTest, ::testing::ValuesIn(Commands()),
-                         ByName());
+INSTANTIATE_TEST_SUITE_P(Commands, HistoryTest, ::testing::ValuesIn(Commands()), ByName());
 
 using UndoHistoryTest = RosterFixture;
 

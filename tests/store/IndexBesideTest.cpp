@@ -14,7 +14,10 @@ struct Shape {
     RosterProfile profile;
 };
 
-void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
+void PrintTo(const Shape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
 
 // A profile and a seed; every store here builds beside the caller, whatever its size.
 class IndexBesideTest : public RosterFixture, public ::testing::WithParamInterface<std::tuple<Shape, uint32_t>> {
@@ -37,9 +40,8 @@ struct Command {
 
     std::string Name() const
     {
-        static const char* const names[] = {"append",   "append many",  "replace", "erase", "insert",
-                                            "truncate", "erase all",    "undo of erase all",
-                                            "replace all", "lookups"};
+        static const char* const names[] = {"append",   "append many", "replace",           "erase",       "insert",
+                                            "truncate", "erase all",   "undo of erase all", "replace all", "lookups"};
         return std::string(names[kind]) + " at " + std::to_string(position);
     }
     // Names the store's state that its lookups saw, for the comparison.
@@ -66,14 +68,13 @@ struct Command {
         std::string seen;
         for (const PositionList& found :
              {store.LookupName(FieldText(record.szName)), store.LookupCity(FieldText(record.szCity)),
-              store.LookupCountry(FieldText(record.szCountry)), store.LookupAge(record.nAge),
-              store.LookupGPA(record.dGPA)})
+              store.LookupCountry(FieldText(record.szCountry)), store.LookupAge(record.nAge), store.LookupGPA(record.dGPA)})
             seen += std::to_string(found.size()) + ":" + (found.empty() ? "" : std::to_string(found.front())) + " ";
         return seen;
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_P(IndexBesideTest, CommandsDuringTheBuildEndAsCommandsAfterIt)
 {
@@ -90,8 +91,8 @@ TEST_P(IndexBesideTest, CommandsDuringTheBuildEndAsCommandsAfterIt)
         const std::size_t n = during.m_records.size();
         Command command{static_cast<unsigned>(m_random() % 10), 0, m_random() % 5, {}};
         command.position = n == 0 ? 0 : static_cast<int>(m_random() % n);
-        command.record = m_random() % 2 == 0 && n > 0 ? m_roster[m_random() % m_roster.size()]
-                                                      : m_others[m_random() % m_others.size()];
+        command.record =
+            m_random() % 2 == 0 && n > 0 ? m_roster[m_random() % m_roster.size()] : m_others[m_random() % m_others.size()];
         if (n == 0 && command.kind >= 2 && command.kind <= 3)
             command.kind = 0;
         SCOPED_TRACE(command.Name());
@@ -117,12 +118,9 @@ TEST_P(IndexBesideTest, TheBuildAfterTheReadEqualsARebuild)
     EXPECT_TRUE(IndexesMatchRecords(store));
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, IndexBesideTest,
-                         ::testing::Combine(::testing::Values(Shape{"school", RosterProfile::School},
-                                                              Shape{"numbered", RosterProfile::Numbered},
-                                                              Shape{"generated", RosterProfile::Generated}),
-                                            ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u)),
-                         [](const auto& row) {
-                             return std::string(std::get<0>(row.param).name) + "_" +
-                                    std::to_string(std::get<1>(row.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, IndexBesideTest,
+    ::testing::Combine(::testing::Values(Shape{"school", RosterProfile::School}, Shape{"numbered", RosterProfile::Numbered},
+                                         Shape{"generated", RosterProfile::Generated}),
+                       ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u)),
+    [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::to_string(std::get<1>(row.param)); });

@@ -18,7 +18,10 @@ struct RosterShape {
     unsigned names, ages, cities, countries, gpas;
 };
 
-void PrintTo(const RosterShape& shape, std::ostream* out) { *out << shape.name; }
+void PrintTo(const RosterShape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
 
 std::string Text(unsigned value, std::mt19937& random)
 {
@@ -27,7 +30,7 @@ std::string Text(unsigned value, std::mt19937& random)
     if (value % 3 == 0)
         text += "\xe9tudiant";
     if (value % 7 == 0)
-        text.assign(32, static_cast<char>('a' + value % 26)); // fills the field, no terminating zero
+        text.assign(32, static_cast<char>('a' + value % 26));  // fills the field, no terminating zero
     return random() % 50 == 0 ? std::string() : text;
 }
 
@@ -77,12 +80,11 @@ template <class Order, class Value> struct Reference {
 };
 
 template <class Index, class Order, class Value, class Same>
-::testing::AssertionResult Matches(const char* what, const Index& index, const Reference<Order, Value>& reference,
-                                   Same same)
+::testing::AssertionResult Matches(const char* what, const Index& index, const Reference<Order, Value>& reference, Same same)
 {
     if (index.size() != reference.groups.size())
-        return ::testing::AssertionFailure() << what << ": " << index.size() << " keys where "
-                                             << reference.groups.size() << " were expected";
+        return ::testing::AssertionFailure()
+               << what << ": " << index.size() << " keys where " << reference.groups.size() << " were expected";
     std::size_t g = 0;
     auto entry = index.begin();
     for (const auto& [order, group] : reference.groups) {
@@ -117,9 +119,8 @@ void ExpectIndexesHoldWhatOrderedMapsHold(const CStudentStore& store, std::span<
     EXPECT_TRUE(Matches("city", store.Cities(), cities, sameText));
     EXPECT_TRUE(Matches("country", store.Countries(), countries, sameText));
     EXPECT_TRUE(Matches("age", store.Ages(), ages, [](int32_t a, int32_t b) { return a == b; }));
-    EXPECT_TRUE(Matches("GPA", store.Gpas(), gpas, [](double a, double b) {
-        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-    }));
+    EXPECT_TRUE(Matches("GPA", store.Gpas(), gpas,
+                        [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }));
 }
 
 // The layout a roster's fields take, and every field in sorted positions.
@@ -133,11 +134,14 @@ struct Profile {
     std::size_t records;
 };
 
-void PrintTo(const Profile& profile, std::ostream* out) { *out << profile.name; }
+void PrintTo(const Profile& profile, std::ostream* out)
+{
+    *out << profile.name;
+}
 
 class ProfileIndexBuildTest : public RosterFixture, public ::testing::WithParamInterface<Profile> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(IndexBuildTest, EveryIndexHoldsWhatAnOrderedMapHolds)
 {
@@ -168,11 +172,10 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ProfileIndexBuildTest,
                                            Profile{"generated", RosterProfile::Generated, 30'000}),
                          ByName());
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, IndexBuildTest,
-    ::testing::Values(RosterShape{"few_values", 9000, 40, 9, 12, 2, 300},
-                      RosterShape{"many_values", 20000, 30000, 30000, 30000, 30000, 30000},
-                      RosterShape{"many_cities_few_else", 20000, 30000, 9, 30000, 2, 300},
-                      RosterShape{"few_until_the_last_records", 20000, 5000, 5000, 5000, 5000, 5000},
-                      RosterShape{"large_on_several_threads", 60000, 50000, 9, 12, 2, 300}),
-    ByName());
+INSTANTIATE_TEST_SUITE_P(Shapes, IndexBuildTest,
+                         ::testing::Values(RosterShape{"few_values", 9000, 40, 9, 12, 2, 300},
+                                           RosterShape{"many_values", 20000, 30000, 30000, 30000, 30000, 30000},
+                                           RosterShape{"many_cities_few_else", 20000, 30000, 9, 30000, 2, 300},
+                                           RosterShape{"few_until_the_last_records", 20000, 5000, 5000, 5000, 5000, 5000},
+                                           RosterShape{"large_on_several_threads", 60000, 50000, 9, 12, 2, 300}),
+                         ByName());

@@ -11,18 +11,24 @@
 
 namespace index_check {
 
-inline bool SameKey(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-template <class Key> bool SameKey(const Key& a, const Key& b) { return a == b; }
+inline bool SameKey(double a, double b)
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+template <class Key> bool SameKey(const Key& a, const Key& b)
+{
+    return a == b;
+}
 
-template <class Index>
-::testing::AssertionResult SameEntries(const char* name, const Index& actual, const Index& expected)
+template <class Index>::testing::AssertionResult SameEntries(const char* name, const Index& actual, const Index& expected)
 {
     if (actual.size() != expected.size())
         return ::testing::AssertionFailure()
                << name << ": " << actual.size() << " keys where " << expected.size() << " were expected";
     const std::vector<int32_t> firsts = actual.Firsts();
     if (firsts.size() != actual.size())
-        return ::testing::AssertionFailure() << name << ": " << firsts.size() << " first records for " << actual.size() << " keys";
+        return ::testing::AssertionFailure()
+               << name << ": " << firsts.size() << " first records for " << actual.size() << " keys";
     std::size_t g = 0;
     for (auto a = actual.begin(), e = expected.begin(); e != expected.end(); ++a, ++e, ++g) {
         if (a == actual.end())
@@ -47,7 +53,7 @@ template <class Index>
     return ::testing::AssertionSuccess();
 }
 
-} // namespace index_check
+}  // namespace index_check
 
 // Every index of store, entry by entry, against the same indexes built afresh from its records.
 inline ::testing::AssertionResult IndexesMatchRecords(const CStudentStore& store)
@@ -55,11 +61,10 @@ inline ::testing::AssertionResult IndexesMatchRecords(const CStudentStore& store
     CStudentStore reference = store;
     reference.RebuildIndexes();
     using index_check::SameEntries;
-    for (auto result : {SameEntries("age", store.Ages(), reference.Ages()),
-                        SameEntries("GPA", store.Gpas(), reference.Gpas()),
-                        SameEntries("name", store.Names(), reference.Names()),
-                        SameEntries("city", store.Cities(), reference.Cities()),
-                        SameEntries("country", store.Countries(), reference.Countries())})
+    for (auto result :
+         {SameEntries("age", store.Ages(), reference.Ages()), SameEntries("GPA", store.Gpas(), reference.Gpas()),
+          SameEntries("name", store.Names(), reference.Names()), SameEntries("city", store.Cities(), reference.Cities()),
+          SameEntries("country", store.Countries(), reference.Countries())})
         if (!result)
             return result;
     return ::testing::AssertionSuccess();

@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<CStudentStore> m_store;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(IndexTest, AgesWalkInSignedOrder)
 {
@@ -43,16 +43,15 @@ TEST_F(IndexTest, TextsWalkInUnsignedByteOrder)
                               Student("\x80x", 1, "Pune", "India", 1), Student("AB", 1, "Pune", "India", 1),
                               Student("", 1, "Pune", "India", 1), Student("A", 1, "Pune", "India", 1),
                               Student("A ", 1, "Pune", "India", 1)});
-    EXPECT_EQ(KeysOf(store.Names()),
-              (std::vector<std::string_view>{"", "A", "A ", "AB", "B", "a", "\x80x"}));
+    EXPECT_EQ(KeysOf(store.Names()), (std::vector<std::string_view>{"", "A", "A ", "AB", "B", "a", "\x80x"}));
 }
 
 TEST_F(IndexTest, LongTextsSharingTheirFirstEightBytesAreOrderedByAllBytes)
 {
-    auto& store = LoadRoster(
-        {Student("Wahsington", 1, "Wahsington", "India", 1), Student("Wahsingtom", 1, "Pune", "India", 1),
-         Student("Wahsingto", 1, "Pune", "India", 1), Student("Wahsington", 1, "Pune", "India", 1),
-         Student(std::string(32, 'Q'), 1, "Pune", "India", 1), Student(std::string(31, 'Q'), 1, "Pune", "India", 1)});
+    auto& store =
+        LoadRoster({Student("Wahsington", 1, "Wahsington", "India", 1), Student("Wahsingtom", 1, "Pune", "India", 1),
+                    Student("Wahsingto", 1, "Pune", "India", 1), Student("Wahsington", 1, "Pune", "India", 1),
+                    Student(std::string(32, 'Q'), 1, "Pune", "India", 1), Student(std::string(31, 'Q'), 1, "Pune", "India", 1)});
     const auto keys = KeysOf(store.Names());
     ASSERT_EQ(keys.size(), 5u);
     EXPECT_EQ(keys[0], std::string(31, 'Q'));
@@ -66,11 +65,10 @@ TEST_F(IndexTest, LongTextsSharingTheirFirstEightBytesAreOrderedByAllBytes)
 TEST_F(IndexTest, GpasAreExactKeysWithSignedZerosAsOneAndNanLast)
 {
     const double nan1 = std::nan("1"), nan2 = -std::nan("2");
-    auto& store =
-        LoadRoster({Student("a", 1, "Pune", "India", 2.5), Student("b", 1, "Pune", "India", nan1),
-                    Student("c", 1, "Pune", "India", -0.0), Student("d", 1, "Pune", "India", std::nextafter(2.5, 3.0)),
-                    Student("e", 1, "Pune", "India", 0.0), Student("f", 1, "Pune", "India", -INFINITY),
-                    Student("g", 1, "Pune", "India", nan2), Student("h", 1, "Pune", "India", INFINITY)});
+    auto& store = LoadRoster({Student("a", 1, "Pune", "India", 2.5), Student("b", 1, "Pune", "India", nan1),
+                              Student("c", 1, "Pune", "India", -0.0), Student("d", 1, "Pune", "India", std::nextafter(2.5, 3.0)),
+                              Student("e", 1, "Pune", "India", 0.0), Student("f", 1, "Pune", "India", -INFINITY),
+                              Student("g", 1, "Pune", "India", nan2), Student("h", 1, "Pune", "India", INFINITY)});
     const auto keys = KeysOf(store.Gpas());
     ASSERT_EQ(keys.size(), 6u);
     EXPECT_EQ(keys[0], -INFINITY);
@@ -124,14 +122,15 @@ TEST_F(IndexTest, SaveWithoutReloadLeavesIndexesUntilTheNextLoad)
 TEST_F(IndexTest, AgreesWithAnOrderedMapOnARandomRoster)
 {
     std::mt19937 gen(12345);
-    const std::vector<std::string> texts = {"", "A", "AB", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHJ", "\xff", "a",
-                                            std::string(32, 'L'), std::string(31, 'L'), "Wahsington"};
+    const std::vector<std::string> texts = {"",          "A",    "AB", "ABCDEFGH",           "ABCDEFGHI",
+                                            "ABCDEFGHJ", "\xff", "a",  std::string(32, 'L'), std::string(31, 'L'),
+                                            "Wahsington"};
     const std::vector<double> gpas = {0.0, -0.0, 2.28, 28 / 100.0 + 2.0, std::nan(""), -1.5, 5.0, INFINITY};
     std::vector<StudentRecord> records;
     for (int i = 0; i < 4000; ++i) {
-        StudentRecord r = Student(texts[gen() % texts.size()], static_cast<int>(gen() % 41) - 20,
-                                  texts[gen() % texts.size()], texts[gen() % 3], gpas[gen() % gpas.size()]);
-        if (gen() % 4 == 0) // random name bytes, sometimes filling the field
+        StudentRecord r = Student(texts[gen() % texts.size()], static_cast<int>(gen() % 41) - 20, texts[gen() % texts.size()],
+                                  texts[gen() % 3], gpas[gen() % gpas.size()]);
+        if (gen() % 4 == 0)  // random name bytes, sometimes filling the field
             for (int b = 0; b < 32; ++b)
                 r.szName[b] = static_cast<char>(gen() % 4 == 0 ? 0 : 1 + gen() % 255);
         records.push_back(r);

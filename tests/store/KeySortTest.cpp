@@ -61,7 +61,7 @@ std::string Numbered(std::mt19937_64& random)
     return std::string(firsts[random() % 5]) + " " + lasts[random() % 4] + " " + std::to_string(10000 + random() % 90000);
 }
 
-} // namespace
+}  // namespace
 
 TEST(KeySortTest, KeysComeOutAsStdSortPutsThemByKeyThenPosition)
 {

@@ -19,7 +19,10 @@ struct Mutation {
     std::vector<StudentRecord> expected;
 };
 
-void PrintTo(const Mutation& mutation, std::ostream* out) { *out << mutation.name; }
+void PrintTo(const Mutation& mutation, std::ostream* out)
+{
+    *out << mutation.name;
+}
 
 std::vector<StudentRecord> With(std::function<void(std::vector<StudentRecord>&)> change)
 {
@@ -40,21 +43,23 @@ std::vector<Mutation> Mutations()
         {"erase_first", [](auto& s) { return s.EraseRecord(0); }, With([](auto& r) { r.erase(r.begin()); })},
         {"erase_middle", [](auto& s) { return s.EraseRecord(2); }, With([](auto& r) { r.erase(r.begin() + 2); })},
         {"erase_last", [](auto& s) { return s.EraseRecord(4); }, With([](auto& r) { r.pop_back(); })},
-        {"insert_first", [](auto& s) { return s.InsertRecord(0, kNew); },
-         With([](auto& r) { r.insert(r.begin(), kNew); })},
-        {"insert_middle", [](auto& s) { return s.InsertRecord(3, kNew); },
-         With([](auto& r) { r.insert(r.begin() + 3, kNew); })},
+        {"insert_first", [](auto& s) { return s.InsertRecord(0, kNew); }, With([](auto& r) { r.insert(r.begin(), kNew); })},
+        {"insert_middle", [](auto& s) { return s.InsertRecord(3, kNew); }, With([](auto& r) { r.insert(r.begin() + 3, kNew); })},
         {"insert_at_end", [](auto& s) { return s.InsertRecord(5, kNew); }, With([](auto& r) { r.push_back(kNew); })},
         {"erase_last_two", [](auto& s) { return s.EraseLastRecords(2); }, With([](auto& r) { r.resize(3); })},
         {"erase_last_more_than_all", [](auto& s) { return s.EraseLastRecords(9); }, {}},
         {"erase_all", [](auto& s) { return s.EraseAllRecords(); }, {}},
-        {"replace_all", [](auto& s) { return s.ReplaceAllRecords({kNew, kNew}); }, {kNew, kNew}},
+        {"replace_all",
+         [](auto& s) {
+             return s.ReplaceAllRecords({kNew, kNew});
+         },
+         {kNew, kNew}},
     };
 }
 
 class MutationTest : public RosterFixture, public ::testing::WithParamInterface<Mutation> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(MutationTest, ChangesRecordsIndexesAndFileAlike)
 {
@@ -86,8 +91,7 @@ TEST_P(MutationTest, AFailedSaveKeepsTheChangeInMemoryAndTheFileAsItWas)
     EXPECT_EQ(store.m_records.size(), GetParam().expected.size() + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, MutationTest, ::testing::ValuesIn(Mutations()),
-                         ByName());
+INSTANTIATE_TEST_SUITE_P(Each, MutationTest, ::testing::ValuesIn(Mutations()), ByName());
 
 using EraseTest = RosterFixture;
 
@@ -136,7 +140,6 @@ TEST_F(EraseTest, PositionsOutsideTheRosterAreRefusedAndChangeNothing)
     EXPECT_TRUE(empty.InsertRecord(0, kNew));
 }
 
-
 TEST_F(EraseTest, ErasingTheLastRecordsCutsAFileThatMatchesAndRewritesOneThatDoesNot)
 {
     WriteFile(Bytes(kFive));
@@ -153,7 +156,7 @@ TEST_F(EraseTest, ErasingTheLastRecordsCutsAFileThatMatchesAndRewritesOneThatDoe
     EXPECT_EQ(InodeOf(m_path), before);
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 
-    WriteFile(Bytes(kFive)); // another program's roster now
+    WriteFile(Bytes(kFive));  // another program's roster now
     EXPECT_TRUE(store.EraseLastRecords(1));
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(std::span(kFive).first(4))));
     EXPECT_TRUE(SameBytes(Bytes(store.m_records), Bytes(std::span(kFive).first(4))));

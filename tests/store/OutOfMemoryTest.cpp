@@ -11,7 +11,7 @@ namespace {
 // Allocations of at least this many bytes fail while it is not zero.
 std::atomic<std::size_t> g_failFrom{0};
 
-} // namespace
+}  // namespace
 
 void* operator new(std::size_t size)
 {
@@ -45,7 +45,7 @@ public:
     FailingLargeAllocations& operator=(const FailingLargeAllocations&) = delete;
 };
 
-} // namespace
+}  // namespace
 
 using OutOfMemoryTest = RosterFixture;
 

@@ -27,7 +27,7 @@ class PackedIdsTest : public ::testing::TestWithParam<unsigned> {};
     return ::testing::AssertionSuccess();
 }
 
-} // namespace
+}  // namespace
 
 TEST_P(PackedIdsTest, EveryChangeKeepsTheOtherNumbers)
 {

@@ -12,8 +12,7 @@ namespace {
 // A seed, and how many distinct keys an index keeps as numbers: the default (every field
 // here), a few (so that indexes outgrow that layout while they change, and a rebuild may
 // choose either), or none.
-class RandomMutationTest : public RosterFixture,
-                           public ::testing::WithParamInterface<std::tuple<uint32_t, std::size_t>> {
+class RandomMutationTest : public RosterFixture, public ::testing::WithParamInterface<std::tuple<uint32_t, std::size_t>> {
 protected:
     std::unique_ptr<CStudentStore> LoadStore() const
     {
@@ -24,13 +23,13 @@ protected:
     // the keys a group takes from its first record (-0.0, NaN payloads) change.
     StudentRecord RandomRecord()
     {
-        static const std::vector<std::string> texts = {"", "A", "AB", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHJ",
-                                                       "\xff", "a", std::string(31, 'L'), "Wahsington"};
-        static const std::vector<double> gpas = {0.0, -0.0, 2.28, 28 / 100.0 + 2.0, std::nan("1"),
-                                                 -std::nan("2"), -1.5, 5.0, INFINITY};
+        static const std::vector<std::string> texts = {"",          "A",    "AB", "ABCDEFGH",           "ABCDEFGHI",
+                                                       "ABCDEFGHJ", "\xff", "a",  std::string(31, 'L'), "Wahsington"};
+        static const std::vector<double> gpas = {0.0,  -0.0, 2.28,    28 / 100.0 + 2.0, std::nan("1"), -std::nan("2"),
+                                                 -1.5, 5.0,  INFINITY};
         auto pick = [&](const auto& from) { return from[m_random() % from.size()]; };
         StudentRecord r = Student(pick(texts), static_cast<int>(m_random() % 9) - 2, pick(texts), pick(texts), pick(gpas));
-        if (m_random() % 8 == 0) // a name filling its field, as a file from elsewhere may hold
+        if (m_random() % 8 == 0)  // a name filling its field, as a file from elsewhere may hold
             std::memset(r.szName, 'Z' - static_cast<int>(m_random() % 2), sizeof r.szName);
         return r;
     }
@@ -39,7 +38,7 @@ protected:
     std::mt19937 m_random{std::get<0>(GetParam())};
 };
 
-} // namespace
+}  // namespace
 
 TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
 {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <random>
@@ -49,12 +49,11 @@ protected:
     {
         StoreFailure failure;
         const Descriptor folder(open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_TRUE(EditJournal::Write(folder.get(), EditJournal::NameFor("students.bin"), entry, failure))
-            << failure.reason;
+        ASSERT_TRUE(EditJournal::Write(folder.get(), EditJournal::NameFor("students.bin"), entry, failure)) << failure.reason;
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RecordInPlaceTest, EditWritesTheOneRecordWhereItLies)
 {
@@ -62,7 +61,7 @@ TEST_F(RecordInPlaceTest, EditWritesTheOneRecordWhereItLies)
     const ino_t inode = InodeOf(m_path);
     CStudentStore store(m_path);
     StudentRecord& edited = store.m_records[1];
-    std::memcpy(edited.szName, "Bo", 3); // the bytes after the new terminator stay
+    std::memcpy(edited.szName, "Bo", 3);  // the bytes after the new terminator stay
     edited.nAge = 40;
 
     EXPECT_EQ(store.SaveRecord(1), 3);
@@ -88,8 +87,8 @@ TEST_F(RecordInPlaceTest, EditNeverWritesThroughAFileAtTheJournalsName)
     const std::string victim = (m_dir / "thesis.txt").string();
     WriteFileAt(victim, "my thesis");
     ASSERT_EQ(link(victim.c_str(), JournalPath().c_str()), 0);
-    CStudentStore store(m_path); // a journal that is not one is discarded at start...
-    ASSERT_EQ(link(victim.c_str(), JournalPath().c_str()), 0); // ...so it is planted again
+    CStudentStore store(m_path);                                // a journal that is not one is discarded at start...
+    ASSERT_EQ(link(victim.c_str(), JournalPath().c_str()), 0);  // ...so it is planted again
     store.m_records[2].nAge = 60;
     EXPECT_EQ(store.SaveRecord(2), 3);
     EXPECT_EQ(ReadFileAt(victim), "my thesis");
@@ -104,7 +103,10 @@ TEST_F(RecordInPlaceTest, EditRewritesAFileNotKnownToMatch)
         std::function<void()> disturb;
     };
     const Case cases[] = {
-        {"changed by another program", [this] { WriteFile(Bytes({kThree[2], kThree[1]})); }},
+        {"changed by another program",
+         [this] {
+             WriteFile(Bytes({kThree[2], kThree[1]}));
+         }},
         {"trailing partial record", [this] { WriteFile(Bytes(kThree) + "xyz"); }},
         {"removed", [this] { std::filesystem::remove(m_path); }},
     };
@@ -131,10 +133,13 @@ struct JournalCase {
     const char* name;
     // Makes the roster and the journal as a crash (or another program) left them.
     std::function<void(JournalTest&, const StudentRecord& edit)> leave;
-    bool edited; // true: the roster holds the edit afterwards; false: as it was
+    bool edited;  // true: the roster holds the edit afterwards; false: as it was
 };
 
-void PrintTo(const JournalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const JournalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 StudentRecord Edit()
 {
@@ -150,11 +155,11 @@ public:
     using RecordInPlaceTest::EntryFor;
     using RecordInPlaceTest::JournalPath;
     using RecordInPlaceTest::WriteJournal;
+    using RosterFixture::m_path;
     using RosterFixture::ReadFile;
     using RosterFixture::ReadFileAt;
     using RosterFixture::WriteFile;
     using RosterFixture::WriteFileAt;
-    using RosterFixture::m_path;
     void Overwrite(std::size_t at, const void* bytes, std::size_t size) const
     {
         std::string file = ReadFile();
@@ -165,14 +170,13 @@ public:
 
 std::vector<JournalCase> JournalCases()
 {
-    constexpr std::size_t kAt = sizeof(StudentRecord); // the record at position 1
+    constexpr std::size_t kAt = sizeof(StudentRecord);  // the record at position 1
     return {
-        {"crash_before_the_in_place_write", [](JournalTest& t, auto& edit) { t.WriteJournal(t.EntryFor(1, edit)); },
-         true},
+        {"crash_before_the_in_place_write", [](JournalTest& t, auto& edit) { t.WriteJournal(t.EntryFor(1, edit)); }, true},
         {"torn_in_place_write",
          [](JournalTest& t, auto& edit) {
              t.WriteJournal(t.EntryFor(1, edit));
-             t.Overwrite(kAt, &edit, 100); // the first sector made it, the rest did not
+             t.Overwrite(kAt, &edit, 100);  // the first sector made it, the rest did not
          },
          true},
         {"crash_before_the_journal_was_removed",
@@ -230,7 +234,7 @@ std::vector<JournalCase> JournalCases()
     };
 }
 
-} // namespace
+}  // namespace
 
 TEST_P(JournalTest, LoadCompletesAWholeJournalForThisFileAndDiscardsAnyOther)
 {
@@ -257,8 +261,7 @@ TEST_P(JournalTest, LoadCompletesAWholeJournalForThisFileAndDiscardsAnyOther)
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Crashes, JournalTest, ::testing::ValuesIn(JournalCases()),
-                         ByName());
+INSTANTIATE_TEST_SUITE_P(Crashes, JournalTest, ::testing::ValuesIn(JournalCases()), ByName());
 
 // A journal that cannot be written into the roster (the file is immutable, chattr
 // +i) still shows its edit, and the journal stays until a save has the edit on disk.
@@ -320,7 +323,7 @@ std::string RosterAfter(int edits)
     }
 }
 
-} // namespace
+}  // namespace
 
 using KillDuringEditTest = RosterFixture;
 
@@ -356,12 +359,11 @@ TEST_F(KillDuringEditTest, AnEditReportedSavedSurvivesAKillAtAnyMoment)
             reported = n;
         close(pipeFds[0]);
 
-        CStudentStore next(m_path); // the next start
+        CStudentStore next(m_path);  // the next start
         ASSERT_FALSE(next.LoadFailure().Failed());
         const std::string roster = Bytes(next.m_records);
         ASSERT_TRUE(roster == RosterAfter(reported) || roster == RosterAfter(reported + 1))
-            << "round " << round << ": not the roster after edit " << reported << " or the one after; ages "
-            << [&] {
+            << "round " << round << ": not the roster after edit " << reported << " or the one after; ages " << [&] {
                    std::string ages;
                    for (const StudentRecord& r : next.m_records)
                        ages += std::to_string(r.nAge) + " ";

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <functional>
-#include <thread>
 #include <cstdlib>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -31,11 +31,14 @@ std::vector<NotARoster> NotRosters()
     };
 }
 
-void PrintTo(const NotARoster& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NotARoster& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class NotARosterTest : public RosterFixture, public ::testing::WithParamInterface<NotARoster> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(NotARosterTest, IsToldAsALoadFailureAndNeverReplaced)
 {
@@ -59,8 +62,7 @@ TEST_P(NotARosterTest, IsToldAsALoadFailureAndNeverReplaced)
     EXPECT_FALSE(S_ISREG(st.st_mode)) << "the thing at the roster's path is still what it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, NotARosterTest, ::testing::ValuesIn(NotRosters()),
-                         ByName());
+INSTANTIATE_TEST_SUITE_P(Paths, NotARosterTest, ::testing::ValuesIn(NotRosters()), ByName());
 
 using RosterPathTest = RosterFixture;
 
@@ -83,7 +85,7 @@ TEST_F(RosterPathTest, SaveBeyondTheFileSizeLimitFailsAndIsTold)
             limit.rlim_cur = 2 * sizeof(StudentRecord) + 10;
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 std::_Exit(10);
-            if (store.AppendRecords(kTwo.data(), kTwo.size())) // appends, then rewrites: both too big
+            if (store.AppendRecords(kTwo.data(), kTwo.size()))  // appends, then rewrites: both too big
                 std::_Exit(11);
             if (store.SaveFailure().reason != "File too large")
                 std::_Exit(12);
@@ -118,11 +120,14 @@ std::vector<SavePath> SavePaths()
     };
 }
 
-void PrintTo(const SavePath& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SavePath& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class LeftoverTest : public RosterFixture, public ::testing::WithParamInterface<SavePath> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(LeftoverTest, IsRemoved)
 {
@@ -138,8 +143,7 @@ TEST_P(LeftoverTest, IsRemoved)
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, LeftoverTest, ::testing::ValuesIn(SavePaths()),
-                         ByName());
+INSTANTIATE_TEST_SUITE_P(Saves, LeftoverTest, ::testing::ValuesIn(SavePaths()), ByName());
 
 namespace {
 
@@ -155,13 +159,13 @@ std::size_t OpenDeletedFiles()
     return count;
 }
 
-} // namespace
+}  // namespace
 
 // The old file of a big roster is let go off the caller's thread: it must still be
 // let go, and the new file be whole at once.
 TEST_F(RosterPathTest, RewriteOfABigRosterFreesTheOldFile)
 {
-    std::vector<StudentRecord> many(120'000, Student("Ann", 20, "Pune", "India", 3.5)); // over 16 MB
+    std::vector<StudentRecord> many(120'000, Student("Ann", 20, "Pune", "India", 3.5));  // over 16 MB
     WriteFile(Bytes(many));
     CStudentStore store(m_path);
     ASSERT_EQ(store.m_records.size(), many.size());

@@ -1,7 +1,7 @@
 // Where the program finds its roster, and whether another user could have a hand in it.
+#include "RosterPlace.h"
 #include "AsNobody.h"
 #include "RosterFixture.h"
-#include "RosterPlace.h"
 
 #include <functional>
 #include <sys/stat.h>
@@ -27,7 +27,7 @@ struct PlaceCase {
     const char* name;
     // Builds the case under dir and returns the roster path the program would use.
     std::function<fs::path(const fs::path& dir)> build;
-    const char* file; // where the roster really is, relative to dir
+    const char* file;  // where the roster really is, relative to dir
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os)
@@ -37,7 +37,7 @@ void PrintTo(const PlaceCase& c, std::ostream* os)
 
 class RosterPlaceTest : public RosterFixture, public ::testing::WithParamInterface<PlaceCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(RosterPlaceTest, LockSitsBesideTheFileThePathLeadsTo)
 {
@@ -51,56 +51,56 @@ TEST_P(RosterPlaceTest, LockSitsBesideTheFileThePathLeadsTo)
     EXPECT_EQ(ModeOf(expected.parent_path()), mode_t(0700));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, RosterPlaceTest,
-    ::testing::Values(
-        PlaceCase{"PlainFile",
-                  [](const fs::path& dir) {
-                      RosterFolder::WriteFileAt(dir / "students.bin", "");
-                      return dir / "students.bin";
-                  },
-                  "students.bin"},
-        PlaceCase{"MissingFolders", [](const fs::path& dir) { return dir / "share/quillmere/students.bin"; },
-                  "share/quillmere/students.bin"},
-        PlaceCase{"SymlinkedFile",
-                  [](const fs::path& dir) {
-                      MakeFolder(dir / "data", 0700);
-                      MakeFolder(dir / "real", 0700);
-                      RosterFolder::WriteFileAt(dir / "real/roster.bin", "");
-                      fs::create_symlink("../real/roster.bin", dir / "data/students.bin");
-                      return dir / "data/students.bin";
-                  },
-                  "real/roster.bin"},
-        PlaceCase{"SymlinkedFolder",
-                  [](const fs::path& dir) {
-                      MakeFolder(dir / "real", 0700);
-                      fs::create_directory_symlink(dir / "real", dir / "data");
-                      return dir / "data/students.bin";
-                  },
-                  "real/students.bin"},
-        PlaceCase{"LinkToALink",
-                  [](const fs::path& dir) {
-                      MakeFolder(dir / "data", 0700);
-                      MakeFolder(dir / "mid", 0700);
-                      fs::create_symlink(dir / "mid/link", dir / "data/students.bin");
-                      fs::create_symlink("../real/roster.bin", dir / "mid/link");
-                      return dir / "data/students.bin";
-                  },
-                  "real/roster.bin"},
-        PlaceCase{"UnderAStickyFolderOpenToAll",
-                  [](const fs::path& dir) {
-                      MakeFolder(dir / "tmp", 01777);
-                      return dir / "tmp/quillmere/students.bin";
-                  },
-                  "tmp/quillmere/students.bin"},
-        PlaceCase{"DanglingLinkIntoAMissingFolder",
-                  [](const fs::path& dir) {
-                      MakeFolder(dir / "data", 0700);
-                      fs::create_symlink(dir / "new/sub/roster.bin", dir / "data/students.bin");
-                      return dir / "data/students.bin";
-                  },
-                  "new/sub/roster.bin"}),
-    ByName());
+INSTANTIATE_TEST_SUITE_P(Paths, RosterPlaceTest,
+                         ::testing::Values(PlaceCase{"PlainFile",
+                                                     [](const fs::path& dir) {
+                                                         RosterFolder::WriteFileAt(dir / "students.bin", "");
+                                                         return dir / "students.bin";
+                                                     },
+                                                     "students.bin"},
+                                           PlaceCase{"MissingFolders",
+                                                     [](const fs::path& dir) { return dir / "share/quillmere/students.bin"; },
+                                                     "share/quillmere/students.bin"},
+                                           PlaceCase{"SymlinkedFile",
+                                                     [](const fs::path& dir) {
+                                                         MakeFolder(dir / "data", 0700);
+                                                         MakeFolder(dir / "real", 0700);
+                                                         RosterFolder::WriteFileAt(dir / "real/roster.bin", "");
+                                                         fs::create_symlink("../real/roster.bin", dir / "data/students.bin");
+                                                         return dir / "data/students.bin";
+                                                     },
+                                                     "real/roster.bin"},
+                                           PlaceCase{"SymlinkedFolder",
+                                                     [](const fs::path& dir) {
+                                                         MakeFolder(dir / "real", 0700);
+                                                         fs::create_directory_symlink(dir / "real", dir / "data");
+                                                         return dir / "data/students.bin";
+                                                     },
+                                                     "real/students.bin"},
+                                           PlaceCase{"LinkToALink",
+                                                     [](const fs::path& dir) {
+                                                         MakeFolder(dir / "data", 0700);
+                                                         MakeFolder(dir / "mid", 0700);
+                                                         fs::create_symlink(dir / "mid/link", dir / "data/students.bin");
+                                                         fs::create_symlink("../real/roster.bin", dir / "mid/link");
+                                                         return dir / "data/students.bin";
+                                                     },
+                                                     "real/roster.bin"},
+                                           PlaceCase{"UnderAStickyFolderOpenToAll",
+                                                     [](const fs::path& dir) {
+                                                         MakeFolder(dir / "tmp", 01777);
+                                                         return dir / "tmp/quillmere/students.bin";
+                                                     },
+                                                     "tmp/quillmere/students.bin"},
+                                           PlaceCase{"DanglingLinkIntoAMissingFolder",
+                                                     [](const fs::path& dir) {
+                                                         MakeFolder(dir / "data", 0700);
+                                                         fs::create_symlink(dir / "new/sub/roster.bin",
+                                                                            dir / "data/students.bin");
+                                                         return dir / "data/students.bin";
+                                                     },
+                                                     "new/sub/roster.bin"}),
+                         ByName());
 
 struct UnsafeCase {
     const char* name;
@@ -138,95 +138,94 @@ fs::path PlantLinkToVictim(const fs::path& folder, const fs::path& dir)
     return folder / "students.bin";
 }
 
-} // namespace
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Places, UnsafeRosterPlaceTest,
-    ::testing::Values(
-        UnsafeCase{"DataFolderOpenToAll",
-                   [](const fs::path& dir, fs::path& where) {
-                       where = dir / "data";
-                       MakeFolder(where, 0777);
-                       return PlantLinkToVictim(where, dir);
-                   },
-                   "can be changed by other users (its mode is 0777)"},
-        UnsafeCase{"DataFolderOpenToItsGroup",
-                   [](const fs::path& dir, fs::path& where) {
-                       where = dir / "data";
-                       MakeFolder(where, 0770);
-                       return where / "students.bin";
-                   },
-                   "can be changed by other users (its mode is 0770)"},
-        UnsafeCase{"LinkIntoAFolderOpenToAll",
-                   [](const fs::path& dir, fs::path& where) {
-                       where = dir / "shared";
-                       MakeFolder(dir / "data", 0700);
-                       MakeFolder(where, 01777);
-                       fs::create_symlink(where / "roster.bin", dir / "data/students.bin");
-                       return dir / "data/students.bin";
-                   },
-                   "can be changed by other users (its mode is 1777)"},
-        UnsafeCase{"LinkThroughAFolderOpenToAll",
-                   [](const fs::path& dir, fs::path& where) {
-                       where = dir / "shared";
-                       MakeFolder(dir / "data", 0700);
-                       MakeFolder(where, 01777);
-                       fs::create_symlink(where / "link", dir / "data/students.bin");
-                       RosterFolder::WriteFileAt(dir / "thesis.txt", "my thesis");
-                       fs::create_symlink(dir / "thesis.txt", where / "link");
-                       return dir / "data/students.bin";
-                   },
-                   "can be changed by other users"},
-        UnsafeCase{"FolderAboveOpenToAll",
-                   [](const fs::path& dir, fs::path& where) {
-                       where = dir / "share";
-                       MakeFolder(where / "quillmere", 0700);
-                       ::chmod(where.c_str(), 0777);
-                       return where / "quillmere/students.bin";
-                   },
-                   "can be changed by other users (its mode is 0777)"},
-        UnsafeCase{"FolderAboveOfAnotherUser",
-                   [](const fs::path& dir, fs::path& where) {
-                       where = dir / "share";
-                       MakeFolder(where / "quillmere", 0700);
-                       return ::chown(where.c_str(), kNobody, kNobody) == 0 ? where / "quillmere/students.bin"
-                                                                           : fs::path();
-                   },
-                   "belongs to another user"},
-        UnsafeCase{"MissingFolderInAFolderOpenToAll",
-                   [](const fs::path& dir, fs::path& where) {
-                       where = dir / "share";
-                       MakeFolder(where, 0777);
-                       return where / "quillmere/students.bin";
-                   },
-                   "can be changed by other users (its mode is 0777)"},
-        UnsafeCase{"DataFolderOfAnotherUser",
-                   [](const fs::path& dir, fs::path& where) {
-                       where = dir / "drop/quillmere";
-                       ::chmod(dir.c_str(), 0711); // so that nobody can reach drop/
-                       MakeFolder(dir / "drop", 0777);
-                       RosterFolder::WriteFileAt(dir / "thesis.txt", "my thesis");
-                       const bool planted = AsNobody([&] {
-                           return ::mkdir(where.c_str(), 0755) == 0 &&
-                                  ::symlink((dir / "thesis.txt").c_str(), (where / "students.bin").c_str()) == 0;
-                       });
-                       return planted ? where / "students.bin" : fs::path();
-                   },
-                   "belongs to another user"},
-        UnsafeCase{"RosterOfAnotherUser",
-                   [](const fs::path& dir, fs::path& where) {
-                       where = dir / "students.bin";
-                       RosterFolder::WriteFileAt(where, "");
-                       return ::chown(where.c_str(), kNobody, kNobody) == 0 ? where : fs::path();
-                   },
-                   "belongs to another user"},
-        UnsafeCase{"LockOfAnotherUser",
-                   [](const fs::path& dir, fs::path& where) {
-                       where = dir / "students.bin.lock";
-                       RosterFolder::WriteFileAt(where, "");
-                       return ::chown(where.c_str(), kNobody, kNobody) == 0 ? dir / "students.bin" : fs::path();
-                   },
-                   "belongs to another user"}),
+    ::testing::Values(UnsafeCase{"DataFolderOpenToAll",
+                                 [](const fs::path& dir, fs::path& where) {
+                                     where = dir / "data";
+                                     MakeFolder(where, 0777);
+                                     return PlantLinkToVictim(where, dir);
+                                 },
+                                 "can be changed by other users (its mode is 0777)"},
+                      UnsafeCase{"DataFolderOpenToItsGroup",
+                                 [](const fs::path& dir, fs::path& where) {
+                                     where = dir / "data";
+                                     MakeFolder(where, 0770);
+                                     return where / "students.bin";
+                                 },
+                                 "can be changed by other users (its mode is 0770)"},
+                      UnsafeCase{"LinkIntoAFolderOpenToAll",
+                                 [](const fs::path& dir, fs::path& where) {
+                                     where = dir / "shared";
+                                     MakeFolder(dir / "data", 0700);
+                                     MakeFolder(where, 01777);
+                                     fs::create_symlink(where / "roster.bin", dir / "data/students.bin");
+                                     return dir / "data/students.bin";
+                                 },
+                                 "can be changed by other users (its mode is 1777)"},
+                      UnsafeCase{"LinkThroughAFolderOpenToAll",
+                                 [](const fs::path& dir, fs::path& where) {
+                                     where = dir / "shared";
+                                     MakeFolder(dir / "data", 0700);
+                                     MakeFolder(where, 01777);
+                                     fs::create_symlink(where / "link", dir / "data/students.bin");
+                                     RosterFolder::WriteFileAt(dir / "thesis.txt", "my thesis");
+                                     fs::create_symlink(dir / "thesis.txt", where / "link");
+                                     return dir / "data/students.bin";
+                                 },
+                                 "can be changed by other users"},
+                      UnsafeCase{"FolderAboveOpenToAll",
+                                 [](const fs::path& dir, fs::path& where) {
+                                     where = dir / "share";
+                                     MakeFolder(where / "quillmere", 0700);
+                                     ::chmod(where.c_str(), 0777);
+                                     return where / "quillmere/students.bin";
+                                 },
+                                 "can be changed by other users (its mode is 0777)"},
+                      UnsafeCase{"FolderAboveOfAnotherUser",
+                                 [](const fs::path& dir, fs::path& where) {
+                                     where = dir / "share";
+                                     MakeFolder(where / "quillmere", 0700);
+                                     return ::chown(where.c_str(), kNobody, kNobody) == 0 ? where / "quillmere/students.bin"
+                                                                                          : fs::path();
+                                 },
+                                 "belongs to another user"},
+                      UnsafeCase{"MissingFolderInAFolderOpenToAll",
+                                 [](const fs::path& dir, fs::path& where) {
+                                     where = dir / "share";
+                                     MakeFolder(where, 0777);
+                                     return where / "quillmere/students.bin";
+                                 },
+                                 "can be changed by other users (its mode is 0777)"},
+                      UnsafeCase{"DataFolderOfAnotherUser",
+                                 [](const fs::path& dir, fs::path& where) {
+                                     where = dir / "drop/quillmere";
+                                     ::chmod(dir.c_str(), 0711);  // so that nobody can reach drop/
+                                     MakeFolder(dir / "drop", 0777);
+                                     RosterFolder::WriteFileAt(dir / "thesis.txt", "my thesis");
+                                     const bool planted = AsNobody([&] {
+                                         return ::mkdir(where.c_str(), 0755) == 0 &&
+                                                ::symlink((dir / "thesis.txt").c_str(), (where / "students.bin").c_str()) == 0;
+                                     });
+                                     return planted ? where / "students.bin" : fs::path();
+                                 },
+                                 "belongs to another user"},
+                      UnsafeCase{"RosterOfAnotherUser",
+                                 [](const fs::path& dir, fs::path& where) {
+                                     where = dir / "students.bin";
+                                     RosterFolder::WriteFileAt(where, "");
+                                     return ::chown(where.c_str(), kNobody, kNobody) == 0 ? where : fs::path();
+                                 },
+                                 "belongs to another user"},
+                      UnsafeCase{"LockOfAnotherUser",
+                                 [](const fs::path& dir, fs::path& where) {
+                                     where = dir / "students.bin.lock";
+                                     RosterFolder::WriteFileAt(where, "");
+                                     return ::chown(where.c_str(), kNobody, kNobody) == 0 ? dir / "students.bin" : fs::path();
+                                 },
+                                 "belongs to another user"}),
     ByName());
 
 using RosterPlaceEdgeTest = RosterFixture;

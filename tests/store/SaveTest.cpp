@@ -10,8 +10,7 @@
 
 namespace {
 
-const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5),
-                                           Student("Ben", 21, "Pune", "India", 2.5),
+const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5), Student("Ben", 21, "Pune", "India", 2.5),
                                            Student("Cat", 22, "Delhi", "India", 4.0)};
 
 // Each way a save can fail. The permission bits alone cannot stop root, so the
@@ -30,8 +29,7 @@ std::vector<Obstacle> Obstacles()
     return {
         {"file_without_write_bits", [](auto& f, auto&) { return chmod(f.c_str(), 0444) == 0; },
          [](auto& f, auto&) { chmod(f.c_str(), 0644); }},
-        {"immutable_file", [](auto& f, auto&) { return SetImmutable(f, true); },
-         [](auto& f, auto&) { SetImmutable(f, false); }},
+        {"immutable_file", [](auto& f, auto&) { return SetImmutable(f, true); }, [](auto& f, auto&) { SetImmutable(f, false); }},
         {"immutable_folder", [](auto&, auto& d) { return SetImmutable(d, true); },
          [](auto&, auto& d) { SetImmutable(d, false); }},
         {"disk_full",
@@ -63,7 +61,7 @@ protected:
     bool m_raised = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST_P(SaveFailureTest, LeavesTheFileAsItWasAndKeepsTheChangeInMemory)
 {
@@ -108,8 +106,7 @@ TEST_P(SaveFailureTest, WithoutReloadLeavesTheIndexesAsTheyWere)
     EXPECT_TRUE(store.LookupName("Dan").empty()) << "the indexes were not built again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Obstacles, SaveFailureTest, ::testing::ValuesIn(Obstacles()),
-                         ByName());
+INSTANTIATE_TEST_SUITE_P(Obstacles, SaveFailureTest, ::testing::ValuesIn(Obstacles()), ByName());
 
 using SaveTest = RosterFixture;
 
@@ -168,8 +165,8 @@ TEST_F(SaveTest, UnreadableRosterIsNeverOverwritten)
 {
     WriteFile(Bytes(kThree));
     const std::string before = ReadFile();
-    ASSERT_EQ(chmod(m_dir.c_str(), 0711), 0);     // anyone may reach the file...
-    ASSERT_EQ(chmod(m_path.c_str(), 0222), 0);    // ...but no one may read it
+    ASSERT_EQ(chmod(m_dir.c_str(), 0711), 0);   // anyone may reach the file...
+    ASSERT_EQ(chmod(m_path.c_str(), 0222), 0);  // ...but no one may read it
     EXPECT_EXIT(
         {
             if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
@@ -213,7 +210,7 @@ TEST_F(SaveTest, AddedRecordRewritesAFileChangedSinceItWasRead)
 {
     WriteFile(Bytes(kThree));
     CStudentStore store(m_path);
-    WriteFile(Bytes({kThree[0]})); // another program shortened it
+    WriteFile(Bytes({kThree[0]}));  // another program shortened it
     store.m_records.push_back(Student("Dan", 23, "Pune", "India", 3.0));
     EXPECT_EQ(store.SaveAppended(true), 4);
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
@@ -223,7 +220,7 @@ TEST_F(SaveTest, AddedRecordToAFileWithoutWriteBitsFailsAndKeepsTheFile)
 {
     WriteFile(Bytes(kThree));
     CStudentStore store(m_path);
-    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0); // refused by its mode bits, even for root
+    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);  // refused by its mode bits, even for root
     store.m_records.push_back(Student("Dan", 23, "Pune", "India", 3.0));
     EXPECT_EQ(store.SaveAppended(true), 0);
     EXPECT_TRUE(store.SaveFailure().Failed());

@@ -16,7 +16,7 @@ std::string Gpa2(double gpa)
 
 class SimulateTest : public RosterFixture {};
 
-} // namespace
+}  // namespace
 
 TEST_F(SimulateTest, SeedZeroGivesTheKnownFirstStudents)
 {
@@ -83,8 +83,7 @@ TEST_F(SimulateTest, SameSeedSameBatchAndEveryValueInRange)
 
 TEST_F(SimulateTest, AppendsAfterTheExistingRosterAndReloads)
 {
-    const std::vector<StudentRecord> old = {Student("Ann", 30, "Pune", "India", 1.0),
-                                            Student("Ben", 31, "Pune", "India", 1.5)};
+    const std::vector<StudentRecord> old = {Student("Ann", 30, "Pune", "India", 1.0), Student("Ben", 31, "Pune", "India", 1.5)};
     WriteFile(Bytes(old));
     CStudentStore store(m_path);
     SimulateStudents(store, 3);
@@ -106,7 +105,7 @@ TEST_F(SimulateTest, FileChangedByAnotherProgramIsRewrittenNotAppendedTo)
 {
     WriteFile(Bytes({Student("Ann", 30, "Pune", "India", 1.0)}));
     CStudentStore store(m_path);
-    WriteFile(Bytes({Student("Ann", 30, "Pune", "India", 1.0), Student("Eve", 40, "Pune", "India", 2.0)})); // not ours
+    WriteFile(Bytes({Student("Ann", 30, "Pune", "India", 1.0), Student("Eve", 40, "Pune", "India", 2.0)}));  // not ours
     SimulateStudents(store, 3);
     ASSERT_EQ(store.m_records.size(), 251u);
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
@@ -126,7 +125,7 @@ TEST_F(SimulateTest, UnwritableRosterKeepsTheNewStudentsInMemory)
     const std::string before = Bytes({Student("Ann", 30, "Pune", "India", 1.0)});
     WriteFile(before);
     CStudentStore store(m_path);
-    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0); // refused by its mode bits, even for root
+    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);  // refused by its mode bits, even for root
     SimulateStudents(store, 3);
     EXPECT_TRUE(store.SaveFailure().Failed());
     EXPECT_TRUE(SameBytes(ReadFile(), before));

@@ -105,8 +105,7 @@ TEST(StudentCsv, BadRowsRefuseTheWholeFileWithTheirLines)
         EXPECT_TRUE(read.students.empty()) << c.row;
         ASSERT_GE(read.problems.size(), 1u) << c.row;
         EXPECT_EQ(read.problems[0].line, 4u) << c.row;
-        EXPECT_NE(read.problems[0].reason.find(c.reasonHas), std::string::npos)
-            << c.row << ": " << read.problems[0].reason;
+        EXPECT_NE(read.problems[0].reason.find(c.reasonHas), std::string::npos) << c.row << ": " << read.problems[0].reason;
     }
 }
 

@@ -57,7 +57,7 @@ protected:
     void SetUp() override { EmptyTrash(); }
 };
 
-} // namespace
+}  // namespace
 
 // Delete All hands the old file itself to the Trash: the same inode, so no byte was copied.
 TEST_F(TrashTest, DeleteAllLeavesTheOldRosterInTheTrashWithItsInfo)
@@ -104,8 +104,7 @@ TEST_F(TrashTest, ANameTakenInEitherFolderIsPassedOver)
     ExpectValidInfo("students.3.bin", RealPath(m_path));
     EXPECT_EQ(ReadFileAt(TrashDir() / "info/students.bin.trashinfo"), "someone else's");
     EXPECT_EQ(ReadFileAt(TrashDir() / "files/students.2.bin"), "an orphan");
-    EXPECT_EQ(NamesIn(TrashDir() / "info"),
-              (std::vector<std::string>{"students.3.bin.trashinfo", "students.bin.trashinfo"}));
+    EXPECT_EQ(NamesIn(TrashDir() / "info"), (std::vector<std::string>{"students.3.bin.trashinfo", "students.bin.trashinfo"}));
 }
 
 // A link to the roster is not what the user would want back: the file it leads to is.
@@ -125,7 +124,10 @@ struct Refusal {
     // Makes the Trash unable to take the roster at path; false when this machine cannot.
     std::function<bool(std::string& path)> arrange;
 };
-void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
+void PrintTo(const Refusal& r, std::ostream* out)
+{
+    *out << r.name;
+}
 
 class TrashRefusalTest : public TrashTest, public ::testing::WithParamInterface<Refusal> {
 protected:
@@ -146,8 +148,7 @@ TEST_P(TrashRefusalTest, DeleteAllStillEmptiesTheRosterAndLeavesTheTrashAsItWas)
         // /dev/shm is a memory file system of its own: a real second device, no seam
         char dir[] = "/dev/shm/quillmere-trash-XXXXXX";
         struct stat shm, home;
-        if (!::mkdtemp(dir) || ::stat(dir, &shm) != 0 || ::stat(TemporaryHome().c_str(), &home) != 0 ||
-            shm.st_dev == home.st_dev)
+        if (!::mkdtemp(dir) || ::stat(dir, &shm) != 0 || ::stat(TemporaryHome().c_str(), &home) != 0 || shm.st_dev == home.st_dev)
             GTEST_SKIP() << "no second file system at /dev/shm";
         m_elsewhere = dir;
         path = m_elsewhere + "/students.bin";
@@ -167,27 +168,26 @@ TEST_P(TrashRefusalTest, DeleteAllStillEmptiesTheRosterAndLeavesTheTrashAsItWas)
     EXPECT_TRUE(SameBytes(ReadFileAt(path), Bytes(kThree)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, TrashRefusalTest,
-    ::testing::Values(
-        Refusal{"another_file_system", [](std::string&) { return true; }},
-        // root ignores the mode when it writes, but the Trash checks it
-        Refusal{"files_folder_open_to_others",
-                [](std::string&) {
-                    std::filesystem::create_directories(TrashDir() / "files");
-                    return ::chmod((TrashDir() / "files").c_str(), 0777) == 0;
-                }},
-        Refusal{"trash_a_link_elsewhere",
-                [](std::string& path) {
-                    std::filesystem::create_directories(TrashDir().parent_path());
-                    const auto elsewhere = std::filesystem::path(path).parent_path() / "elsewhere";
-                    std::filesystem::create_directory(elsewhere);
-                    std::filesystem::create_directory_symlink(elsewhere, TrashDir());
-                    return true;
-                }},
-        Refusal{"info_folder_of_another_user",
-                [](std::string&) {
-                    std::filesystem::create_directories(TrashDir() / "info");
-                    return ::chown((TrashDir() / "info").c_str(), 65534, 65534) == 0;
-                }}),
-    ByName{});
+INSTANTIATE_TEST_SUITE_P(Refusals, TrashRefusalTest,
+                         ::testing::Values(Refusal{"another_file_system", [](std::string&) { return true; }},
+                                           // root ignores the mode when it writes, but the Trash checks it
+                                           Refusal{"files_folder_open_to_others",
+                                                   [](std::string&) {
+                                                       std::filesystem::create_directories(TrashDir() / "files");
+                                                       return ::chmod((TrashDir() / "files").c_str(), 0777) == 0;
+                                                   }},
+                                           Refusal{"trash_a_link_elsewhere",
+                                                   [](std::string& path) {
+                                                       std::filesystem::create_directories(TrashDir().parent_path());
+                                                       const auto elsewhere =
+                                                           std::filesystem::path(path).parent_path() / "elsewhere";
+                                                       std::filesystem::create_directory(elsewhere);
+                                                       std::filesystem::create_directory_symlink(elsewhere, TrashDir());
+                                                       return true;
+                                                   }},
+                                           Refusal{"info_folder_of_another_user",
+                                                   [](std::string&) {
+                                                       std::filesystem::create_directories(TrashDir() / "info");
+                                                       return ::chown((TrashDir() / "info").c_str(), 65534, 65534) == 0;
+                                                   }}),
+                         ByName{});

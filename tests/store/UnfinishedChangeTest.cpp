@@ -23,8 +23,7 @@ namespace {
 
 using failing_calls::Call;
 
-const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5),
-                                           Student("Ben", 21, "Pune", "India", 2.5),
+const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5), Student("Ben", 21, "Pune", "India", 2.5),
                                            Student("Cat", 22, "Delhi", "India", 4.0)};
 const StudentRecord kNew = Student("Dan", 23, "Pune", "India", 3.0);
 const StudentRecord kEdited = Student("Bob Smith", 44, "Oslo", "Norway", 1.25);
@@ -41,8 +40,12 @@ public:
     {
         struct stat st;
         ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
-        EditJournal::Entry entry{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                                 static_cast<uint64_t>(st.st_size), sizeof(StudentRecord), kThree[1], kEdited};
+        EditJournal::Entry entry{static_cast<uint64_t>(st.st_dev),
+                                 static_cast<uint64_t>(st.st_ino),
+                                 static_cast<uint64_t>(st.st_size),
+                                 sizeof(StudentRecord),
+                                 kThree[1],
+                                 kEdited};
         StoreFailure failure;
         ASSERT_TRUE(EditJournal::Write(Folder().get(), EditJournal::NameFor("students.bin"), entry, failure));
     }
@@ -61,7 +64,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 // A child process runs Simulate again and again on a slow disk, which takes each write in
 // parts, and is killed at a moment that varies from round to round: the next start must find
@@ -100,7 +103,7 @@ TEST_F(UnfinishedChangeTest, AKillDuringSimulateLeavesAllOrNoneOfItsStudents)
         if (std::filesystem::exists(Beside(".students.bin.append")))
             ++cutShort;
 
-        CStudentStore next(m_path); // the next start
+        CStudentStore next(m_path);  // the next start
         ASSERT_FALSE(next.LoadFailure().Failed()) << next.LoadFailure().reason;
         ASSERT_EQ((next.m_records.size() - kThree.size()) % kSimulatedStudents, 0u)
             << "round " << round << ": " << next.m_records.size() << " students";
@@ -118,7 +121,7 @@ TEST_F(UnfinishedChangeTest, AJournalTheUserMayNotReadLeavesTheRosterAlone)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, to act as the user nobody";
     WriteFile(Bytes(kThree));
-    LeaveEditJournal(); // mode 0600, root's
+    LeaveEditJournal();  // mode 0600, root's
     ASSERT_EQ(::chmod(m_dir.c_str(), 0711), 0);
     const std::string journal = Beside(".students.bin.journal");
     const FileState roster = StateOf(m_path);
@@ -136,11 +139,11 @@ namespace {
 
 struct LeftAlone {
     const char* name;
-    std::function<void(UnfinishedChangeTest&)> leave; // the roster and what a crash left beside it
-    const char* left;                                 // the journal or note
-    std::function<void()> fail;                       // what goes wrong at the next start
-    const char* why;                                  // in the reason the window shows
-    std::vector<StudentRecord> finished;              // the roster once a start can finish the change
+    std::function<void(UnfinishedChangeTest&)> leave;  // the roster and what a crash left beside it
+    const char* left;                                  // the journal or note
+    std::function<void()> fail;                        // what goes wrong at the next start
+    const char* why;                                   // in the reason the window shows
+    std::vector<StudentRecord> finished;               // the roster once a start can finish the change
 };
 
 void PrintTo(const LeftAlone& c, std::ostream* os)
@@ -150,7 +153,7 @@ void PrintTo(const LeftAlone& c, std::ostream* os)
 
 class LeftAloneTest : public UnfinishedChangeTest, public ::testing::WithParamInterface<LeftAlone> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(LeftAloneTest, LeavesTheRosterAndWhatTellsOfTheChangeAsTheyWere)
 {
@@ -172,23 +175,27 @@ TEST_P(LeftAloneTest, LeavesTheRosterAndWhatTellsOfTheChangeAsTheyWere)
     EXPECT_TRUE(StateOf(m_path) == roster) << "the roster was changed";
     EXPECT_TRUE(StateOf(left) == leftBefore) << GetParam().left << " was changed or removed";
 
-    CStudentStore next(m_path); // a start that can read them finishes the change
+    CStudentStore next(m_path);  // a start that can read them finishes the change
     EXPECT_FALSE(next.LoadFailure().Failed()) << next.LoadFailure().reason;
     EXPECT_TRUE(SameBytes(Bytes(next.m_records), Bytes(GetParam().finished)));
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(GetParam().finished)));
     EXPECT_FALSE(std::filesystem::exists(left));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, LeftAloneTest,
-    ::testing::Values(
-        LeftAlone{"EditJournalUnreadable", [](auto& test) { test.LeaveEditJournal(); }, ".students.bin.journal",
-                  [] { failing_calls::Arm(Call::Read, EIO, 0, 1); }, "could not be read (Input/output error)",
-                  {kThree[0], kEdited, kThree[2]}},
-        LeftAlone{"EditReplayCannotReadTheRoster", [](auto& test) { test.LeaveEditJournal(); }, ".students.bin.journal",
-                  [] { failing_calls::Arm(Call::Read, EIO, 1, 1); },
-                  "could not be read in the roster (Input/output error)", {kThree[0], kEdited, kThree[2]}},
-        LeftAlone{"AppendNoteUnreadable", [](auto& test) { test.LeaveUnfinishedAppend(); }, ".students.bin.append",
-                  [] { failing_calls::Arm(Call::Read, EIO, 0, 1); }, "could not be read (Input/output error)",
-                  kThree}),
-    ByName());
+INSTANTIATE_TEST_SUITE_P(Failures, LeftAloneTest,
+                         ::testing::Values(LeftAlone{"EditJournalUnreadable",
+                                                     [](auto& test) { test.LeaveEditJournal(); },
+                                                     ".students.bin.journal",
+                                                     [] { failing_calls::Arm(Call::Read, EIO, 0, 1); },
+                                                     "could not be read (Input/output error)",
+                                                     {kThree[0], kEdited, kThree[2]}},
+                                           LeftAlone{"EditReplayCannotReadTheRoster",
+                                                     [](auto& test) { test.LeaveEditJournal(); },
+                                                     ".students.bin.journal",
+                                                     [] { failing_calls::Arm(Call::Read, EIO, 1, 1); },
+                                                     "could not be read in the roster (Input/output error)",
+                                                     {kThree[0], kEdited, kThree[2]}},
+                                           LeftAlone{"AppendNoteUnreadable", [](auto& test) { test.LeaveUnfinishedAppend(); },
+                                                     ".students.bin.append", [] { failing_calls::Arm(Call::Read, EIO, 0, 1); },
+                                                     "could not be read (Input/output error)", kThree}),
+                         ByName());

@@ -32,7 +32,12 @@ std::vector<Change> Changes()
         {"first_of_many_removed", [](auto& r) { r.erase(r.begin()); }, 1},
         {"one_in_the_middle_edited", [&](auto& r) { rename(r[500], "Edited"); }, 1},
         {"reserved_byte_changed", [](auto& r) { r[7].szReserved2[31] = 1; }, 1},
-        {"two_far_apart_edited", [&](auto& r) { rename(r[3], "A"); rename(r[990], "B"); }, 2},
+        {"two_far_apart_edited",
+         [&](auto& r) {
+             rename(r[3], "A");
+             rename(r[990], "B");
+         },
+         2},
         {"one_removed_one_edited",
          [&](auto& r) {
              r.erase(r.begin() + 10);
@@ -99,8 +104,7 @@ TEST_P(StudentsDifferingTest, CountsTheStudentsAChangeTouched)
     EXPECT_EQ(StudentsDiffering(file, memory), GetParam().students) << "either way round";
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, StudentsDifferingTest, ::testing::ValuesIn(Changes()),
-                         ByName());
+INSTANTIATE_TEST_SUITE_P(Changes, StudentsDifferingTest, ::testing::ValuesIn(Changes()), ByName());
 
 using UnsavedChangesTest = RosterFixture;
 

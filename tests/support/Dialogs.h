@@ -79,8 +79,7 @@ private:
 
 // Does `start` (which opens a modal dialog and returns once it has closed) and hands the
 // dialog to `script`. Returns the dialog's window, or nullptr when none opened.
-inline QWidget* WithModal(const std::function<void()>& start, const WhenModalOpens::Script& script,
-                          int closeWith = IDCANCEL)
+inline QWidget* WithModal(const std::function<void()>& start, const WhenModalOpens::Script& script, int closeWith = IDCANCEL)
 {
     const WhenModalOpens watcher(script, closeWith);
     start();

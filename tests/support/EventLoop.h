@@ -11,6 +11,7 @@ inline bool PostedEventsHandled()
 {
     QObject marker;  // the queued call is dropped with it should the wait give up
     bool reached = false;
-    QMetaObject::invokeMethod(&marker, [&reached] { reached = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &marker, [&reached] { reached = true; }, Qt::QueuedConnection);
     return QTest::qWaitFor([&reached] { return reached; });
 }

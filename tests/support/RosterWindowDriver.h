@@ -3,14 +3,14 @@
 // The roster itself comes from GlobalRoster.h.
 #pragma once
 
-#include "GlobalRoster.h"
 #include "Dialogs.h"
+#include "GlobalRoster.h"
 
 #include "QuillmereDlg.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -181,10 +181,7 @@ public:
     QStringList shown;  // the five fields as the dialog showed them
 
 private:
-    static QLineEdit* Field(QWidget* w, int id)
-    {
-        return w->findChild<QLineEdit*>(QStringLiteral("qm_control_%1").arg(id));
-    }
+    static QLineEdit* Field(QWidget* w, int id) { return w->findChild<QLineEdit*>(QStringLiteral("qm_control_%1").arg(id)); }
     void Answer(QWidget* w, const std::map<int, QString>& fields, bool ok)
     {
         ++opened;

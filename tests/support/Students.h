@@ -15,8 +15,7 @@
 
 // A record as Quillmere makes it: the five fields, every other byte zero. A text of 32 bytes
 // fills its field without a terminating zero, as a file from elsewhere may hold it.
-inline StudentRecord Student(std::string_view name, int age, std::string_view city, std::string_view country,
-                             double gpa)
+inline StudentRecord Student(std::string_view name, int age, std::string_view city, std::string_view country, double gpa)
 {
     StudentRecord r{};
     std::memcpy(r.szName, name.data(), std::min(name.size(), sizeof r.szName));
@@ -87,13 +86,13 @@ enum class RosterProfile { School, Numbered, Generated };
 
 inline RecordArray ProfileStudents(RosterProfile profile, std::size_t n, uint32_t seed)
 {
-    static const char* const firsts[] = {"Ana", "Ben", "Chloé", "Emma", "Jean-Baptiste", "Maximilian", "Søren",
-                                         "Łukasz", "Nguyễn", "Zoë", "Mohammed", "Aiko", "Alexander"};
-    static const char* const lasts[] = {"Smith", "Silva", "Silvestri", "Müller", "Wiśniewski", "Hernández",
-                                        "Papadopoulos", "Van der Berg", "王", "佐藤", "Kowalski", "Øvrebø"};
-    static const char* const places[][2] = {{"London", "UK"}, {"São Paulo", "Brazil"}, {"München", "Germany"},
-                                            {"Delhi", "India"}, {"Hà Nội", "Vietnam"}, {"Kraków", "Poland"},
-                                            {"Ciudad de México", "Mexico"}, {"Reykjavík", "Iceland"}};
+    static const char* const firsts[] = {"Ana",    "Ben",    "Chloé", "Emma",     "Jean-Baptiste", "Maximilian", "Søren",
+                                         "Łukasz", "Nguyễn", "Zoë",   "Mohammed", "Aiko",          "Alexander"};
+    static const char* const lasts[] = {"Smith",        "Silva",        "Silvestri", "Müller", "Wiśniewski", "Hernández",
+                                        "Papadopoulos", "Van der Berg", "王",        "佐藤",   "Kowalski",   "Øvrebø"};
+    static const char* const places[][2] = {
+        {"London", "UK"},      {"São Paulo", "Brazil"}, {"München", "Germany"},         {"Delhi", "India"},
+        {"Hà Nội", "Vietnam"}, {"Kraków", "Poland"},    {"Ciudad de México", "Mexico"}, {"Reykjavík", "Iceland"}};
     CrtRandom random(seed);
     // A pick among count, the first ones far more often.
     const auto skewed = [&random](std::size_t count) {

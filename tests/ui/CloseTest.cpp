@@ -72,7 +72,7 @@ private slots:
         QTest::addColumn<Ending>("how");
         QTest::addColumn<int>("answer");
         const std::pair<const char*, Ending> endings[] = {
-            {"OK", Ending::OkButton},     {"Enter", Ending::Enter},        {"Cancel", Ending::CancelButton},
+            {"OK", Ending::OkButton},   {"Enter", Ending::Enter},        {"Cancel", Ending::CancelButton},
             {"Escape", Ending::Escape}, {"close box", Ending::CloseBox}, {"system menu Close", Ending::SystemMenuClose},
         };
         for (const auto& [name, how] : endings) {

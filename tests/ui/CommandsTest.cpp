@@ -65,7 +65,10 @@ const FailedSave& FailedSaveCase(int row)
              QVERIFY(w.ClickRow("2"));
              QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);
          },
-         [](RosterDlg& w) { QCOMPARE(w.Column(1), (Texts{"Ann", "Cid", "Dee", "Eve"})); }, 4},
+         [](RosterDlg& w) {
+             QCOMPARE(w.Column(1), (Texts{"Ann", "Cid", "Dee", "Eve"}));
+         },
+         4},
         {Obstacle::FileWithoutWriteBits, "Permission denied",
          [](RosterDlg& w) {
              QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("Country")));
@@ -102,8 +105,11 @@ private slots:
         const GlobalRoster roster(FiveStudents());
         RosterDlg w;
         QVERIFY(Open(w));
-        EditDialogAnswer answer({{IDC_EDIT_NAME, "Fay"}, {IDC_EDIT_AGE, "25"}, {IDC_EDIT_CITY, "Rome"},
-                                 {IDC_EDIT_COUNTRY, "Italy"}, {IDC_EDIT_GPA, "3.75"}});
+        EditDialogAnswer answer({{IDC_EDIT_NAME, "Fay"},
+                                 {IDC_EDIT_AGE, "25"},
+                                 {IDC_EDIT_CITY, "Rome"},
+                                 {IDC_EDIT_COUNTRY, "Italy"},
+                                 {IDC_EDIT_GPA, "3.75"}});
         QTest::mouseClick(w.Button(IDC_BUTTON_ADD), Qt::LeftButton);
         QCOMPARE(answer.opened, 1);
         QCOMPARE(answer.caption, QString("Add Student Information"));
@@ -545,8 +551,7 @@ private slots:
         const ShownBox& box = boxes.boxes[0];
         QVERIFY2(box.text.find(roster.Path()) != std::string::npos, box.text.c_str());
         QVERIFY2(box.text.find(c.reason) != std::string::npos, box.text.c_str());
-        QVERIFY2(box.text.find("kept in this window") != std::string::npos &&
-                     box.text.find("next change") != std::string::npos,
+        QVERIFY2(box.text.find("kept in this window") != std::string::npos && box.text.find("next change") != std::string::npos,
                  box.text.c_str());
         QCOMPARE(box.caption, std::string(AfxGetAppName()));
         QCOMPARE(box.type & 0xF0, UINT(MB_ICONWARNING));

@@ -36,8 +36,7 @@ std::vector<StudentRecord> Roster()
 {
     return {Student("O'Brien, \"Jr\"", 20, "São Paulo", "Brasil", 0.1 + 0.2),
             Student("\xE9t\xE9", 19, "Zürich", "Schweiz", 2.0),  // Windows-1252 bytes
-            Student("Zoë", 21, "Pune", "India", 4.999999999999999),
-            Student("Anna", 100, "Pune", "India", 0.0)};
+            Student("Zoë", 21, "Pune", "India", 4.999999999999999), Student("Anna", 100, "Pune", "India", 0.0)};
 }
 
 std::string CsvPath(const RosterFolder& folder, const char* name = "out.csv")
@@ -62,7 +61,8 @@ private slots:
             QVERIFY(!answer.requests[0].open);
         }
         const std::string csv = RosterFolder::ReadFileAt(CsvPath(roster));
-        QVERIFY(csv.starts_with("Name,Age,City,Country,GPA\r\n\"O'Brien, \"\"Jr\"\"\",20,São Paulo,Brasil,0.30000000000000004\r\n"));
+        QVERIFY(
+            csv.starts_with("Name,Age,City,Country,GPA\r\n\"O'Brien, \"\"Jr\"\"\",20,São Paulo,Brasil,0.30000000000000004\r\n"));
         QVERIFY(csv.find("été,19,Zürich") != std::string::npos);  // UTF-8 in the file
 
         Press(dlg, IDC_BUTTON_DELETE_ALL);
@@ -135,7 +135,8 @@ private slots:
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
         const std::string& text = boxes.boxes[0].text;
         QVERIFY2(text.starts_with("Nothing was imported: 2 lines of"), text.c_str());
-        QVERIFY2(text.find("\nLine 3: Age must be a whole number from 0 to 100, not \"200\".") != std::string::npos, text.c_str());
+        QVERIFY2(text.find("\nLine 3: Age must be a whole number from 0 to 100, not \"200\".") != std::string::npos,
+                 text.c_str());
         QVERIFY2(text.find("\nLine 4: GPA must be a number from 0 to 5, not \"9,5\".") != std::string::npos, text.c_str());
         QCOMPARE(g_store.m_records.size(), std::size_t(4));
         QCOMPARE(roster.ReadFile(), fileBefore);

@@ -16,8 +16,8 @@ namespace {
 std::vector<StudentRecord> Roster()
 {
     return {Student("Émile Durand", 20, "Lyon", "France", 3.5), Student("Bob", 19, "Zürich", "Schweiz", 2.0),
-            Student("Zoë", 21, "Pune", "India", 4.0), Student("Anna", 19, "Zurich", "USA", 3.0),
-            Student("Ola", 22, "Oslo", "Norway", 3.0), Student("Mei 李", 23, "Beijing", "China", 2.5)};
+            Student("Zoë", 21, "Pune", "India", 4.0),           Student("Anna", 19, "Zurich", "USA", 3.0),
+            Student("Ola", 22, "Oslo", "Norway", 3.0),          Student("Mei 李", 23, "Beijing", "China", 2.5)};
 }
 
 class FindTest : public QObject {
@@ -29,7 +29,10 @@ class FindTest : public QObject {
         QWidget* active = QApplication::activeWindow();
         return active && active->windowTitle() == QStringLiteral("Find a Student") ? active : nullptr;
     }
-    static QLineEdit* Text(QWidget* bar) { return bar->findChild<QLineEdit*>(QStringLiteral("qm_control_%1").arg(IDC_FIND_TEXT)); }
+    static QLineEdit* Text(QWidget* bar)
+    {
+        return bar->findChild<QLineEdit*>(QStringLiteral("qm_control_%1").arg(IDC_FIND_TEXT));
+    }
     static QString Status(QWidget* bar)
     {
         auto* label = bar->findChild<QLabel*>(QStringLiteral("qm_control_%1").arg(IDC_FIND_STATUS));

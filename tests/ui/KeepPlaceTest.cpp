@@ -23,8 +23,14 @@ void Edit(RosterDlg& w)
     EditDialogAnswer answer({{IDC_EDIT_NAME, "Zed"}});
     QTest::mouseClick(w.Button(IDC_BUTTON_EDIT), Qt::LeftButton);
 }
-void Click(RosterDlg& w, int id) { QTest::mouseClick(w.Button(id), Qt::LeftButton); }
-void Command(RosterDlg& w, UINT id) { w.SendMessage(WM_COMMAND, id, 0); }
+void Click(RosterDlg& w, int id)
+{
+    QTest::mouseClick(w.Button(id), Qt::LeftButton);
+}
+void Command(RosterDlg& w, UINT id)
+{
+    w.SendMessage(WM_COMMAND, id, 0);
+}
 // The last row, as End in the list makes it.
 void SelectLast(RosterDlg& w)
 {
@@ -51,30 +57,86 @@ const Case kCases[] = {
     {"add: the new student", false, [](RosterDlg& w) { Add(w, "3"); }, "2001"},
     {"add under a filter that shows it", true, [](RosterDlg& w) { Add(w, "3"); }, "2001"},
     {"add under a filter that hides it", true, [](RosterDlg& w) { Add(w, "4"); }, ""},
-    {"edit: the edited row", false, [](RosterDlg& w) { SelectLast(w); Edit(w); }, "2000"},
+    {"edit: the edited row", false,
+     [](RosterDlg& w) {
+         SelectLast(w);
+         Edit(w);
+     },
+     "2000"},
     {"delete: the row that took its place", false,
-     [](RosterDlg& w) { w.ClickRow("2"); Click(w, IDC_BUTTON_DELETE); }, "2"},
-    {"delete of the last: the new last", false, [](RosterDlg& w) { SelectLast(w); Click(w, IDC_BUTTON_DELETE); },
+     [](RosterDlg& w) {
+         w.ClickRow("2");
+         Click(w, IDC_BUTTON_DELETE);
+     },
+     "2"},
+    {"delete of the last: the new last", false,
+     [](RosterDlg& w) {
+         SelectLast(w);
+         Click(w, IDC_BUTTON_DELETE);
+     },
      "1999"},
     {"delete under a filter: the next shown", true,
-     [](RosterDlg& w) { w.ClickRow("13"); Click(w, IDC_BUTTON_DELETE); }, "21"},
+     [](RosterDlg& w) {
+         w.ClickRow("13");
+         Click(w, IDC_BUTTON_DELETE);
+     },
+     "21"},
     {"delete in a sorted list: the row that took its place", false,
-     [](RosterDlg& w) { SortByName(w); w.ClickRow("2"); Click(w, IDC_BUTTON_DELETE); }, "10"},
+     [](RosterDlg& w) {
+         SortByName(w);
+         w.ClickRow("2");
+         Click(w, IDC_BUTTON_DELETE);
+     },
+     "10"},
     {"add to a sorted list: the new student where the order puts it", false,
-     [](RosterDlg& w) { SortByName(w); Add(w, "3"); }, "2001"},
+     [](RosterDlg& w) {
+         SortByName(w);
+         Add(w, "3");
+     },
+     "2001"},
     {"undo of delete: the student put back", false,
-     [](RosterDlg& w) { w.ClickRow("2"); Click(w, IDC_BUTTON_DELETE); Command(w, IDM_UNDO); }, "2"},
-    {"undo of add: the last row", false, [](RosterDlg& w) { Add(w, "3"); Command(w, IDM_UNDO); }, "2000"},
+     [](RosterDlg& w) {
+         w.ClickRow("2");
+         Click(w, IDC_BUTTON_DELETE);
+         Command(w, IDM_UNDO);
+     },
+     "2"},
+    {"undo of add: the last row", false,
+     [](RosterDlg& w) {
+         Add(w, "3");
+         Command(w, IDM_UNDO);
+     },
+     "2000"},
     {"redo of add: the student added again", false,
-     [](RosterDlg& w) { Add(w, "3"); Command(w, IDM_UNDO); Command(w, IDM_REDO); }, "2001"},
+     [](RosterDlg& w) {
+         Add(w, "3");
+         Command(w, IDM_UNDO);
+         Command(w, IDM_REDO);
+     },
+     "2001"},
     {"undo of edit: the edited row", false,
-     [](RosterDlg& w) { SelectLast(w); Edit(w); w.ClickRow("1"); Command(w, IDM_UNDO); }, "2000"},
+     [](RosterDlg& w) {
+         SelectLast(w);
+         Edit(w);
+         w.ClickRow("1");
+         Command(w, IDM_UNDO);
+     },
+     "2000"},
     {"redo of delete: the row that took its place", false,
-     [](RosterDlg& w) { w.ClickRow("2"); Click(w, IDC_BUTTON_DELETE); Command(w, IDM_UNDO); Command(w, IDM_REDO); },
+     [](RosterDlg& w) {
+         w.ClickRow("2");
+         Click(w, IDC_BUTTON_DELETE);
+         Command(w, IDM_UNDO);
+         Command(w, IDM_REDO);
+     },
      "2"},
     {"delete all: nothing, as before", false, [](RosterDlg& w) { Click(w, IDC_BUTTON_DELETE_ALL); }, ""},
     {"simulate: nothing, as before", true,
-     [](RosterDlg& w) { w.ClickRow("4"); Click(w, IDC_BUTTON_SIMULATE); }, ""},
+     [](RosterDlg& w) {
+         w.ClickRow("4");
+         Click(w, IDC_BUTTON_SIMULATE);
+     },
+     ""},
 };
 
 }  // namespace

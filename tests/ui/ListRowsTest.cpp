@@ -11,7 +11,6 @@
 #include <charconv>
 #include <set>
 
-
 namespace {
 
 // A row as the old list stored it, written without the program's own formatting code.
@@ -23,9 +22,9 @@ Texts ExpectedRow(int position)
         const auto res = std::to_chars(text, text + sizeof text, value, format...);
         return std::string(text, res.ptr).substr(0, 31);  // numbers were formatted into 32 bytes
     };
-    auto field = [](const char (&f)[kTextFieldSize]) { return std::string(f, strnlen(f, sizeof f)); };
-    return {number(position + 1), field(r.szName), number(r.nAge), field(r.szCity), field(r.szCountry),
-            number(r.dGPA, std::chars_format::fixed, 2)};
+    auto field = [](const char(&f)[kTextFieldSize]) { return std::string(f, strnlen(f, sizeof f)); };
+    return {number(position + 1), field(r.szName),    number(r.nAge),
+            field(r.szCity),      field(r.szCountry), number(r.dGPA, std::chars_format::fixed, 2)};
 }
 
 // What the view shows: the model's display texts, as UTF-8.
@@ -63,7 +62,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CountingDlg, CQuillmereDlg)
-    ON_NOTIFY(LVN_GETDISPINFOA, IDC_LIST_STUDENTS, &CountingDlg::OnGetdispinfo)
+ON_NOTIFY(LVN_GETDISPINFOA, IDC_LIST_STUDENTS, &CountingDlg::OnGetdispinfo)
 END_MESSAGE_MAP()
 
 }  // namespace
@@ -76,16 +75,26 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");  // picked in the Value box; empty: none picked
-        QTest::newRow("All") << "All" << "";
-        QTest::newRow("Country India") << "Country" << "India";
-        QTest::newRow("City Delhi") << "City" << "Delhi";
-        QTest::newRow("City empty text") << "City" << "";
-        QTest::newRow("Name with a blank") << "Name" << "Bob ";
-        QTest::newRow("Age 17") << "Age" << "17";
-        QTest::newRow("Age -5") << "Age" << "-5";
-        QTest::newRow("GPA 3.37") << "GPA" << "3.37";
-        QTest::newRow("GPA 2.28 (several doubles)") << "GPA" << "2.28";
-        QTest::newRow("Age, no value picked") << "Age" << "";
+        QTest::newRow("All") << "All"
+                             << "";
+        QTest::newRow("Country India") << "Country"
+                                       << "India";
+        QTest::newRow("City Delhi") << "City"
+                                    << "Delhi";
+        QTest::newRow("City empty text") << "City"
+                                         << "";
+        QTest::newRow("Name with a blank") << "Name"
+                                           << "Bob ";
+        QTest::newRow("Age 17") << "Age"
+                                << "17";
+        QTest::newRow("Age -5") << "Age"
+                                << "-5";
+        QTest::newRow("GPA 3.37") << "GPA"
+                                  << "3.37";
+        QTest::newRow("GPA 2.28 (several doubles)") << "GPA"
+                                                    << "2.28";
+        QTest::newRow("Age, no value picked") << "Age"
+                                              << "";
     }
     void everyFilterShowsTheRowsOfAFullFill()
     {
@@ -104,9 +113,8 @@ private slots:
         const std::string v = value.toStdString();
         for (int p = 0; p < static_cast<int>(g_store.m_records.size()); ++p) {
             const Texts row = ExpectedRow(p);
-            const bool listed = key == "All" || (key == "Name" && row[1] == v) ||
-                                (key == "City" && row[3] == v) || (key == "Country" && row[4] == v) ||
-                                (key == "Age" && row[2] == (v.empty() ? "0" : v)) ||
+            const bool listed = key == "All" || (key == "Name" && row[1] == v) || (key == "City" && row[3] == v) ||
+                                (key == "Country" && row[4] == v) || (key == "Age" && row[2] == (v.empty() ? "0" : v)) ||
                                 (key == "GPA" && row[5] == (v.empty() ? "0.00" : v));
             if (listed)
                 positions.push_back(p);

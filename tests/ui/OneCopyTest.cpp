@@ -53,8 +53,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5),
-                                           Student("Bob", 21, "Oslo", "Norway", 2.25),
+const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5), Student("Bob", 21, "Oslo", "Norway", 2.25),
                                            Student("Cy", 22, "Lima", "Peru", 4.0)};
 
 // The names of the files opened in one folder, in the order they were opened.
@@ -105,9 +104,8 @@ public:
             m_process.start(QStringLiteral(QUILLMERE_PROGRAM), {});
         } else {
             m_process.start(QStringLiteral("unshare"),
-                            {"-m", "sh", "-c", "mount --bind \"$0\" \"$1\" && exec \"$2\"",
-                             QString::fromStdString(bindFrom), QString::fromStdString(dataHome + "/quillmere"),
-                             QStringLiteral(QUILLMERE_PROGRAM)});
+                            {"-m", "sh", "-c", "mount --bind \"$0\" \"$1\" && exec \"$2\"", QString::fromStdString(bindFrom),
+                             QString::fromStdString(dataHome + "/quillmere"), QStringLiteral(QUILLMERE_PROGRAM)});
         }
     }
     ~ProgramCopy()
@@ -137,8 +135,8 @@ public:
             return;
         std::memcpy(address.sun_path, path.data(), path.size());
         m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd >= 0 && (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-                          ::listen(m_fd, 4) != 0)) {
+        if (m_fd >= 0 &&
+            (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(m_fd, 4) != 0)) {
             ::close(m_fd);
             m_fd = -1;
         }
@@ -189,14 +187,14 @@ void LeadToTheSameFile(OtherPath way, const DataHome& first, const std::string& 
     }
     QCOMPARE(::mkdir(folder.c_str(), 0700), 0);
     if (way == OtherPath::BindMount)
-        return; // mounted by the second copy itself, in a mount namespace of its own
+        return;  // mounted by the second copy itself, in a mount namespace of its own
     if (way == OtherPath::SymlinkedFile)
         QCOMPARE(::symlink(first.Roster().c_str(), (folder + "/students.bin").c_str()), 0);
     else
         QCOMPARE(::link(first.Roster().c_str(), (folder + "/students.bin").c_str()), 0);
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(OtherPath)
 
@@ -279,8 +277,7 @@ private slots:
         const WhenModalOpens closer([&](QWidget* w) {
             w->showMinimized();
             QVERIFY(QTest::qWaitFor([&] { return w->isMinimized(); }, 2000));
-            const ProgramCopy second(other.path().toStdString(),
-                                     way == OtherPath::BindMount ? first.Folder() : std::string());
+            const ProgramCopy second(other.path().toStdString(), way == OtherPath::BindMount ? first.Folder() : std::string());
             cameToFront = QTest::qWaitFor([&] { return !w->isMinimized() && w->isActiveWindow(); }, 10000);
         });
         QCOMPARE(theApp.InitInstance(), FALSE);
@@ -344,7 +341,7 @@ private slots:
     {
         DataHome home;
         RosterFolder::WriteFileAt(home.Roster(), Bytes(kThree));
-        QCOMPARE(::mkdir(LocateRoster(home.Roster()).lockFile.c_str(), 0700), 0); // no file can be opened there
+        QCOMPARE(::mkdir(LocateRoster(home.Roster()).lockFile.c_str(), 0700), 0);  // no file can be opened there
         MessageBoxRecorder boxes;
         std::size_t shown = 0;
         const WhenModalOpens closer([&](QWidget*) { shown = g_store.m_records.size(); });
@@ -386,7 +383,7 @@ private slots:
         const std::string victim = home.Root() + "/thesis.txt";
         std::ofstream(victim) << "my thesis";
         const std::string before = RosterFolder::ReadFileAt(victim);
-        QCOMPARE(::chmod(home.Root().c_str(), 0777), 0); // a world-writable XDG_DATA_HOME
+        QCOMPARE(::chmod(home.Root().c_str(), 0777), 0);  // a world-writable XDG_DATA_HOME
         auto plant = [&] {
             return ::mkdir(home.Folder().c_str(), othersFolder ? 0755 : 0777) == 0 &&
                    ::chmod(home.Folder().c_str(), othersFolder ? 0755 : 0777) == 0 &&
@@ -411,11 +408,10 @@ private slots:
         QCOMPARE(RosterFolder::ReadFileAt(victim), before);
         QVERIFY(!QFile::exists(QString::fromStdString(home.Roster() + ".lock")));
         QVERIFY(!QFile::exists(QString::fromStdString(home.Roster() + ".socket")));
-        QVERIFY(boxes.boxes.size() >= 2); // the warning at start, then the failed save
+        QVERIFY(boxes.boxes.size() >= 2);  // the warning at start, then the failed save
         const std::string& warning = boxes.boxes[0].text;
         QVERIFY2(warning.find("\"" + home.Folder() + "\"") != std::string::npos, warning.c_str());
-        QVERIFY2(warning.find(othersFolder ? "belongs to another user" : "can be changed by other users") !=
-                     std::string::npos,
+        QVERIFY2(warning.find(othersFolder ? "belongs to another user" : "can be changed by other users") != std::string::npos,
                  warning.c_str());
         QVERIFY2(boxes.boxes[1].text.find("could not be saved") != std::string::npos, boxes.boxes[1].text.c_str());
     }

@@ -12,17 +12,16 @@
 
 #include <QAccessible>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <memory>
 #include <optional>
-
 
 namespace {
 
@@ -298,15 +297,14 @@ private slots:
         // a title bar of 30 and borders of 2: the frame's centre is the owner's
         QTest::newRow("title bar") << QRect(100, 100, 800, 600) << QSize(400, 300) << QMargins(2, 30, 2, 2)
                                    << QPoint(100 + (800 - 404) / 2, 100 + (600 - 332) / 2);
-        QTest::newRow("no frame known") << QRect(100, 100, 800, 600) << QSize(400, 300) << QMargins()
-                                        << QPoint(300, 250);
+        QTest::newRow("no frame known") << QRect(100, 100, 800, 600) << QSize(400, 300) << QMargins() << QPoint(300, 250);
         QTest::newRow("screen") << screen << QSize(1300, 700) << QMargins(4, 40, 4, 4)
                                 << QPoint((1920 - 1308) / 2, (1080 - 744) / 2);
         // an owner near the edge: the frame stays on the screen, its title bar above all
-        QTest::newRow("owner at the left edge") << QRect(-300, 10, 400, 300) << QSize(500, 400)
-                                                << QMargins(2, 30, 2, 2) << QPoint(0, 0);
-        QTest::newRow("taller than the screen") << QRect(0, 100, 1920, 900) << QSize(600, 1200)
-                                                << QMargins(2, 30, 2, 2) << QPoint((1920 - 604) / 2, 0);
+        QTest::newRow("owner at the left edge")
+            << QRect(-300, 10, 400, 300) << QSize(500, 400) << QMargins(2, 30, 2, 2) << QPoint(0, 0);
+        QTest::newRow("taller than the screen")
+            << QRect(0, 100, 1920, 900) << QSize(600, 1200) << QMargins(2, 30, 2, 2) << QPoint((1920 - 604) / 2, 0);
     }
     void framesAreCentredOverTheirOwner()
     {
@@ -362,13 +360,15 @@ private slots:
         std::string text = "The roster file could not be saved: No space left on device.";
         for (int i = 0; i < 4; ++i)
             text += " The change is kept in this window and will be saved with the next change that succeeds.";
-        qm::ShowMessageBox(window, text,
-                           "quillmere", MB_OK | MB_ICONWARNING);
+        qm::ShowMessageBox(window, text, "quillmere", MB_OK | MB_ICONWARNING);
         QVERIFY(boxFrame.isValid());
         QVERIFY2((boxFrame.center() - window->frameGeometry().center()).manhattanLength() <= 2 ||
                      window->frameGeometry().width() > window->screen()->availableGeometry().width(),
-                 qPrintable(QStringLiteral("box at %1,%2 %3x%4").arg(boxFrame.x()).arg(boxFrame.y())
-                                .arg(boxFrame.width()).arg(boxFrame.height())));
+                 qPrintable(QStringLiteral("box at %1,%2 %3x%4")
+                                .arg(boxFrame.x())
+                                .arg(boxFrame.y())
+                                .arg(boxFrame.width())
+                                .arg(boxFrame.height())));
         dlg.EndDialog(IDCANCEL);
     }
 
@@ -383,16 +383,18 @@ private slots:
         GlobalRoster roster;
         RosterDlg dlg;
         QVERIFY(Open(dlg));
-        QVERIFY(WithModal([&] { dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); }, [&](QWidget* about) {
-            const qreal dpr = about->devicePixelRatioF();
-            const QList<QLabel*> labels = about->findChildren<QLabel*>();
-            const auto it = std::find_if(labels.begin(), labels.end(), [](QLabel* l) { return !l->pixmap().isNull(); });
-            QVERIFY(it != labels.end());
-            const QPixmap shown = (*it)->pixmap();
-            // drawn with as many pixels as the screen has for 32 points, not blown up from 32
-            QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(32, 32));
-            QCOMPARE(shown.size(), QSize(qRound(32 * dpr), qRound(32 * dpr)));
-        }));
+        QVERIFY(WithModal([&] { dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); },
+                          [&](QWidget* about) {
+                              const qreal dpr = about->devicePixelRatioF();
+                              const QList<QLabel*> labels = about->findChildren<QLabel*>();
+                              const auto it =
+                                  std::find_if(labels.begin(), labels.end(), [](QLabel* l) { return !l->pixmap().isNull(); });
+                              QVERIFY(it != labels.end());
+                              const QPixmap shown = (*it)->pixmap();
+                              // drawn with as many pixels as the screen has for 32 points, not blown up from 32
+                              QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(32, 32));
+                              QCOMPARE(shown.size(), QSize(qRound(32 * dpr), qRound(32 * dpr)));
+                          }));
         dlg.EndDialog(IDCANCEL);
     }
 
@@ -402,7 +404,7 @@ private slots:
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         for (const auto& [id, name] : {std::pair{int(IDC_COMBO_KEY), "Key"}, std::pair{int(IDC_COMBO_VALUE), "Value"},
-                                      std::pair{int(IDC_LIST_STUDENTS), "Students"}}) {
+                                       std::pair{int(IDC_LIST_STUDENTS), "Students"}}) {
             QWidget* w = dlg.ControlWidget(id);
             QCOMPARE(w->accessibleName(), QString::fromLatin1(name));
         }
@@ -419,9 +421,9 @@ private slots:
         StudentRecord record{};
         CStudentEditDlg edit(&record, 1);
         QVERIFY(edit.Create());
-        for (const auto& [id, name] : {std::pair{int(IDC_EDIT_NAME), "Name"}, std::pair{int(IDC_EDIT_AGE), "Age"},
-                                      std::pair{int(IDC_EDIT_CITY), "City"}, std::pair{int(IDC_EDIT_COUNTRY), "Country"},
-                                      std::pair{int(IDC_EDIT_GPA), "GPA"}}) {
+        for (const auto& [id, name] :
+             {std::pair{int(IDC_EDIT_NAME), "Name"}, std::pair{int(IDC_EDIT_AGE), "Age"}, std::pair{int(IDC_EDIT_CITY), "City"},
+              std::pair{int(IDC_EDIT_COUNTRY), "Country"}, std::pair{int(IDC_EDIT_GPA), "GPA"}}) {
             QWidget* w = edit.ControlWidget(id);
             QCOMPARE(w->accessibleName(), QString::fromLatin1(name));
             QCOMPARE(AccessibleName(w), QString::fromLatin1(name));

@@ -9,10 +9,10 @@
 
 #include <QDir>
 #include <QHeaderView>
-#include <QMenu>
-#include <QSet>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -31,12 +31,12 @@ namespace {
 std::vector<StudentRecord> MixedRoster()
 {
     return {
-        Student("Zed", 23, "Paris", "France", 3.5),                //  1
-        Student("anna", 3, "paris", "France", GeneratedGpa(28, 2)), //  2
-        Student("Paris", 0, "Lyon", "France", 2.281),               //  3
-        Student("Bob ", -5, "Oslo", "Norway", 2.279),               //  4
-        Student("", 23, "Paris", "France", 0.0),                    //  5
-        Student("Bob", 100, "", "", 2.28),                          //  6
+        Student("Zed", 23, "Paris", "France", 3.5),                  //  1
+        Student("anna", 3, "paris", "France", GeneratedGpa(28, 2)),  //  2
+        Student("Paris", 0, "Lyon", "France", 2.281),                //  3
+        Student("Bob ", -5, "Oslo", "Norway", 2.279),                //  4
+        Student("", 23, "Paris", "France", 0.0),                     //  5
+        Student("Bob", 100, "", "", 2.28),                           //  6
     };
 }
 
@@ -76,13 +76,14 @@ std::vector<BoundMessage> BoundMessages()
 {
     const std::size_t students = MixedRoster().size();
     return {
-        {"WM_SYSCOMMAND opens the About box", [](RosterDlg& dlg) {
+        {"WM_SYSCOMMAND opens the About box",
+         [](RosterDlg& dlg) {
              QString caption;
-             WithModal([&] { dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); },
-                       [&](QWidget* w) { caption = w->windowTitle(); });
+             WithModal([&] { dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); }, [&](QWidget* w) { caption = w->windowTitle(); });
              return caption == QStringLiteral("About Quillmere");
          }},
-        {"WM_PAINT draws the icon when minimised", [](RosterDlg& dlg) {
+        {"WM_PAINT draws the icon when minimised",
+         [](RosterDlg& dlg) {
              int drawn = 0;
              qm::SetDrawIconObserver([&](CWnd*, int, int, HICON) { ++drawn; });
              dlg.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -90,15 +91,16 @@ std::vector<BoundMessage> BoundMessages()
              qm::SetDrawIconObserver(nullptr);
              return drawn == 1;
          }},
-        {"WM_QUERYDRAGICON answers the icon", [](RosterDlg& dlg) {
-             return dlg.m_hIcon && reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)) == dlg.m_hIcon;
-         }},
-        {"OK opens the web page and closes", [](RosterDlg& dlg) {
+        {"WM_QUERYDRAGICON answers the icon",
+         [](RosterDlg& dlg) { return dlg.m_hIcon && reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)) == dlg.m_hIcon; }},
+        {"OK opens the web page and closes",
+         [](RosterDlg& dlg) {
              UrlCatcher urls;
              Command(dlg, IDOK, BN_CLICKED);
              return urls.urls.size() == 1 && dlg.GetModalResult() == IDCANCEL;
          }},
-        {"Cancel asks before it loses a change", [](RosterDlg& dlg) {
+        {"Cancel asks before it loses a change",
+         [](RosterDlg& dlg) {
              // the store does not replace a file without write bits, also for root
              if (::chmod(g_store.DataFilePath().c_str(), 0444) != 0)
                  return false;
@@ -110,55 +112,65 @@ std::vector<BoundMessage> BoundMessages()
              Command(dlg, IDCANCEL, BN_CLICKED);
              return keptOpen && dlg.GetModalResult() == IDCANCEL;
          }},
-        {"Simulate adds 250 students", [students](RosterDlg& dlg) {
+        {"Simulate adds 250 students",
+         [students](RosterDlg& dlg) {
              Command(dlg, IDC_BUTTON_SIMULATE, BN_CLICKED);
              return g_store.m_records.size() == students + 250 && dlg.m_listStudents.GetItemCount() == int(students + 250);
          }},
-        {"a Key pick offers its values", [](RosterDlg& dlg) {
+        {"a Key pick offers its values",
+         [](RosterDlg& dlg) {
              PickSilently(dlg, dlg.m_comboKey, IDC_COMBO_KEY, "Name");
              return dlg.m_nFilterMode == FILTER_NAME && dlg.m_comboValue.GetCount() == 6;
          }},
-        {"a Value pick lists its students", [](RosterDlg& dlg) {
+        {"a Value pick lists its students",
+         [](RosterDlg& dlg) {
              PickSilently(dlg, dlg.m_comboKey, IDC_COMBO_KEY, "Country");
              if (!PostedEventsHandled())  // the box shows its new items from the next turn of the loop
                  return false;
              PickSilently(dlg, dlg.m_comboValue, IDC_COMBO_VALUE, "France");
              return dlg.Numbers() == Texts{"1", "2", "3", "5"};
          }},
-        {"Add opens the form", [](RosterDlg& dlg) {
+        {"Add opens the form",
+         [](RosterDlg& dlg) {
              EditDialogAnswer answer({}, false);
              Command(dlg, IDC_BUTTON_ADD, BN_CLICKED);
              return answer.opened == 1 && answer.caption == QStringLiteral("Add Student Information");
          }},
-        {"Edit changes the selected student", [](RosterDlg& dlg) {
+        {"Edit changes the selected student",
+         [](RosterDlg& dlg) {
              EditDialogAnswer answer({{IDC_EDIT_NAME, "Changed"}});
              if (!dlg.ClickRow("2"))
                  return false;
              Command(dlg, IDC_BUTTON_EDIT, BN_CLICKED);
              return answer.opened == 1 && dlg.Row(1)[1] == "Changed";
          }},
-        {"Delete removes the selected student", [students](RosterDlg& dlg) {
+        {"Delete removes the selected student",
+         [students](RosterDlg& dlg) {
              if (!dlg.ClickRow("2"))
                  return false;
              Command(dlg, IDC_BUTTON_DELETE, BN_CLICKED);
              return g_store.m_records.size() == students - 1 && dlg.Row(1)[1] == "Paris";
          }},
-        {"Delete All removes every student", [](RosterDlg& dlg) {
+        {"Delete All removes every student",
+         [](RosterDlg& dlg) {
              Command(dlg, IDC_BUTTON_DELETE_ALL, BN_CLICKED);
              return g_store.m_records.empty() && dlg.m_listStudents.GetItemCount() == 0;
          }},
-        {"a heading's double click edits nothing", [](RosterDlg& dlg) {
+        {"a heading's double click edits nothing",
+         [](RosterDlg& dlg) {
              EditDialogAnswer answer({}, false);
              NMHEADERA nm;
              nm.hdr = {dlg.View()->horizontalHeader(), 0, HDN_ITEMDBLCLICKA};
              return dlg.ClickRow("2") && Notify(dlg, nm.hdr) == 0 && PostedEventsHandled() && answer.opened == 0;
          }},
-        {"a row's double click opens the form", [](RosterDlg& dlg) {
+        {"a row's double click opens the form",
+         [](RosterDlg& dlg) {
              EditDialogAnswer answer({}, false);
              return dlg.ClickRow("2") && NotifyFromList(dlg, NM_DBLCLK) == 0 && answer.opened == 1 &&
                     answer.shown.value(0) == QStringLiteral("anna");
          }},
-        {"LVN_GETDISPINFOA gives a cell's text", [](RosterDlg& dlg) {
+        {"LVN_GETDISPINFOA gives a cell's text",
+         [](RosterDlg& dlg) {
              char text[32] = "x";
              NMLVDISPINFOA info;
              info.hdr = {dlg.View(), IDC_LIST_STUDENTS, LVN_GETDISPINFOA};
@@ -170,19 +182,22 @@ std::vector<BoundMessage> BoundMessages()
              Notify(dlg, info.hdr);
              return std::string(text) == "Bob ";
          }},
-        {"the load failure is told", [](RosterDlg& dlg) {
+        {"the load failure is told",
+         [](RosterDlg& dlg) {
              MessageBoxRecorder boxes;
              dlg.SendMessage(WM_QUILLMERE_LOAD_FAILURE);
              return boxes.boxes.size() == 1 && boxes.boxes[0].text.find("could not be read") != std::string::npos;
          }},
-        {"Undo takes back the last change", [students](RosterDlg& dlg) {
+        {"Undo takes back the last change",
+         [students](RosterDlg& dlg) {
              Command(dlg, IDC_BUTTON_DELETE_ALL, BN_CLICKED);
              if (!g_store.m_records.empty())
                  return false;
              dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);
              return g_store.m_records.size() == students;
          }},
-        {"Redo repeats it", [](RosterDlg& dlg) {
+        {"Redo repeats it",
+         [](RosterDlg& dlg) {
              Command(dlg, IDC_BUTTON_DELETE_ALL, BN_CLICKED);
              dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);
              dlg.SendMessage(WM_COMMAND, IDM_REDO, 0);
@@ -260,7 +275,9 @@ private slots:
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         const qm::DialogUnits& u = dlg.Units();
-        struct Place { int id, x, y, cx; };
+        struct Place {
+            int id, x, y, cx;
+        };
         for (Place p : {Place{IDOK, 70, 160, 50}, Place{IDCANCEL, 165, 160, 50}, Place{IDC_COMBO_KEY, 40, 7, 78},
                         Place{IDC_COMBO_VALUE, 171, 7, 92}, Place{IDC_LIST_STUDENTS, 7, 33, 258},
                         Place{IDC_BUTTON_ADD, 268, 50, 50}, Place{IDC_BUTTON_DELETE_ALL, 267, 114, 50}}) {
@@ -270,16 +287,15 @@ private slots:
         }
         // the list is tall enough to show rows; the buttons show their whole texts
         QVERIFY(dlg.ControlWidget(IDC_LIST_STUDENTS)->height() == u.toPixelsY(121));
-        for (int id : {IDOK, IDCANCEL, IDC_BUTTON_ADD, IDC_BUTTON_EDIT, IDC_BUTTON_DELETE, IDC_BUTTON_SIMULATE,
-                       IDC_BUTTON_DELETE_ALL}) {
+        for (int id :
+             {IDOK, IDCANCEL, IDC_BUTTON_ADD, IDC_BUTTON_EDIT, IDC_BUTTON_DELETE, IDC_BUTTON_SIMULATE, IDC_BUTTON_DELETE_ALL}) {
             auto* b = qobject_cast<QPushButton*>(dlg.ControlWidget(id));
             QVERIFY(b);
-            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text().remove('&')) < b->width(),
-                     qPrintable(b->text()));
+            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text().remove('&')) < b->width(), qPrintable(b->text()));
         }
         // tab order is template order
-        const int order[] = {IDOK, IDCANCEL, IDC_COMBO_KEY, IDC_COMBO_VALUE, IDC_LIST_STUDENTS, IDC_BUTTON_ADD,
-                             IDC_BUTTON_EDIT, IDC_BUTTON_DELETE, IDC_BUTTON_SIMULATE, IDC_BUTTON_DELETE_ALL};
+        const int order[] = {IDOK,           IDCANCEL,        IDC_COMBO_KEY,     IDC_COMBO_VALUE,     IDC_LIST_STUDENTS,
+                             IDC_BUTTON_ADD, IDC_BUTTON_EDIT, IDC_BUTTON_DELETE, IDC_BUTTON_SIMULATE, IDC_BUTTON_DELETE_ALL};
         for (size_t i = 0; i + 1 < std::size(order); ++i) {
             QWidget* from = dlg.ControlWidget(order[i]);
             QWidget* next = from->nextInFocusChain();
@@ -354,8 +370,8 @@ private slots:
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), key));
-        QCOMPARE(dlg.m_nFilterMode, int32_t(std::array{FILTER_ALL, FILTER_NAME, FILTER_AGE, FILTER_CITY,
-                                                       FILTER_COUNTRY, FILTER_GPA}[key]));
+        QCOMPARE(dlg.m_nFilterMode,
+                 int32_t(std::array{FILTER_ALL, FILTER_NAME, FILTER_AGE, FILTER_CITY, FILTER_COUNTRY, FILTER_GPA}[key]));
         QCOMPARE(RosterDlg::Items(dlg.m_comboValue), values);
         QCOMPARE(dlg.m_comboValue.GetCurSel(), -1);
         QCOMPARE(dlg.Box(IDC_COMBO_VALUE)->currentText(), QString());
@@ -370,12 +386,16 @@ private slots:
         QTest::addColumn<QString>("nextKey");
         QTest::addColumn<Texts>("values");
         const std::string full(kTextFieldSize, 'W');
-        QTest::newRow("Name, then City") << "Name" << "City" << Texts{"", "Lyon", "Oslo", "Paris", "paris"};
-        QTest::newRow("City, then Name")
-            << "City" << "Name" << Texts{"", "Bob", "Bob ", "Paris", full, "Zed", "anna"};
-        QTest::newRow("Name, then Age") << "Name" << "Age" << Texts{"-5", "0", "3", "23", "100"};
-        QTest::newRow("Name, then Name") << "Name" << "Name" << Texts{"", "Bob", "Bob ", "Paris", full, "Zed", "anna"};
-        QTest::newRow("Name, then All") << "Name" << "All" << Texts{};
+        QTest::newRow("Name, then City") << "Name"
+                                         << "City" << Texts{"", "Lyon", "Oslo", "Paris", "paris"};
+        QTest::newRow("City, then Name") << "City"
+                                         << "Name" << Texts{"", "Bob", "Bob ", "Paris", full, "Zed", "anna"};
+        QTest::newRow("Name, then Age") << "Name"
+                                        << "Age" << Texts{"-5", "0", "3", "23", "100"};
+        QTest::newRow("Name, then Name") << "Name"
+                                         << "Name" << Texts{"", "Bob", "Bob ", "Paris", full, "Zed", "anna"};
+        QTest::newRow("Name, then All") << "Name"
+                                        << "All" << Texts{};
     }
     void keySwitchLeavesOnlyTheNewKeysValues()
     {
@@ -409,17 +429,28 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<Texts>("numbers");
-        QTest::newRow("City Paris, not paris") << "City" << "Paris" << Texts{"1", "5"};
-        QTest::newRow("City paris") << "City" << "paris" << Texts{"2"};
-        QTest::newRow("empty City") << "City" << "" << Texts{"6"};
-        QTest::newRow("Name with a trailing blank") << "Name" << "Bob " << Texts{"4"};
-        QTest::newRow("empty Name") << "Name" << "" << Texts{"5"};
-        QTest::newRow("Country") << "Country" << "France" << Texts{"1", "2", "3", "5"};
-        QTest::newRow("negative Age") << "Age" << "-5" << Texts{"4"};
-        QTest::newRow("Age 23") << "Age" << "23" << Texts{"1", "5"};
-        QTest::newRow("GPA 2.28: every GPA shown so") << "GPA" << "2.28" << Texts{"2", "3", "4", "6"};
-        QTest::newRow("GPA 3.50") << "GPA" << "3.50" << Texts{"1"};
-        QTest::newRow("GPA 0.00") << "GPA" << "0.00" << Texts{"5"};
+        QTest::newRow("City Paris, not paris") << "City"
+                                               << "Paris" << Texts{"1", "5"};
+        QTest::newRow("City paris") << "City"
+                                    << "paris" << Texts{"2"};
+        QTest::newRow("empty City") << "City"
+                                    << "" << Texts{"6"};
+        QTest::newRow("Name with a trailing blank") << "Name"
+                                                    << "Bob " << Texts{"4"};
+        QTest::newRow("empty Name") << "Name"
+                                    << "" << Texts{"5"};
+        QTest::newRow("Country") << "Country"
+                                 << "France" << Texts{"1", "2", "3", "5"};
+        QTest::newRow("negative Age") << "Age"
+                                      << "-5" << Texts{"4"};
+        QTest::newRow("Age 23") << "Age"
+                                << "23" << Texts{"1", "5"};
+        QTest::newRow("GPA 2.28: every GPA shown so") << "GPA"
+                                                      << "2.28" << Texts{"2", "3", "4", "6"};
+        QTest::newRow("GPA 3.50") << "GPA"
+                                  << "3.50" << Texts{"1"};
+        QTest::newRow("GPA 0.00") << "GPA"
+                                  << "0.00" << Texts{"5"};
     }
     void valueListsItsStudents()
     {
@@ -466,11 +497,15 @@ private slots:
         QTest::addColumn<QString>("firstValue");
         QTest::addColumn<QString>("nextKey");
         QTest::addColumn<Texts>("numbers");
-        QTest::newRow("GPA 3.50, then Age: the students aged 0, not 3")
-            << "GPA" << "3.50" << "Age" << Texts{"3"};
-        QTest::newRow("City Paris, then Name: the empty name, not Paris")
-            << "City" << "Paris" << "Name" << Texts{"5"};
-        QTest::newRow("Age 23, then GPA: those shown as 0.00") << "Age" << "23" << "GPA" << Texts{"5"};
+        QTest::newRow("GPA 3.50, then Age: the students aged 0, not 3") << "GPA"
+                                                                        << "3.50"
+                                                                        << "Age" << Texts{"3"};
+        QTest::newRow("City Paris, then Name: the empty name, not Paris") << "City"
+                                                                          << "Paris"
+                                                                          << "Name" << Texts{"5"};
+        QTest::newRow("Age 23, then GPA: those shown as 0.00") << "Age"
+                                                               << "23"
+                                                               << "GPA" << Texts{"5"};
     }
     void keyPickStartsFromNoValue()
     {
@@ -512,8 +547,8 @@ private slots:
             std::snprintf(buf, sizeof buf, "%.2f", 3.5);
             QCOMPARE(QByteArray(buf), QByteArray("3,50"));  // the locale really is in force
         }
-        const GlobalRoster loaded({Student("Ada", 1234567, "Bern", "Switzerland", 3.456),
-                               Student("Ben", -42, "Bern", "Switzerland", 1234.5)});
+        const GlobalRoster loaded(
+            {Student("Ada", 1234567, "Bern", "Switzerland", 3.456), Student("Ben", -42, "Bern", "Switzerland", 1234.5)});
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QCOMPARE(dlg.Row(0), (Texts{"1", "Ada", "1234567", "Bern", "Switzerland", "3.46"}));
@@ -624,8 +659,8 @@ private slots:
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QString caption;
-        QWidget* opened = WithModal([&] { dlg.SendMessage(WM_SYSCOMMAND, id, 0); },
-                                    [&](QWidget* w) { caption = w->windowTitle(); });
+        QWidget* opened =
+            WithModal([&] { dlg.SendMessage(WM_SYSCOMMAND, id, 0); }, [&](QWidget* w) { caption = w->windowTitle(); });
         QCOMPARE(opened != nullptr, opensAbout);
         if (opensAbout)
             QCOMPARE(caption, QStringLiteral("About Quillmere"));

@@ -21,9 +21,10 @@ namespace {
 // Texts that collations order differently: case, accents, the Swedish and German letters,
 // punctuation, digits, other scripts, Windows-1252 bytes, the empty text, repeats.
 const std::vector<std::string> kTrickyTexts{
-    "", "a", "A", "á", "b", "B", "Ä", "ae", "Ae", "z", "Zürich", "Zurich", "Åsa", "Asa", "Öl", "Oslo", "ol", "10",
-    "9", "-x", " x", "x y", "xy", "李", "Ωmega", "omega", "\xE9t\xE9", "été", "ete", "ß", "ss", "st", "a", "Ä",
-    "Łódź", "Lodz", "ch", "cz", "h", "Ñandú", "Nandu", "O'Brien", "Obrien", "ÆØÅ", "aa", "ab", "ǅ", "\xC3", "Ω"};
+    "",          "a",     "A",       "á",      "b",   "B",  "Ä",  "ae", "Ae",   "z",    "Zürich", "Zurich", "Åsa",
+    "Asa",       "Öl",    "Oslo",    "ol",     "10",  "9",  "-x", " x", "x y",  "xy",   "李",     "Ωmega",  "omega",
+    "\xE9t\xE9", "été",   "ete",     "ß",      "ss",  "st", "a",  "Ä",  "Łódź", "Lodz", "ch",     "cz",     "h",
+    "Ñandú",     "Nandu", "O'Brien", "Obrien", "ÆØÅ", "aa", "ab", "ǅ",  "\xC3", "Ω"};
 
 // Positions of the texts in QCollator's order, equal texts in their given order.
 std::vector<std::size_t> CollatorOrder(const std::vector<std::string>& texts)
@@ -81,7 +82,7 @@ PositionList ReferenceOrder(const RecordArray& records, int column, bool descend
     const auto compare = [&](int32_t a, int32_t b) {
         const StudentRecord& x = records[static_cast<std::size_t>(a)];
         const StudentRecord& y = records[static_cast<std::size_t>(b)];
-        const auto texts = [&](const char (&f)[kTextFieldSize], const char (&g)[kTextFieldSize]) {
+        const auto texts = [&](const char(&f)[kTextFieldSize], const char(&g)[kTextFieldSize]) {
             return collator.compare(qm::BytesToDisplay(FieldText(f)), qm::BytesToDisplay(FieldText(g)));
         };
         switch (column) {
@@ -262,10 +263,10 @@ private slots:
 
     void aHeadingClickSortsReversesAndNoRestores()
     {
-        const GlobalRoster roster(std::vector<StudentRecord>{
-            Student("Émile", 20, "Pune", "India", 3.5), Student("bob", 19, "Oslo", "Norway", 2.0),
-            Student("Zoë", 21, "Pune", "India", 4.0), Student("Anna", 19, "Århus", "Denmark", 3.0),
-            Student("anna", 22, "Oslo", "Norway", 3.0)});
+        const GlobalRoster roster(
+            std::vector<StudentRecord>{Student("Émile", 20, "Pune", "India", 3.5), Student("bob", 19, "Oslo", "Norway", 2.0),
+                                       Student("Zoë", 21, "Pune", "India", 4.0), Student("Anna", 19, "Århus", "Denmark", 3.0),
+                                       Student("anna", 22, "Oslo", "Norway", 3.0)});
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QHeaderView* header = dlg.View()->horizontalHeader();
@@ -324,15 +325,15 @@ private slots:
     // selected when the order changes.
     void theSortStaysThroughCommandsAndTheFilter()
     {
-        const GlobalRoster roster(std::vector<StudentRecord>{
-            Student("Dee", 23, "Pune", "India", 3.0), Student("Ann", 20, "Pune", "India", 3.5),
-            Student("Cid", 22, "Oslo", "Norway", 4.0), Student("Bob", 21, "Pune", "India", 2.0)});
+        const GlobalRoster roster(
+            std::vector<StudentRecord>{Student("Dee", 23, "Pune", "India", 3.0), Student("Ann", 20, "Pune", "India", 3.5),
+                                       Student("Cid", 22, "Oslo", "Norway", 4.0), Student("Bob", 21, "Pune", "India", 2.0)});
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         ClickHeading(dlg, RosterSort::kName);
         QCOMPARE(Shown(dlg), (PositionList{1, 3, 2, 0}));
 
-        SelectRow(dlg, 3);  // Dee
+        SelectRow(dlg, 3);                     // Dee
         ClickHeading(dlg, RosterSort::kName);  // descending: Dee first
         QCOMPARE(Shown(dlg), (PositionList{0, 2, 3, 1}));
         QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED), 0);

@@ -108,8 +108,7 @@ private slots:
         const WhenModalOpens closer([&](QWidget* w) {
             caption = w->windowTitle();
             lockedMeanwhile = InstanceLock(LockPath()).HeldElsewhere();
-            rosterIsMainWindow = dynamic_cast<CQuillmereDlg*>(AfxGetMainWnd()) != nullptr &&
-                                 AfxGetMainWnd()->GetSafeHwnd() == w;
+            rosterIsMainWindow = dynamic_cast<CQuillmereDlg*>(AfxGetMainWnd()) != nullptr && AfxGetMainWnd()->GetSafeHwnd() == w;
         });
         QCOMPARE(theApp.InitInstance(), FALSE);
         QCOMPARE(caption, QStringLiteral("Quillmere - www.quillmere.example"));

@@ -63,8 +63,7 @@ QByteArray Bytes(const StudentRecord& r)
     return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
-void Fill(EditDlg& dlg, const QString& name, const QString& age, const QString& city, const QString& country,
-          const QString& gpa)
+void Fill(EditDlg& dlg, const QString& name, const QString& age, const QString& city, const QString& country, const QString& gpa)
 {
     dlg.Edit(IDC_EDIT_NAME)->setText(name);
     dlg.Edit(IDC_EDIT_AGE)->setText(age);
@@ -107,8 +106,10 @@ private slots:
 
         const QString name = "Ann", city = "Pune";
         const int none = 0;
-        QTest::newRow("age 100, GPA 5") << name << "100" << city << "5" << "" << none << 100 << 5.0;
-        QTest::newRow("age 0, GPA 0") << name << "0" << city << "0" << "" << none << 0 << 0.0;
+        QTest::newRow("age 100, GPA 5") << name << "100" << city << "5"
+                                        << "" << none << 100 << 5.0;
+        QTest::newRow("age 0, GPA 0") << name << "0" << city << "0"
+                                      << "" << none << 0 << 0.0;
         QTest::newRow("age 101") << name << "101" << city << "3" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("age -1") << name << "-1" << city << "3" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("GPA 5.01") << name << "20" << city << "5.01" << kRealRange << IDC_EDIT_GPA << 0 << 0.0;
@@ -122,41 +123,44 @@ private slots:
         QTest::newRow("age 20abc") << name << "20abc" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("age 20.9") << name << "20.9" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("age '20 years'") << name << "20 years" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
-        QTest::newRow("age ' 20 '") << name << " 20 " << city << "3" << "" << none << 20 << 3.0;
+        QTest::newRow("age ' 20 '") << name << " 20 " << city << "3"
+                                    << "" << none << 20 << 3.0;
         QTest::newRow("GPA 3,5") << name << "20" << city << "3,5" << kReal << IDC_EDIT_GPA << 0 << 0.0;
         QTest::newRow("GPA 4.5xyz") << name << "20" << city << "4.5xyz" << kReal << IDC_EDIT_GPA << 0 << 0.0;
-        QTest::newRow("GPA 4.5 points") << name << "20" << city << "4.5 points" << kReal << IDC_EDIT_GPA << 0
-                                        << 0.0;
+        QTest::newRow("GPA 4.5 points") << name << "20" << city << "4.5 points" << kReal << IDC_EDIT_GPA << 0 << 0.0;
         QTest::newRow("GPA 1e") << name << "20" << city << "1e" << kReal << IDC_EDIT_GPA << 0 << 0.0;
-        QTest::newRow("GPA 3.5") << name << "20" << city << "3.5" << "" << none << 20 << 3.5;
-        QTest::newRow("GPA '\t3.5\t'") << name << "20" << city << "\t3.5\t" << "" << none << 20 << 3.5;
-        QTest::newRow("age ' +7'") << name << " +7" << city << "3" << "" << none << 7 << 3.0;
+        QTest::newRow("GPA 3.5") << name << "20" << city << "3.5"
+                                 << "" << none << 20 << 3.5;
+        QTest::newRow("GPA '\t3.5\t'") << name << "20" << city << "\t3.5\t"
+                                       << "" << none << 20 << 3.5;
+        QTest::newRow("age ' +7'") << name << " +7" << city << "3"
+                                   << "" << none << 7 << 3.0;
         QTest::newRow("GPA nan") << name << "20" << city << "nan" << kReal << IDC_EDIT_GPA << 0 << 0.0;
         QTest::newRow("GPA inf") << name << "20" << city << "inf" << kReal << IDC_EDIT_GPA << 0 << 0.0;
         QTest::newRow("age nan") << name << "nan" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
-        QTest::newRow("GPA 1e0") << name << "20" << city << "1e0" << "" << none << 20 << 1.0;
-        QTest::newRow("GPA 25e-1") << name << "20" << city << "25e-1" << "" << none << 20 << 2.5;
-        QTest::newRow("GPA .5") << name << "20" << city << ".5" << "" << none << 20 << 0.5;
+        QTest::newRow("GPA 1e0") << name << "20" << city << "1e0"
+                                 << "" << none << 20 << 1.0;
+        QTest::newRow("GPA 25e-1") << name << "20" << city << "25e-1"
+                                   << "" << none << 20 << 2.5;
+        QTest::newRow("GPA .5") << name << "20" << city << ".5"
+                                << "" << none << 20 << 0.5;
         QTest::newRow("GPA hex 0x2") << name << "20" << city << "0x2" << kReal << IDC_EDIT_GPA << 0 << 0.0;
-        QTest::newRow("GPA 2.28 is the nearest double")
-            << name << "20" << city << "2.28" << "" << none << 20 << 2.28;
+        QTest::newRow("GPA 2.28 is the nearest double") << name << "20" << city << "2.28"
+                                                        << "" << none << 20 << 2.28;
         // beyond 32 bits the value saturates, so it cannot wrap round into the range
-        QTest::newRow("age 2^32 + 100") << name << "4294967396" << city << "3" << kIntRange << IDC_EDIT_AGE << 0
-                                        << 0.0;
-        QTest::newRow("age -(2^32) + 5") << name << "-4294967291" << city << "3" << kIntRange << IDC_EDIT_AGE << 0
-                                         << 0.0;
+        QTest::newRow("age 2^32 + 100") << name << "4294967396" << city << "3" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("age -(2^32) + 5") << name << "-4294967291" << city << "3" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
         // the whole field is read, however long: a number is never cut short
-        QTest::newRow("age after 63 blanks") << name << QString(63, ' ') + "5" << city << "3" << "" << none << 5
-                                             << 3.0;
-        QTest::newRow("age 12345 across 63") << name << QString(61, ' ') + "12345" << city << "3" << kIntRange
-                                             << IDC_EDIT_AGE << 0 << 0.0;
-        QTest::newRow("GPA after 399 blanks") << name << "20" << city << QString(399, ' ') + "4" << "" << none << 20
-                                              << 4.0;
-        QTest::newRow("31-byte name") << QString(31, 'N') << "20" << city << "3" << "" << none << 20 << 3.0;
-        QTest::newRow("age and GPA wrong: the age") << name << "abc" << city << "9" << kInt << IDC_EDIT_AGE << 0
-                                                    << 0.0;
-        QTest::newRow("age range and GPA wrong: the age")
-            << name << "200" << city << "" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("age after 63 blanks") << name << QString(63, ' ') + "5" << city << "3"
+                                             << "" << none << 5 << 3.0;
+        QTest::newRow("age 12345 across 63")
+            << name << QString(61, ' ') + "12345" << city << "3" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("GPA after 399 blanks") << name << "20" << city << QString(399, ' ') + "4"
+                                              << "" << none << 20 << 4.0;
+        QTest::newRow("31-byte name") << QString(31, 'N') << "20" << city << "3"
+                                      << "" << none << 20 << 3.0;
+        QTest::newRow("age and GPA wrong: the age") << name << "abc" << city << "9" << kInt << IDC_EDIT_AGE << 0 << 0.0;
+        QTest::newRow("age range and GPA wrong: the age") << name << "200" << city << "" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
     }
 
     void inputs()
@@ -282,8 +286,8 @@ private slots:
             }
             QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_Escape);
         });
-        QCOMPARE(order, QList<int>({IDOK, IDCANCEL, IDC_EDIT_NAME, IDC_EDIT_AGE, IDC_EDIT_CITY, IDC_EDIT_COUNTRY,
-                                    IDC_EDIT_GPA, IDOK}));
+        QCOMPARE(order,
+                 QList<int>({IDOK, IDCANCEL, IDC_EDIT_NAME, IDC_EDIT_AGE, IDC_EDIT_CITY, IDC_EDIT_COUNTRY, IDC_EDIT_GPA, IDOK}));
     }
 
     void enterInAFieldActsAsOk()

@@ -5,9 +5,9 @@
 #include "RosterWindowDriver.h"
 
 #include <QAction>
-#include <QWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -142,8 +142,8 @@ private slots:
         Undo(dlg, way);
         QVERIFY(roster.ReadFile() == before);
         QCOMPARE(dlg.m_nFilterMode, keepsFilter ? FILTER_CITY : FILTER_ALL);
-        QCOMPARE(dlg.Column(1), keepsFilter ? std::vector<std::string>({"Ann", "Cid"})
-                                            : std::vector<std::string>({"Ann", "Bob", "Cid", "Dee"}));
+        QCOMPARE(dlg.Column(1),
+                 keepsFilter ? std::vector<std::string>({"Ann", "Cid"}) : std::vector<std::string>({"Ann", "Bob", "Cid", "Dee"}));
         QCOMPARE(Entry(dlg, IDM_UNDO), (MenuEntry{"&Undo\tCtrl+Z", true}));
         QCOMPARE(Entry(dlg, IDM_REDO), (MenuEntry{"&Redo " + command.toStdString() + "\tCtrl+Shift+Z", false}));
 

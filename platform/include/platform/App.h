@@ -53,4 +53,4 @@ int RunApplication();
 // the program sets it too. Large blocks always get a mapping of their own, which goes back
 // to the system when freed.
 void PrepareProcess();
-}
+}  // namespace qm

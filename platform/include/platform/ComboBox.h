@@ -21,14 +21,14 @@ public:
 
     int GetCount() const;
     int GetCurSel() const;
-    int SetCurSel(int nSelect);            // -1 clears; CB_ERR when out of range
-    int AddString(LPCTSTR lpszString);     // the index, CB_ERR, or CB_ERRSPACE when full
-    int DeleteString(UINT nIndex);         // the count left, or CB_ERR
-    void ResetContent();                   // every item at once, and the selection
-    int SetItemCount(int nItems);          // owner data: items 0 .. nItems-1, none selected; else CB_ERR
+    int SetCurSel(int nSelect);         // -1 clears; CB_ERR when out of range
+    int AddString(LPCTSTR lpszString);  // the index, CB_ERR, or CB_ERRSPACE when full
+    int DeleteString(UINT nIndex);      // the count left, or CB_ERR
+    void ResetContent();                // every item at once, and the selection
+    int SetItemCount(int nItems);       // owner data: items 0 .. nItems-1, none selected; else CB_ERR
     // Room for nItems more items of nBytes of text in all, ahead of adding them.
     int InitStorage(int nItems, UINT nBytes);  // the items there is room for, or CB_ERRSPACE
-    void Clear();                          // clears the selection, so no text shows
+    void Clear();                              // clears the selection, so no text shows
     void GetLBText(int nIndex, CString& rString) const;
     // The first item after nStartAfter whose text begins
     // with the given one (ASCII case-insensitive), wrapping around.

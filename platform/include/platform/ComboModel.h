@@ -31,12 +31,12 @@ public:
     // Valid until the next call.
     std::string_view item(int i) const;
     // The store's own items; an owner-data store refuses them (-1, false).
-    int add(std::string_view text);             // the index, or -1 when the arena is full
+    int add(std::string_view text);  // the index, or -1 when the arena is full
     int insert(int i, std::string_view text);
     bool remove(int i);
     // Owner data: the items are 0 .. count-1, and none is selected.
     void setItemCount(int count);
-    void clear();                                // every item, and the memory they took
+    void clear();  // every item, and the memory they took
     // Room for this many more items and bytes of text, so that filling moves nothing.
     void reserve(std::size_t items, std::size_t bytes);
 
@@ -58,7 +58,7 @@ private:
     std::vector<std::uint32_t> m_items;  // [m_front, end) are the items
     std::size_t m_front = 0;
     int m_published = 0;
-    int m_cur = -1;                      // valid while m_dirty
+    int m_cur = -1;  // valid while m_dirty
     bool m_dirty = false;
     bool m_scheduled = false;
 };

@@ -12,8 +12,8 @@
 class CFileDialog {
 public:
     // filter: "CSV files (*.csv)|*.csv|All files (*)|*|" as the library writes it.
-    CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt = nullptr, LPCTSTR lpszFileName = nullptr,
-                DWORD dwFlags = 0, LPCTSTR lpszFilter = nullptr, CWnd* pParentWnd = nullptr);
+    CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt = nullptr, LPCTSTR lpszFileName = nullptr, DWORD dwFlags = 0,
+                LPCTSTR lpszFilter = nullptr, CWnd* pParentWnd = nullptr);
 
     INT_PTR DoModal();  // IDOK with a path picked, else IDCANCEL
     CString GetPathName() const { return m_path; }

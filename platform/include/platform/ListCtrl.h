@@ -54,8 +54,8 @@ protected:
 private:
     int rows() const;
     int rowHeight() const;
-    int rowY(int row) const; // the top of the row in the viewport
-    int rowAt(int y) const;  // -1 where no row is
+    int rowY(int row) const;  // the top of the row in the viewport
+    int rowAt(int y) const;   // -1 where no row is
     // The row a page up or down from current goes to.
     int pageRow(const QModelIndex& current, bool down) const;
     void paintCells(QPaintEvent* e);
@@ -74,15 +74,14 @@ class CListCtrl : public CWnd {
 public:
     using CWnd::CWnd;
 
-    int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT,
-                     int nWidth = -1, int nSubItem = -1);
+    int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1, int nSubItem = -1);
     BOOL SetColumnWidth(int nCol, int cx);  // pixels
     // Widens the column, when it is narrower, until a cell shows the text whole.
     void FitColumnToText(int nCol, LPCTSTR lpszText);
     BOOL DeleteAllItems();
     CString GetItemText(int nItem, int nSubItem) const;
     int GetItemCount() const;
-    BOOL SetItemCount(int nItems);  // rows 0 .. nItems-1, no selection
+    BOOL SetItemCount(int nItems);                 // rows 0 .. nItems-1, no selection
     int GetNextItem(int nItem, int nFlags) const;  // LVNI_ALL, LVNI_SELECTED, LVNI_FOCUSED
     // LVIS_SELECTED / LVIS_FOCUSED in nMask: select (or deselect) and focus the row.
     BOOL SetItemState(int nItem, UINT nState, UINT nMask);

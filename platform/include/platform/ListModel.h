@@ -48,7 +48,7 @@ private:
     std::vector<int> m_formats;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
-    int m_published = 0;                  // rows the view knows of
+    int m_published = 0;  // rows the view knows of
     bool m_dirtyRows = false;
     bool m_scheduled = false;
 };

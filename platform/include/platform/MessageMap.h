@@ -43,16 +43,15 @@ const MessageEntry* FindMessageEntry(const MessageMap* map, UINT message, UINT c
 
 namespace thunk {
 
-template <class This, auto Fn>
-LRESULT Void(CCmdTarget* t, WPARAM, LPARAM) {
-    static_assert(std::is_convertible_v<decltype(Fn), void (This::*)()>,
-                  "this entry needs a handler 'void Handler()'");
+template <class This, auto Fn> LRESULT Void(CCmdTarget* t, WPARAM, LPARAM)
+{
+    static_assert(std::is_convertible_v<decltype(Fn), void (This::*)()>, "this entry needs a handler 'void Handler()'");
     (static_cast<This*>(t)->*Fn)();
     return 0;
 }
 
-template <class This, auto Fn>
-LRESULT Notify(CCmdTarget* t, WPARAM, LPARAM l) {
+template <class This, auto Fn> LRESULT Notify(CCmdTarget* t, WPARAM, LPARAM l)
+{
     static_assert(std::is_convertible_v<decltype(Fn), void (This::*)(NMHDR*, LRESULT*)>,
                   "ON_NOTIFY needs a handler 'void Handler(NMHDR* pNMHDR, LRESULT* pResult)'");
     LRESULT result = 0;
@@ -60,23 +59,23 @@ LRESULT Notify(CCmdTarget* t, WPARAM, LPARAM l) {
     return result;
 }
 
-template <class This, auto Fn>
-LRESULT SysCommand(CCmdTarget* t, WPARAM w, LPARAM l) {
+template <class This, auto Fn> LRESULT SysCommand(CCmdTarget* t, WPARAM w, LPARAM l)
+{
     static_assert(std::is_convertible_v<decltype(Fn), void (This::*)(UINT, LPARAM)>,
                   "ON_WM_SYSCOMMAND needs 'void OnSysCommand(UINT nID, LPARAM lParam)'");
     (static_cast<This*>(t)->*Fn)(static_cast<UINT>(w), l);
     return 0;
 }
 
-template <class This, auto Fn>
-LRESULT QueryDragIcon(CCmdTarget* t, WPARAM, LPARAM) {
+template <class This, auto Fn> LRESULT QueryDragIcon(CCmdTarget* t, WPARAM, LPARAM)
+{
     static_assert(std::is_convertible_v<decltype(Fn), HCURSOR (This::*)()>,
                   "ON_WM_QUERYDRAGICON needs 'HCURSOR OnQueryDragIcon()'");
     return reinterpret_cast<LRESULT>((static_cast<This*>(t)->*Fn)());
 }
 
-template <class This, auto Fn>
-LRESULT Message(CCmdTarget* t, WPARAM w, LPARAM l) {
+template <class This, auto Fn> LRESULT Message(CCmdTarget* t, WPARAM w, LPARAM l)
+{
     static_assert(std::is_convertible_v<decltype(Fn), LRESULT (This::*)(WPARAM, LPARAM)>,
                   "ON_MESSAGE needs 'LRESULT Handler(WPARAM, LPARAM)'");
     return (static_cast<This*>(t)->*Fn)(w, l);
@@ -101,44 +100,45 @@ public:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 };
 
-#define DECLARE_MESSAGE_MAP()                                          \
-public:                                                                \
-    static const ::qm::MessageMap* GetThisMessageMap();                \
-    const ::qm::MessageMap* GetMessageMap() const override;            \
-                                                                       \
+#define DECLARE_MESSAGE_MAP()                                                                                                    \
+public:                                                                                                                          \
+    static const ::qm::MessageMap* GetThisMessageMap();                                                                          \
+    const ::qm::MessageMap* GetMessageMap() const override;                                                                      \
+                                                                                                                                 \
 private:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                  \
-    const ::qm::MessageMap* theClass::GetMessageMap() const {                   \
-        return GetThisMessageMap();                                             \
-    }                                                                           \
-    const ::qm::MessageMap* theClass::GetThisMessageMap() {                     \
-        using ThisClass = theClass;                                             \
-        using TheBaseClass = baseClass;                                         \
-        static_assert(std::is_base_of_v<TheBaseClass, ThisClass>);              \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                                                   \
+    const ::qm::MessageMap* theClass::GetMessageMap() const                                                                      \
+    {                                                                                                                            \
+        return GetThisMessageMap();                                                                                              \
+    }                                                                                                                            \
+    const ::qm::MessageMap* theClass::GetThisMessageMap()                                                                        \
+    {                                                                                                                            \
+        using ThisClass = theClass;                                                                                              \
+        using TheBaseClass = baseClass;                                                                                          \
+        static_assert(std::is_base_of_v<TheBaseClass, ThisClass>);                                                               \
         static constexpr ::qm::MessageEntry entries[] = {
 
-#define END_MESSAGE_MAP()                                                       \
-            {0, 0, 0, nullptr}};                                                \
-        static constexpr ::qm::MessageMap map{&TheBaseClass::GetThisMessageMap, \
-                                              &entries[0]};                     \
-        return &map;                                                            \
+#define END_MESSAGE_MAP()                                                                                                        \
+    {                                                                                                                            \
+        0, 0, 0, nullptr                                                                                                         \
+    }                                                                                                                            \
+    }                                                                                                                            \
+    ;                                                                                                                            \
+    static constexpr ::qm::MessageMap map{&TheBaseClass::GetThisMessageMap, &entries[0]};                                        \
+    return &map;                                                                                                                 \
     }
 
-#define ON_COMMAND(id, memberFxn) \
+#define ON_COMMAND(id, memberFxn)                                                                                                \
     {WM_COMMAND, 0u, static_cast<UINT>(static_cast<WORD>(id)), &::qm::thunk::Void<ThisClass, memberFxn>},
-#define ON_CONTROL(code, id, memberFxn) \
+#define ON_CONTROL(code, id, memberFxn)                                                                                          \
     {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(static_cast<WORD>(id)), &::qm::thunk::Void<ThisClass, memberFxn>},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
-#define ON_NOTIFY(code, id, memberFxn) \
+#define ON_NOTIFY(code, id, memberFxn)                                                                                           \
     {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), &::qm::thunk::Notify<ThisClass, memberFxn>},
-#define ON_MESSAGE(message, memberFxn) \
-    {static_cast<UINT>(message), 0u, 0u, &::qm::thunk::Message<ThisClass, memberFxn>},
-#define ON_WM_SYSCOMMAND() \
-    {WM_SYSCOMMAND, 0u, 0u, &::qm::thunk::SysCommand<ThisClass, &ThisClass::OnSysCommand>},
-#define ON_WM_PAINT() \
-    {WM_PAINT, 0u, 0u, &::qm::thunk::Void<ThisClass, &ThisClass::OnPaint>},
-#define ON_WM_QUERYDRAGICON() \
-    {WM_QUERYDRAGICON, 0u, 0u, &::qm::thunk::QueryDragIcon<ThisClass, &ThisClass::OnQueryDragIcon>},
+#define ON_MESSAGE(message, memberFxn) {static_cast<UINT>(message), 0u, 0u, &::qm::thunk::Message<ThisClass, memberFxn>},
+#define ON_WM_SYSCOMMAND() {WM_SYSCOMMAND, 0u, 0u, &::qm::thunk::SysCommand<ThisClass, &ThisClass::OnSysCommand>},
+#define ON_WM_PAINT() {WM_PAINT, 0u, 0u, &::qm::thunk::Void<ThisClass, &ThisClass::OnPaint>},
+#define ON_WM_QUERYDRAGICON() {WM_QUERYDRAGICON, 0u, 0u, &::qm::thunk::QueryDragIcon<ThisClass, &ThisClass::OnQueryDragIcon>},

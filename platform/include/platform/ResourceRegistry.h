@@ -35,18 +35,18 @@ enum class ControlKind {
 struct ControlTemplate {
     int id = IDC_STATIC;
     ControlKind kind = ControlKind::Static;
-    std::string text;        // bytes, as every text of the platform
+    std::string text;                  // bytes, as every text of the platform
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-    DWORD style = 0;         // WS_TABSTOP, WS_GROUP, WS_DISABLED, SS_NOPREFIX, BS_DEFPUSHBUTTON, ...
-    UINT resource = 0;       // icon resource id of an Icon control
+    DWORD style = 0;                   // WS_TABSTOP, WS_GROUP, WS_DISABLED, SS_NOPREFIX, BS_DEFPUSHBUTTON, ...
+    UINT resource = 0;                 // icon resource id of an Icon control
 };
 
 struct DialogTemplate {
     UINT id = 0;
     std::string caption;
-    int cx = 0, cy = 0;       // client size in dialog units
-    int pointSize = 8;        // font size, 8 being the desktop's own; the family is the desktop's
-    DWORD style = 0;          // WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, DS_MODALFRAME, ...
+    int cx = 0, cy = 0;  // client size in dialog units
+    int pointSize = 8;   // font size, 8 being the desktop's own; the family is the desktop's
+    DWORD style = 0;     // WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, DS_MODALFRAME, ...
     DWORD exStyle = 0;
     std::vector<ControlTemplate> controls;  // in template order, which is the tab order
 };
@@ -59,8 +59,8 @@ void RegisterIcon(UINT id, std::string qtResourcePath);
 void RegisterIconImage(UINT id, std::string qtResourcePath);
 
 const DialogTemplate* FindDialogTemplate(UINT id);
-const char* FindStringResource(UINT id);       // nullptr when none is registered
-const std::string* FindIconResource(UINT id);  // the Qt resource path, or nullptr
+const char* FindStringResource(UINT id);           // nullptr when none is registered
+const std::string* FindIconResource(UINT id);      // the Qt resource path, or nullptr
 std::vector<std::string> FindIconImages(UINT id);  // its further images
 
 struct ResourceRegistration {

@@ -30,4 +30,4 @@ private:
 // Asks the copy listening at socketPath to come to the front; false when none answered.
 bool AskRunningCopyToShowItself(const std::string& socketPath);
 
-} // namespace qm
+}  // namespace qm

@@ -5,9 +5,11 @@
 
 #include "platform/WinDefs.h"
 
-HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
-                        LPCSTR lpDirectory, int nShowCmd);
+HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory, int nShowCmd);
 
 namespace qm {
-inline bool ShellSucceeded(HINSTANCE h) { return reinterpret_cast<std::intptr_t>(h) > 32; }
+inline bool ShellSucceeded(HINSTANCE h)
+{
+    return reinterpret_cast<std::intptr_t>(h) > 32;
 }
+}  // namespace qm

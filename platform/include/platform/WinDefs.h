@@ -22,8 +22,8 @@ using LRESULT = std::intptr_t;
 using LPCSTR = const char*;
 using LPSTR = char*;
 using LPCTSTR = const char*;
-using HWND = QWidget*;           // a window is a Qt widget
-using HICON = HICON__*;          // see Icon.h: a shared, never-freed icon
+using HWND = QWidget*;   // a window is a Qt widget
+using HICON = HICON__*;  // see Icon.h: a shared, never-freed icon
 using HCURSOR = HICON;
 using HDC = CDC*;
 struct HINSTANCE__;
@@ -36,15 +36,26 @@ using HINSTANCE = HINSTANCE__*;
 #define FALSE 0
 #endif
 
-constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
-constexpr WPARAM MAKEWPARAM(unsigned lo, unsigned hi) {
+constexpr WORD LOWORD(std::uintptr_t v)
+{
+    return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t v)
+{
+    return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
+constexpr WPARAM MAKEWPARAM(unsigned lo, unsigned hi)
+{
     return static_cast<WPARAM>((lo & 0xFFFFu) | ((hi & 0xFFFFu) << 16));
 }
 #define MAKEINTRESOURCE(id) (reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(id))))
 
-struct RECT { int left = 0, top = 0, right = 0, bottom = 0; };
-struct POINT { int x = 0, y = 0; };
+struct RECT {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+struct POINT {
+    int x = 0, y = 0;
+};
 using LPRECT = RECT*;
 
 // Dialog results and standard command ids
@@ -162,7 +173,10 @@ constexpr int SW_SHOW = 5;
 
 // Common controls
 constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;
-struct INITCOMMONCONTROLSEX { DWORD dwSize = sizeof(INITCOMMONCONTROLSEX); DWORD dwICC = 0; };
+struct INITCOMMONCONTROLSEX {
+    DWORD dwSize = sizeof(INITCOMMONCONTROLSEX);
+    DWORD dwICC = 0;
+};
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 
 // Notification structures
