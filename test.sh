@@ -6,6 +6,14 @@ source scripts/prerequisites.sh
 install_prerequisites test
 
 jobs=$(nproc)
+status=0
+
+# The sources keep the one style of .clang-format.
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "test.sh: these files stray from .clang-format's style; clang-format -i FILE mends them" >&2
+  status=1
+fi
+
 quietly cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_TESTS=ON \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build -j"$jobs"
@@ -17,7 +25,6 @@ CXX=clang++ quietly cmake -S . -B build-sanitize -DQUILLMERE_SANITIZE=ON -DCMAKE
   -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-sanitize -j"$jobs"
 
-status=0
 ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs" || status=1
 ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j"$jobs" || status=1
 exit $status
