@@ -5,7 +5,7 @@
 //                  beyond a list of none).
 //   ComboAddString: AddString of n distinct names into an empty box and its publication
 //                  (emptying the box again is in paused time).
-//   ComboEmptyItemByItem: a box of 1M names emptied item 0 by item 0, as ResetFilter does.
+//   ComboResetContent: a box of 1M names emptied at once, as the window empties the Value box.
 #include "FreshProcess.h"
 
 #include "platform/ComboModel.h"
@@ -147,15 +147,14 @@ void ComboAddString(benchmark::State& state)
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(d.m_combo.GetCount());
         state.PauseTiming();
-        while (d.m_combo.GetCount() > 0)
-            d.m_combo.DeleteString(0);
+        d.m_combo.ResetContent();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void ComboEmptyItemByItem(benchmark::State& state)
+void ComboResetContent(benchmark::State& state)
 {
     BenchDlg& d = Dialog();
     const int n = static_cast<int>(state.range(0));
@@ -165,9 +164,7 @@ void ComboEmptyItemByItem(benchmark::State& state)
             d.m_combo.AddString(("Student" + std::to_string(i)).c_str());
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        while (d.m_combo.GetCount() > 0)
-            d.m_combo.DeleteString(0);  // ResetFilter's loop
-        d.m_combo.SendMessage(WM_CLEAR);
+        d.m_combo.ResetContent();  // as the window empties the Value box
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -177,7 +174,7 @@ void ComboEmptyItemByItem(benchmark::State& state)
 
 BENCHMARK(OwnerDataList)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(5'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ComboAddString)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ComboEmptyItemByItem)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ComboResetContent)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

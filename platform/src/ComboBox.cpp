@@ -175,14 +175,6 @@ int CComboBox::AddString(LPCTSTR s)
     return i < 0 ? CB_ERRSPACE : i;
 }
 
-int CComboBox::DeleteString(UINT nIndex)
-{
-    auto* m = Model();
-    if (!m || !m->remove(static_cast<int>(nIndex)))
-        return CB_ERR;
-    return m->count();
-}
-
 void CComboBox::ResetContent()
 {
     if (auto* m = Model())

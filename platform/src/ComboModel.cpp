@@ -20,7 +20,7 @@ std::string_view ComboModel::item(int i) const
         return {};
     if (ownerData())
         return m_source(i, m_textBuffer);
-    const char* p = m_arena.data() + m_items[m_front + static_cast<size_t>(i)];
+    const char* p = m_arena.data() + m_items[static_cast<size_t>(i)];
     return std::string_view(p, std::strlen(p));
 }
 
@@ -54,58 +54,18 @@ void ComboModel::publish()
 
 int ComboModel::add(std::string_view text)
 {
-    return insert(count(), text);
-}
-
-int ComboModel::insert(int i, std::string_view text)
-{
     if (ownerData())
         return -1;
-    if (i < 0 || i > count())
-        i = count();
     // text without its zero bytes: an item is a C string
     const void* zero = std::memchr(text.data(), 0, text.size());
     const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
     if (n >= std::numeric_limits<std::uint32_t>::max() - m_arena.size())
         return -1;
     touch();
-    const auto at = static_cast<std::uint32_t>(m_arena.size());
+    m_items.push_back(static_cast<std::uint32_t>(m_arena.size()));
     m_arena.append(text.data(), n);
     m_arena.push_back('\0');
-    if (i == count()) {
-        m_items.push_back(at);
-    } else if (i == 0 && m_front > 0) {
-        m_items[--m_front] = at;
-    } else {
-        m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(m_front) + i, at);
-    }
-    if (m_cur >= i)
-        ++m_cur;
-    return i;
-}
-
-bool ComboModel::remove(int i)
-{
-    if (ownerData() || i < 0 || i >= count())
-        return false;
-    touch();
-    if (i == 0)
-        ++m_front;
-    else
-        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(m_front) + i);
-    if (m_cur == i)
-        m_cur = -1;
-    else if (m_cur > i)
-        --m_cur;
-    if (count() == 0) {
-        m_items.clear();
-        m_arena.clear();
-        m_front = 0;
-    } else if (m_front > 4096 && m_front > m_items.size() / 2) {
-        m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(m_front));
-        m_front = 0;
-    }
-    return true;
+    return count() - 1;
 }
 
 void ComboModel::setItemCount(int count)
@@ -128,7 +88,6 @@ void ComboModel::clear()
     m_itemCount = 0;
     std::vector<std::uint32_t>().swap(m_items);
     std::string().swap(m_arena);
-    m_front = 0;
 }
 
 void ComboModel::reserve(std::size_t items, std::size_t bytes)

@@ -462,8 +462,10 @@ private slots:
         QCOMPARE(dlg.m_combo.GetCount(), 3);
         QCOMPARE(dlg.m_combo.GetCurSel(), -1);
         dlg.m_combo.SetCurSel(0);
-        dlg.m_combo.DeleteString(2);
-        dlg.m_combo.AddString("Age");
+        dlg.m_combo.ResetContent();
+        for (const char* s : {"All", "Name", "Age"})
+            dlg.m_combo.AddString(s);
+        dlg.m_combo.SetCurSel(0);
         QCoreApplication::processEvents();
         auto* box = static_cast<QComboBox*>(Ctl(dlg, 1010));
         QCOMPARE(box->currentText(), QStringLiteral("All"));
@@ -629,7 +631,6 @@ private slots:
         };
         QCOMPARE(combo.AddString("x"), CB_ERR);
         QCOMPARE(combo.InitStorage(3, 64), CB_ERR);
-        QCOMPARE(combo.DeleteString(0), CB_ERR);
         QCOMPARE(combo.SetItemCount(-1), CB_ERR);
         QCOMPARE(combo.GetCount(), 0);
 

@@ -1,12 +1,12 @@
 // CComboBox: a drop-down list box without sorting, over a compact item store (ComboModel.h)
 // that takes a million items. A user's pick sends WM_COMMAND/CBN_SELCHANGE to the dialog;
-// the program's own SetCurSel, AddString, DeleteString, SetItemCount and ResetContent send
+// the program's own SetCurSel, AddString, SetItemCount and ResetContent send
 // nothing. With no item selected, the box shows no text. It understands WM_CLEAR (clears the
 // selection).
 // A box made with CBS_OWNERDATA holds only its item count (SetItemCount) and asks its dialog
 // for an item's text with WM_NOTIFY/CBEN_GETDISPINFOA whenever it needs it (to show it, for
-// GetLBText, FindString, the keys that pick by first letter, screen readers); AddString,
-// DeleteString and InitStorage give CB_ERR there.
+// GetLBText, FindString, the keys that pick by first letter, screen readers); AddString
+// and InitStorage give CB_ERR there.
 #pragma once
 
 #include "platform/Wnd.h"
@@ -23,7 +23,6 @@ public:
     int GetCurSel() const;
     int SetCurSel(int nSelect);         // -1 clears; CB_ERR when out of range
     int AddString(LPCTSTR lpszString);  // the index, CB_ERR, or CB_ERRSPACE when full
-    int DeleteString(UINT nIndex);      // the count left, or CB_ERR
     void ResetContent();                // every item at once, and the selection
     int SetItemCount(int nItems);       // owner data: items 0 .. nItems-1, none selected; else CB_ERR
     // Room for nItems more items of nBytes of text in all, ahead of adding them.

@@ -1,6 +1,5 @@
 // The compact item store behind CComboBox: one byte arena, one 32-bit offset per item (the
-// arena holds at most 4 GiB), a front index so that deleting item 0 again and again costs
-// nothing per item. An owner-data box's store holds only the item count and asks its source
+// arena holds at most 4 GiB). An owner-data box's store holds only the item count and asks its source
 // for an item's text whenever it is read. Like the list, it
 // publishes its changes with one model reset when the event loop next runs; while changes
 // are pending the selection is kept here and put on the box at publication.
@@ -27,13 +26,11 @@ public:
     explicit ComboModel(QComboBox* box, ItemSource source = {});
 
     bool ownerData() const { return static_cast<bool>(m_source); }
-    int count() const { return ownerData() ? m_itemCount : static_cast<int>(m_items.size() - m_front); }
+    int count() const { return ownerData() ? m_itemCount : static_cast<int>(m_items.size()); }
     // Valid until the next call.
     std::string_view item(int i) const;
     // The store's own items; an owner-data store refuses them (-1, false).
     int add(std::string_view text);  // the index, or -1 when the arena is full
-    int insert(int i, std::string_view text);
-    bool remove(int i);
     // Owner data: the items are 0 .. count-1, and none is selected.
     void setItemCount(int count);
     void clear();  // every item, and the memory they took
@@ -55,8 +52,7 @@ private:
     int m_itemCount = 0;                 // owner data
     mutable std::string m_textBuffer;    // owner data
     std::string m_arena;                 // per item: the bytes, then a zero byte
-    std::vector<std::uint32_t> m_items;  // [m_front, end) are the items
-    std::size_t m_front = 0;
+    std::vector<std::uint32_t> m_items;  // each item's offset in m_arena
     int m_published = 0;
     int m_cur = -1;  // valid while m_dirty
     bool m_dirty = false;
