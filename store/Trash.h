@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/types.h>
 
-// The user's own Trash as the freedesktop.org Trash specification lays it out: the file in
+// The user's own Trash as freedesktop.org's Trash standard lays it out: the file in
 // $XDG_DATA_HOME/Trash/files, and beside it in Trash/info/<name>.trashinfo the path it came
 // from and when, so that a file manager lists it and can put it back.
 namespace Trash {

@@ -115,12 +115,12 @@ class Spectrum : public testing::TestWithParam<std::string> {};
 
 TEST_P(Spectrum, ReadsAsTheSuiteAnswers)
 {
-    const std::filesystem::path dir = QUILLMERE_CSV_SPECTRUM_DIR;
+    const std::filesystem::path dir = QUILLMERE_CSV_CASES_DIR;
     const std::string csvText = FileText(dir / "csvs" / (GetParam() + ".csv"));
     ASSERT_FALSE(csvText.empty());
     Records expected = AnswerJson(FileText(dir / "json" / (GetParam() + ".json"))).Rows();
     if (GetParam() == "location_coordinates")
-        expected[1][0] = "2095257564";  // the suite's answer is wrong here (see csv-spectrum/README.md)
+        expected[1][0] = "2095257564";  // the suite's answer is wrong here (see csv-cases/README.md)
     std::string error;
     EXPECT_EQ(ReadAll(csvText, ',', &error), expected);
     EXPECT_EQ(error, "");

@@ -35,7 +35,7 @@ std::string RealPath(const std::string& path)
     return ::realpath(path.c_str(), real) ? real : "";
 }
 
-// What the Trash specification asks of an info file: its group, the absolute path escaped as
+// What freedesktop.org's Trash standard asks of an info file: its group, the absolute path escaped as
 // a URL path, and the local time of the deletion without a zone.
 void ExpectValidInfo(const std::string& name, const std::string& from)
 {
