@@ -7,6 +7,7 @@
 //                  (emptying the box again is in paused time).
 //   ComboResetContent: a box of 1M names emptied at once, as the window empties the Value box.
 #include "FreshProcess.h"
+#include "OpenedOnce.h"
 
 #include "platform/ComboModel.h"
 #include "platform/ListModel.h"
@@ -124,13 +125,7 @@ int OwnerChild(const fresh::ChildArguments& child, int argc, char** argv)
 
 BenchDlg& Dialog()
 {
-    static BenchDlg* dlg = [] {
-        auto* d = new BenchDlg;
-        d->Create();
-        QCoreApplication::processEvents();
-        return d;
-    }();
-    return *dlg;
+    return OpenedOnce<BenchDlg>();
 }
 
 void ComboAddString(benchmark::State& state)

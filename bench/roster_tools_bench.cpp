@@ -13,6 +13,7 @@
 //   ImportCsv:    the roster exported to CSV, imported into an empty roster through the window
 //                 menu: read, checked, appended, saved and shown. Target: 2 s. Beside it the
 //                 floor of its file work: the CSV read and the roster's bytes written and synced.
+#include "OpenedOnce.h"
 #include "ProfileRosters.h"
 #include "RosterWindowDriver.h"
 
@@ -51,13 +52,7 @@ public:
 
 BenchDlg& Window()
 {
-    static BenchDlg* dlg = [] {
-        auto* d = new BenchDlg;
-        d->Create();
-        QCoreApplication::processEvents();
-        return d;
-    }();
-    return *dlg;
+    return OpenedOnce<BenchDlg>();
 }
 
 constexpr std::size_t kStudents = 1'000'000;

@@ -27,6 +27,7 @@
 // The benchmarks of the running window, NameKeyMemory and Start run on each roster profile
 // (ProfileRosters.h), named in their label.
 #include "FreshProcess.h"
+#include "OpenedOnce.h"
 #include "ProfileRosters.h"
 
 #include "RosterWindowDriver.h"
@@ -76,13 +77,7 @@ public:
 
 BenchDlg& Window()
 {
-    static BenchDlg* dlg = [] {
-        auto* d = new BenchDlg;
-        d->Create();
-        QCoreApplication::processEvents();
-        return d;
-    }();
-    return *dlg;
+    return OpenedOnce<BenchDlg>();
 }
 
 constexpr uint32_t kSeed = 20240;
