@@ -10,6 +10,9 @@
 
 namespace {
 
+// How many records ahead of the one whose text is read next are fetched into the caches.
+constexpr std::size_t kReadAhead = 16;
+
 bool ItemBefore(const SortItem& a, const SortItem& b)
 {
     return a.Key() != b.Key() ? a.Key() < b.Key() : a.position < b.position;
@@ -123,7 +126,6 @@ uint64_t FieldPrefix(const char* field, std::size_t offset)
 void SortTexts(std::span<SortItem> items, std::size_t offset, TextColumn column, std::vector<bool>::iterator starts,
                std::vector<SortItem>& scratch)
 {
-    constexpr std::size_t kReadAhead = 16;
     for (std::size_t i = 0; i < items.size();) {
         const uint64_t key = items[i].Key();
         std::size_t j = i + 1;
@@ -152,6 +154,13 @@ void SortTexts(std::span<SortItem> items, std::size_t offset, TextColumn column,
     }
 }
 
+// A text's first two bytes, big-endian, zero from its end on.
+std::size_t LeadingPair(const char* field)
+{
+    const auto first = static_cast<unsigned char>(field[0]);
+    return first == 0 ? 0 : std::size_t{first} << 8 | static_cast<unsigned char>(field[1]);
+}
+
 }  // namespace
 
 void SortByKey(std::span<SortItem> items)
@@ -161,14 +170,42 @@ void SortByKey(std::span<SortItem> items)
     SortTiesByPosition(items);
 }
 
-std::vector<SortItem> SortedByText(std::size_t count, TextColumn column, std::vector<bool>& starts)
+void SortByText(std::size_t count, TextColumn column, std::vector<int32_t>& positions, std::vector<bool>& starts)
 {
-    std::vector<SortItem> items(count);
+    // First by the texts' first two bytes, counted straight into the positions; then each
+    // bucket through sort items of its own. A sort item is three times a position: held for
+    // every record at once, they would be most of the memory the program ever takes beyond
+    // the records.
+    constexpr std::size_t kBuckets = 65536;
+    const auto bucketOf = [&](std::size_t p) { return LeadingPair(column.At(static_cast<int32_t>(p))); };
+    std::vector<uint32_t> next(kBuckets + 1, 0);
     for (std::size_t p = 0; p < count; ++p)
-        items[p] = SortItem(FieldPrefix(column.At(static_cast<int32_t>(p)), 0), static_cast<int32_t>(p));
-    std::vector<SortItem> scratch;
-    RadixSortFrom(items.data(), items.size(), 7, scratch);
+        ++next[bucketOf(p) + 1];
+    for (std::size_t b = 0; b < kBuckets; ++b)
+        next[b + 1] += next[b];
+    const std::vector<uint32_t> begins = next;
+    positions.resize(count);
+    for (std::size_t p = 0; p < count; ++p)
+        positions[next[bucketOf(p)]++] = static_cast<int32_t>(p);
     starts.assign(count, false);
-    SortTexts(items, 0, column, starts.begin(), scratch);
-    return items;
+    std::vector<SortItem> items, scratch;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        const std::size_t begin = begins[b], size = begins[b + 1] - begin;
+        if (size == 0)
+            continue;
+        starts[begin] = true;
+        if (size == 1 || (b & 0xFF) == 0)
+            continue;  // a text that ends within its first two bytes: one text, its positions ascending
+        const int32_t* bucket = positions.data() + begin;
+        items.resize(size);
+        for (std::size_t k = 0; k < size; ++k) {
+            if (k + kReadAhead < size)
+                __builtin_prefetch(column.At(bucket[k + kReadAhead]));
+            items[k] = SortItem(FieldPrefix(column.At(bucket[k]), 0), bucket[k]);
+        }
+        RadixSortFrom(items.data(), size, 5, scratch);  // the two highest bytes agree
+        SortTexts(items, 0, column, starts.begin() + static_cast<std::ptrdiff_t>(begin), scratch);
+        for (std::size_t k = 0; k < size; ++k)
+            positions[begin + k] = items[k].position;
+    }
 }

@@ -34,7 +34,7 @@ struct TextColumn {
     const char* At(int32_t position) const { return first + static_cast<std::size_t>(position) * stride; }
 };
 
-// Positions 0..count-1 sorted by their texts in the order of their unsigned bytes, shorter
-// prefix first, and equal texts by ascending position; starts[i] tells whether the item at
-// i begins a text (is the first of its equal texts).
-std::vector<SortItem> SortedByText(std::size_t count, TextColumn column, std::vector<bool>& starts);
+// Positions 0..count-1 into positions (whose room is kept), sorted by their texts in the order
+// of their unsigned bytes, shorter prefix first, and equal texts by ascending position;
+// starts[i] tells whether the position at i begins a text (is the first of its equal texts).
+void SortByText(std::size_t count, TextColumn column, std::vector<int32_t>& positions, std::vector<bool>& starts);

@@ -60,26 +60,28 @@ template <class Field> void SortedPositions<Field>::Build(const Keys& keys)
 {
     m_entries = {};  // not held beside the new ones
     const std::size_t n = keys.size();
-    std::vector<SortItem> items;
-    std::vector<bool> starts;  // which items start a group
+    std::vector<bool> starts;  // which entries start a group
+    // with the room that a change leaves (see MakeRoom), so that the first one does not
+    // hold the old array and its larger copy at once
+    MakeRoom(m_entries, n + 1);
     if constexpr (std::is_same_v<Order, uint64_t>) {
-        items.resize(n);
+        std::vector<SortItem> items(n);
         for (std::size_t p = 0; p < n; ++p)
             items[p] = SortItem(keys.OrderAt(static_cast<int32_t>(p)), static_cast<int32_t>(p));
         SortByKey(items);
         starts.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
+        m_entries.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
             starts[i] = i == 0 || items[i].Key() != items[i - 1].Key();
+            m_entries[i] = items[i].position;
+        }
     } else {
-        items = SortedByText(n, {n == 0 ? nullptr : keys.FieldAt(0), sizeof(StudentRecord)}, starts);
+        SortByText(n, {n == 0 ? nullptr : keys.FieldAt(0), sizeof(StudentRecord)}, m_entries, starts);
     }
-    // with the room that a change leaves (see MakeRoom), so that the first one does not
-    // hold the old array and its larger copy at once
-    MakeRoom(m_entries, n + 1);
-    m_entries.resize(n);
     m_groups = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        m_entries[i] = starts[i] ? GroupStart(items[i].position) : items[i].position;
+        if (starts[i])
+            m_entries[i] = GroupStart(m_entries[i]);
         m_groups += starts[i] ? 1 : 0;
     }
 }

@@ -110,6 +110,9 @@ TEST(KeySortTest, TextsComeOutAsStableSortPutsThemInUnsignedByteOrder)
         {"one text", 1, [](auto&, std::size_t) { return std::string("Ana Silva"); }},
         {"all equal, in place", 100'000, [](auto&, std::size_t) { return std::string("Ana Silva"); }},
         {"all equal and 31 bytes long", 70'000, [](auto&, std::size_t) { return std::string(31, 'L'); }},
+        {"texts of up to two bytes, sharing their first", 30'000,
+         [](auto& r, std::size_t) { return RandomText(r, r() % 3, 'm', 'n'); }},
+        {"one bucket holding every text", 80'000, [](auto& r, std::size_t) { return "Ma" + RandomText(r, r() % 10, 'a', 'z'); }},
         {"empty texts among others", 5'000,
          [](auto& r, std::size_t) { return r() % 2 ? std::string() : RandomText(r, 1 + r() % 3, 'a', 'c'); }},
         {"prefixes of one another", 20'000,
@@ -145,12 +148,12 @@ TEST(KeySortTest, TextsComeOutAsStableSortPutsThemInUnsignedByteOrder)
         std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) { return textOf(a) < textOf(b); });
 
         std::vector<bool> starts;
-        const std::vector<SortItem> items =
-            SortedByText(c.count, {fields.empty() ? nullptr : fields[0].data(), sizeof(Field)}, starts);
-        ASSERT_EQ(items.size(), c.count);
+        std::vector<int32_t> positions;
+        SortByText(c.count, {fields.empty() ? nullptr : fields[0].data(), sizeof(Field)}, positions, starts);
+        ASSERT_EQ(positions.size(), c.count);
         ASSERT_EQ(starts.size(), c.count);
         for (std::size_t i = 0; i < c.count; ++i) {
-            ASSERT_EQ(items[i].position, expected[i]) << "at " << i;
+            ASSERT_EQ(positions[i], expected[i]) << "at " << i;
             ASSERT_EQ(starts[i], i == 0 || textOf(expected[i]) != textOf(expected[i - 1])) << "at " << i;
         }
     }
