@@ -69,6 +69,7 @@ bool UseProfile(int profile)
     if (!std::filesystem::copy_file(source, folder.Path(), std::filesystem::copy_options::overwrite_existing, error))
         return false;
     LoadRosterFrom(folder.Path());
+    g_store.WaitForIndexes();  // not timed beside what a benchmark measures
     current = profile;
     return g_store.m_records.size() == kStudents;
 }
