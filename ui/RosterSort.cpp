@@ -10,6 +10,9 @@
 
 namespace {
 
+// How many records ahead a walk through them has fetched into the caches.
+constexpr std::size_t kReadAhead = 16;
+
 // From here on a change is sorted in afresh rather than placed row by row.
 constexpr std::size_t kPlacedAtMost = 20'000;
 
@@ -139,6 +142,8 @@ RosterSort::Ranking RosterSort::Build(Column column)
             // numbering them would cost more than ranking each text
             texts.reserve(n);
             for (std::size_t p = 0; p < n; ++p) {
+                if (p + kReadAhead < n)
+                    __builtin_prefetch(&(m_records[p + kReadAhead].*text));
                 texts.push_back(textAt(p));
                 r.rank[p] = static_cast<uint32_t>(p);
             }

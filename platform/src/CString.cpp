@@ -1,5 +1,8 @@
 #include "platform/CString.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/ResourceRegistry.h"
 
 #include <QString>
@@ -66,6 +69,42 @@ size_t Utf8SequenceAt(std::string_view s, size_t i, char32_t* cp)
 
 }  // namespace
 
+std::size_t BytesToUtf16(std::string_view s, char16_t* units)
+{
+    std::size_t count = 0;
+    size_t i = 0;
+    // eight ASCII bytes at a time, as most names begin
+    for (uint64_t word; i + 8 <= s.size(); i += 8, count += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+        for (size_t k = 0; k < 8; ++k)
+            units[count + k] = static_cast<unsigned char>(s[i + k]);
+    }
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            units[count++] = b;
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const size_t n = Utf8SequenceAt(s, i, &cp);
+        if (n == 0) {
+            units[count++] = Cp1252(b);
+            ++i;
+        } else if (cp >= 0x10000) {
+            units[count++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            units[count++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            i += n;
+        } else {
+            units[count++] = static_cast<char16_t>(cp);
+            i += n;
+        }
+    }
+    return count;
+}
+
 QString BytesToDisplay(std::string_view s)
 {
     bool ascii = true;
@@ -76,24 +115,9 @@ QString BytesToDisplay(std::string_view s)
         }
     if (ascii)
         return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-    QString out;
-    out.reserve(static_cast<qsizetype>(s.size()));
-    for (size_t i = 0; i < s.size();) {
-        char32_t cp;
-        const size_t n = Utf8SequenceAt(s, i, &cp);
-        if (n) {
-            if (cp >= 0x10000) {
-                out.append(QChar(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10))));
-                out.append(QChar(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))));
-            } else {
-                out.append(QChar(static_cast<char16_t>(cp)));
-            }
-            i += n;
-        } else {
-            out.append(QChar(Cp1252(static_cast<unsigned char>(s[i]))));
-            ++i;
-        }
-    }
+    // a valid sequence is at least as long in bytes as in UTF-16 units, and a byte that is none is one unit
+    QString out(static_cast<qsizetype>(s.size()), Qt::Uninitialized);
+    out.truncate(static_cast<qsizetype>(BytesToUtf16(s, reinterpret_cast<char16_t*>(out.data()))));
     return out;
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/CString.h"
 
+#include "PrimaryKeys.h"
+#include "SortKeys.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <QString>
@@ -48,118 +51,67 @@ TextCollation::TextCollation() : m_collator(std::make_unique<Collator>())
 
 TextCollation::~TextCollation() = default;
 
-int TextCollation::Compare(std::string_view a, std::string_view b) const
+namespace {
+
+// <0, 0, >0 as QCollator::compare gives it, for icu or a clone of it.
+int CompareWith(const UCollator* icu, std::string_view a, std::string_view b)
 {
     const QString x = BytesToDisplay(a);
     const QString y = BytesToDisplay(b);
     if (x.isEmpty() || y.isEmpty())
         return x.isEmpty() ? (y.isEmpty() ? 0 : -1) : 1;
-    if (!m_collator->icu)
+    if (!icu)
         return QString::compare(x, y, Qt::CaseSensitive);
-    return ucol_strcoll(m_collator->icu, reinterpret_cast<const UChar*>(x.utf16()), static_cast<int32_t>(x.size()),
+    return ucol_strcoll(icu, reinterpret_cast<const UChar*>(x.utf16()), static_cast<int32_t>(x.size()),
                         reinterpret_cast<const UChar*>(y.utf16()), static_cast<int32_t>(y.size()));
+}
+
+}  // namespace
+
+int TextCollation::Compare(std::string_view a, std::string_view b) const
+{
+    return CompareWith(m_collator->icu, a, b);
 }
 
 namespace {
 
-struct Keyed {
-    uint32_t index;
-    uint32_t length;
-    const uint8_t* key;
-};
+// How many texts ahead a walk through them has fetched into the caches.
+constexpr std::size_t kReadAhead = 16;
 
-uint64_t PrefixAt(const Keyed& k, uint32_t offset)
+// The keys of texts[from, to) into arena, one after another from offsets on: the
+// collator's sort keys (without one, the UTF-16 units, big-endian), or with primaries
+// their first-level keys. False when a text's first-level key could not be made.
+bool MakeKeys(const PrimaryKeys* primaries, const UCollator* icu, const std::vector<std::string_view>& texts, std::size_t from,
+              std::size_t to, std::vector<uint8_t>& arena, std::vector<uint32_t>& offsets)
 {
-    uint64_t prefix = 0;
-    for (uint32_t b = offset; b < offset + 8; ++b)
-        prefix = prefix << 8 | (b < k.length ? k.key[b] : 0u);
-    return prefix;
-}
-
-// Orders keys whose first offset bytes are equal.
-bool LaterBytesLess(const Keyed& a, const Keyed& b, uint32_t offset)
-{
-    const uint32_t common = std::min(a.length, b.length);
-    const int c = common > offset ? std::memcmp(a.key + offset, b.key + offset, common - offset) : 0;
-    return c != 0 ? c < 0 : a.length < b.length;
-}
-
-struct Prefixed {
-    uint64_t prefix;  // the key's first 8 bytes, big-endian
-    uint64_t at;      // its Keyed
-};
-
-void SortFrom(Keyed* begin, Keyed* end, uint32_t offset);
-
-// Each run of keys alike up to offset (items hold their prefixes in order), by their later bytes.
-void SortRuns(Keyed* keyed, const std::vector<Prefixed>& items, uint32_t offset)
-{
-    for (std::size_t i = 0; i < items.size();) {
-        std::size_t j = i + 1;
-        while (j < items.size() && items[j].prefix == items[i].prefix)
-            ++j;
-        if (j - i > 1)
-            SortFrom(keyed + i, keyed + j, offset);
-        i = j;
-    }
-}
-
-// Sorts keys alike in their first offset bytes, 8 more bytes at a time, so that a comparison
-// seldom reads a key's own bytes.
-void SortFrom(Keyed* begin, Keyed* end, uint32_t offset)
-{
-    const auto n = static_cast<std::size_t>(end - begin);
-    if (std::all_of(begin, end, [offset](const Keyed& k) { return k.length <= offset; }) || n <= 8) {
-        std::sort(begin, end, [offset](const Keyed& a, const Keyed& b) { return LaterBytesLess(a, b, offset); });
-        return;
-    }
-    std::vector<Prefixed> items(n);
-    for (std::size_t i = 0; i < n; ++i)
-        items[i] = {PrefixAt(begin[i], offset), i};
-    std::sort(items.begin(), items.end(), [](const Prefixed& a, const Prefixed& b) { return a.prefix < b.prefix; });
-    std::vector<Keyed> sorted(n);
-    for (std::size_t i = 0; i < n; ++i)
-        sorted[i] = begin[items[i].at];
-    std::copy(sorted.begin(), sorted.end(), begin);
-    SortRuns(begin, items, offset + 8);
-}
-
-// Sorts by prefix, least significant 16 bits first; a pass whose digits all agree is skipped.
-void RadixSort(std::vector<Prefixed>& items)
-{
-    std::vector<Prefixed> other(items.size());
-    std::vector<std::size_t> counts(65536 + 1);
-    for (int shift = 0; shift < 64; shift += 16) {
-        std::fill(counts.begin(), counts.end(), 0);
-        for (const Prefixed& item : items)
-            ++counts[((item.prefix >> shift) & 0xFFFF) + 1];
-        if (!items.empty() && counts[((items[0].prefix >> shift) & 0xFFFF) + 1] == items.size())
-            continue;
-        for (std::size_t d = 1; d < counts.size(); ++d)
-            counts[d] += counts[d - 1];
-        for (const Prefixed& item : items)
-            other[counts[(item.prefix >> shift) & 0xFFFF]++] = item;
-        items.swap(other);
-    }
-}
-
-bool SameKey(const Keyed& a, const Keyed& b)
-{
-    return a.length == b.length && std::memcmp(a.key, b.key, a.length) == 0;
-}
-
-// Sort keys of texts[from, to), sorted, in arena. icu null: UTF-16 code units, big-endian.
-void SortedKeys(const UCollator* icu, const std::vector<std::string_view>& texts, std::size_t from, std::size_t to,
-                std::vector<uint8_t>& arena, std::vector<Keyed>& keyed)
-{
-    std::vector<uint32_t> offsets;
+    arena.clear();
+    offsets.clear();
     offsets.reserve(to - from + 1);
+    if (primaries) {
+        std::size_t used = 0;
+        arena.resize((to - from) * 24);
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + kReadAhead < to)
+                __builtin_prefetch(texts[i + kReadAhead].data());
+            offsets.push_back(static_cast<uint32_t>(used));
+            const std::size_t room = primaries->Room(texts[i].size());
+            if (arena.size() < used + room)
+                arena.resize(std::max(arena.size() * 3 / 2, used + room));
+            const uint8_t* end = primaries->Write(icu, texts[i], arena.data() + used);
+            if (!end)
+                return false;
+            used = static_cast<std::size_t>(end - arena.data());
+        }
+        offsets.push_back(static_cast<uint32_t>(used));
+        arena.resize(used);
+        return true;
+    }
     arena.reserve((to - from) * 32);
     for (std::size_t i = from; i < to; ++i) {
+        offsets.push_back(static_cast<uint32_t>(arena.size()));
         const QString text = BytesToDisplay(texts[i]);
         const auto* units = reinterpret_cast<const UChar*>(text.utf16());
         const auto count = static_cast<int32_t>(text.size());
-        offsets.push_back(static_cast<uint32_t>(arena.size()));
         if (!icu) {
             for (int32_t u = 0; u < count; ++u) {
                 arena.push_back(static_cast<uint8_t>(units[u] >> 8));
@@ -177,30 +129,59 @@ void SortedKeys(const UCollator* icu, const std::vector<std::string_view>& texts
         arena.resize(at + static_cast<std::size_t>(length));
     }
     offsets.push_back(static_cast<uint32_t>(arena.size()));
-    std::vector<Prefixed> items(to - from);
-    std::vector<Keyed> unsorted(to - from);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const uint8_t* key = arena.data() + offsets[i];
-        const uint32_t length = offsets[i + 1] - offsets[i];
-        uint64_t prefix = 0;
-        for (uint32_t b = 0; b < 8; ++b)
-            prefix = prefix << 8 | (b < length ? key[b] : 0u);
-        items[i] = {prefix, i};
-        unsorted[i] = {static_cast<uint32_t>(from + i), length, key};
-    }
-    RadixSort(items);
-    keyed.resize(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        keyed[i] = unsorted[items[i].at];
-    SortRuns(keyed.data(), items, 8);
+    return true;
 }
 
-// The full order of keys: first bytes, then the rest.
-bool KeyLess(const Keyed& a, const Keyed& b)
+// Puts a run of equal keys in the order their texts compare in (equal texts together) and
+// gives each its rank from rank on, one for texts that compare equal; the rank after theirs.
+uint32_t RankRun(const UCollator* icu, const std::vector<std::string_view>& texts, Keyed* run, std::size_t size, uint32_t rank,
+                 uint32_t* ranks)
 {
-    const uint32_t common = std::min(a.length, b.length);
-    const int c = std::memcmp(a.key, b.key, common);
-    return c != 0 ? c < 0 : a.length < b.length;
+    const auto textOf = [&](const Keyed& k) { return texts[k.index]; };
+    std::sort(run, run + size, [&](const Keyed& a, const Keyed& b) { return textOf(a) < textOf(b); });
+    std::vector<std::pair<std::size_t, std::size_t>> groups;  // of equal texts: (first, past the last)
+    for (std::size_t i = 0; i < size;) {
+        std::size_t j = i + 1;
+        while (j < size && textOf(run[j]) == textOf(run[i]))
+            ++j;
+        groups.emplace_back(i, j);
+        i = j;
+    }
+    if (groups.size() > 1) {
+        std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+            return CompareWith(icu, textOf(run[a.first]), textOf(run[b.first])) < 0;
+        });
+        std::vector<Keyed> ordered;
+        for (const auto& [first, end] : groups)
+            ordered.insert(ordered.end(), run + first, run + end);
+        std::copy(ordered.begin(), ordered.end(), run);
+    }
+    std::size_t at = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g > 0 && CompareWith(icu, textOf(run[at - 1]), textOf(run[at])) != 0)
+            ++rank;
+        for (std::size_t k = groups[g].first; k < groups[g].second; ++k)
+            ranks[at++] = rank;
+    }
+    return rank + 1;
+}
+
+// Runs work(0) here and, when both, work(1) beside it on a second thread.
+template <class Work> void OnTwo(bool both, Work work)
+{
+    if (!both) {
+        work(0);
+        return;
+    }
+    std::thread other([&] { work(1); });
+    work(0);
+    other.join();
+}
+
+// The first two bytes of a key, zero beyond its end: a key whose two are lower sorts lower.
+std::size_t LeadOf(const Keyed& k)
+{
+    return (k.length > 0 ? std::size_t{k.key[0]} << 8 : 0) | (k.length > 1 ? k.key[1] : 0);
 }
 
 }  // namespace
@@ -209,37 +190,92 @@ std::vector<uint32_t> TextCollation::Ranks(const std::vector<std::string_view>& 
 {
     constexpr std::size_t kThreadedFrom = 20'000;
     const std::size_t n = texts.size();
-    const std::size_t half = n >= kThreadedFrom ? n / 2 : n;
-    std::vector<uint8_t> arenas[2];
-    std::vector<Keyed> keyed[2];
-    if (half < n) {
+    const bool both = n >= kThreadedFrom;
+    const UCollator* icu = m_collator->icu;
+    UCollator* clone = nullptr;
+    if (icu && both) {
         UErrorCode status = U_ZERO_ERROR;
-        UCollator* clone = m_collator->icu ? ucol_clone(m_collator->icu, &status) : nullptr;
+        clone = ucol_clone(icu, &status);
         if (U_FAILURE(status))
             clone = nullptr;
-        const UCollator* second = m_collator->icu && clone ? clone : m_collator->icu;
-        std::thread other([&] { SortedKeys(second, texts, half, n, arenas[1], keyed[1]); });
-        SortedKeys(m_collator->icu, texts, 0, half, arenas[0], keyed[0]);
-        other.join();
-        if (clone)
-            ucol_close(clone);
-    } else {
-        SortedKeys(m_collator->icu, texts, 0, n, arenas[0], keyed[0]);
     }
-    std::vector<Keyed> all;
-    if (keyed[1].empty()) {
-        all.swap(keyed[0]);
-    } else {
-        all.resize(n);
-        std::merge(keyed[0].begin(), keyed[0].end(), keyed[1].begin(), keyed[1].end(), all.begin(), KeyLess);
+    const UCollator* collators[2] = {icu, clone ? clone : icu};
+
+    // The keys of each half of the texts: first-level keys where the collator allows them
+    // (their ties are told apart by the collator below), else its full sort keys.
+    struct Half {
+        std::vector<uint8_t> arena;
+        std::vector<uint32_t> offsets;
+        bool made = true;
+    } halves[2];
+    const auto makeKeys = [&](const PrimaryKeys* primaries) {
+        OnTwo(both, [&](int h) {
+            const std::size_t from = h == 0 ? 0 : n / 2, to = h == 0 && both ? n / 2 : n;
+            halves[h].made = MakeKeys(primaries, collators[h], texts, from, to, halves[h].arena, halves[h].offsets);
+        });
+        return halves[0].made && halves[1].made;
+    };
+    const std::unique_ptr<PrimaryKeys> primaries = PrimaryKeys::For(icu, texts);
+    if (!primaries || !makeKeys(primaries.get()))
+        makeKeys(nullptr);
+
+    // Split by the keys' first two bytes into two shares of about half each, which sort
+    // and rank on their own: every key of the first sorts below every key of the second.
+    const auto keyOf = [&](int h, std::size_t i) {
+        const Half& half = halves[h];
+        const std::size_t first = h == 0 ? 0 : n / 2;
+        return Keyed{static_cast<uint32_t>(first + i), half.offsets[i + 1] - half.offsets[i],
+                     half.arena.data() + half.offsets[i]};
+    };
+    const int halfCount = both ? 2 : 1;
+    std::vector<std::size_t> counts[2];
+    OnTwo(both, [&](int h) {
+        counts[h].assign(1 << 16, 0);
+        for (std::size_t i = 0; i + 1 < halves[h].offsets.size(); ++i)
+            ++counts[h][LeadOf(keyOf(h, i))];
+    });
+    std::size_t split = 1 << 16, below = n;
+    if (both) {
+        below = 0;
+        for (split = 0; split < counts[0].size() && below + counts[0][split] + counts[1][split] <= n / 2; ++split)
+            below += counts[0][split] + counts[1][split];
     }
+    struct Share {
+        std::vector<Keyed> keyed;
+        std::vector<uint32_t> ranks;  // of keyed, in turn
+    } shares[2];
+    OnTwo(both, [&](int s) {
+        Share& share = shares[s];
+        share.keyed.reserve(s == 0 ? below : n - below);
+        for (int h = 0; h < halfCount; ++h)
+            for (std::size_t i = 0; i + 1 < halves[h].offsets.size(); ++i)
+                if (const Keyed k = keyOf(h, i); (LeadOf(k) < split) == (s == 0))
+                    share.keyed.push_back(k);
+        std::vector<uint8_t> tied;
+        SortKeys(share.keyed, tied);
+        share.ranks.resize(share.keyed.size());
+        uint32_t rank = 0;
+        for (std::size_t i = 0; i < share.keyed.size();) {
+            std::size_t j = i + 1;
+            while (j < share.keyed.size() && tied[j])
+                ++j;
+            if (j - i == 1)
+                share.ranks[i] = rank++;
+            else
+                rank = RankRun(collators[s], texts, share.keyed.data() + i, j - i, rank, share.ranks.data() + i);
+            i = j;
+        }
+    });
+    if (clone)
+        ucol_close(clone);
+
     std::vector<uint32_t> ranks(n);
-    uint32_t rank = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i > 0 && !SameKey(all[i - 1], all[i]))
-            ++rank;
-        ranks[all[i].index] = rank;
-    }
+    const uint32_t firstShareRanks = shares[0].ranks.empty() ? 0 : shares[0].ranks.back() + 1;
+    OnTwo(both, [&](int s) {
+        const uint32_t base = s == 0 ? 0 : firstShareRanks;
+        for (std::size_t i = 0; i < shares[s].keyed.size(); ++i)
+            ranks[shares[s].keyed[i].index] = shares[s].ranks[i] + base;
+    });
     return ranks;
 }
 

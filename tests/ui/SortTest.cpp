@@ -24,7 +24,12 @@ const std::vector<std::string> kTrickyTexts{
     "",          "a",     "A",       "á",      "b",   "B",  "Ä",  "ae", "Ae",   "z",    "Zürich", "Zurich", "Åsa",
     "Asa",       "Öl",    "Oslo",    "ol",     "10",  "9",  "-x", " x", "x y",  "xy",   "李",     "Ωmega",  "omega",
     "\xE9t\xE9", "été",   "ete",     "ß",      "ss",  "st", "a",  "Ä",  "Łódź", "Lodz", "ch",     "cz",     "h",
-    "Ñandú",     "Nandu", "O'Brien", "Obrien", "ÆØÅ", "aa", "ab", "ǅ",  "\xC3", "Ω"};
+    "Ñandú",     "Nandu", "O'Brien", "Obrien", "ÆØÅ", "aa", "ab", "ǅ",  "\xC3", "Ω",
+    // contractions of some locales, marks apart from their letters, characters beyond 16 bits,
+    // ignorable ones, Hangul
+    "Paral·lel", "Paralel", "l·l", "L·L", "la", "a\xCC\x88", "a\xCC\x88b", "a\xCC\xA3\xCC\x88", "a\xCC\xA3", "o\xCC\x88l", "n\xCC\x83", "Aa", "AA",
+    "cha", "Cha", "cza", "\xF0\x9D\x94\xB8", "\xF0\x9F\x98\x80", "\xE2\x80\x8B", "\xC2\xAD", "a\xC2\xADb", "한국", "가나",
+    "\xE1\x84\x80", "Ϊ", "ω"};
 
 // Positions of the texts in QCollator's order, equal texts in their given order.
 std::vector<std::size_t> CollatorOrder(const std::vector<std::string>& texts)
@@ -54,7 +59,8 @@ std::vector<std::size_t> RankedOrder(const std::vector<std::string>& texts, std:
 
 std::vector<std::string> RandomTexts(std::size_t n, unsigned seed)
 {
-    const std::vector<std::string> pieces{"a", "A", "á", "b", "Ä", "e", "é", "o", "Ö", "z", " ", "-", "1", "ß", "李", "\xE9"};
+    const std::vector<std::string> pieces{"a", "A", "á", "b", "Ä", "e", "é", "o", "Ö", "z", " ", "-", "1", "ß", "李", "\xE9",
+                                          "l", "·", "\xCC\x88", "ñ", "n", "\xCC\x83", "c", "h", "Å", "å", "Ł"};
     std::mt19937 random(seed);
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < n; ++i) {
@@ -63,6 +69,21 @@ std::vector<std::string> RandomTexts(std::size_t n, unsigned seed)
         for (std::size_t c = 0; c < length; ++c)
             text += pieces[random() % pieces.size()];
         texts.push_back(text);
+    }
+    return texts;
+}
+
+// Texts of more than 255 different characters, each its own weight.
+std::vector<std::string> ManyLettersTexts(std::size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < n; ++i) {
+        QString text;
+        const std::size_t length = 1 + random() % 4;
+        for (std::size_t c = 0; c < length; ++c)
+            text += QChar(static_cast<char16_t>(0x4E00 + random() % 400));
+        texts.push_back(qm::DisplayToBytes(text));
     }
     return texts;
 }
@@ -143,14 +164,14 @@ private slots:
     void textsSortAsQCollatorDoes_data()
     {
         QTest::addColumn<QString>("locale");
-        for (const char* locale : {"en_US", "de_DE", "sv_SE", "cs_CZ", "C"})
+        for (const char* locale : {"en_US", "de_DE", "sv_SE", "cs_CZ", "da_DK", "es_ES", "ca_ES", "fr_CA", "ru_RU", "ja_JP", "C"})
             QTest::newRow(locale) << QString(locale);
     }
     void textsSortAsQCollatorDoes()
     {
         QFETCH(QString, locale);
         QLocale::setDefault(QLocale(locale));
-        for (const std::vector<std::string>& texts : {kTrickyTexts, RandomTexts(30'000, 5)}) {
+        for (const std::vector<std::string>& texts : {kTrickyTexts, RandomTexts(30'000, 5), ManyLettersTexts(25'000, 6)}) {
             std::vector<uint32_t> ranks;
             QCOMPARE(RankedOrder(texts, &ranks), CollatorOrder(texts));
             // equal ranks exactly for texts that compare equal

@@ -1,0 +1,284 @@
+#include "PrimaryKeys.h"
+
+#include "platform/CString.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uset.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <thread>
+
+namespace qm {
+
+namespace {
+
+constexpr std::size_t kUnits = 65536;
+// How many texts ahead a walk through them has fetched into the caches.
+constexpr std::size_t kReadAhead = 16;
+// From this many texts on, a second thread looks at half of them.
+constexpr std::size_t kSeenBesideFrom = 20'000;
+
+// A text's UTF-16 units as the layer shows them, in place for a text of a field's length.
+class UnitsOf {
+public:
+    explicit UnitsOf(std::string_view text)
+    {
+        char16_t* to = m_inPlace;
+        if (text.size() > std::size(m_inPlace)) {
+            m_large.resize(text.size());
+            to = m_large.data();
+        }
+        m_units = to;
+        m_count = BytesToUtf16(text, to);
+    }
+    const char16_t* data() const { return m_units; }
+    std::size_t size() const { return m_count; }
+
+private:
+    char16_t m_inPlace[32];
+    std::vector<char16_t> m_large;
+    const char16_t* m_units;
+    std::size_t m_count;
+};
+
+// The first-level weights of the collator's elements for units, in turn. An element of
+// the collator's iterator carries the high half of a 32-bit weight; a continuation (its low
+// six bits set) the low half of the one before.
+template <class Weight> bool ForEachWeight(const UCollator* icu, const char16_t* units, std::size_t count, Weight weight)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationElements* elements =
+        ucol_openElements(icu, reinterpret_cast<const UChar*>(units), static_cast<int32_t>(count), &status);
+    if (U_FAILURE(status))
+        return false;
+    uint32_t pending = 0;
+    bool ok = true;
+    for (int32_t element; ok && (element = ucol_next(elements, &status)) != UCOL_NULLORDER && U_SUCCESS(status);) {
+        const auto bits = static_cast<uint32_t>(element);
+        if ((bits & 0xC0) == 0xC0) {
+            pending |= bits >> 16;
+            continue;
+        }
+        if (pending != 0)
+            ok = weight(pending);
+        pending = bits & 0xFFFF0000u;
+    }
+    if (ok && pending != 0)
+        ok = weight(pending);
+    ucol_closeElements(elements);
+    return ok && U_SUCCESS(status);
+}
+
+// Units whose weights may depend on what stands beside them: combining marks (which the
+// collator may reorder), surrogates, Hangul syllables and jamo (which it composes).
+bool NeedsOwnElements(char16_t unit)
+{
+    if ((unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0x1100 && unit <= 0x11FF) || (unit >= 0xA960 && unit <= 0xA97F) ||
+        (unit >= 0xAC00 && unit <= 0xD7FF))
+        return true;
+    return u_getIntPropertyValue(unit, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) != 0;
+}
+
+// What the texts hold beyond plain ASCII: the units, and the characters beyond 16 bits (pairs
+// of units), whose weights come from the collator's elements.
+struct Seen {
+    std::vector<uint8_t> units = std::vector<uint8_t>(kUnits, 0);
+    std::vector<std::u16string> pairs;
+};
+
+// Marks what texts[from, to) hold beyond their first ASCII bytes.
+void MarkUnits(const std::vector<std::string_view>& texts, std::size_t from, std::size_t to, Seen& seen)
+{
+    for (std::size_t t = from; t < to; ++t) {
+        if (t + kReadAhead < to)
+            __builtin_prefetch(texts[t + kReadAhead].data());
+        const std::string_view text = texts[t];
+        std::size_t other = 0;
+        for (uint64_t word; other + 8 <= text.size(); other += 8) {
+            std::memcpy(&word, text.data() + other, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+        }
+        while (other < text.size() && static_cast<unsigned char>(text[other]) < 0x80)
+            ++other;
+        if (other == text.size())
+            continue;
+        const UnitsOf units(text.substr(other));
+        for (std::size_t u = 0; u < units.size(); ++u) {
+            seen.units[units.data()[u]] = 1;
+            if (u + 1 < units.size() && U16_IS_LEAD(units.data()[u]) && U16_IS_TRAIL(units.data()[u + 1]))
+                seen.pairs.emplace_back(units.data() + u, 2);
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::vector<std::string_view>& texts)
+{
+    if (icu) {
+        UErrorCode status = U_ZERO_ERROR;
+        const bool plain = ucol_getAttribute(icu, UCOL_ALTERNATE_HANDLING, &status) == UCOL_NON_IGNORABLE &&
+                           ucol_getAttribute(icu, UCOL_NUMERIC_COLLATION, &status) == UCOL_OFF &&
+                           ucol_getReorderCodes(icu, nullptr, 0, &status) == 0;
+        if (!plain || U_FAILURE(status))
+            return nullptr;
+    }
+    // every plain ASCII character, and the others the texts hold (a half of them on a second thread)
+    Seen seenHere, seenBeside;
+    const std::size_t half = texts.size() >= kSeenBesideFrom ? texts.size() / 2 : texts.size();
+    {
+        std::thread beside;
+        if (half < texts.size())
+            beside = std::thread([&] { MarkUnits(texts, half, texts.size(), seenBeside); });
+        MarkUnits(texts, 0, half, seenHere);
+        if (beside.joinable())
+            beside.join();
+    }
+    std::vector<uint8_t>& seen = seenHere.units;
+    std::fill(seen.begin(), seen.begin() + 0x80, 1);
+    for (std::size_t u = 0; u < kUnits; ++u)
+        seen[u] |= seenBeside.units[u];
+    std::vector<std::u16string>& pairs = seenHere.pairs;
+    pairs.insert(pairs.end(), seenBeside.pairs.begin(), seenBeside.pairs.end());
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+
+    auto keys = std::unique_ptr<PrimaryKeys>(new PrimaryKeys);
+    keys->m_chars.resize(kUnits);
+    std::vector<uint32_t> weights;                            // each seen unit's, in turn
+    std::vector<std::pair<uint32_t, uint8_t>> spans(kUnits);  // each unit's in weights
+    for (std::size_t u = 0; u < kUnits; ++u) {
+        if (!seen[u])
+            continue;
+        const auto unit = static_cast<char16_t>(u);
+        const auto first = static_cast<uint32_t>(weights.size());
+        if (!icu) {
+            weights.push_back(unit);
+        } else if (!ForEachWeight(icu, &unit, 1,
+                                  [&](uint32_t w) { return weights.push_back(w), weights.size() - first < 255; })) {
+            weights.resize(first);
+            continue;
+        }
+        // the weights of one whose text takes the collator's elements are known beforehand too
+        if (icu && NeedsOwnElements(unit))
+            continue;
+        spans[u] = {first, static_cast<uint8_t>(weights.size() - first)};
+        keys->m_chars[u].kind = kPlain;
+    }
+    for (const std::u16string& pair : pairs)
+        if (icu)
+            ForEachWeight(icu, pair.data(), pair.size(), [&](uint32_t w) { return weights.push_back(w), true; });
+    if (icu) {
+        // A contraction that starts with a unit of the texts: where a text holds it, the
+        // text's weights are the collator's own; its weights are known beforehand.
+        UErrorCode status = U_ZERO_ERROR;
+        USet* contractions = uset_openEmpty();
+        ucol_getContractionsAndExpansions(icu, contractions, nullptr, true, &status);
+        for (int32_t i = 0; U_SUCCESS(status) && i < uset_getItemCount(contractions); ++i) {
+            UChar32 start, end;
+            UChar buffer[64];
+            const int32_t length = uset_getItem(contractions, i, &start, &end, buffer, 64, &status);
+            if (length <= 1 || !seen[buffer[0]])
+                continue;
+            keys->m_contractions.emplace_back(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(length));
+            if (keys->m_chars[buffer[0]].kind == kPlain)
+                keys->m_chars[buffer[0]].kind = kStartsContraction;
+            ForEachWeight(icu, keys->m_contractions.back().data(), keys->m_contractions.back().size(),
+                          [&](uint32_t w) { return weights.push_back(w), true; });
+        }
+        uset_close(contractions);
+        if (U_FAILURE(status))
+            return nullptr;
+        std::sort(keys->m_contractions.begin(), keys->m_contractions.end());
+    }
+
+    keys->m_weights = weights;
+    std::sort(keys->m_weights.begin(), keys->m_weights.end());
+    keys->m_weights.erase(std::unique(keys->m_weights.begin(), keys->m_weights.end()), keys->m_weights.end());
+    if (keys->m_weights.size() >= 65535)
+        return nullptr;
+    keys->m_wide = keys->m_weights.size() >= 255;
+    for (const auto& span : spans)
+        keys->m_mostPerChar = std::max<std::size_t>(keys->m_mostPerChar, span.second);
+    for (std::size_t u = 0; u < kUnits; ++u) {
+        Char& c = keys->m_chars[u];
+        if (c.kind == kOwnElements)
+            continue;
+        c.first = static_cast<uint32_t>(keys->m_ranks.size());
+        c.count = spans[u].second;
+        for (uint32_t w = spans[u].first; w < spans[u].first + spans[u].second; ++w) {
+            const auto at = std::lower_bound(keys->m_weights.begin(), keys->m_weights.end(), weights[w]);
+            keys->m_ranks.push_back(static_cast<uint16_t>(at - keys->m_weights.begin() + 1));
+        }
+    }
+    return keys;
+}
+
+std::size_t PrimaryKeys::Room(std::size_t bytes) const
+{
+    // a unit a byte at most, and each a few weights; a text's own elements seldom bring more
+    return std::max<std::size_t>(bytes * m_mostPerChar, 64) * (m_wide ? 2 : 1);
+}
+
+void PrimaryKeys::Put(uint32_t rank, std::vector<uint8_t>& arena) const
+{
+    if (m_wide)
+        arena.push_back(static_cast<uint8_t>(rank >> 8));
+    arena.push_back(static_cast<uint8_t>(rank));
+}
+
+bool PrimaryKeys::ContractionAt(const char16_t* units, std::size_t count, std::size_t at) const
+{
+    const std::u16string_view rest(units + at, count - at);
+    auto it = std::lower_bound(m_contractions.begin(), m_contractions.end(), rest.substr(0, 1));
+    for (; it != m_contractions.end() && (*it)[0] == units[at]; ++it)
+        if (rest.starts_with(*it))
+            return true;
+    return false;
+}
+
+bool PrimaryKeys::AppendElements(const UCollator* icu, const char16_t* units, std::size_t count,
+                                 std::vector<uint8_t>& arena) const
+{
+    return ForEachWeight(icu, units, count, [&](uint32_t w) {
+        const auto at = std::lower_bound(m_weights.begin(), m_weights.end(), w);
+        if (at == m_weights.end() || *at != w)
+            return false;
+        Put(static_cast<uint32_t>(at - m_weights.begin() + 1), arena);
+        return true;
+    });
+}
+
+uint8_t* PrimaryKeys::Write(const UCollator* icu, std::string_view text, uint8_t* out) const
+{
+    const UnitsOf unitsOf(text);
+    const char16_t* units = unitsOf.data();
+    const std::size_t count = unitsOf.size();
+    // held here: stores through out could otherwise alias any member
+    const Char* chars = m_chars.data();
+    const uint16_t* ranks = m_ranks.data();
+    const bool wide = m_wide;
+    uint8_t* const start = out;
+    for (std::size_t u = 0; u < count; ++u) {
+        const Char c = chars[units[u]];
+        if (c.kind != kPlain && (c.kind == kOwnElements || ContractionAt(units, count, u))) {
+            std::vector<uint8_t> own;
+            if (!icu || !AppendElements(icu, units, count, own) || own.size() > Room(text.size()))
+                return nullptr;
+            return std::copy(own.begin(), own.end(), start);
+        }
+        for (uint32_t r = c.first; r < c.first + c.count; ++r) {
+            if (wide)
+                *out++ = static_cast<uint8_t>(ranks[r] >> 8);
+            *out++ = static_cast<uint8_t>(ranks[r]);
+        }
+    }
+    return out;
+}
+
+}  // namespace qm

@@ -1,0 +1,53 @@
+// Keys that order texts as a collator's first level orders them (letters and their order,
+// not accents or case), built from a table of each character's weights: a text's weights
+// are its characters' in turn, unless a contraction of the collator's spans them or a
+// combining mark would be reordered, when the collator's own elements give them. Each
+// weight is its place among the weights the texts hold (a byte, or two), so that keys are
+// short. Texts with equal keys still need the collator to tell them apart.
+#pragma once
+
+#include <unicode/ucol.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class PrimaryKeys {
+public:
+    // The table for the characters of texts. Without a collator the weights are the UTF-16
+    // units (the C locale's order), and equal keys are equal texts. Null where the
+    // collator's settings make its first level more than its characters' weights.
+    static std::unique_ptr<PrimaryKeys> For(const UCollator* icu, const std::vector<std::string_view>& texts);
+
+    // The most bytes the key of a text of so many bytes takes.
+    std::size_t Room(std::size_t bytes) const;
+    // Writes the key of a text to out, which has Room for it; icu is the table's collator or
+    // a clone of it. The end of the key, or null when its elements bring a weight the
+    // table lacks (or more than the room).
+    uint8_t* Write(const UCollator* icu, std::string_view text, uint8_t* out) const;
+
+private:
+    enum Kind : uint8_t { kPlain, kStartsContraction, kOwnElements };
+    struct Char {
+        uint32_t first = 0;  // into m_ranks
+        uint8_t count = 0;
+        Kind kind = kOwnElements;
+    };
+
+    void Put(uint32_t rank, std::vector<uint8_t>& arena) const;
+    bool AppendElements(const UCollator* icu, const char16_t* units, std::size_t count, std::vector<uint8_t>& arena) const;
+    bool ContractionAt(const char16_t* units, std::size_t count, std::size_t at) const;
+
+    std::vector<Char> m_chars;                   // by UTF-16 unit
+    std::vector<uint16_t> m_ranks;               // each character's weights, as places among m_weights, from 1
+    std::vector<uint32_t> m_weights;             // every weight known, ascending
+    std::vector<std::u16string> m_contractions;  // those that start with a character of the texts, sorted
+    bool m_wide = false;                         // two bytes a weight
+    std::size_t m_mostPerChar = 1;               // weights
+};
+
+}  // namespace qm
