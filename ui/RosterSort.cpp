@@ -33,38 +33,52 @@ uint64_t NumberOrder(RosterSort::Column column, const StudentRecord& record)
     return column == RosterSort::kAge ? AgeField::OrderOf(record.nAge) : GpaField::OrderOf(record.dGPA);
 }
 
-// Numbers the distinct values of a column as a walk through the records meets them.
+// Numbers the distinct values of a column as a walk through the records meets them. The
+// table grows with the values, so that a column of few keeps it in the caches.
 template <class Value> class DistinctValues {
 public:
-    explicit DistinctValues(std::size_t values)
-    {
-        std::size_t size = 1024;
-        while (size < 2 * values)
-            size *= 2;
-        m_slots.assign(size, -1);
-        m_mask = size - 1;
-    }
     // The value's id; a new value gets the next id and position as its holder in firsts.
     uint32_t IdOf(const Value& value, int32_t position, std::vector<int32_t>& firsts)
     {
-        std::size_t at = std::hash<Value>{}(value)&m_mask;
-        for (;; at = (at + 1) & m_mask) {
-            const int32_t id = m_slots[at];
-            if (id < 0) {
-                m_slots[at] = static_cast<int32_t>(m_values.size());
+        const auto hash = static_cast<uint32_t>(std::hash<Value>{}(value));
+        for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
+            const Slot slot = m_slots[at];
+            if (slot.id < 0) {
+                if (2 * (m_values.size() + 1) > m_slots.size()) {
+                    Grow();
+                    return IdOf(value, position, firsts);
+                }
+                m_slots[at] = {hash, static_cast<int32_t>(m_values.size())};
                 m_values.push_back(value);
                 firsts.push_back(position);
                 return static_cast<uint32_t>(m_values.size() - 1);
             }
-            if (m_values[static_cast<std::size_t>(id)] == value)
-                return static_cast<uint32_t>(id);
+            if (slot.hash == hash && m_values[static_cast<std::size_t>(slot.id)] == value)
+                return static_cast<uint32_t>(slot.id);
         }
     }
 
 private:
-    std::vector<int32_t> m_slots;
+    struct Slot {
+        uint32_t hash;
+        int32_t id;
+    };
+    std::size_t Mask() const { return m_slots.size() - 1; }
+    void Grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{0, -1});
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.id >= 0) {
+                std::size_t at = slot.hash & Mask();
+                while (m_slots[at].id >= 0)
+                    at = (at + 1) & Mask();
+                m_slots[at] = slot;
+            }
+    }
+
+    std::vector<Slot> m_slots = std::vector<Slot>(1024, Slot{0, -1});
     std::vector<Value> m_values;
-    std::size_t m_mask = 0;
 };
 
 // Whether the first few thousand values are nearly all different.
@@ -148,16 +162,19 @@ RosterSort::Ranking RosterSort::Build(Column column)
                 r.rank[p] = static_cast<uint32_t>(p);
             }
         } else {
-            DistinctValues<std::string_view> distinct(n);
-            for (std::size_t p = 0; p < n; ++p)
+            DistinctValues<std::string_view> distinct;
+            for (std::size_t p = 0; p < n; ++p) {
+                if (p + kReadAhead < n)
+                    __builtin_prefetch(&(m_records[p + kReadAhead].*text));
                 r.rank[p] = distinct.IdOf(textAt(p), static_cast<int32_t>(p), firsts);
+            }
             texts.reserve(firsts.size());
             for (const int32_t p : firsts)
                 texts.push_back(textAt(static_cast<std::size_t>(p)));
         }
         ranksOfIds = m_collation->Ranks(texts);
     } else {
-        DistinctValues<uint64_t> distinct(n);
+        DistinctValues<uint64_t> distinct;
         for (std::size_t p = 0; p < n; ++p)
             r.rank[p] = distinct.IdOf(NumberOrder(column, m_records[p]), static_cast<int32_t>(p), firsts);
         std::vector<std::pair<uint64_t, uint32_t>> keyed(firsts.size());

@@ -21,15 +21,19 @@ namespace {
 // Texts that collations order differently: case, accents, the Swedish and German letters,
 // punctuation, digits, other scripts, Windows-1252 bytes, the empty text, repeats.
 const std::vector<std::string> kTrickyTexts{
-    "",          "a",     "A",       "á",      "b",   "B",  "Ä",  "ae", "Ae",   "z",    "Zürich", "Zurich", "Åsa",
-    "Asa",       "Öl",    "Oslo",    "ol",     "10",  "9",  "-x", " x", "x y",  "xy",   "李",     "Ωmega",  "omega",
-    "\xE9t\xE9", "été",   "ete",     "ß",      "ss",  "st", "a",  "Ä",  "Łódź", "Lodz", "ch",     "cz",     "h",
-    "Ñandú",     "Nandu", "O'Brien", "Obrien", "ÆØÅ", "aa", "ab", "ǅ",  "\xC3", "Ω",
+    "", "a", "A", "á", "b", "B", "Ä", "ae", "Ae", "z", "Zürich", "Zurich", "Åsa", "Asa", "Öl", "Oslo", "ol", "10", "9", "-x",
+    " x", "x y", "xy", "李", "Ωmega", "omega", "\xE9t\xE9", "été", "ete", "ß", "ss", "st", "a", "Ä", "Łódź", "Lodz", "ch", "cz",
+    "h", "Ñandú", "Nandu", "O'Brien", "Obrien", "ÆØÅ", "aa", "ab", "ǅ", "\xC3", "Ω",
     // contractions of some locales, marks apart from their letters, characters beyond 16 bits,
     // ignorable ones, Hangul
-    "Paral·lel", "Paralel", "l·l", "L·L", "la", "a\xCC\x88", "a\xCC\x88b", "a\xCC\xA3\xCC\x88", "a\xCC\xA3", "o\xCC\x88l", "n\xCC\x83", "Aa", "AA",
-    "cha", "Cha", "cza", "\xF0\x9D\x94\xB8", "\xF0\x9F\x98\x80", "\xE2\x80\x8B", "\xC2\xAD", "a\xC2\xADb", "한국", "가나",
-    "\xE1\x84\x80", "Ϊ", "ω"};
+    "Paral·lel", "Paralel", "l·l", "L·L", "la", "a\xCC\x88",
+    "a\xCC\x88"
+    "b",
+    "a\xCC\xA3\xCC\x88", "a\xCC\xA3", "o\xCC\x88l", "n\xCC\x83", "Aa", "AA", "cha", "Cha", "cza", "\xF0\x9D\x94\xB8",
+    "\xF0\x9F\x98\x80", "\xE2\x80\x8B", "\xC2\xAD",
+    "a\xC2\xAD"
+    "b",
+    "한국", "가나", "\xE1\x84\x80", "Ϊ", "ω"};
 
 // Positions of the texts in QCollator's order, equal texts in their given order.
 std::vector<std::size_t> CollatorOrder(const std::vector<std::string>& texts)
@@ -59,8 +63,8 @@ std::vector<std::size_t> RankedOrder(const std::vector<std::string>& texts, std:
 
 std::vector<std::string> RandomTexts(std::size_t n, unsigned seed)
 {
-    const std::vector<std::string> pieces{"a", "A", "á", "b", "Ä", "e", "é", "o", "Ö", "z", " ", "-", "1", "ß", "李", "\xE9",
-                                          "l", "·", "\xCC\x88", "ñ", "n", "\xCC\x83", "c", "h", "Å", "å", "Ł"};
+    const std::vector<std::string> pieces{"a",  "A",    "á", "b", "Ä",        "e", "é", "o",        "Ö", "z", " ", "-", "1", "ß",
+                                          "李", "\xE9", "l", "·", "\xCC\x88", "ñ", "n", "\xCC\x83", "c", "h", "Å", "å", "Ł"};
     std::mt19937 random(seed);
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < n; ++i) {
