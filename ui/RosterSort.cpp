@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -153,14 +155,19 @@ RosterSort::Ranking RosterSort::Build(Column column)
         const auto textAt = [&](std::size_t p) { return FieldText(m_records[p].*text); };
         std::vector<std::string_view> texts;
         if (MostlyDistinct(n, textAt)) {
-            // numbering them would cost more than ranking each text
-            texts.reserve(n);
-            for (std::size_t p = 0; p < n; ++p) {
-                if (p + kReadAhead < n)
-                    __builtin_prefetch(&(m_records[p + kReadAhead].*text));
-                texts.push_back(textAt(p));
-                r.rank[p] = static_cast<uint32_t>(p);
-            }
+            // numbering them would cost more than ranking each text; half of them read on a second thread
+            texts.resize(n);
+            const auto read = [&](std::size_t from, std::size_t to) {
+                for (std::size_t p = from; p < to; ++p) {
+                    if (p + kReadAhead < to)
+                        __builtin_prefetch(&(m_records[p + kReadAhead].*text));
+                    texts[p] = textAt(p);
+                }
+            };
+            std::thread other(read, n / 2, n);
+            read(0, n / 2);
+            other.join();
+            std::iota(r.rank.begin(), r.rank.end(), 0u);
         } else {
             DistinctValues<std::string_view> distinct;
             for (std::size_t p = 0; p < n; ++p) {

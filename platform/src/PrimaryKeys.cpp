@@ -83,6 +83,25 @@ bool NeedsOwnElements(char16_t unit)
     return u_getIntPropertyValue(unit, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) != 0;
 }
 
+// The length of the text's plain ASCII start.
+std::size_t AsciiLength(std::string_view text)
+{
+    std::size_t at = 0;
+    for (uint64_t word; at + 8 <= text.size(); at += 8) {
+        std::memcpy(&word, text.data() + at, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80)
+        ++at;
+    return at;
+}
+
+bool IsAscii(std::string_view text)
+{
+    return AsciiLength(text) == text.size();
+}
+
 // What the texts hold beyond plain ASCII: the units, and the characters beyond 16 bits (pairs
 // of units), whose weights come from the collator's elements.
 struct Seen {
@@ -97,14 +116,7 @@ void MarkUnits(const std::vector<std::string_view>& texts, std::size_t from, std
         if (t + kReadAhead < to)
             __builtin_prefetch(texts[t + kReadAhead].data());
         const std::string_view text = texts[t];
-        std::size_t other = 0;
-        for (uint64_t word; other + 8 <= text.size(); other += 8) {
-            std::memcpy(&word, text.data() + other, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-        }
-        while (other < text.size() && static_cast<unsigned char>(text[other]) < 0x80)
-            ++other;
+        const std::size_t other = AsciiLength(text);
         if (other == text.size())
             continue;
         const UnitsOf units(text.substr(other));
@@ -232,12 +244,11 @@ void PrimaryKeys::Put(uint32_t rank, std::vector<uint8_t>& arena) const
     arena.push_back(static_cast<uint8_t>(rank));
 }
 
-bool PrimaryKeys::ContractionAt(const char16_t* units, std::size_t count, std::size_t at) const
+template <class Unit> bool PrimaryKeys::ContractionAt(const Unit* units, std::size_t count, std::size_t at) const
 {
-    const std::u16string_view rest(units + at, count - at);
-    auto it = std::lower_bound(m_contractions.begin(), m_contractions.end(), rest.substr(0, 1));
+    auto it = std::lower_bound(m_contractions.begin(), m_contractions.end(), std::u16string(1, units[at]));
     for (; it != m_contractions.end() && (*it)[0] == units[at]; ++it)
-        if (rest.starts_with(*it))
+        if (it->size() <= count - at && std::equal(it->begin(), it->end(), units + at))
             return true;
     return false;
 }
@@ -254,24 +265,16 @@ bool PrimaryKeys::AppendElements(const UCollator* icu, const char16_t* units, st
     });
 }
 
-uint8_t* PrimaryKeys::Write(const UCollator* icu, std::string_view text, uint8_t* out) const
+template <class Unit> uint8_t* PrimaryKeys::WriteUnits(const Unit* units, std::size_t count, uint8_t* out) const
 {
-    const UnitsOf unitsOf(text);
-    const char16_t* units = unitsOf.data();
-    const std::size_t count = unitsOf.size();
     // held here: stores through out could otherwise alias any member
     const Char* chars = m_chars.data();
     const uint16_t* ranks = m_ranks.data();
     const bool wide = m_wide;
-    uint8_t* const start = out;
     for (std::size_t u = 0; u < count; ++u) {
         const Char c = chars[units[u]];
-        if (c.kind != kPlain && (c.kind == kOwnElements || ContractionAt(units, count, u))) {
-            std::vector<uint8_t> own;
-            if (!icu || !AppendElements(icu, units, count, own) || own.size() > Room(text.size()))
-                return nullptr;
-            return std::copy(own.begin(), own.end(), start);
-        }
+        if (c.kind != kPlain && (c.kind == kOwnElements || ContractionAt(units, count, u)))
+            return nullptr;
         for (uint32_t r = c.first; r < c.first + c.count; ++r) {
             if (wide)
                 *out++ = static_cast<uint8_t>(ranks[r] >> 8);
@@ -279,6 +282,20 @@ uint8_t* PrimaryKeys::Write(const UCollator* icu, std::string_view text, uint8_t
         }
     }
     return out;
+}
+
+uint8_t* PrimaryKeys::Write(const UCollator* icu, std::string_view text, uint8_t* out) const
+{
+    if (IsAscii(text))  // its bytes are its units
+        if (uint8_t* end = WriteUnits(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out))
+            return end;
+    const UnitsOf units(text);
+    if (uint8_t* end = WriteUnits(units.data(), units.size(), out))
+        return end;
+    std::vector<uint8_t> own;
+    if (!icu || !AppendElements(icu, units.data(), units.size(), own) || own.size() > Room(text.size()))
+        return nullptr;
+    return std::copy(own.begin(), own.end(), out);
 }
 
 }  // namespace qm

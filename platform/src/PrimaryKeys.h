@@ -40,7 +40,11 @@ private:
 
     void Put(uint32_t rank, std::vector<uint8_t>& arena) const;
     bool AppendElements(const UCollator* icu, const char16_t* units, std::size_t count, std::vector<uint8_t>& arena) const;
-    bool ContractionAt(const char16_t* units, std::size_t count, std::size_t at) const;
+    // Whether a contraction of the collator starts at units[at].
+    template <class Unit> bool ContractionAt(const Unit* units, std::size_t count, std::size_t at) const;
+    // The key of units made of the table's characters alone; null where the text needs its
+    // own elements.
+    template <class Unit> uint8_t* WriteUnits(const Unit* units, std::size_t count, uint8_t* out) const;
 
     std::vector<Char> m_chars;                   // by UTF-16 unit
     std::vector<uint16_t> m_ranks;               // each character's weights, as places among m_weights, from 1
