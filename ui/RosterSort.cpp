@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -51,7 +53,7 @@ public:
                     return IdOf(value, position, firsts);
                 }
                 m_slots[at] = {hash, static_cast<int32_t>(m_values.size())};
-                m_values.push_back(value);
+                m_values.push_back(Kept(value));
                 firsts.push_back(position);
                 return static_cast<uint32_t>(m_values.size() - 1);
             }
@@ -66,6 +68,24 @@ private:
         int32_t id;
     };
     std::size_t Mask() const { return m_slots.size() - 1; }
+    // A text is compared with a copy of its own, close to the others, not with the record
+    // that first held it, somewhere in the roster.
+    Value Kept(const Value& value)
+    {
+        if constexpr (std::is_same_v<Value, std::string_view>) {
+            constexpr std::size_t kChunk = 64 * 1024;
+            if (m_texts.empty() || m_textsUsed + value.size() > kChunk) {
+                m_texts.push_back(std::make_unique<char[]>(kChunk));
+                m_textsUsed = 0;
+            }
+            char* copy = m_texts.back().get() + m_textsUsed;
+            std::copy(value.begin(), value.end(), copy);
+            m_textsUsed += value.size();
+            return {copy, value.size()};
+        } else {
+            return value;
+        }
+    }
     void Grow()
     {
         std::vector<Slot> old(m_slots.size() * 2, Slot{0, -1});
@@ -81,6 +101,8 @@ private:
 
     std::vector<Slot> m_slots = std::vector<Slot>(1024, Slot{0, -1});
     std::vector<Value> m_values;
+    std::vector<std::unique_ptr<char[]>> m_texts;  // the kept copies
+    std::size_t m_textsUsed = 0;                   // of the last
 };
 
 // Whether the first few thousand values are nearly all different.
