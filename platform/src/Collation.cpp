@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <thread>
 
 namespace qm {
@@ -138,6 +139,10 @@ uint32_t RankRun(const UCollator* icu, const std::vector<std::string_view>& text
                  uint32_t* ranks)
 {
     const auto textOf = [&](const Keyed& k) { return texts[k.index]; };
+    if (std::all_of(run + 1, run + size, [&](const Keyed& k) { return textOf(k) == textOf(run[0]); })) {
+        std::fill(ranks, ranks + size, rank);  // one text, repeated
+        return rank + 1;
+    }
     std::sort(run, run + size, [&](const Keyed& a, const Keyed& b) { return textOf(a) < textOf(b); });
     std::vector<std::pair<std::size_t, std::size_t>> groups;  // of equal texts: (first, past the last)
     for (std::size_t i = 0; i < size;) {
@@ -227,7 +232,6 @@ std::vector<uint32_t> TextCollation::Ranks(const std::vector<std::string_view>& 
         return Keyed{static_cast<uint32_t>(first + i), half.offsets[i + 1] - half.offsets[i],
                      half.arena.data() + half.offsets[i]};
     };
-    const int halfCount = both ? 2 : 1;
     std::vector<std::size_t> counts[2];
     OnTwo(both, [&](int h) {
         counts[h].assign(1 << 16, 0);
@@ -240,17 +244,25 @@ std::vector<uint32_t> TextCollation::Ranks(const std::vector<std::string_view>& 
         for (split = 0; split < counts[0].size() && below + counts[0][split] + counts[1][split] <= n / 2; ++split)
             below += counts[0][split] + counts[1][split];
     }
+    // each half's keys go to the shares, the first half's before the second's
     struct Share {
         std::vector<Keyed> keyed;
         std::vector<uint32_t> ranks;  // of keyed, in turn
     } shares[2];
+    shares[0].keyed.resize(below);
+    shares[1].keyed.resize(n - below);
+    const std::size_t firstHalfBelow = both ? std::accumulate(counts[0].begin(), counts[0].begin() + split, std::size_t{0}) : n;
+    OnTwo(both, [&](int h) {
+        const std::size_t halfSize = halves[h].offsets.size() - 1;
+        std::size_t at[2] = {h == 0 ? 0 : firstHalfBelow, h == 0 ? 0 : halves[0].offsets.size() - 1 - firstHalfBelow};
+        for (std::size_t i = 0; i < halfSize; ++i) {
+            const Keyed k = keyOf(h, i);
+            const int s = LeadOf(k) < split ? 0 : 1;
+            shares[s].keyed[at[s]++] = k;
+        }
+    });
     OnTwo(both, [&](int s) {
         Share& share = shares[s];
-        share.keyed.reserve(s == 0 ? below : n - below);
-        for (int h = 0; h < halfCount; ++h)
-            for (std::size_t i = 0; i + 1 < halves[h].offsets.size(); ++i)
-                if (const Keyed k = keyOf(h, i); (LeadOf(k) < split) == (s == 0))
-                    share.keyed.push_back(k);
         std::vector<uint8_t> tied;
         SortKeys(share.keyed, tied);
         share.ranks.resize(share.keyed.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -15,6 +16,12 @@ constexpr std::size_t kReadAhead = 16;
 
 uint64_t PrefixAt(const Keyed& k, uint32_t offset)
 {
+    static_assert(std::endian::native == std::endian::little);
+    if (k.length >= offset + 8) {
+        uint64_t bytes;
+        std::memcpy(&bytes, k.key + offset, 8);
+        return __builtin_bswap64(bytes);
+    }
     uint64_t prefix = 0;
     for (uint32_t b = offset; b < offset + 8; ++b)
         prefix = prefix << 8 | (b < k.length ? k.key[b] : 0u);
@@ -67,7 +74,7 @@ void SortFrom(Keyed* begin, Keyed* end, uint32_t offset)
 // so that sorting them by these alone seldom reads a key's own bytes again.
 struct Prefixed {
     uint64_t high, low;
-    uint32_t at;  // its Keyed
+    Keyed keyed;  // carried along: gathered afterwards, each would be a miss of the caches
     unsigned Byte(int d) const { return static_cast<unsigned>((d < 8 ? low >> (8 * d) : high >> (8 * (d - 8))) & 0xFF); }
     bool SamePrefix(const Prefixed& other) const { return high == other.high && low == other.low; }
 };
@@ -144,15 +151,11 @@ void SortKeys(std::vector<Keyed>& keyed, std::vector<uint8_t>& tied)
     const std::size_t n = keyed.size();
     std::vector<Prefixed> items(n);
     for (std::size_t i = 0; i < n; ++i)
-        items[i] = {PrefixAt(keyed[i], 0), PrefixAt(keyed[i], 8), static_cast<uint32_t>(i)};
+        items[i] = {PrefixAt(keyed[i], 0), PrefixAt(keyed[i], 8), keyed[i]};
     std::vector<Prefixed> scratch;
     RadixSortFrom(items.data(), n, 15, scratch);
-    {
-        std::vector<Keyed> sorted(n);
-        for (std::size_t i = 0; i < n; ++i)
-            sorted[i] = keyed[items[i].at];
-        keyed.swap(sorted);
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        keyed[i] = items[i].keyed;
     tied.assign(n, 0);
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
