@@ -12,7 +12,6 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 #include <thread>
 

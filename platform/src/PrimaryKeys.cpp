@@ -46,8 +46,8 @@ private:
 };
 
 // The first-level weights of the collator's elements for units, in turn. An element of
-// the collator's iterator carries the high half of a 32-bit weight; a continuation (its low
-// six bits set) the low half of the one before.
+// the collator's iterator carries the high half of a 32-bit weight; a continuation (the two
+// top bits of its low byte set) the low half of the one before.
 template <class Weight> bool ForEachWeight(const UCollator* icu, const char16_t* units, std::size_t count, Weight weight)
 {
     UErrorCode status = U_ZERO_ERROR;

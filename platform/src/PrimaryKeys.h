@@ -51,7 +51,7 @@ private:
     std::vector<uint32_t> m_weights;             // every weight known, ascending
     std::vector<std::u16string> m_contractions;  // those that start with a character of the texts, sorted
     bool m_wide = false;                         // two bytes a weight
-    std::size_t m_mostPerChar = 1;               // weights
+    std::size_t m_mostPerChar = 1;               // the most weights a character has
 };
 
 }  // namespace qm
