@@ -44,7 +44,8 @@ public:
     // The value's id; a new value gets the next id and position as its holder in firsts.
     uint32_t IdOf(const Value& value, int32_t position, std::vector<int32_t>& firsts)
     {
-        const auto hash = static_cast<uint32_t>(std::hash<Value>{}(value));
+        // mixed: the hash of a number is the number, whose low bits alone would crowd the table
+        const auto hash = static_cast<uint32_t>((std::hash<Value>{}(value)*0x9E3779B97F4A7C15ull) >> 32);
         for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
             const Slot slot = m_slots[at];
             if (slot.id < 0) {
