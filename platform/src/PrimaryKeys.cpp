@@ -227,6 +227,8 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
             const auto at = std::lower_bound(keys->m_weights.begin(), keys->m_weights.end(), weights[w]);
             keys->m_ranks.push_back(static_cast<uint16_t>(at - keys->m_weights.begin() + 1));
         }
+        if (u < keys->m_asciiByte.size() && c.kind == kPlain && c.count == 1 && !keys->m_wide)
+            keys->m_asciiByte[u] = static_cast<uint8_t>(keys->m_ranks.back());
     }
     return keys;
 }
@@ -271,7 +273,12 @@ template <class Unit> uint8_t* PrimaryKeys::WriteUnits(const Unit* units, std::s
     const Char* chars = m_chars.data();
     const uint16_t* ranks = m_ranks.data();
     const bool wide = m_wide;
+    const uint8_t* asciiByte = m_asciiByte.data();
     for (std::size_t u = 0; u < count; ++u) {
+        if (units[u] < 0x80 && asciiByte[units[u]] != 0) {
+            *out++ = asciiByte[units[u]];
+            continue;
+        }
         const Char c = chars[units[u]];
         if (c.kind != kPlain && (c.kind == kOwnElements || ContractionAt(units, count, u)))
             return nullptr;

@@ -8,6 +8,7 @@
 
 #include <unicode/ucol.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,7 @@ private:
     template <class Unit> uint8_t* WriteUnits(const Unit* units, std::size_t count, uint8_t* out) const;
 
     std::vector<Char> m_chars;                   // by UTF-16 unit
+    std::array<uint8_t, 0x80> m_asciiByte{};     // the key byte of an ASCII character of one weight (most), else 0
     std::vector<uint16_t> m_ranks;               // each character's weights, as places among m_weights, from 1
     std::vector<uint32_t> m_weights;             // every weight known, ascending
     std::vector<std::u16string> m_contractions;  // those that start with a character of the texts, sorted
