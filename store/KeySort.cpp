@@ -2,11 +2,11 @@
 
 #include "StudentRecord.h"
 
+#include "RadixSort.h"
+
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -18,75 +18,12 @@ bool ItemBefore(const SortItem& a, const SortItem& b)
     return a.Key() != b.Key() ? a.Key() < b.Key() : a.position < b.position;
 }
 
-// LSD radix sort on the key bytes from digit down, through a second array of n items.
-void RadixSortThrough(SortItem* items, std::size_t n, int digit, std::vector<SortItem>& scratch)
-{
-    std::array<std::array<uint32_t, 256>, 8> counts{};
-    for (std::size_t i = 0; i < n; ++i)
-        for (int d = 0; d <= digit; ++d)
-            ++counts[static_cast<std::size_t>(d)][items[i].Digit(d)];
-    scratch.resize(n);
-    SortItem* from = items;
-    SortItem* to = scratch.data();
-    for (int d = 0; d <= digit; ++d) {
-        auto& count = counts[static_cast<std::size_t>(d)];
-        if (count[from[0].Digit(d)] == n)
-            continue;
-        uint32_t offset = 0;
-        for (uint32_t& c : count)
-            offset += std::exchange(c, offset);
-        for (std::size_t i = 0; i < n; ++i)
-            to[count[from[i].Digit(d)]++] = from[i];
-        std::swap(from, to);
-    }
-    if (from != items)
-        std::copy(from, from + n, items);
-}
-
-// MSD radix sort on the key bytes from digit down, a byte a level, in place (the American
-// flag sort) until the buckets are small: no second array the size of the input, which at
-// its peak would hold as much memory again as the items. Ties come out in any order.
+// MSD radix sort on the key bytes from digit down, in place until the buckets are small: no
+// second array the size of the input, which at its peak would hold as much memory again as
+// the items.
 void RadixSortFrom(SortItem* items, std::size_t n, int digit, std::vector<SortItem>& scratch)
 {
-    constexpr std::size_t kFew = 48, kScratch = std::size_t{1} << 16;
-    if (n <= kFew) {
-        std::sort(items, items + n, ItemBefore);
-        return;
-    }
-    // Buckets small enough go through a small second array, which is faster than in place.
-    if (n <= kScratch) {
-        RadixSortThrough(items, n, digit, scratch);
-        return;
-    }
-    for (; digit >= 0; --digit) {
-        std::array<std::size_t, 256> counts{};
-        for (std::size_t i = 0; i < n; ++i)
-            ++counts[items[i].Digit(digit)];
-        if (counts[items[0].Digit(digit)] == n)
-            continue;  // every key has this byte
-        std::array<std::size_t, 256> next{}, end{};
-        std::size_t offset = 0;
-        for (std::size_t d = 0; d < 256; ++d) {
-            next[d] = offset;
-            offset += counts[d];
-            end[d] = offset;
-        }
-        for (std::size_t d = 0; d < 256; ++d)
-            while (next[d] < end[d]) {
-                SortItem item = items[next[d]];
-                unsigned to = item.Digit(digit);
-                while (to != d) {
-                    std::swap(item, items[next[to]++]);
-                    to = item.Digit(digit);
-                }
-                items[next[d]++] = item;
-            }
-        if (digit > 0)
-            for (std::size_t d = 0, from = 0; d < 256; from += counts[d++])
-                if (counts[d] > 1)
-                    RadixSortFrom(items + from, counts[d], digit - 1, scratch);
-        return;
-    }
+    radix::SortFrom<8>(items, n, digit, scratch, {48, std::size_t{1} << 16}, ItemBefore);
 }
 
 // Each run of equal keys in ascending position.

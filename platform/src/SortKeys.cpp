@@ -1,11 +1,11 @@
 #include "SortKeys.h"
 
+#include "RadixSort.h"
+
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
 namespace qm {
 
@@ -75,73 +75,13 @@ void SortFrom(Keyed* begin, Keyed* end, uint32_t offset)
 struct Prefixed {
     uint64_t high, low;
     Keyed keyed;  // carried along: gathered afterwards, each would be a miss of the caches
-    unsigned Byte(int d) const { return static_cast<unsigned>((d < 8 ? low >> (8 * d) : high >> (8 * (d - 8))) & 0xFF); }
+    unsigned Digit(int d) const { return static_cast<unsigned>((d < 8 ? low >> (8 * d) : high >> (8 * (d - 8))) & 0xFF); }
     bool SamePrefix(const Prefixed& other) const { return high == other.high && low == other.low; }
 };
 
 bool PrefixLess(const Prefixed& a, const Prefixed& b)
 {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
-}
-
-// Sorts n items whose bytes above digit agree by their bytes from digit down (15: the key's
-// first byte): a large run in place by one byte (the American flag sort), each bucket then on
-// its own; a small one through scratch, least significant byte first, where it stays in the caches.
-void RadixSortFrom(Prefixed* items, std::size_t n, int digit, std::vector<Prefixed>& scratch)
-{
-    constexpr std::size_t kFew = 32, kInCache = 4096;
-    if (n <= kFew) {
-        std::sort(items, items + n, PrefixLess);
-        return;
-    }
-    if (n <= kInCache) {
-        std::array<std::array<uint32_t, 256>, 16> counts{};
-        for (std::size_t i = 0; i < n; ++i)
-            for (int d = 0; d <= digit; ++d)
-                ++counts[static_cast<std::size_t>(d)][items[i].Byte(d)];
-        scratch.resize(n);
-        Prefixed* from = items;
-        Prefixed* to = scratch.data();
-        for (int d = 0; d <= digit; ++d) {
-            auto& count = counts[static_cast<std::size_t>(d)];
-            if (count[from[0].Byte(d)] == n)
-                continue;
-            uint32_t offset = 0;
-            for (uint32_t& c : count)
-                offset += std::exchange(c, offset);
-            for (std::size_t i = 0; i < n; ++i)
-                to[count[from[i].Byte(d)]++] = from[i];
-            std::swap(from, to);
-        }
-        if (from != items)
-            std::copy(from, from + n, items);
-        return;
-    }
-    for (; digit >= 0; --digit) {
-        std::array<std::size_t, 256> counts{};
-        for (std::size_t i = 0; i < n; ++i)
-            ++counts[items[i].Byte(digit)];
-        if (counts[items[0].Byte(digit)] == n)
-            continue;  // every key has this byte
-        std::array<std::size_t, 256> next{}, end{};
-        for (std::size_t d = 0, offset = 0; d < 256; ++d) {
-            next[d] = offset;
-            offset += counts[d];
-            end[d] = offset;
-        }
-        for (std::size_t d = 0; d < 256; ++d)
-            while (next[d] < end[d]) {
-                Prefixed item = items[next[d]];
-                for (unsigned to = item.Byte(digit); to != d; to = item.Byte(digit))
-                    std::swap(item, items[next[to]++]);
-                items[next[d]++] = item;
-            }
-        if (digit > 0)
-            for (std::size_t d = 0, from = 0; d < 256; from += counts[d++])
-                if (counts[d] > 1)
-                    RadixSortFrom(items + from, counts[d], digit - 1, scratch);
-        return;
-    }
 }
 
 }  // namespace
@@ -153,7 +93,8 @@ void SortKeys(std::vector<Keyed>& keyed, std::vector<uint8_t>& tied)
     for (std::size_t i = 0; i < n; ++i)
         items[i] = {PrefixAt(keyed[i], 0), PrefixAt(keyed[i], 8), keyed[i]};
     std::vector<Prefixed> scratch;
-    RadixSortFrom(items.data(), n, 15, scratch);
+    // a byte at a time in place while a run is large, through the caches once small
+    radix::SortFrom<16>(items.data(), n, 15, scratch, {32, 4096}, PrefixLess);
     for (std::size_t i = 0; i < n; ++i)
         keyed[i] = items[i].keyed;
     tied.assign(n, 0);
