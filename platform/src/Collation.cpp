@@ -2,6 +2,7 @@
 
 #include "platform/CString.h"
 
+#include "OnTwo.h"
 #include "PrimaryKeys.h"
 #include "SortKeys.h"
 
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <thread>
 
 namespace qm {
 
@@ -168,18 +168,6 @@ uint32_t RankRun(const UCollator* icu, const std::vector<std::string_view>& text
             ranks[at++] = rank;
     }
     return rank + 1;
-}
-
-// Runs work(0) here and, when both, work(1) beside it on a second thread.
-template <class Work> void OnTwo(bool both, Work work)
-{
-    if (!both) {
-        work(0);
-        return;
-    }
-    std::thread other([&] { work(1); });
-    work(0);
-    other.join();
 }
 
 // The first two bytes of a key, zero beyond its end: a key whose two are lower sorts lower.

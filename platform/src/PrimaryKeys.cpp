@@ -2,6 +2,8 @@
 
 #include "platform/CString.h"
 
+#include "OnTwo.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ucoleitr.h>
 #include <unicode/uset.h>
@@ -10,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <thread>
 
 namespace qm {
 
@@ -142,15 +143,11 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
     }
     // every plain ASCII character, and the others the texts hold (a half of them on a second thread)
     Seen seenHere, seenBeside;
-    const std::size_t half = texts.size() >= kSeenBesideFrom ? texts.size() / 2 : texts.size();
-    {
-        std::thread beside;
-        if (half < texts.size())
-            beside = std::thread([&] { MarkUnits(texts, half, texts.size(), seenBeside); });
-        MarkUnits(texts, 0, half, seenHere);
-        if (beside.joinable())
-            beside.join();
-    }
+    const bool both = texts.size() >= kSeenBesideFrom;
+    OnTwo(both, [&](int h) {
+        const std::size_t half = both ? texts.size() / 2 : texts.size();
+        MarkUnits(texts, h == 0 ? 0 : half, h == 0 ? half : texts.size(), h == 0 ? seenHere : seenBeside);
+    });
     std::vector<uint8_t>& seen = seenHere.units;
     std::fill(seen.begin(), seen.begin() + 0x80, 1);
     for (std::size_t u = 0; u < kUnits; ++u)
