@@ -11,25 +11,32 @@
 
 namespace radix {
 
-// How a sort splits its work: up to few items go to std::sort, up to throughScratch through a
-// second array least significant byte first (faster than in place while the two stay in the
-// caches), more in place a byte a level.
+// How a sort splits its work: up to few items go to std::sort, up to throughScratch with at
+// most throughBytes bytes left through a second array least significant byte first (faster
+// than in place while the two stay in the caches), more in place a byte a level. The bytes
+// below lowest are alike in every item.
 struct Limits {
     std::size_t few;
     std::size_t throughScratch;
+    int lowest = 0;
+    int throughBytes = 64;
+
+    bool Through(std::size_t n, int digit) const { return n <= throughScratch && digit - lowest < throughBytes; }
 };
 
 // LSD radix sort of n items on their bytes from digit down, through scratch.
-template <int Digits, class Item> void SortThrough(Item* items, std::size_t n, int digit, std::vector<Item>& scratch)
+template <int Digits, class Item> void SortThrough(Item* items, std::size_t n, int digit, int lowest, std::vector<Item>& scratch)
 {
-    std::array<std::array<uint32_t, 256>, Digits> counts{};
+    std::array<std::array<uint32_t, 256>, Digits> counts;
+    for (int d = lowest; d <= digit; ++d)
+        counts[static_cast<std::size_t>(d)].fill(0);
     for (std::size_t i = 0; i < n; ++i)
-        for (int d = 0; d <= digit; ++d)
+        for (int d = lowest; d <= digit; ++d)
             ++counts[static_cast<std::size_t>(d)][items[i].Digit(d)];
     scratch.resize(n);
     Item* from = items;
     Item* to = scratch.data();
-    for (int d = 0; d <= digit; ++d) {
+    for (int d = lowest; d <= digit; ++d) {
         auto& count = counts[static_cast<std::size_t>(d)];
         if (count[from[0].Digit(d)] == n)
             continue;
@@ -54,11 +61,11 @@ void SortFrom(Item* items, std::size_t n, int digit, std::vector<Item>& scratch,
         std::sort(items, items + n, less);
         return;
     }
-    if (n <= limits.throughScratch) {
-        SortThrough<Digits>(items, n, digit, scratch);
+    if (limits.Through(n, digit)) {
+        SortThrough<Digits>(items, n, digit, limits.lowest, scratch);
         return;
     }
-    for (; digit >= 0; --digit) {
+    for (; digit >= limits.lowest; --digit) {
         std::array<std::size_t, 256> counts{};
         for (std::size_t i = 0; i < n; ++i)
             ++counts[items[i].Digit(digit)];
@@ -77,12 +84,51 @@ void SortFrom(Item* items, std::size_t n, int digit, std::vector<Item>& scratch,
                     std::swap(item, items[next[to]++]);
                 items[next[d]++] = item;
             }
-        if (digit > 0)
+        if (digit > limits.lowest)
             for (std::size_t d = 0, from = 0; d < 256; from += counts[d++])
                 if (counts[d] > 1)
                     SortFrom<Digits>(items + from, counts[d], digit - 1, scratch, limits, less);
         return;
     }
+}
+
+// The same with a spare array as large, for items too many for the caches: a byte a level
+// from one array to the other (in place, each move would wait for the miss of the one
+// before) until few are left or they can go through the second array. The items are at
+// spare if inSpare, and end at items.
+template <int Digits, class Item, class Less>
+void SortApart(Item* items, Item* spare, std::size_t n, int digit, bool inSpare, std::vector<Item>& scratch, Limits limits,
+               Less less)
+{
+    Item* const from = inSpare ? spare : items;
+    Item* const to = inSpare ? items : spare;
+    if (n <= limits.few || limits.Through(n, digit)) {
+        if (inSpare)
+            std::copy(spare, spare + n, items);
+        SortFrom<Digits>(items, n, digit, scratch, limits, less);
+        return;
+    }
+    for (; digit >= limits.lowest; --digit) {
+        std::array<std::size_t, 256> counts{};
+        for (std::size_t i = 0; i < n; ++i)
+            ++counts[from[i].Digit(digit)];
+        if (counts[from[0].Digit(digit)] == n)
+            continue;  // every key has this byte
+        std::array<std::size_t, 256> next;
+        for (std::size_t d = 0, offset = 0; d < 256; offset += counts[d++])
+            next[d] = offset;
+        for (std::size_t i = 0; i < n; ++i)
+            to[next[from[i].Digit(digit)]++] = from[i];
+        for (std::size_t d = 0, first = 0; d < 256; first += counts[d++]) {
+            if (counts[d] > 1 && digit > limits.lowest)
+                SortApart<Digits>(items + first, spare + first, counts[d], digit - 1, !inSpare, scratch, limits, less);
+            else if (!inSpare)  // sorted, but in spare
+                std::copy(spare + first, spare + first + counts[d], items + first);
+        }
+        return;
+    }
+    if (inSpare)  // every byte alike: in order already
+        std::copy(spare, spare + n, items);
 }
 
 }  // namespace radix

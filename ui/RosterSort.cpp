@@ -4,9 +4,9 @@
 #include "StudentRecord.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <numeric>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -120,6 +120,32 @@ template <class ValueAt> bool MostlyDistinct(std::size_t n, ValueAt valueAt)
     return distinct > kSample * 3 / 4;
 }
 
+// The texts of a column, copied one after another into copies, half of them on a second
+// thread: what sorts them reads each text a few times, and would otherwise read a line of
+// the records each time.
+std::vector<std::string_view> CopiedTexts(const RecordArray& records, TextMember text, std::unique_ptr<char[]> (&copies)[2])
+{
+    const std::size_t n = records.size();
+    std::vector<std::string_view> texts(n);
+    const auto copy = [&](int h) {
+        const std::size_t from = h == 0 ? 0 : n / 2, to = h == 0 ? n / 2 : n;
+        copies[h].reset(new char[(to - from) * kTextFieldSize]);  // pages past the last text stay untouched
+        char* at = copies[h].get();
+        for (std::size_t p = from; p < to; ++p) {
+            if (p + kReadAhead < to)
+                __builtin_prefetch(&(records[p + kReadAhead].*text));
+            const std::string_view field = FieldText(records[p].*text);
+            std::memcpy(at, records[p].*text, kTextFieldSize);  // the whole field: one copy of a known size
+            texts[p] = {at, field.size()};
+            at += field.size();
+        }
+    };
+    std::thread other(copy, 1);
+    copy(0);
+    other.join();
+    return texts;
+}
+
 // Each rank's first position, and the positions by rank then position.
 void GroupByRank(const std::vector<uint32_t>& rank, std::size_t ranks, std::vector<int32_t>& holder, std::vector<int32_t>& order)
 {
@@ -171,40 +197,35 @@ RosterSort::Ranking RosterSort::Build(Column column)
     // Each distinct value is ranked once: most columns hold a few hundred.
     const std::size_t n = m_records.size();
     Ranking r;
-    r.rank.resize(n);
     std::vector<int32_t> firsts;  // a position of each distinct value, by its id
     std::vector<uint32_t> ranksOfIds;
     if (const TextMember text = TextOf(column)) {
         const auto textAt = [&](std::size_t p) { return FieldText(m_records[p].*text); };
         std::vector<std::string_view> texts;
         if (MostlyDistinct(n, textAt)) {
-            // numbering them would cost more than ranking each text; half of them read on a second thread
-            texts.resize(n);
-            const auto read = [&](std::size_t from, std::size_t to) {
-                for (std::size_t p = from; p < to; ++p) {
-                    if (p + kReadAhead < to)
-                        __builtin_prefetch(&(m_records[p + kReadAhead].*text));
-                    texts[p] = textAt(p);
-                }
-            };
-            std::thread other(read, n / 2, n);
-            read(0, n / 2);
-            other.join();
-            std::iota(r.rank.begin(), r.rank.end(), 0u);
-        } else {
-            DistinctValues<std::string_view> distinct;
-            for (std::size_t p = 0; p < n; ++p) {
-                if (p + kReadAhead < n)
-                    __builtin_prefetch(&(m_records[p + kReadAhead].*text));
-                r.rank[p] = distinct.IdOf(textAt(p), static_cast<int32_t>(p), firsts);
-            }
-            texts.reserve(firsts.size());
-            for (const int32_t p : firsts)
-                texts.push_back(textAt(static_cast<std::size_t>(p)));
+            // numbering them would cost more than sorting each text
+            std::unique_ptr<char[]> copies[2];
+            texts = CopiedTexts(m_records, text, copies);
+            qm::TextCollation::TextOrder sorted = m_collation->Order(texts);
+            r.rank = std::move(sorted.ranks);
+            r.order = std::move(sorted.order);
+            r.holder = std::move(sorted.firsts);
+            return r;
         }
-        ranksOfIds = m_collation->Ranks(texts);
+        DistinctValues<std::string_view> distinct;
+        r.rank.resize(n);
+        for (std::size_t p = 0; p < n; ++p) {
+            if (p + kReadAhead < n)
+                __builtin_prefetch(&(m_records[p + kReadAhead].*text));
+            r.rank[p] = distinct.IdOf(textAt(p), static_cast<int32_t>(p), firsts);
+        }
+        texts.reserve(firsts.size());
+        for (const int32_t p : firsts)
+            texts.push_back(textAt(static_cast<std::size_t>(p)));
+        ranksOfIds = m_collation->Order(texts).ranks;
     } else {
         DistinctValues<uint64_t> distinct;
+        r.rank.resize(n);
         for (std::size_t p = 0; p < n; ++p)
             r.rank[p] = distinct.IdOf(NumberOrder(column, m_records[p]), static_cast<int32_t>(p), firsts);
         std::vector<std::pair<uint64_t, uint32_t>> keyed(firsts.size());

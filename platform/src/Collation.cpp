@@ -13,7 +13,9 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
-#include <numeric>
+#include <atomic>
+#include <future>
+#include <optional>
 
 namespace qm {
 
@@ -21,8 +23,13 @@ namespace qm {
 // can be laid out flat, and its keys cost twice the time of the comparisons they save.
 struct TextCollation::Collator {
     UCollator* icu = nullptr;  // none in the C locale: UTF-16 code units in order, as QCollator has it
+    // Read on a thread of their own from the start, through a clone: that takes longer than
+    // most of what comes before the texts' keys need them.
+    std::shared_future<std::optional<std::vector<std::u16string>>> contractions;
     ~Collator()
     {
+        if (contractions.valid())
+            contractions.wait();
         if (icu)
             ucol_close(icu);
     }
@@ -47,6 +54,15 @@ TextCollation::TextCollation() : m_collator(std::make_unique<Collator>())
         return;
     }
     m_collator->icu = icu;
+    m_collator->contractions = std::async(std::launch::async, [icu] {
+        UErrorCode cloned = U_ZERO_ERROR;
+        UCollator* clone = ucol_clone(icu, &cloned);
+        if (U_FAILURE(cloned))
+            return std::optional<std::vector<std::u16string>>();
+        auto contractions = PrimaryKeys::Contractions(clone);
+        ucol_close(clone);
+        return contractions;
+    });
 }
 
 TextCollation::~TextCollation() = default;
@@ -78,71 +94,86 @@ namespace {
 // How many texts ahead a walk through them has fetched into the caches.
 constexpr std::size_t kReadAhead = 16;
 
-// The keys of texts[from, to) into arena, one after another from offsets on: the
-// collator's sort keys (without one, the UTF-16 units, big-endian), or with primaries
-// their first-level keys. False when a text's first-level key could not be made.
-bool MakeKeys(const PrimaryKeys* primaries, const UCollator* icu, const std::vector<std::string_view>& texts, std::size_t from,
-              std::size_t to, std::vector<uint8_t>& arena, std::vector<uint32_t>& offsets)
+// The length of a text's key, written to key (grown as needed): with primaries its
+// first-level key, else the collator's sort key (without one, the UTF-16 units, big-endian).
+// None when a first-level key could not be made.
+std::optional<uint32_t> KeyOf(const PrimaryKeys* primaries, const UCollator* icu, std::string_view text,
+                              std::vector<uint8_t>& key)
 {
-    arena.clear();
-    offsets.clear();
-    offsets.reserve(to - from + 1);
     if (primaries) {
-        std::size_t used = 0;
-        arena.resize((to - from) * 24);
-        for (std::size_t i = from; i < to; ++i) {
-            if (i + kReadAhead < to)
-                __builtin_prefetch(texts[i + kReadAhead].data());
-            offsets.push_back(static_cast<uint32_t>(used));
-            const std::size_t room = primaries->Room(texts[i].size());
-            if (arena.size() < used + room)
-                arena.resize(std::max(arena.size() * 3 / 2, used + room));
-            const uint8_t* end = primaries->Write(icu, texts[i], arena.data() + used);
-            if (!end)
-                return false;
-            used = static_cast<std::size_t>(end - arena.data());
-        }
-        offsets.push_back(static_cast<uint32_t>(used));
-        arena.resize(used);
-        return true;
+        const std::size_t room = primaries->Room(text.size());
+        if (key.size() < room)
+            key.resize(room);
+        const uint8_t* end = primaries->Write(icu, text, key.data());
+        if (!end)
+            return std::nullopt;
+        return static_cast<uint32_t>(end - key.data());
     }
-    arena.reserve((to - from) * 32);
+    const QString units = BytesToDisplay(text);
+    const auto* data = reinterpret_cast<const UChar*>(units.utf16());
+    const auto count = static_cast<int32_t>(units.size());
+    if (!icu) {
+        key.resize(std::max<std::size_t>(key.size(), 2 * units.size()));
+        for (int32_t u = 0; u < count; ++u) {
+            key[2 * static_cast<std::size_t>(u)] = static_cast<uint8_t>(data[u] >> 8);
+            key[2 * static_cast<std::size_t>(u) + 1] = static_cast<uint8_t>(data[u]);
+        }
+        return static_cast<uint32_t>(2 * units.size());
+    }
+    int32_t length = ucol_getSortKey(icu, data, count, key.data(), static_cast<int32_t>(key.size()));
+    if (static_cast<std::size_t>(length) > key.size()) {
+        key.resize(static_cast<std::size_t>(length));
+        length = ucol_getSortKey(icu, data, count, key.data(), length);
+    }
+    return static_cast<uint32_t>(length);
+}
+
+// How many first two bytes of keys there are.
+constexpr std::size_t kLeads = std::size_t{1} << 16;
+
+// A key's first two bytes: a key whose two are lower sorts lower.
+std::size_t LeadOf(const KeyItem& item)
+{
+    return static_cast<std::size_t>(item.words[0] >> 48);
+}
+
+// The items of texts[from, to) into items[from, to), the longer keys' tails kept, how many
+// keys start with each two bytes (counted on in leads) and the longest key's length. False
+// when a first-level key could not be made.
+bool MakeItems(const PrimaryKeys* primaries, const UCollator* icu, const std::vector<std::string_view>& texts, std::size_t from,
+               std::size_t to, KeyItem* items, KeyTails& tails, std::vector<uint32_t>& leads, uint32_t& longest)
+{
+    std::vector<uint8_t> key(64);
+    uint32_t longestHere = 0;  // not longest itself, which shares its line with the other thread's
     for (std::size_t i = from; i < to; ++i) {
-        offsets.push_back(static_cast<uint32_t>(arena.size()));
-        const QString text = BytesToDisplay(texts[i]);
-        const auto* units = reinterpret_cast<const UChar*>(text.utf16());
-        const auto count = static_cast<int32_t>(text.size());
-        if (!icu) {
-            for (int32_t u = 0; u < count; ++u) {
-                arena.push_back(static_cast<uint8_t>(units[u] >> 8));
-                arena.push_back(static_cast<uint8_t>(units[u]));
-            }
-            continue;
-        }
-        const std::size_t at = arena.size();
-        arena.resize(at + 64);
-        int32_t length = ucol_getSortKey(icu, units, count, arena.data() + at, 64);
-        if (length > 64) {
-            arena.resize(at + static_cast<std::size_t>(length));
-            length = ucol_getSortKey(icu, units, count, arena.data() + at, length);
-        }
-        arena.resize(at + static_cast<std::size_t>(length));
+        if (i + kReadAhead < to)
+            __builtin_prefetch(texts[i + kReadAhead].data());
+        const std::optional<uint32_t> length = KeyOf(primaries, icu, texts[i], key);
+        if (!length)
+            return false;
+        std::fill(key.begin() + std::min(*length, kPrefixBytes), key.begin() + kPrefixBytes, 0);
+        const auto index = static_cast<uint32_t>(i);
+        items[i] = MakeKeyItem(index, key.data(), *length);
+        tails.Keep(index, key.data(), *length);
+        ++leads[LeadOf(items[i])];
+        longestHere = std::max(longestHere, *length);
     }
-    offsets.push_back(static_cast<uint32_t>(arena.size()));
+    longest = longestHere;
     return true;
 }
 
-// Puts a run of equal keys in the order their texts compare in (equal texts together) and
-// gives each its rank from rank on, one for texts that compare equal; the rank after theirs.
-uint32_t RankRun(const UCollator* icu, const std::vector<std::string_view>& texts, Keyed* run, std::size_t size, uint32_t rank,
+// Ranks a run of items with equal keys from rank on by their texts, as the collator compares
+// them, and puts them by rank, then index: ranks[k] is run[k]'s. The rank after theirs.
+uint32_t RankRun(const UCollator* icu, const std::vector<std::string_view>& texts, KeyItem* run, std::size_t size, uint32_t rank,
                  uint32_t* ranks)
 {
-    const auto textOf = [&](const Keyed& k) { return texts[k.index]; };
-    if (std::all_of(run + 1, run + size, [&](const Keyed& k) { return textOf(k) == textOf(run[0]); })) {
+    const auto textOf = [&](const KeyItem& k) { return texts[k.index]; };
+    if (std::all_of(run + 1, run + size, [&](const KeyItem& k) { return textOf(k) == textOf(run[0]); })) {
+        std::sort(run, run + size, [](const KeyItem& a, const KeyItem& b) { return a.index < b.index; });
         std::fill(ranks, ranks + size, rank);  // one text, repeated
         return rank + 1;
     }
-    std::sort(run, run + size, [&](const Keyed& a, const Keyed& b) { return textOf(a) < textOf(b); });
+    std::sort(run, run + size, [&](const KeyItem& a, const KeyItem& b) { return textOf(a) < textOf(b); });
     std::vector<std::pair<std::size_t, std::size_t>> groups;  // of equal texts: (first, past the last)
     for (std::size_t i = 0; i < size;) {
         std::size_t j = i + 1;
@@ -151,38 +182,35 @@ uint32_t RankRun(const UCollator* icu, const std::vector<std::string_view>& text
         groups.emplace_back(i, j);
         i = j;
     }
-    if (groups.size() > 1) {
-        std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
-            return CompareWith(icu, textOf(run[a.first]), textOf(run[b.first])) < 0;
-        });
-        std::vector<Keyed> ordered;
-        for (const auto& [first, end] : groups)
-            ordered.insert(ordered.end(), run + first, run + end);
-        std::copy(ordered.begin(), ordered.end(), run);
-    }
-    std::size_t at = 0;
+    std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+        return CompareWith(icu, textOf(run[a.first]), textOf(run[b.first])) < 0;
+    });
+    std::vector<std::pair<uint32_t, KeyItem>> ranked;
+    ranked.reserve(size);
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (g > 0 && CompareWith(icu, textOf(run[at - 1]), textOf(run[at])) != 0)
+        if (g > 0 && CompareWith(icu, textOf(run[groups[g - 1].first]), textOf(run[groups[g].first])) != 0)
             ++rank;
         for (std::size_t k = groups[g].first; k < groups[g].second; ++k)
-            ranks[at++] = rank;
+            ranked.emplace_back(rank, run[k]);
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.index < b.second.index;
+    });
+    for (std::size_t k = 0; k < size; ++k) {
+        ranks[k] = ranked[k].first;
+        run[k] = ranked[k].second;
     }
     return rank + 1;
 }
 
-// The first two bytes of a key, zero beyond its end: a key whose two are lower sorts lower.
-std::size_t LeadOf(const Keyed& k)
-{
-    return (k.length > 0 ? std::size_t{k.key[0]} << 8 : 0) | (k.length > 1 ? k.key[1] : 0);
-}
-
 }  // namespace
 
-std::vector<uint32_t> TextCollation::Ranks(const std::vector<std::string_view>& texts) const
+TextCollation::TextOrder TextCollation::Order(const std::vector<std::string_view>& texts) const
 {
     constexpr std::size_t kThreadedFrom = 20'000;
     const std::size_t n = texts.size();
     const bool both = n >= kThreadedFrom;
+    const std::size_t half = both ? n / 2 : n;  // the texts [0, half) are the first thread's
     const UCollator* icu = m_collator->icu;
     UCollator* clone = nullptr;
     if (icu && both) {
@@ -195,87 +223,104 @@ std::vector<uint32_t> TextCollation::Ranks(const std::vector<std::string_view>& 
 
     // The keys of each half of the texts: first-level keys where the collator allows them
     // (their ties are told apart by the collator below), else its full sort keys.
-    struct Half {
-        std::vector<uint8_t> arena;
-        std::vector<uint32_t> offsets;
-        bool made = true;
-    } halves[2];
+    const std::unique_ptr<KeyItem[]> items(new KeyItem[n]);
+    std::unique_ptr<KeyTails> tails;
+    std::vector<uint32_t> leads[2];
+    uint32_t longests[2] = {0, 0};
     const auto makeKeys = [&](const PrimaryKeys* primaries) {
+        tails = std::make_unique<KeyTails>(n, half);
+        for (std::vector<uint32_t>& counts : leads)
+            counts.assign(kLeads, 0);
+        bool made[2] = {true, true};
         OnTwo(both, [&](int h) {
-            const std::size_t from = h == 0 ? 0 : n / 2, to = h == 0 && both ? n / 2 : n;
-            halves[h].made = MakeKeys(primaries, collators[h], texts, from, to, halves[h].arena, halves[h].offsets);
+            made[h] = MakeItems(primaries, collators[h], texts, h == 0 ? 0 : half, h == 0 ? half : n, items.get(), *tails,
+                                leads[h], longests[h]);
         });
-        return halves[0].made && halves[1].made;
+        return made[0] && made[1];
     };
-    const std::unique_ptr<PrimaryKeys> primaries = PrimaryKeys::For(icu, texts);
+    const std::optional<std::vector<std::u16string>>* contractions = icu ? &m_collator->contractions.get() : nullptr;
+    const std::unique_ptr<PrimaryKeys> primaries =
+        PrimaryKeys::For(icu, contractions && *contractions ? &**contractions : nullptr, texts);
     if (!primaries || !makeKeys(primaries.get()))
         makeKeys(nullptr);
 
-    // Split by the keys' first two bytes into two shares of about half each, which sort
-    // and rank on their own: every key of the first sorts below every key of the second.
-    const auto keyOf = [&](int h, std::size_t i) {
-        const Half& half = halves[h];
-        const std::size_t first = h == 0 ? 0 : n / 2;
-        return Keyed{static_cast<uint32_t>(first + i), half.offsets[i + 1] - half.offsets[i],
-                     half.arena.data() + half.offsets[i]};
-    };
-    std::vector<std::size_t> counts[2];
+    // Both threads deal their halves' items by the keys' first two bytes (their lead) into a
+    // second array: each lead's items together, the leads in order.
+    std::vector<std::size_t> firsts(kLeads + 1, 0);  // of each lead's items
+    for (std::size_t lead = 0; lead < kLeads; ++lead)
+        firsts[lead + 1] = firsts[lead] + leads[0][lead] + leads[1][lead];
+    std::unique_ptr<KeyItem[]> spare(new KeyItem[n]);
     OnTwo(both, [&](int h) {
-        counts[h].assign(1 << 16, 0);
-        for (std::size_t i = 0; i + 1 < halves[h].offsets.size(); ++i)
-            ++counts[h][LeadOf(keyOf(h, i))];
+        std::vector<std::size_t> at(firsts.begin(), firsts.end() - 1);
+        if (h == 1)
+            for (std::size_t lead = 0; lead < kLeads; ++lead)
+                at[lead] += leads[0][lead];
+        for (std::size_t i = h == 0 ? 0 : half; i < (h == 0 ? half : n); ++i)
+            spare[at[LeadOf(items[i])]++] = items[i];
     });
-    std::size_t split = 1 << 16, below = n;
-    if (both) {
-        below = 0;
-        for (split = 0; split < counts[0].size() && below + counts[0][split] + counts[1][split] <= n / 2; ++split)
-            below += counts[0][split] + counts[1][split];
-    }
-    // each half's keys go to the shares, the first half's before the second's
-    struct Share {
-        std::vector<Keyed> keyed;
-        std::vector<uint32_t> ranks;  // of keyed, in turn
-    } shares[2];
-    shares[0].keyed.resize(below);
-    shares[1].keyed.resize(n - below);
-    const std::size_t firstHalfBelow = both ? std::accumulate(counts[0].begin(), counts[0].begin() + split, std::size_t{0}) : n;
-    OnTwo(both, [&](int h) {
-        const std::size_t halfSize = halves[h].offsets.size() - 1;
-        std::size_t at[2] = {h == 0 ? 0 : firstHalfBelow, h == 0 ? 0 : halves[0].offsets.size() - 1 - firstHalfBelow};
-        for (std::size_t i = 0; i < halfSize; ++i) {
-            const Keyed k = keyOf(h, i);
-            const int s = LeadOf(k) < split ? 0 : 1;
-            shares[s].keyed[at[s]++] = k;
+
+    // Each lead's items sorted back, the largest leads first, each thread taking the next: the
+    // work of a lead is not its size alone.
+    std::vector<std::size_t> held;  // the leads that some keys start with
+    for (std::size_t lead = 0; lead < kLeads; ++lead)
+        if (firsts[lead + 1] > firsts[lead])
+            held.push_back(lead);
+    const auto countOf = [&](std::size_t lead) { return firsts[lead + 1] - firsts[lead]; };
+    std::sort(held.begin(), held.end(), [&](std::size_t a, std::size_t b) { return countOf(a) > countOf(b); });
+    const uint32_t longest = std::max(longests[0], longests[1]);
+    const int lowest = longest >= kPrefixBytes ? 0 : static_cast<int>(kPrefixBytes - longest);
+    std::atomic<std::size_t> next{0};
+    OnTwo(both, [&](int) {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < held.size();) {
+            const std::size_t first = firsts[held[k]];
+            SortKeys(items.get() + first, spare.get() + first, countOf(held[k]), lowest, *tails);
         }
     });
+    spare.reset();
+
+    // Ranked in two shares of about half each, split between two leads: every key of the first
+    // sorts below every key of the second.
+    std::size_t split = 0;
+    while (split < kLeads && firsts[split + 1] <= n / 2)
+        ++split;
+    const std::size_t below = both ? firsts[split] : n;  // the first share's size
+    std::vector<uint32_t> placeRanks(n);                 // the ranks of items[i]: written in turn, not all over
+    uint32_t shareRanks[2] = {0, 0};
     OnTwo(both, [&](int s) {
-        Share& share = shares[s];
-        std::vector<uint8_t> tied;
-        SortKeys(share.keyed, tied);
-        share.ranks.resize(share.keyed.size());
+        const std::size_t from = s == 0 ? 0 : below, to = s == 0 ? below : n;
+        KeyItem* share = items.get() + from;
+        const std::size_t size = to - from;
         uint32_t rank = 0;
-        for (std::size_t i = 0; i < share.keyed.size();) {
+        for (std::size_t i = 0; i < size;) {
             std::size_t j = i + 1;
-            while (j < share.keyed.size() && tied[j])
+            while (j < size && SameKey(share[j - 1], share[j], *tails))
                 ++j;
             if (j - i == 1)
-                share.ranks[i] = rank++;
+                placeRanks[from + i] = rank++;
             else
-                rank = RankRun(collators[s], texts, share.keyed.data() + i, j - i, rank, share.ranks.data() + i);
+                rank = RankRun(collators[s], texts, share + i, j - i, rank, placeRanks.data() + from + i);
             i = j;
         }
+        shareRanks[s] = rank;
     });
     if (clone)
         ucol_close(clone);
 
-    std::vector<uint32_t> ranks(n);
-    const uint32_t firstShareRanks = shares[0].ranks.empty() ? 0 : shares[0].ranks.back() + 1;
+    // the second share's ranks follow the first's
+    TextOrder sorted{std::vector<uint32_t>(n), std::vector<int32_t>(n),
+                     std::vector<int32_t>(std::size_t{shareRanks[0]} + shareRanks[1])};
     OnTwo(both, [&](int s) {
-        const uint32_t base = s == 0 ? 0 : firstShareRanks;
-        for (std::size_t i = 0; i < shares[s].keyed.size(); ++i)
-            ranks[shares[s].keyed[i].index] = shares[s].ranks[i] + base;
+        const std::size_t from = s == 0 ? 0 : below, to = s == 0 ? below : n;
+        const uint32_t base = s == 0 ? 0 : shareRanks[0];
+        for (std::size_t i = from; i < to; ++i) {
+            const uint32_t rank = placeRanks[i] + base;
+            sorted.order[i] = static_cast<int32_t>(items[i].index);
+            sorted.ranks[items[i].index] = rank;
+            if (i == from || placeRanks[i] != placeRanks[i - 1])
+                sorted.firsts[rank] = sorted.order[i];
+        }
     });
-    return ranks;
+    return sorted;
 }
 
 }  // namespace qm

@@ -100,7 +100,24 @@ std::size_t AsciiLength(std::string_view text)
 
 bool IsAscii(std::string_view text)
 {
-    return AsciiLength(text) == text.size();
+    // the bytes' top bits together, eight at a time, the last eight overlapping: no branch on each byte
+    const auto* bytes = text.data();
+    const std::size_t size = text.size();
+    uint64_t bits = 0;
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 <= size; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            bits |= word;
+        }
+        uint64_t last;
+        std::memcpy(&last, bytes + size - 8, 8);
+        bits |= last;
+    } else {
+        for (std::size_t at = 0; at < size; ++at)
+            bits |= static_cast<unsigned char>(bytes[at]);
+    }
+    return (bits & 0x8080808080808080ull) == 0;
 }
 
 // What the texts hold beyond plain ASCII: the units, and the characters beyond 16 bits (pairs
@@ -110,6 +127,33 @@ struct Seen {
     std::vector<std::u16string> pairs;
 };
 
+// Marks the units of the text's characters of two and three bytes from at on, read straight
+// from its UTF-8 as BytesToUtf16 reads them; false where it meets any other, which only
+// BytesToUtf16 itself reads rightly.
+bool MarkTwoAndThreeBytes(std::string_view text, std::size_t at, std::vector<uint8_t>& seen)
+{
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const auto follows = [](unsigned b) { return (b & 0xC0) == 0x80; };
+    while (at < text.size()) {
+        const unsigned b0 = byte(at), b1 = byte(at + 1), b2 = byte(at + 2);
+        if (b0 < 0x80) {
+            ++at;
+        } else if (b0 >= 0xC2 && b0 <= 0xDF && follows(b1)) {
+            seen[(b0 & 0x1F) << 6 | (b1 & 0x3F)] = 1;
+            at += 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF && follows(b1) && follows(b2)) {
+            const unsigned unit = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+            if (unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF))
+                return false;
+            seen[unit] = 1;
+            at += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Marks what texts[from, to) hold beyond their first ASCII bytes.
 void MarkUnits(const std::vector<std::string_view>& texts, std::size_t from, std::size_t to, Seen& seen)
 {
@@ -117,8 +161,10 @@ void MarkUnits(const std::vector<std::string_view>& texts, std::size_t from, std
         if (t + kReadAhead < to)
             __builtin_prefetch(texts[t + kReadAhead].data());
         const std::string_view text = texts[t];
+        if (IsAscii(text))
+            continue;
         const std::size_t other = AsciiLength(text);
-        if (other == text.size())
+        if (MarkTwoAndThreeBytes(text, other, seen.units))
             continue;
         const UnitsOf units(text.substr(other));
         for (std::size_t u = 0; u < units.size(); ++u) {
@@ -131,7 +177,27 @@ void MarkUnits(const std::vector<std::string_view>& texts, std::size_t from, std
 
 }  // namespace
 
-std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::vector<std::string_view>& texts)
+std::optional<std::vector<std::u16string>> PrimaryKeys::Contractions(const UCollator* icu)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    USet* set = uset_openEmpty();
+    ucol_getContractionsAndExpansions(icu, set, nullptr, true, &status);
+    std::vector<std::u16string> contractions;
+    for (int32_t i = 0; U_SUCCESS(status) && i < uset_getItemCount(set); ++i) {
+        UChar32 start, end;
+        UChar buffer[64];
+        const int32_t length = uset_getItem(set, i, &start, &end, buffer, 64, &status);
+        if (length > 1)
+            contractions.emplace_back(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(length));
+    }
+    uset_close(set);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return contractions;
+}
+
+std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::vector<std::u16string>* contractions,
+                                              const std::vector<std::string_view>& texts)
 {
     if (icu) {
         UErrorCode status = U_ZERO_ERROR;
@@ -185,24 +251,18 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
     if (icu) {
         // A contraction that starts with a unit of the texts: where a text holds it, the
         // text's weights are the collator's own; its weights are known beforehand.
-        UErrorCode status = U_ZERO_ERROR;
-        USet* contractions = uset_openEmpty();
-        ucol_getContractionsAndExpansions(icu, contractions, nullptr, true, &status);
-        for (int32_t i = 0; U_SUCCESS(status) && i < uset_getItemCount(contractions); ++i) {
-            UChar32 start, end;
-            UChar buffer[64];
-            const int32_t length = uset_getItem(contractions, i, &start, &end, buffer, 64, &status);
-            if (length <= 1 || !seen[buffer[0]])
-                continue;
-            keys->m_contractions.emplace_back(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(length));
-            if (keys->m_chars[buffer[0]].kind == kPlain)
-                keys->m_chars[buffer[0]].kind = kStartsContraction;
-            ForEachWeight(icu, keys->m_contractions.back().data(), keys->m_contractions.back().size(),
-                          [&](uint32_t w) { return weights.push_back(w), true; });
-        }
-        uset_close(contractions);
-        if (U_FAILURE(status))
+        if (!contractions)
             return nullptr;
+        keys->m_seconds.assign(kUnits, 0);
+        for (const std::u16string& contraction : *contractions) {
+            if (!seen[contraction[0]])
+                continue;
+            keys->m_contractions.push_back(contraction);
+            keys->m_seconds[contraction[1]] = 1;
+            if (keys->m_chars[contraction[0]].kind == kPlain)
+                keys->m_chars[contraction[0]].kind = kStartsContraction;
+            ForEachWeight(icu, contraction.data(), contraction.size(), [&](uint32_t w) { return weights.push_back(w), true; });
+        }
         std::sort(keys->m_contractions.begin(), keys->m_contractions.end());
     }
 
@@ -227,6 +287,27 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
         if (u < keys->m_asciiByte.size() && c.kind == kPlain && c.count == 1 && !keys->m_wide)
             keys->m_asciiByte[u] = static_cast<uint8_t>(keys->m_ranks.back());
     }
+    keys->m_seconds.resize(kUnits, 0);
+    keys->m_unitByte.assign(kUnits, 0);
+    keys->m_starts.assign(kUnits, 0);
+    for (std::size_t u = 0; u < kUnits; ++u) {
+        const Char& c = keys->m_chars[u];
+        if (c.kind != kOwnElements && c.count == 1 && !keys->m_wide)
+            keys->m_unitByte[u] = static_cast<uint8_t>(keys->m_ranks[c.first]);
+        keys->m_starts[u] = c.kind == kStartsContraction;
+    }
+    // a character that starts contractions only with others beyond ASCII never contracts there
+    keys->m_inAscii = {};
+    std::copy(keys->m_asciiByte.begin(), keys->m_asciiByte.end(), keys->m_inAscii.begin());
+    std::array<bool, 0x80> contractsInAscii{};
+    for (const std::u16string& contraction : keys->m_contractions)
+        if (contraction[0] < 0x80 && std::all_of(contraction.begin(), contraction.end(), [](char16_t u) { return u < 0x80; }))
+            contractsInAscii[contraction[0]] = true;
+    for (std::size_t u = 0; u < keys->m_asciiByte.size(); ++u) {
+        const Char& c = keys->m_chars[u];
+        if (c.kind == kStartsContraction && !contractsInAscii[u] && c.count == 1 && !keys->m_wide)
+            keys->m_inAscii[u] = static_cast<uint8_t>(keys->m_ranks[c.first]);
+    }
     return keys;
 }
 
@@ -245,6 +326,8 @@ void PrimaryKeys::Put(uint32_t rank, std::vector<uint8_t>& arena) const
 
 template <class Unit> bool PrimaryKeys::ContractionAt(const Unit* units, std::size_t count, std::size_t at) const
 {
+    if (at + 1 == count || !m_seconds[units[at + 1]])
+        return false;  // as most are: no contraction goes on with the next unit
     auto it = std::lower_bound(m_contractions.begin(), m_contractions.end(), std::u16string(1, units[at]));
     for (; it != m_contractions.end() && (*it)[0] == units[at]; ++it)
         if (it->size() <= count - at && std::equal(it->begin(), it->end(), units + at))
@@ -288,12 +371,35 @@ template <class Unit> uint8_t* PrimaryKeys::WriteUnits(const Unit* units, std::s
     return out;
 }
 
+uint8_t* PrimaryKeys::WriteSimple(const char16_t* units, std::size_t count, uint8_t* out) const
+{
+    bool other = false;
+    for (std::size_t u = 0; u < count; ++u) {
+        const uint8_t byte = m_unitByte[units[u]];
+        out[u] = byte;
+        const char16_t next = u + 1 < count ? units[u + 1] : 0;
+        other |= (byte == 0) | (m_starts[units[u]] & m_seconds[next]);
+    }
+    return other ? nullptr : out + count;
+}
+
 uint8_t* PrimaryKeys::Write(const UCollator* icu, std::string_view text, uint8_t* out) const
 {
+    // most texts: ASCII characters of a weight each, without a branch to mispredict
+    bool other = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const uint8_t byte = m_inAscii[static_cast<unsigned char>(text[i])];
+        out[i] = byte;
+        other |= byte == 0;
+    }
+    if (!other)
+        return out + text.size();
     if (IsAscii(text))  // its bytes are its units
         if (uint8_t* end = WriteUnits(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out))
             return end;
     const UnitsOf units(text);
+    if (uint8_t* end = WriteSimple(units.data(), units.size(), out))
+        return end;
     if (uint8_t* end = WriteUnits(units.data(), units.size(), out))
         return end;
     std::vector<uint8_t> own;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +20,15 @@ namespace qm {
 
 class PrimaryKeys {
 public:
-    // The table for the characters of texts. Without a collator the weights are the UTF-16
-    // units (the C locale's order), and equal keys are equal texts. Null where the
-    // collator's settings make its first level more than its characters' weights.
-    static std::unique_ptr<PrimaryKeys> For(const UCollator* icu, const std::vector<std::string_view>& texts);
+    // The collator's contractions (texts of more than one unit it weighs as one), none where
+    // they could not all be read.
+    static std::optional<std::vector<std::u16string>> Contractions(const UCollator* icu);
+    // The table for the characters of texts, with the collator's contractions. Without a
+    // collator the weights are the UTF-16 units (the C locale's order), and equal keys are
+    // equal texts. Null where the collator's settings make its first level more than its
+    // characters' weights, or its contractions are not known.
+    static std::unique_ptr<PrimaryKeys> For(const UCollator* icu, const std::vector<std::u16string>* contractions,
+                                            const std::vector<std::string_view>& texts);
 
     // The most bytes the key of a text of so many bytes takes.
     std::size_t Room(std::size_t bytes) const;
@@ -46,12 +52,18 @@ private:
     // The key of units made of the table's characters alone; null where the text needs its
     // own elements.
     template <class Unit> uint8_t* WriteUnits(const Unit* units, std::size_t count, uint8_t* out) const;
+    // The same for units of a weight each, none starting a contraction; null where they are not.
+    uint8_t* WriteSimple(const char16_t* units, std::size_t count, uint8_t* out) const;
 
     std::vector<Char> m_chars;                   // by UTF-16 unit
     std::array<uint8_t, 0x80> m_asciiByte{};     // the key byte of an ASCII character of one weight (most), else 0
+    std::array<uint8_t, 0x100> m_inAscii{};      // the same within a text of ASCII alone, where fewer contract
     std::vector<uint16_t> m_ranks;               // each character's weights, as places among m_weights, from 1
     std::vector<uint32_t> m_weights;             // every weight known, ascending
     std::vector<std::u16string> m_contractions;  // those that start with a character of the texts, sorted
+    std::vector<uint8_t> m_seconds;              // by UTF-16 unit: whether one of them has it second
+    std::vector<uint8_t> m_unitByte;             // by UTF-16 unit: the key byte of one of one weight, else 0
+    std::vector<uint8_t> m_starts;               // by UTF-16 unit: whether one of them starts with it
     bool m_wide = false;                         // two bytes a weight
     std::size_t m_mostPerChar = 1;               // the most weights a character has
 };

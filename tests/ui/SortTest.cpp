@@ -52,7 +52,7 @@ std::vector<std::size_t> RankedOrder(const std::vector<std::string>& texts, std:
 {
     const qm::TextCollation collation;
     const std::vector<std::string_view> views(texts.begin(), texts.end());
-    const std::vector<uint32_t> ranks = collation.Ranks(views);
+    const std::vector<uint32_t> ranks = collation.Order(views).ranks;
     std::vector<std::size_t> order(texts.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
@@ -222,6 +222,41 @@ private slots:
             sort.Click(column);
             QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, column, false));
         }
+    }
+
+    // Nearly all different names that share long beginnings (keys longer than what travels
+    // with them), repeats, and names that differ in their bytes alone (composed, decomposed,
+    // Windows-1252): equal names in file order, also after changes placed into the order.
+    void aLargeRosterOfLikeNamesSortsAsTheReferenceDoes()
+    {
+        const std::vector<std::string> firsts{"Anna", "\xC3\x84nna", "A\xCC\x88nna", "\xC4nna", "anna", "Ann"};
+        const std::vector<std::string> lasts{"Christodoulopoulos", "Christodoulopoulou", "Christodoulopoulo", "Christo"};
+        std::mt19937 random(21);
+        const auto name = [&] {
+            return firsts[random() % firsts.size()] + " " + lasts[random() % lasts.size()] + " " +
+                   std::to_string(random() % 3000);
+        };
+        RecordArray records;
+        for (int i = 0; i < 40'000; ++i)
+            records.push_back(Student(name(), 20, "Oslo", "Norway", 3.0));
+        RosterSort sort(records);
+        sort.Click(RosterSort::kName);
+        QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, RosterSort::kName, false));
+        for (int change = 0; change < 20; ++change) {
+            const auto p = static_cast<int32_t>(random() % records.size());
+            const std::string text = name();
+            char(&field)[kTextFieldSize] = records[static_cast<std::size_t>(p)].szName;
+            std::fill(std::begin(field), std::end(field), '\0');
+            std::copy(text.begin(), text.end(), field);
+            sort.Replaced(p);
+        }
+        records.push_back(Student(name(), 20, "Oslo", "Norway", 3.0));
+        sort.Appended(records.size() - 1);
+        records.erase(records.begin() + 7);
+        sort.Erased(7);
+        QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, RosterSort::kName, false));
+        sort.Click(RosterSort::kName);
+        QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, RosterSort::kName, true));
     }
 
     // Every kind of change, placed into a kept order, gives what a fresh sort gives.

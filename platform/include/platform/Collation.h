@@ -19,10 +19,14 @@ public:
 
     // <0, 0, >0 as QCollator::compare gives it.
     int Compare(std::string_view a, std::string_view b) const;
-    // Each text's place among the distinct texts, from 0: texts that compare equal share one.
-    // A million texts are ranked on two threads through keys that compare as the texts'
+    struct TextOrder {
+        std::vector<uint32_t> ranks;  // each text's place among the distinct texts, from 0: texts that compare equal share one
+        std::vector<int32_t> order;   // the texts' indexes by rank, then index
+        std::vector<int32_t> firsts;  // by rank: the first index of the texts that hold it
+    };
+    // A million texts are sorted on two threads through keys that compare as the texts'
     // first level does (or as the texts, where the collator allows no such keys).
-    std::vector<uint32_t> Ranks(const std::vector<std::string_view>& texts) const;
+    TextOrder Order(const std::vector<std::string_view>& texts) const;
 
 private:
     struct Collator;
