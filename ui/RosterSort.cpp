@@ -4,7 +4,6 @@
 #include "StudentRecord.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -120,32 +119,6 @@ template <class ValueAt> bool MostlyDistinct(std::size_t n, ValueAt valueAt)
     return distinct > kSample * 3 / 4;
 }
 
-// The texts of a column, copied one after another into copies, half of them on a second
-// thread: what sorts them reads each text a few times, and would otherwise read a line of
-// the records each time.
-std::vector<std::string_view> CopiedTexts(const RecordArray& records, TextMember text, std::unique_ptr<char[]> (&copies)[2])
-{
-    const std::size_t n = records.size();
-    std::vector<std::string_view> texts(n);
-    const auto copy = [&](int h) {
-        const std::size_t from = h == 0 ? 0 : n / 2, to = h == 0 ? n / 2 : n;
-        copies[h].reset(new char[(to - from) * kTextFieldSize]);  // pages past the last text stay untouched
-        char* at = copies[h].get();
-        for (std::size_t p = from; p < to; ++p) {
-            if (p + kReadAhead < to)
-                __builtin_prefetch(&(records[p + kReadAhead].*text));
-            const std::string_view field = FieldText(records[p].*text);
-            std::memcpy(at, records[p].*text, kTextFieldSize);  // the whole field: one copy of a known size
-            texts[p] = {at, field.size()};
-            at += field.size();
-        }
-    };
-    std::thread other(copy, 1);
-    copy(0);
-    other.join();
-    return texts;
-}
-
 // Each rank's first position, and the positions by rank then position.
 void GroupByRank(const std::vector<uint32_t>& rank, std::size_t ranks, std::vector<int32_t>& holder, std::vector<int32_t>& order)
 {
@@ -204,9 +177,8 @@ RosterSort::Ranking RosterSort::Build(Column column)
         std::vector<std::string_view> texts;
         if (MostlyDistinct(n, textAt)) {
             // numbering them would cost more than sorting each text
-            std::unique_ptr<char[]> copies[2];
-            texts = CopiedTexts(m_records, text, copies);
-            qm::TextCollation::TextOrder sorted = m_collation->Order(texts);
+            const qm::TextColumn fields(m_records.front().*text, sizeof(StudentRecord), kTextFieldSize, n);
+            qm::TextCollation::TextOrder sorted = m_collation->Order(fields);
             r.rank = std::move(sorted.ranks);
             r.order = std::move(sorted.order);
             r.holder = std::move(sorted.firsts);
@@ -222,7 +194,7 @@ RosterSort::Ranking RosterSort::Build(Column column)
         texts.reserve(firsts.size());
         for (const int32_t p : firsts)
             texts.push_back(textAt(static_cast<std::size_t>(p)));
-        ranksOfIds = m_collation->Order(texts).ranks;
+        ranksOfIds = m_collation->Order(qm::TextColumn(texts)).ranks;
     } else {
         DistinctValues<uint64_t> distinct;
         r.rank.resize(n);

@@ -137,18 +137,46 @@ std::size_t LeadOf(const KeyItem& item)
     return static_cast<std::size_t>(item.words[0] >> 48);
 }
 
-// The items of texts[from, to) into items[from, to), the longer keys' tails kept, how many
-// keys start with each two bytes (counted on in leads) and the longest key's length. False
-// when a first-level key could not be made.
-bool MakeItems(const PrimaryKeys* primaries, const UCollator* icu, const std::vector<std::string_view>& texts, std::size_t from,
+// A text kept in the memory of its item until the item is made: the pass that makes them
+// reads the texts one after another, not a line of the records each.
+constexpr std::size_t kStagedBytes = sizeof(KeyItem) - 1;
+constexpr uint8_t kNotStaged = 0xFF;  // in the last byte, for a longer text; else its length
+
+// Stages texts[from, to) in items[from, to) and marks what they hold in seen.
+void Stage(const TextColumn& texts, std::size_t from, std::size_t to, KeyItem* items, PrimaryKeys::Seen& seen)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        if (i + kReadAhead < to)
+            __builtin_prefetch(texts.Start(i + kReadAhead));
+        const std::string_view text = texts[i];
+        seen.Mark(text);
+        auto* staged = reinterpret_cast<char*>(items + i);
+        const bool fits = text.size() <= kStagedBytes;
+        if (fits)
+            std::memcpy(staged, text.data(), text.size());
+        staged[kStagedBytes] = static_cast<char>(fits ? text.size() : kNotStaged);
+    }
+}
+
+std::string_view StagedText(const KeyItem* items, const TextColumn& texts, std::size_t i)
+{
+    const auto* staged = reinterpret_cast<const char*>(items + i);
+    const auto length = static_cast<uint8_t>(staged[kStagedBytes]);
+    return length == kNotStaged ? texts[i] : std::string_view(staged, length);
+}
+
+// The items of texts[from, to) into items[from, to) (from the texts staged there, if
+// staged), the longer keys' tails kept, how many keys start with each two bytes (counted
+// on in leads) and the longest key's length. False when a first-level key could not be made.
+bool MakeItems(const PrimaryKeys* primaries, const UCollator* icu, const TextColumn& texts, bool staged, std::size_t from,
                std::size_t to, KeyItem* items, KeyTails& tails, std::vector<uint32_t>& leads, uint32_t& longest)
 {
     std::vector<uint8_t> key(64);
     uint32_t longestHere = 0;  // not longest itself, which shares its line with the other thread's
     for (std::size_t i = from; i < to; ++i) {
-        if (i + kReadAhead < to)
-            __builtin_prefetch(texts[i + kReadAhead].data());
-        const std::optional<uint32_t> length = KeyOf(primaries, icu, texts[i], key);
+        if (!staged && i + kReadAhead < to)
+            __builtin_prefetch(texts.Start(i + kReadAhead));
+        const std::optional<uint32_t> length = KeyOf(primaries, icu, staged ? StagedText(items, texts, i) : texts[i], key);
         if (!length)
             return false;
         std::fill(key.begin() + std::min(*length, kPrefixBytes), key.begin() + kPrefixBytes, 0);
@@ -164,8 +192,7 @@ bool MakeItems(const PrimaryKeys* primaries, const UCollator* icu, const std::ve
 
 // Ranks a run of items with equal keys from rank on by their texts, as the collator compares
 // them, and puts them by rank, then index: ranks[k] is run[k]'s. The rank after theirs.
-uint32_t RankRun(const UCollator* icu, const std::vector<std::string_view>& texts, KeyItem* run, std::size_t size, uint32_t rank,
-                 uint32_t* ranks)
+uint32_t RankRun(const UCollator* icu, const TextColumn& texts, KeyItem* run, std::size_t size, uint32_t rank, uint32_t* ranks)
 {
     const auto textOf = [&](const KeyItem& k) { return texts[k.index]; };
     if (std::all_of(run + 1, run + size, [&](const KeyItem& k) { return textOf(k) == textOf(run[0]); })) {
@@ -205,7 +232,7 @@ uint32_t RankRun(const UCollator* icu, const std::vector<std::string_view>& text
 
 }  // namespace
 
-TextCollation::TextOrder TextCollation::Order(const std::vector<std::string_view>& texts) const
+TextCollation::TextOrder TextCollation::Order(const TextColumn& texts) const
 {
     constexpr std::size_t kThreadedFrom = 20'000;
     const std::size_t n = texts.size();
@@ -221,28 +248,33 @@ TextCollation::TextOrder TextCollation::Order(const std::vector<std::string_view
     }
     const UCollator* collators[2] = {icu, clone ? clone : icu};
 
+    // The texts staged in their items' memory, what they hold marked, each half on a thread.
+    const std::unique_ptr<KeyItem[]> items(new KeyItem[n]);
+    PrimaryKeys::Seen seen[2];
+    OnTwo(both, [&](int h) { Stage(texts, h == 0 ? 0 : half, h == 0 ? half : n, items.get(), seen[h]); });
+    seen[0].Add(seen[1]);
+
     // The keys of each half of the texts: first-level keys where the collator allows them
     // (their ties are told apart by the collator below), else its full sort keys.
-    const std::unique_ptr<KeyItem[]> items(new KeyItem[n]);
     std::unique_ptr<KeyTails> tails;
     std::vector<uint32_t> leads[2];
     uint32_t longests[2] = {0, 0};
-    const auto makeKeys = [&](const PrimaryKeys* primaries) {
+    const auto makeKeys = [&](const PrimaryKeys* primaries, bool staged) {
         tails = std::make_unique<KeyTails>(n, half);
         for (std::vector<uint32_t>& counts : leads)
             counts.assign(kLeads, 0);
         bool made[2] = {true, true};
         OnTwo(both, [&](int h) {
-            made[h] = MakeItems(primaries, collators[h], texts, h == 0 ? 0 : half, h == 0 ? half : n, items.get(), *tails,
+            made[h] = MakeItems(primaries, collators[h], texts, staged, h == 0 ? 0 : half, h == 0 ? half : n, items.get(), *tails,
                                 leads[h], longests[h]);
         });
         return made[0] && made[1];
     };
     const std::optional<std::vector<std::u16string>>* contractions = icu ? &m_collator->contractions.get() : nullptr;
     const std::unique_ptr<PrimaryKeys> primaries =
-        PrimaryKeys::For(icu, contractions && *contractions ? &**contractions : nullptr, texts);
-    if (!primaries || !makeKeys(primaries.get()))
-        makeKeys(nullptr);
+        PrimaryKeys::For(icu, contractions && *contractions ? &**contractions : nullptr, std::move(seen[0]));
+    if (!primaries || !makeKeys(primaries.get(), true))
+        makeKeys(nullptr, !primaries);  // an attempt that failed has made items over some staged texts
 
     // Both threads deal their halves' items by the keys' first two bytes (their lead) into a
     // second array: each lead's items together, the leads in order.

@@ -2,8 +2,6 @@
 
 #include "platform/CString.h"
 
-#include "OnTwo.h"
-
 #include <unicode/uchar.h>
 #include <unicode/ucoleitr.h>
 #include <unicode/uset.h>
@@ -18,10 +16,6 @@ namespace qm {
 namespace {
 
 constexpr std::size_t kUnits = 65536;
-// How many texts ahead a walk through them has fetched into the caches.
-constexpr std::size_t kReadAhead = 16;
-// From this many texts on, a second thread looks at half of them.
-constexpr std::size_t kSeenBesideFrom = 20'000;
 
 // A text's UTF-16 units as the layer shows them, in place for a text of a field's length.
 class UnitsOf {
@@ -120,13 +114,6 @@ bool IsAscii(std::string_view text)
     return (bits & 0x8080808080808080ull) == 0;
 }
 
-// What the texts hold beyond plain ASCII: the units, and the characters beyond 16 bits (pairs
-// of units), whose weights come from the collator's elements.
-struct Seen {
-    std::vector<uint8_t> units = std::vector<uint8_t>(kUnits, 0);
-    std::vector<std::u16string> pairs;
-};
-
 // Marks the units of the text's characters of two and three bytes from at on, read straight
 // from its UTF-8 as BytesToUtf16 reads them; false where it meets any other, which only
 // BytesToUtf16 itself reads rightly.
@@ -154,28 +141,29 @@ bool MarkTwoAndThreeBytes(std::string_view text, std::size_t at, std::vector<uin
     return true;
 }
 
-// Marks what texts[from, to) hold beyond their first ASCII bytes.
-void MarkUnits(const std::vector<std::string_view>& texts, std::size_t from, std::size_t to, Seen& seen)
+}  // namespace
+
+void PrimaryKeys::Seen::Mark(std::string_view text)
 {
-    for (std::size_t t = from; t < to; ++t) {
-        if (t + kReadAhead < to)
-            __builtin_prefetch(texts[t + kReadAhead].data());
-        const std::string_view text = texts[t];
-        if (IsAscii(text))
-            continue;
-        const std::size_t other = AsciiLength(text);
-        if (MarkTwoAndThreeBytes(text, other, seen.units))
-            continue;
-        const UnitsOf units(text.substr(other));
-        for (std::size_t u = 0; u < units.size(); ++u) {
-            seen.units[units.data()[u]] = 1;
-            if (u + 1 < units.size() && U16_IS_LEAD(units.data()[u]) && U16_IS_TRAIL(units.data()[u + 1]))
-                seen.pairs.emplace_back(units.data() + u, 2);
-        }
+    if (IsAscii(text))
+        return;
+    const std::size_t other = AsciiLength(text);
+    if (MarkTwoAndThreeBytes(text, other, m_units))
+        return;
+    const UnitsOf units(text.substr(other));
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        m_units[units.data()[u]] = 1;
+        if (u + 1 < units.size() && U16_IS_LEAD(units.data()[u]) && U16_IS_TRAIL(units.data()[u + 1]))
+            m_pairs.emplace_back(units.data() + u, 2);
     }
 }
 
-}  // namespace
+void PrimaryKeys::Seen::Add(const Seen& other)
+{
+    for (std::size_t u = 0; u < kUnits; ++u)
+        m_units[u] |= other.m_units[u];
+    m_pairs.insert(m_pairs.end(), other.m_pairs.begin(), other.m_pairs.end());
+}
 
 std::optional<std::vector<std::u16string>> PrimaryKeys::Contractions(const UCollator* icu)
 {
@@ -196,8 +184,7 @@ std::optional<std::vector<std::u16string>> PrimaryKeys::Contractions(const UColl
     return contractions;
 }
 
-std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::vector<std::u16string>* contractions,
-                                              const std::vector<std::string_view>& texts)
+std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::vector<std::u16string>* contractions, Seen seen)
 {
     if (icu) {
         UErrorCode status = U_ZERO_ERROR;
@@ -207,28 +194,19 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
         if (!plain || U_FAILURE(status))
             return nullptr;
     }
-    // every plain ASCII character, and the others the texts hold (a half of them on a second thread)
-    Seen seenHere, seenBeside;
-    const bool both = texts.size() >= kSeenBesideFrom;
-    OnTwo(both, [&](int h) {
-        const std::size_t half = both ? texts.size() / 2 : texts.size();
-        MarkUnits(texts, h == 0 ? 0 : half, h == 0 ? half : texts.size(), h == 0 ? seenHere : seenBeside);
-    });
-    std::vector<uint8_t>& seen = seenHere.units;
-    std::fill(seen.begin(), seen.begin() + 0x80, 1);
-    for (std::size_t u = 0; u < kUnits; ++u)
-        seen[u] |= seenBeside.units[u];
-    std::vector<std::u16string>& pairs = seenHere.pairs;
-    pairs.insert(pairs.end(), seenBeside.pairs.begin(), seenBeside.pairs.end());
+    // every plain ASCII character, and the others the texts hold
+    std::fill(seen.m_units.begin(), seen.m_units.begin() + 0x80, 1);
+    std::vector<std::u16string>& pairs = seen.m_pairs;
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    const std::vector<uint8_t>& seenUnits = seen.m_units;
 
     auto keys = std::unique_ptr<PrimaryKeys>(new PrimaryKeys);
     keys->m_chars.resize(kUnits);
     std::vector<uint32_t> weights;                            // each seen unit's, in turn
     std::vector<std::pair<uint32_t, uint8_t>> spans(kUnits);  // each unit's in weights
     for (std::size_t u = 0; u < kUnits; ++u) {
-        if (!seen[u])
+        if (!seenUnits[u])
             continue;
         const auto unit = static_cast<char16_t>(u);
         const auto first = static_cast<uint32_t>(weights.size());
@@ -255,7 +233,7 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
             return nullptr;
         keys->m_seconds.assign(kUnits, 0);
         for (const std::u16string& contraction : *contractions) {
-            if (!seen[contraction[0]])
+            if (!seenUnits[contraction[0]])
                 continue;
             keys->m_contractions.push_back(contraction);
             keys->m_seconds[contraction[1]] = 1;

@@ -20,15 +20,28 @@ namespace qm {
 
 class PrimaryKeys {
 public:
+    // What texts hold beyond plain ASCII, text by text: the UTF-16 units, and the characters
+    // beyond 16 bits (pairs of units), whose weights come from the collator's elements.
+    class Seen {
+    public:
+        void Mark(std::string_view text);
+        // Takes in what another saw.
+        void Add(const Seen& other);
+
+    private:
+        friend class PrimaryKeys;
+        std::vector<uint8_t> m_units = std::vector<uint8_t>(65536, 0);
+        std::vector<std::u16string> m_pairs;
+    };
+
     // The collator's contractions (texts of more than one unit it weighs as one), none where
     // they could not all be read.
     static std::optional<std::vector<std::u16string>> Contractions(const UCollator* icu);
-    // The table for the characters of texts, with the collator's contractions. Without a
-    // collator the weights are the UTF-16 units (the C locale's order), and equal keys are
-    // equal texts. Null where the collator's settings make its first level more than its
+    // The table for the characters seen, with the collator's contractions. Without a collator
+    // the weights are the UTF-16 units (the C locale's order), and equal keys are equal
+    // texts. Null where the collator's settings make its first level more than its
     // characters' weights, or its contractions are not known.
-    static std::unique_ptr<PrimaryKeys> For(const UCollator* icu, const std::vector<std::u16string>* contractions,
-                                            const std::vector<std::string_view>& texts);
+    static std::unique_ptr<PrimaryKeys> For(const UCollator* icu, const std::vector<std::u16string>* contractions, Seen seen);
 
     // The most bytes the key of a text of so many bytes takes.
     std::size_t Room(std::size_t bytes) const;

@@ -52,7 +52,7 @@ std::vector<std::size_t> RankedOrder(const std::vector<std::string>& texts, std:
 {
     const qm::TextCollation collation;
     const std::vector<std::string_view> views(texts.begin(), texts.end());
-    const std::vector<uint32_t> ranks = collation.Order(views).ranks;
+    const std::vector<uint32_t> ranks = collation.Order(qm::TextColumn(views)).ranks;
     std::vector<std::size_t> order(texts.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
