@@ -73,13 +73,16 @@ void SortBeyondPrefix(KeyItem* begin, KeyItem* end, const KeyTails& tails, uint3
     }
 }
 
-bool PrefixLess(const KeyItem& a, const KeyItem& b)
-{
-    for (int w = 0; w < kPrefixWords; ++w)
-        if (a.words[w] != b.words[w])
-            return a.words[w] < b.words[w];
-    return false;
-}
+// A type of its own, not a function's address, so that the sorts it is given to inline it.
+struct PrefixLess {
+    bool operator()(const KeyItem& a, const KeyItem& b) const
+    {
+        for (int w = 0; w < kPrefixWords; ++w)
+            if (a.words[w] != b.words[w])
+                return a.words[w] < b.words[w];
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -115,7 +118,7 @@ void KeyTails::Keep(uint32_t index, const uint8_t* key, uint32_t length)
 void SortKeys(KeyItem* items, KeyItem* spare, std::size_t n, int lowest, const KeyTails& tails)
 {
     std::vector<KeyItem> scratch;
-    radix::SortApart<kPrefixBytes>(items, spare, n, kPrefixBytes - 3, true, scratch, {32, 4096, lowest, 4}, PrefixLess);
+    radix::SortApart<kPrefixBytes>(items, spare, n, kPrefixBytes - 3, true, scratch, {32, 4096, lowest, 4}, PrefixLess{});
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
         while (j < n && items[j].SamePrefix(items[i]))
