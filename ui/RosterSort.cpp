@@ -259,14 +259,20 @@ PositionList RosterSort::Arrange(const PositionList* shown)
         take(0, r->order.size());
         return rows;
     }
-    // the groups from the last rank down, each in file order
-    for (std::size_t end = r->order.size(); end > 0;) {
-        const uint32_t rank = r->rank[static_cast<std::size_t>(r->order[end - 1])];
-        std::size_t begin = end - 1;
-        while (begin > 0 && r->rank[static_cast<std::size_t>(r->order[begin - 1])] == rank)
-            --begin;
-        take(begin, end);
-        end = begin;
+    // the groups from the last rank down, each in file order; the ranks, scattered as the
+    // order goes, fetched ahead
+    const auto rankAt = [&r](std::size_t i) { return r->rank[static_cast<std::size_t>(r->order[i])]; };
+    std::size_t end = r->order.size();
+    uint32_t before = end > 0 ? rankAt(end - 1) : 0;  // the rank at i - 1
+    for (std::size_t i = end; i > 0; --i) {
+        if (i > kReadAhead)
+            __builtin_prefetch(&r->rank[static_cast<std::size_t>(r->order[i - 1 - kReadAhead])]);
+        const uint32_t rank = before;
+        before = i > 1 ? rankAt(i - 2) : 0;
+        if (i == 1 || before != rank) {
+            take(i - 1, end);
+            end = i - 1;
+        }
     }
     return rows;
 }
