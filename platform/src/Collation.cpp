@@ -158,6 +158,16 @@ void Stage(const TextColumn& texts, std::size_t from, std::size_t to, KeyItem* i
     }
 }
 
+// What every so many texts hold.
+PrimaryKeys::Seen SampleSeen(const TextColumn& texts)
+{
+    constexpr std::size_t kEvery = 64;
+    PrimaryKeys::Seen seen;
+    for (std::size_t i = 0; i < texts.size(); i += kEvery)
+        seen.Mark(texts[i]);
+    return seen;
+}
+
 std::string_view StagedText(const KeyItem* items, const TextColumn& texts, std::size_t i)
 {
     const auto* staged = reinterpret_cast<const char*>(items + i);
@@ -167,9 +177,11 @@ std::string_view StagedText(const KeyItem* items, const TextColumn& texts, std::
 
 // The items of texts[from, to) into items[from, to) (from the texts staged there, if
 // staged), the longer keys' tails kept, how many keys start with each two bytes (counted
-// on in leads) and the longest key's length. False when a first-level key could not be made.
+// on in leads) and the longest key's length. False when a first-level key could not be
+// made, here or (as failed tells) on the other thread.
 bool MakeItems(const PrimaryKeys* primaries, const UCollator* icu, const TextColumn& texts, bool staged, std::size_t from,
-               std::size_t to, KeyItem* items, KeyTails& tails, std::vector<uint32_t>& leads, uint32_t& longest)
+               std::size_t to, KeyItem* items, KeyTails& tails, std::vector<uint32_t>& leads, uint32_t& longest,
+               std::atomic<bool>& failed)
 {
     std::vector<uint8_t> key(64);
     uint32_t longestHere = 0;  // not longest itself, which shares its line with the other thread's
@@ -177,8 +189,10 @@ bool MakeItems(const PrimaryKeys* primaries, const UCollator* icu, const TextCol
         if (!staged && i + kReadAhead < to)
             __builtin_prefetch(texts.Start(i + kReadAhead));
         const std::optional<uint32_t> length = KeyOf(primaries, icu, staged ? StagedText(items, texts, i) : texts[i], key);
-        if (!length)
+        if (!length || (i % 1024 == 0 && failed.load(std::memory_order_relaxed))) {
+            failed = true;  // the other thread stops too
             return false;
+        }
         std::fill(key.begin() + std::min(*length, kPrefixBytes), key.begin() + kPrefixBytes, 0);
         const auto index = static_cast<uint32_t>(i);
         items[i] = MakeKeyItem(index, key.data(), *length);
@@ -248,33 +262,40 @@ TextCollation::TextOrder TextCollation::Order(const TextColumn& texts) const
     }
     const UCollator* collators[2] = {icu, clone ? clone : icu};
 
-    // The texts staged in their items' memory, what they hold marked, each half on a thread.
-    const std::unique_ptr<KeyItem[]> items(new KeyItem[n]);
-    PrimaryKeys::Seen seen[2];
-    OnTwo(both, [&](int h) { Stage(texts, h == 0 ? 0 : half, h == 0 ? half : n, items.get(), seen[h]); });
-    seen[0].Add(seen[1]);
-
     // The keys of each half of the texts: first-level keys where the collator allows them
     // (their ties are told apart by the collator below), else its full sort keys.
+    const std::unique_ptr<KeyItem[]> items(new KeyItem[n]);
     std::unique_ptr<KeyTails> tails;
     std::vector<uint32_t> leads[2];
     uint32_t longests[2] = {0, 0};
+    std::atomic<bool> failed{false};
     const auto makeKeys = [&](const PrimaryKeys* primaries, bool staged) {
         tails = std::make_unique<KeyTails>(n, half);
         for (std::vector<uint32_t>& counts : leads)
             counts.assign(kLeads, 0);
-        bool made[2] = {true, true};
+        failed = false;
         OnTwo(both, [&](int h) {
-            made[h] = MakeItems(primaries, collators[h], texts, staged, h == 0 ? 0 : half, h == 0 ? half : n, items.get(), *tails,
-                                leads[h], longests[h]);
+            MakeItems(primaries, collators[h], texts, staged, h == 0 ? 0 : half, h == 0 ? half : n, items.get(), *tails, leads[h],
+                      longests[h], failed);
         });
-        return made[0] && made[1];
+        return !failed;
     };
     const std::optional<std::vector<std::u16string>>* contractions = icu ? &m_collator->contractions.get() : nullptr;
-    const std::unique_ptr<PrimaryKeys> primaries =
-        PrimaryKeys::For(icu, contractions && *contractions ? &**contractions : nullptr, std::move(seen[0]));
-    if (!primaries || !makeKeys(primaries.get(), true))
-        makeKeys(nullptr, !primaries);  // an attempt that failed has made items over some staged texts
+    const auto tableOf = [&](PrimaryKeys::Seen seen) {
+        return PrimaryKeys::For(icu, contractions && *contractions ? &**contractions : nullptr, std::move(seen));
+    };
+    // Most rosters hold no character that a table made of a sample of their texts lacks: the
+    // keys are then made in one walk through the texts. Else what every text holds is marked
+    // first, and the texts staged in their items' memory on the way, each half on a thread.
+    std::unique_ptr<PrimaryKeys> primaries = both ? tableOf(SampleSeen(texts)) : nullptr;
+    if (!primaries || !makeKeys(primaries.get(), false)) {
+        PrimaryKeys::Seen seen[2];
+        OnTwo(both, [&](int h) { Stage(texts, h == 0 ? 0 : half, h == 0 ? half : n, items.get(), seen[h]); });
+        seen[0].Add(seen[1]);
+        primaries = tableOf(std::move(seen[0]));
+        if (!primaries || !makeKeys(primaries.get(), true))
+            makeKeys(nullptr, !primaries);  // an attempt that failed has made items over some staged texts
+    }
 
     // Both threads deal their halves' items by the keys' first two bytes (their lead) into a
     // second array: each lead's items together, the leads in order.

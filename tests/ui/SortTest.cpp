@@ -227,8 +227,17 @@ private slots:
     // Nearly all different names that share long beginnings (keys longer than what travels
     // with them), repeats, and names that differ in their bytes alone (composed, decomposed,
     // Windows-1252): equal names in file order, also after changes placed into the order.
+    void aLargeRosterOfLikeNamesSortsAsTheReferenceDoes_data()
+    {
+        // letters too rare to be in a sample of the names: with the weight of a letter the
+        // others hold, and also one with a weight of its own
+        QTest::addColumn<bool>("ownWeight");
+        QTest::newRow("a known weight") << false;
+        QTest::newRow("a weight of its own") << true;
+    }
     void aLargeRosterOfLikeNamesSortsAsTheReferenceDoes()
     {
+        QFETCH(bool, ownWeight);
         const std::vector<std::string> firsts{"Anna", "\xC3\x84nna", "A\xCC\x88nna", "\xC4nna", "anna", "Ann"};
         const std::vector<std::string> lasts{"Christodoulopoulos", "Christodoulopoulou", "Christodoulopoulo", "Christo"};
         std::mt19937 random(21);
@@ -239,6 +248,9 @@ private slots:
         RecordArray records;
         for (int i = 0; i < 40'000; ++i)
             records.push_back(Student(name(), 20, "Oslo", "Norway", 3.0));
+        records[100] = Student("\xC3\x85nna Christo 5", 20, "Oslo", "Norway", 3.0);
+        if (ownWeight)
+            records[30'000] = Student("\xC3\x98yvind Christo 7", 20, "Oslo", "Norway", 3.0);
         RosterSort sort(records);
         sort.Click(RosterSort::kName);
         QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, RosterSort::kName, false));
