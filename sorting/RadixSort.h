@@ -24,6 +24,15 @@ struct Limits {
     bool Through(std::size_t n, int digit) const { return n <= throughScratch && digit - lowest < throughBytes; }
 };
 
+// How many of the n items hold each value in their byte digit.
+template <class Item> std::array<std::size_t, 256> CountsOf(const Item* items, std::size_t n, int digit)
+{
+    std::array<std::size_t, 256> counts{};
+    for (std::size_t i = 0; i < n; ++i)
+        ++counts[items[i].Digit(digit)];
+    return counts;
+}
+
 // LSD radix sort of n items on their bytes from digit down, through scratch.
 template <int Digits, class Item> void SortThrough(Item* items, std::size_t n, int digit, int lowest, std::vector<Item>& scratch)
 {
@@ -66,9 +75,7 @@ void SortFrom(Item* items, std::size_t n, int digit, std::vector<Item>& scratch,
         return;
     }
     for (; digit >= limits.lowest; --digit) {
-        std::array<std::size_t, 256> counts{};
-        for (std::size_t i = 0; i < n; ++i)
-            ++counts[items[i].Digit(digit)];
+        const std::array<std::size_t, 256> counts = CountsOf(items, n, digit);
         if (counts[items[0].Digit(digit)] == n)
             continue;  // every key has this byte
         std::array<std::size_t, 256> next{}, end{};
@@ -109,9 +116,7 @@ void SortApart(Item* items, Item* spare, std::size_t n, int digit, bool inSpare,
         return;
     }
     for (; digit >= limits.lowest; --digit) {
-        std::array<std::size_t, 256> counts{};
-        for (std::size_t i = 0; i < n; ++i)
-            ++counts[from[i].Digit(digit)];
+        const std::array<std::size_t, 256> counts = CountsOf(from, n, digit);
         if (counts[from[0].Digit(digit)] == n)
             continue;  // every key has this byte
         std::array<std::size_t, 256> next;
