@@ -54,10 +54,9 @@ TextCollation::TextCollation() : m_collator(std::make_unique<Collator>())
         return;
     }
     m_collator->icu = icu;
-    m_collator->contractions = std::async(std::launch::async, [icu] {
-        UErrorCode cloned = U_ZERO_ERROR;
-        UCollator* clone = ucol_clone(icu, &cloned);
-        if (U_FAILURE(cloned))
+    UCollator* clone = ucol_clone(icu, &status);  // made here: the thread touches nothing this one uses
+    m_collator->contractions = std::async(std::launch::async, [clone, cloned = U_SUCCESS(status)] {
+        if (!cloned)
             return std::optional<std::vector<std::u16string>>();
         auto contractions = PrimaryKeys::Contractions(clone);
         ucol_close(clone);
