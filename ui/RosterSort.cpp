@@ -13,8 +13,9 @@
 
 namespace {
 
-// How many records ahead a walk through them has fetched into the caches.
-constexpr std::size_t kReadAhead = 16;
+// How many records ahead a walk through them has fetched into the caches (with 16, the school
+// names' first sort took about 10 ms more).
+constexpr std::size_t kReadAhead = 64;
 
 // From here on a change is sorted in afresh rather than placed row by row.
 constexpr std::size_t kPlacedAtMost = 20'000;
