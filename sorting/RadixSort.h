@@ -1,5 +1,6 @@
 // Radix sorts on the bytes of a key an item carries: item.Digit(d) is its key's byte d,
-// 0 the least significant. Used by the store's indexes and by the layer's collation.
+// 0 the least significant; an item may tell item.HighestDiffering(other), the highest digit
+// in which two differ (-1 for none). Used by the store's indexes and by the layer's collation.
 #pragma once
 
 #include <algorithm>
@@ -117,8 +118,16 @@ void SortApart(Item* items, Item* spare, std::size_t n, int digit, bool inSpare,
     }
     for (; digit >= limits.lowest; --digit) {
         const std::array<std::size_t, 256> counts = CountsOf(from, n, digit);
-        if (counts[from[0].Digit(digit)] == n)
-            continue;  // every key has this byte
+        if (counts[from[0].Digit(digit)] == n) {  // every key has this byte
+            if constexpr (requires(const Item& item) { item.HighestDiffering(item); }) {
+                // and maybe the next few, as texts that begin alike do: one walk finds the next that differs
+                int differing = -1;
+                for (std::size_t i = 1; i < n; ++i)
+                    differing = std::max(differing, from[i].HighestDiffering(from[0]));
+                digit = std::max(differing, limits.lowest - 1) + 1;
+            }
+            continue;
+        }
         std::array<std::size_t, 256> next;
         for (std::size_t d = 0, offset = 0; d < 256; offset += counts[d++])
             next[d] = offset;

@@ -20,6 +20,14 @@ struct KeyItem {
 
     // The prefix's byte d, 0 the last: the radix sort's digit.
     unsigned Digit(int d) const { return static_cast<unsigned>(words[kPrefixWords - 1 - d / 8] >> (8 * (d % 8)) & 0xFF); }
+    // The highest digit in which the two prefixes differ, -1 where they do not.
+    int HighestDiffering(const KeyItem& other) const
+    {
+        for (int w = 0; w < kPrefixWords; ++w)
+            if (const uint64_t x = words[w] ^ other.words[w])
+                return static_cast<int>(kPrefixBytes) - 1 - (8 * w + __builtin_clzll(x) / 8);
+        return -1;
+    }
     bool SamePrefix(const KeyItem& other) const
     {
         for (int w = 0; w < kPrefixWords; ++w)
