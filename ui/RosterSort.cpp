@@ -175,7 +175,6 @@ RosterSort::Ranking RosterSort::Build(Column column)
     std::vector<uint32_t> ranksOfIds;
     if (const TextMember text = TextOf(column)) {
         const auto textAt = [&](std::size_t p) { return FieldText(m_records[p].*text); };
-        std::vector<std::string_view> texts;
         if (MostlyDistinct(n, textAt)) {
             // numbering them would cost more than sorting each text
             const qm::TextColumn fields(m_records.front().*text, sizeof(StudentRecord), kTextFieldSize, n);
@@ -192,6 +191,7 @@ RosterSort::Ranking RosterSort::Build(Column column)
                 __builtin_prefetch(&(m_records[p + kReadAhead].*text));
             r.rank[p] = distinct.IdOf(textAt(p), static_cast<int32_t>(p), firsts);
         }
+        std::vector<std::string_view> texts;
         texts.reserve(firsts.size());
         for (const int32_t p : firsts)
             texts.push_back(textAt(static_cast<std::size_t>(p)));
