@@ -4,6 +4,7 @@
 #include "PositionList.h"
 #include "RecordArray.h"
 #include "RosterFile.h"
+#include "RosterChange.h"
 #include "RosterPlace.h"
 #include "StoreFailure.h"
 #include "StudentRecord.h"
@@ -162,6 +163,9 @@ public:
     // (all of them when it cannot be read). Reads the whole file.
     std::size_t CountUnsavedStudents() const;
 
+    // Everyone who follows the records: told of each change the mutation methods make.
+    RosterChanges& Changes() { return m_changes; }
+
     char m_szPath[1024];
     RecordArray m_records;
 
@@ -194,6 +198,8 @@ private:
     // held; a size of -1 means the file is not known to match m_records.
     RosterFile::Identity m_file;
     std::size_t m_fileRecords = 0;
+
+    RosterChanges m_changes;
 };
 
 extern CStudentStore g_store;

@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageMap.h"
 #include "platform/NumberText.h"
+#include "platform/Profile.h"
 #include "platform/ProgressDialog.h"
 #include "platform/ResourceRegistry.h"
 #include "platform/Shell.h"

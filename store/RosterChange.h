@@ -1,0 +1,70 @@
+// One change to the roster's records, as every view that follows the records is told of it:
+// the store's own mutations, Undo and Redo (which go through them), a file read again after it
+// changed outside the program, and another desk's change to a server roster all give the same
+// value, handed to every listener in one place (RosterChanges).
+#pragma once
+
+#include "StudentRecord.h"
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <utility>
+#include <vector>
+
+struct RosterChange {
+    enum class Kind {
+        Appended,   // records [first, first + count) were added at the end
+        Replaced,   // records [first, first + count) were changed in place; old holds them as they were
+        Erased,     // records [first, first + count) were taken out, those above moving down; old holds them
+        Inserted,   // records [first, first + count) were put in, those at and above first moving up
+        Truncated,  // the records from first on (count of them) were taken away; old holds them when known
+        Reloaded,   // the records were replaced whole (count of them now): every view starts afresh
+    };
+
+    Kind kind;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    // The records before the change, for a listener that must undo entries of its own made from
+    // them; valid only while the change is being told.
+    std::span<const StudentRecord> old;
+
+    // The one position a change of a single record touches (its place before the change for
+    // one that went, after it for the others); -1 for a change of many or none.
+    long long Position() const
+    {
+        return count == 1 && kind != Kind::Truncated && kind != Kind::Reloaded ? static_cast<long long>(first) : -1;
+    }
+};
+
+// Everyone who follows the records, told of each change once the records show it, in the order
+// they began to listen. A listener may not change the records or stop listening while it is told.
+class RosterChanges {
+public:
+    using Listener = std::function<void(const RosterChange&)>;
+    using Ticket = std::size_t;
+
+    RosterChanges() = default;
+    // A copy of the records has no listeners of its own.
+    RosterChanges(const RosterChanges&) {}
+    RosterChanges& operator=(const RosterChanges&) { return *this; }
+
+    Ticket Listen(Listener listener)
+    {
+        m_listeners.emplace_back(++m_lastTicket, std::move(listener));
+        return m_lastTicket;
+    }
+    void Forget(Ticket ticket)
+    {
+        std::erase_if(m_listeners, [ticket](const auto& entry) { return entry.first == ticket; });
+    }
+    void Tell(const RosterChange& change) const
+    {
+        for (const auto& entry : m_listeners)
+            entry.second(change);
+    }
+
+private:
+    std::vector<std::pair<Ticket, Listener>> m_listeners;
+    Ticket m_lastTicket = 0;
+};
