@@ -33,8 +33,8 @@ namespace qm {
 std::string ProfilePath()
 {
     const std::string title = AfxGetAppName();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() + "/" + title + "/" +
-           title + ".conf";
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() + "/" + title + "/" + title +
+           ".conf";
 }
 
 std::string ProfileString(const char* section, const char* entry, const std::string& fallback)
