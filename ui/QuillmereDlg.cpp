@@ -64,6 +64,7 @@ ON_COMMAND(IDM_REDO, &CQuillmereDlg::OnRedo)
 ON_COMMAND(IDM_FIND, &CQuillmereDlg::OnFind)
 ON_COMMAND(IDM_FIND_NEXT, &CQuillmereDlg::OnFindNext)
 ON_COMMAND(IDM_FIND_PREVIOUS, &CQuillmereDlg::OnFindPrevious)
+ON_COMMAND(IDM_PRINT, &CQuillmereDlg::OnPrint)
 END_MESSAGE_MAP()
 
 CQuillmereDlg::CQuillmereDlg()
@@ -74,6 +75,11 @@ CQuillmereDlg::CQuillmereDlg()
 }
 
 CQuillmereDlg::~CQuillmereDlg() = default;
+
+const char* CQuillmereDlg::Heading(int column)
+{
+    return kColumns[static_cast<std::size_t>(column)].heading;
+}
 
 void CQuillmereDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -103,6 +109,9 @@ BOOL CQuillmereDlg::OnInitDialog()
         pSysMenu->AppendMenu(MF_STRING, IDM_FIND, "&Find…\tCtrl+F");
         pSysMenu->AppendMenu(MF_STRING, IDM_EXPORT_CSV, "&Export to CSV…");
         pSysMenu->AppendMenu(MF_STRING, IDM_IMPORT_CSV, "&Import from CSV…");
+        pSysMenu->AppendMenu(MF_STRING, IDM_PRINT, "Print…\tCtrl+P");
+        pSysMenu->AppendMenu(MF_STRING, IDM_EXPORT_PDF, "Export to P&DF…");
+        pSysMenu->AppendMenu(MF_STRING, IDM_STATISTICS, "&Statistics…");
         pSysMenu->AppendMenu(MF_SEPARATOR);
         for (int column = 0; column < static_cast<int>(kColumns.size()); ++column)
             pSysMenu->AppendMenu(MF_STRING, IDM_SORT_FIRST + 0x10 * column, kColumns[column].sortEntry);
@@ -114,7 +123,8 @@ BOOL CQuillmereDlg::OnInitDialog()
                                 {"Del", IDC_BUTTON_DELETE},
                                 {"Ctrl+F", IDM_FIND},
                                 {"F3", IDM_FIND_NEXT},
-                                {"Shift+F3", IDM_FIND_PREVIOUS}});
+                                {"Shift+F3", IDM_FIND_PREVIOUS},
+                                {"Ctrl+P", IDM_PRINT}});
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
@@ -357,6 +367,10 @@ void CQuillmereDlg::OnSysCommand(UINT nID, LPARAM lParam)
         OnExportCsv();
     } else if ((nID & 0xFFF0) == IDM_IMPORT_CSV) {
         OnImportCsv();
+    } else if ((nID & 0xFFF0) == IDM_PRINT) {
+        OnPrint();
+    } else if ((nID & 0xFFF0) == IDM_EXPORT_PDF) {
+        OnExportPdf();
     } else if ((nID & 0xFFF0) >= IDM_SORT_FIRST && (nID & 0xFFF0) < IDM_SORT_FIRST + 0x10 * kColumns.size()) {
         SortBy(static_cast<int>(((nID & 0xFFF0) - IDM_SORT_FIRST) / 0x10));
     } else {

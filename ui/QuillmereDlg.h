@@ -36,6 +36,9 @@ public:
     void ResetFilter();
     void RefreshList();
 
+    // The heading of one of the list's six columns.
+    static const char* Heading(int column);
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
@@ -72,6 +75,12 @@ protected:
     // The window menu's CSV entries (QuillmereDlgCsv.cpp).
     void OnExportCsv();
     void OnImportCsv();
+    // The list as shown on paper, and in a PDF file (QuillmereDlgPrint.cpp).
+    void OnPrint();
+    void OnExportPdf();
+    qm::PrintedTable ShownTable() const;
+    // What the list shows, in words: "Country = Germany, sorted by Name, 40 students".
+    std::string ShownInWords() const;
 
     // The find bar (Ctrl+F), and F3 and Shift+F3 from the window.
     void OnFind();

@@ -21,6 +21,7 @@
 #include "platform/Shell.h"
 #include "platform/StaticText.h"
 #include "platform/SystemMenu.h"
+#include "platform/TablePrint.h"
 #include "platform/WaitCursor.h"
 #include "platform/WinDefs.h"
 #include "platform/Wnd.h"
