@@ -178,16 +178,18 @@ void CQuillmereDlg::RefreshList()
         if (m_sort.Sorted())
             m_shownPositions = m_sort.Arrange(nullptr);
         m_listStudents.SetItemCount(static_cast<int>(m_sort.Sorted() ? m_shownPositions.size() : g_store.m_records.size()));
+        TellStatistics();
         return;
     case FILTER_NAME: positions = g_store.LookupName(m_strValue.Bytes().c_str()); break;
     case FILTER_CITY: positions = g_store.LookupCity(m_strValue.Bytes().c_str()); break;
     case FILTER_COUNTRY: positions = g_store.LookupCountry(m_strValue.Bytes().c_str()); break;
     case FILTER_AGE: positions = g_store.LookupAge(qm::CAtoi(m_strValue)); break;
     case FILTER_GPA: positions = StudentsShownWithGpa(g_store, qm::CAtof(m_strValue)); break;
-    default: return;
+    default: TellStatistics(); return;
     }
     m_shownPositions = m_sort.Sorted() ? m_sort.Arrange(&positions) : std::move(positions);
     m_listStudents.SetItemCount(static_cast<int>(m_shownPositions.size()));
+    TellStatistics();
 }
 
 int CQuillmereDlg::PositionOfRow(int nRow) const
@@ -371,6 +373,8 @@ void CQuillmereDlg::OnSysCommand(UINT nID, LPARAM lParam)
         OnPrint();
     } else if ((nID & 0xFFF0) == IDM_EXPORT_PDF) {
         OnExportPdf();
+    } else if ((nID & 0xFFF0) == IDM_STATISTICS) {
+        OnStatistics();
     } else if ((nID & 0xFFF0) >= IDM_SORT_FIRST && (nID & 0xFFF0) < IDM_SORT_FIRST + 0x10 * kColumns.size()) {
         SortBy(static_cast<int>(((nID & 0xFFF0) - IDM_SORT_FIRST) / 0x10));
     } else {

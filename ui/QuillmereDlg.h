@@ -11,6 +11,8 @@
 #include "RosterFind.h"
 #include "RosterHistory.h"
 #include "RosterSort.h"
+#include "RosterStatistics.h"
+#include "StatisticsWindow.h"
 #include "ValueItems.h"
 
 #include <cstdint>
@@ -81,6 +83,14 @@ protected:
     qm::PrintedTable ShownTable() const;
     // What the list shows, in words: "Country = Germany, sorted by Name, 40 students".
     std::string ShownInWords() const;
+    // Its filter alone: "Country = Germany", or "All students".
+    std::string FilterInWords() const;
+
+    // The statistics window (QuillmereDlgStatistics.cpp), told of each new filter.
+    void OnStatistics();
+    void TellStatistics();
+    // Whether a student is one the list shows under its filter (null: every student).
+    RosterStatistics::Shown ShownStudents() const;
 
     // The find bar (Ctrl+F), and F3 and Shift+F3 from the window.
     void OnFind();
@@ -112,6 +122,7 @@ protected:
     RosterSort m_sort;
     RosterFind m_find;
     std::unique_ptr<CFindDlg> m_findDlg;
+    std::unique_ptr<CStatisticsWindow> m_statistics;
 
     DECLARE_MESSAGE_MAP()
 

@@ -32,13 +32,16 @@ const char* KeyOf(int32_t mode)
 
 }  // namespace
 
+std::string CQuillmereDlg::FilterInWords() const
+{
+    if (const char* key = KeyOf(m_nFilterMode))
+        return std::string(key) + " = " + m_strValue.Bytes();
+    return "All students";
+}
+
 std::string CQuillmereDlg::ShownInWords() const
 {
-    std::string words;
-    if (const char* key = KeyOf(m_nFilterMode))
-        words = std::string(key) + " = " + m_strValue.Bytes();
-    else
-        words = "All students";
+    std::string words = FilterInWords();
     if (m_sort.Sorted()) {
         words += std::string(", sorted by ") + Heading(m_sort.SortColumn());
         if (m_sort.Descending())

@@ -4,6 +4,7 @@
 #include "platform/Accelerators.h"
 #include "platform/App.h"
 #include "platform/Button.h"
+#include "platform/ChartWindow.h"
 #include "platform/CString.h"
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
