@@ -54,6 +54,9 @@ CStatisticsWindow::~CStatisticsWindow()
 void CStatisticsWindow::ShowStudents(const std::string& filter, RosterStatistics::Shown shown, const PositionList* positions,
                                      const std::string& words)
 {
+    // the same filter again (the list rebuilt after a change): the counts followed the change
+    if (m_counted && filter == m_filter && words == m_words)
+        return;
     m_words = words;
     if (!m_counted || filter != m_filter) {
         m_filter = filter;

@@ -5,6 +5,7 @@
 // read back with poppler's pdftotext and pdffonts, as a reader would read them.
 #include "FileDialogAnswer.h"
 #include "MessageBoxRecorder.h"
+#include "RosterProfiles.h"
 #include "RosterWindowDriver.h"
 
 #include <QPrintDialog>
@@ -75,15 +76,21 @@ private slots:
     {
         const RecordArray students = ProfileStudents(RosterProfile::School, 2000, 7);
         const GlobalRoster roster(std::vector<StudentRecord>(students.begin(), students.end()));
+        // the country most students are from
+        std::map<std::string, int> countries;
+        for (const StudentRecord& s : students)
+            ++countries[std::string(FieldText(s.szCountry))];
+        const QString country = QString::fromStdString(
+            std::max_element(countries.begin(), countries.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), "Country"));
-        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "Germany"));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), country));
         dlg.SendMessage(WM_SYSCOMMAND, IDM_SORT_FIRST + 0x10 * 1, 0);  // by Name
         const Texts shown = dlg.Numbers();
         QVERIFY(shown.size() > 100);
 
-        const std::string pdf = (roster.Dir() / "germany.pdf").string();
+        const std::string pdf = (roster.Dir() / "country.pdf").string();
         MessageBoxRecorder boxes;
         ExportPdf(dlg, pdf);
         QCOMPARE(boxes.boxes.size(), std::size_t(0));
@@ -99,7 +106,7 @@ private slots:
             const QString& page = pages[i];
             QVERIFY2(page.contains(headings), qPrintable(QString("page %1").arg(i + 1)));
             QVERIFY(page.contains(QStringLiteral("students.bin")));
-            QVERIFY(page.contains(QString("Country = Germany, sorted by Name, %1 students").arg(shown.size())));
+            QVERIFY(page.contains(QString("Country = %1, sorted by Name, %2 students").arg(country).arg(shown.size())));
             QVERIFY(page.contains(QString("Page %1 of %2").arg(i + 1).arg(pages.size())));
             const Texts rows = RowNumbers(page);
             QVERIFY(!rows.empty());

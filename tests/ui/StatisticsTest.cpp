@@ -4,6 +4,7 @@
 // Undo, copies its tables, saves its charts as PNG and SVG, and costs nothing once closed.
 #include "FileDialogAnswer.h"
 #include "MessageBoxRecorder.h"
+#include "RosterProfiles.h"
 #include "RosterWindowDriver.h"
 
 #include "GpaText.h"
@@ -79,9 +80,17 @@ Expected CountPlainly(std::span<const StudentRecord> records, const Shown& shown
         e.gpas.emplace_back(GpaText(i * 0.25) + "–" + GpaText((i + 1) * 0.25), gpas[static_cast<std::size_t>(i)]);
     if (outside)
         e.gpas.emplace_back("outside 0–5", outside);
-    if (!ages.empty() && ages.rbegin()->first - ages.begin()->first < 40)
-        for (int age = ages.begin()->first; age <= ages.rbegin()->first; ++age)
-            e.ages.emplace_back(std::to_string(age), ages.count(age) ? ages[age] : 0);
+    if (ages.empty())
+        return e;
+    // one age a row over a span of up to 40, else rows of 5 years (or more) from a multiple of it
+    const int youngest = ages.begin()->first, oldest = ages.rbegin()->first;
+    const int step = oldest - youngest < 40 ? 1 : std::max(5, (oldest - youngest + 40) / 40);
+    for (int low = youngest - ((youngest % step) + step) % step; low <= oldest; low += step) {
+        std::size_t n = 0;
+        for (int age = low; age < low + step; ++age)
+            n += ages.count(age) ? ages[age] : 0;
+        e.ages.emplace_back(step == 1 ? std::to_string(low) : std::to_string(low) + "–" + std::to_string(low + step - 1), n);
+    }
     return e;
 }
 
@@ -167,8 +176,7 @@ private slots:
             QVERIFY2(statistics.Total() == expected.total, name);
             QVERIFY2(RowsOf(statistics.Countries()) == expected.countries, name);
             QVERIFY2(RowsOf(statistics.Gpas()) == expected.gpas, name);
-            if (std::string(name) != "all")  // all spans -3 to 130: five years a row
-                QVERIFY2(RowsOf(statistics.Ages()) == expected.ages, name);
+            QVERIFY2(RowsOf(statistics.Ages()) == expected.ages, name);
         }
         // the mean GPA and share of a group
         RosterStatistics one(records);
