@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPageLayout>
@@ -16,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTextLayout>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 namespace qm {
 namespace {
@@ -37,6 +40,7 @@ constexpr double kGapPoints = 8;             // between two columns
 constexpr std::size_t kMeasuredRows = 2000;  // the first rows, and as many again spread over the rest
 constexpr int kPdfResolution = 720;          // ten units a point
 constexpr QMarginsF kMarginsMm{15, 15, 15, 15};
+constexpr std::size_t kMostShapedTexts = 50'000;  // a column's, kept for the pages after
 
 QFont FontOf(double points, bool bold = false)
 {
@@ -85,10 +89,130 @@ std::string ErrnoText(int error)
 
 }  // namespace
 
+// Shaping a text is most of the cost of drawing it, and the same ages, GPAs, places and names
+// come back row after row: a text is laid out once and kept for the pages after.
+struct TablePages::ShapedText {
+    QList<QGlyphRun> runs;
+    double ascent = 0;
+};
+// A text of simple scripts is put together from its words (and a number from its characters)
+// where each is one glyph run of one font: the words come back far more often than whole
+// names, and no script there joins across a space.
+struct TablePages::ShapedPiece {
+    bool simple = false;  // one run of one font, of characters that need no joining
+    QGlyphRun run;
+    double advance = 0, ascent = 0;
+};
+struct TablePages::Shaped {
+    QFont font;
+    std::vector<std::unordered_map<std::string, ShapedText>> columns;
+    std::unordered_map<std::string, ShapedPiece> pieces;
+    ShapedText composed;
+};
+
+TablePages::~TablePages() = default;
+
+namespace {
+bool IsNumeral(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+}  // namespace
+
+const TablePages::ShapedPiece& TablePages::Piece(const std::string& bytes) const
+{
+    auto& pieces = m_shaped->pieces;
+    if (const auto found = pieces.find(bytes); found != pieces.end())
+        return found->second;
+    if (pieces.size() >= kMostShapedTexts)
+        pieces.clear();
+    ShapedPiece piece;
+    const QString text = BytesToDisplay(bytes);
+    // below U+0590: Latin, Greek, Cyrillic and their marks, which join nothing across a space
+    piece.simple = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x0590; });
+    if (piece.simple) {
+        QTextLayout layout(text, m_shaped->font, &m_device);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        piece.simple = runs.size() == 1;
+        if (piece.simple) {
+            piece.run = runs.front();
+            piece.advance = line.naturalTextWidth();
+            piece.ascent = line.ascent();
+        }
+    }
+    return pieces.emplace(bytes, std::move(piece)).first->second;
+}
+
+bool TablePages::Compose(std::size_t column, const std::string& text) const
+{
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    ShapedText& whole = m_shaped->composed;
+    whole.runs.resize(1);
+    QRawFont font;
+    double x = 0;
+    const auto append = [&](const ShapedPiece& piece) {
+        if (!piece.simple || (!glyphs.isEmpty() && piece.run.rawFont() != font))
+            return false;
+        if (glyphs.isEmpty()) {
+            font = piece.run.rawFont();
+            whole.ascent = piece.ascent;
+        }
+        glyphs.append(piece.run.glyphIndexes());
+        for (const QPointF& at : piece.run.positions())
+            positions.append(at + QPointF(x, 0));
+        x += piece.advance;
+        return true;
+    };
+    std::string one(1, ' ');
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t space = std::min(text.find(' ', start), text.size());
+        const std::string_view word(text.data() + start, space - start);
+        if (!word.empty() && std::all_of(word.begin(), word.end(), IsNumeral)) {
+            for (const char c : word)
+                if (!append(Piece(one.assign(1, c))))
+                    return false;
+        } else if (!word.empty() && !append(Piece(std::string(word)))) {
+            return false;
+        }
+        if (space < text.size())
+            x += Piece(" ").advance;
+        start = space + 1;
+    }
+    if (glyphs.isEmpty() || x > m_widths[column] - kGapPoints * m_unit)
+        return false;  // cut to fit, as any text
+    whole.runs.front().setRawFont(font);
+    whole.runs.front().setGlyphIndexes(glyphs);
+    whole.runs.front().setPositions(positions);
+    return true;
+}
+
+const TablePages::ShapedText& TablePages::Shape(std::size_t column, const std::string& text) const
+{
+    auto& known = m_shaped->columns[column];
+    if (const auto found = known.find(text); found != known.end())
+        return found->second;
+    if (Compose(column, text))
+        return m_shaped->composed;
+    if (known.size() >= kMostShapedTexts)
+        known.clear();
+    const QFontMetricsF metrics(m_shaped->font, &m_device);
+    QTextLayout layout(Fitted(metrics, BytesToDisplay(text), m_widths[column] - kGapPoints * m_unit), m_shaped->font, &m_device);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return known.emplace(text, ShapedText{layout.glyphRuns(), line.ascent()}).first->second;
+}
+
 TablePages::TablePages(const PrintedTable& table, QPagedPaintDevice& device, bool turnPage)
     : m_table(table), m_device(device), m_unit(device.logicalDpiY() / 72.0),
-      m_date(QLocale().toString(QDate::currentDate(), QLocale::LongFormat).toStdString())
+      m_date(QLocale().toString(QDate::currentDate(), QLocale::LongFormat).toStdString()), m_shaped(std::make_unique<Shaped>())
 {
+    m_shaped->font = FontOf(kBodyPoints);
+    m_shaped->columns.resize(table.headings.size());
     const QFontMetricsF body(FontOf(kBodyPoints), &device);
     const QFontMetricsF heading(FontOf(kBodyPoints, true), &device);
     const QFontMetricsF small(FontOf(kSmallPoints), &device);
@@ -183,8 +307,11 @@ void TablePages::PaintPage(QPainter& painter, int page) const
         x = 0;
         for (std::size_t c = 0; c < m_widths.size(); ++c) {
             m_table.cell(row, static_cast<int>(c), text);
-            if (!text.empty())
-                painter.drawText(QPointF(x, baseline), Fitted(body, BytesToDisplay(text), m_widths[c] - gap));
+            if (!text.empty()) {
+                const ShapedText& shaped = Shape(c, text);
+                for (const QGlyphRun& run : shaped.runs)
+                    painter.drawGlyphRun(QPointF(x, baseline - shaped.ascent), run);
+            }
             x += m_widths[c];
         }
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     // Measures the columns on the device; when turnPage, lays the page on its side if the
     // columns need it (the device's page layout is changed before anything is painted).
     TablePages(const PrintedTable& table, QPagedPaintDevice& device, bool turnPage = true);
+    ~TablePages();
+    TablePages(const TablePages&) = delete;
+    TablePages& operator=(const TablePages&) = delete;
 
     int PageCount() const { return m_pages; }
     std::size_t RowsPerPage() const { return m_rowsPerPage; }
@@ -41,6 +45,15 @@ public:
     void PaintPage(QPainter& painter, int page) const;
 
 private:
+    // A cell's text laid out once, for every page that shows it again.
+    struct Shaped;
+    struct ShapedText;
+    struct ShapedPiece;
+    const ShapedText& Shape(std::size_t column, const std::string& text) const;
+    // The text put together from the glyphs of its words; false when it cannot be.
+    bool Compose(std::size_t column, const std::string& text) const;
+    const ShapedPiece& Piece(const std::string& bytes) const;
+
     const PrintedTable& m_table;
     QPagedPaintDevice& m_device;
     double m_unit;  // device units in a point
@@ -50,6 +63,7 @@ private:
     std::size_t m_rowsPerPage = 1;
     int m_pages = 1;
     std::string m_date;
+    std::unique_ptr<Shaped> m_shaped;
 };
 
 // A4, or Letter where the user's locale uses it.
