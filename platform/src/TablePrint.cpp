@@ -40,7 +40,7 @@ constexpr double kGapPoints = 8;             // between two columns
 constexpr std::size_t kMeasuredRows = 2000;  // the first rows, and as many again spread over the rest
 constexpr int kPdfResolution = 720;          // ten units a point
 constexpr QMarginsF kMarginsMm{15, 15, 15, 15};
-constexpr std::size_t kMostShapedTexts = 50'000;  // a column's, kept for the pages after
+constexpr std::size_t kMostShapedTexts = 10'000;  // a column's, kept for the pages after
 
 QFont FontOf(double points, bool bold = false)
 {

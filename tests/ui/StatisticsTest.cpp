@@ -213,8 +213,8 @@ private slots:
             RosterStatistics statistics(records);
             statistics.Recount(shown);
             using K = RosterChange::Kind;
-            const auto check = [&, name = name](const char* step) {
-                QVERIFY2(SameAsAFreshCount(statistics, records, shown), (std::string(name) + ", " + step).c_str());
+            const auto check = [&, name = name, &keep = shown](const char* step) {
+                QVERIFY2(SameAsAFreshCount(statistics, records, keep), (std::string(name) + ", " + step).c_str());
             };
 
             const std::size_t before = records.size();
