@@ -3,7 +3,7 @@
 //                    the command to the file synced. Target at 1M: 20,000 rows a second on 2 cores.
 //   CellsAll:        its floor: every cell of the same rows formatted as the pages ask for them,
 //                    and nothing drawn.
-//   PdfClassList:    a class of 40 students (the window's list narrowed to them) to a PDF file,
+//   PdfClassList:    a class of 40 students (the window's list narrowed to them by name) to a PDF file,
 //                    from the command to the file. Target: 200 ms.
 //   StatisticsOpen:  the statistics window opened on every student, counted and drawn.
 //                    Target at 1M: 100 ms.
@@ -113,30 +113,30 @@ void CellsAll(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// A class list: the students of the window's list narrowed to about 40 (a name shared by them).
+// A class list: 40 students spread over the roster given one name, and the list narrowed to it.
 void PdfClassList(benchmark::State& state)
 {
     UseRoster(state);
     BenchDlg& dlg = Window();
-    // the first name that about 40 students share
-    std::string value;
-    for (const auto& entry : g_store.Names())
-        if (const std::size_t count = entry.Positions().size(); count >= 30 && count <= 50) {
-            value = std::string(FieldText(g_store.m_records[static_cast<std::size_t>(entry.Positions()[0])].szName));
-            break;
-        }
-    if (value.empty()) {
-        state.SkipWithError("no name shared by 30 to 50 students");
-        return;
+    const std::size_t n = g_store.m_records.size();
+    std::vector<std::pair<std::size_t, StudentRecord>> kept;
+    for (std::size_t i = 0; i < 40; ++i) {
+        const std::size_t at = i * (n / 40);
+        kept.emplace_back(at, g_store.m_records[at]);
+        std::strcpy(g_store.m_records[at].szName, "Class 7B");
     }
+    g_store.RebuildIndexes();
     dlg.m_nFilterMode = FILTER_NAME;
-    dlg.m_strValue = value.c_str();
+    dlg.m_strValue = "Class 7B";
     dlg.RefreshList();
     for (auto _ : state) {
         FileDialogAnswer answer(PdfPath());
         dlg.SendMessage(WM_SYSCOMMAND, IDM_EXPORT_PDF, 0);
     }
     state.counters["rows"] = static_cast<double>(dlg.ShownTable().rows);
+    for (const auto& [at, record] : kept)
+        g_store.m_records[at] = record;
+    g_store.RebuildIndexes();
     dlg.ResetFilter();
 }
 
