@@ -65,6 +65,8 @@ ON_COMMAND(IDM_FIND, &CQuillmereDlg::OnFind)
 ON_COMMAND(IDM_FIND_NEXT, &CQuillmereDlg::OnFindNext)
 ON_COMMAND(IDM_FIND_PREVIOUS, &CQuillmereDlg::OnFindPrevious)
 ON_COMMAND(IDM_PRINT, &CQuillmereDlg::OnPrint)
+ON_COMMAND(IDM_EXPORT_PDF, &CQuillmereDlg::OnExportPdf)
+ON_COMMAND(IDM_STATISTICS, &CQuillmereDlg::OnStatistics)
 END_MESSAGE_MAP()
 
 CQuillmereDlg::CQuillmereDlg()

@@ -3,6 +3,7 @@
 // them and its fonts embedded; a cancelled PDF leaves no file; Print shows a preview of the
 // pages, and a list too long for one goes to the print dialog after saying why. The PDFs are
 // read back with poppler's pdftotext and pdffonts, as a reader would read them.
+// QUILLMERE_PREVIEW_SHOT=FILE.png saves the preview as the test sees it, to look at.
 #include "FileDialogAnswer.h"
 #include "MessageBoxRecorder.h"
 #include "RosterProfiles.h"
@@ -184,6 +185,20 @@ private slots:
         ExportPdf(dlg, (roster.Dir() / "no-such-folder" / "out.pdf").string());
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
         QVERIFY(boxes.boxes[0].text.starts_with("The list could not be saved as PDF: could not create a new file in"));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void theWindowMenuHoldsTheEntries()
+    {
+        const GlobalRoster roster;
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        std::map<UINT, std::string> entries;
+        for (const CMenu::Item& item : dlg.GetSystemMenu(FALSE)->Items())
+            entries[item.id] = item.text;
+        QCOMPARE(entries[IDM_PRINT], std::string("Print…\tCtrl+P"));
+        QCOMPARE(entries[IDM_EXPORT_PDF], std::string("Export to P&DF…"));
+        QCOMPARE(entries[IDM_STATISTICS], std::string("&Statistics…"));
         dlg.EndDialog(IDCANCEL);
     }
 
