@@ -1,6 +1,7 @@
 // The list on paper and the roster at a glance, on each roster profile:
 //   PdfAll:          the whole list (every student, sorted by name) written to a PDF file, from
-//                    the command to the file synced. Target at 1M: 20,000 rows a second on 2 cores.
+//                    the command to the file synced, with the memory it took beyond what the
+//                    process held. Target at 1M: 20,000 rows a second on 2 cores.
 //   CellsAll:        its floor: every cell of the same rows formatted as the pages ask for them,
 //                    and nothing drawn.
 //   PdfClassList:    a class of 40 students (the window's list narrowed to them by name) to a PDF file,
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -72,6 +74,16 @@ void UseRoster(benchmark::State& state)
     current = {n, profile};
 }
 
+// A line of /proc/self/status in MB: VmRSS (now) or VmHWM (the peak so far).
+double StatusMB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(std::strlen(key) + 1)) / 1000.0;
+    return 0;
+}
+
 std::string PdfPath()
 {
     return (Folder().Dir() / "list.pdf").string();
@@ -82,10 +94,13 @@ void PdfAll(benchmark::State& state)
     UseRoster(state);
     BenchDlg& dlg = Window();
     dlg.SortBy(1);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak counted from here
+    const double before = StatusMB("VmRSS:");
     for (auto _ : state) {
         FileDialogAnswer answer(PdfPath());
         dlg.SendMessage(WM_SYSCOMMAND, IDM_EXPORT_PDF, 0);
     }
+    state.counters["peak_growth_MB"] = StatusMB("VmHWM:") - before;
     dlg.SortBy(0);
     state.counters["rows_per_s"] =
         benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
