@@ -237,6 +237,12 @@ void Sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(PdfAll)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CellsAll)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfClassList)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+// the first PDF of the process (its fonts read then): run alone, --benchmark_filter=PdfClassListFirst
+BENCHMARK(PdfClassList)
+    ->Name("PdfClassListFirst")
+    ->Args({100'000, rosters::School})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(StatisticsOpen)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 void OpenAndClosed(benchmark::internal::Benchmark* b)
 {
