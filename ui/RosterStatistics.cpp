@@ -170,7 +170,7 @@ std::vector<StatisticsRow> RosterStatistics::Ages() const
     if (youngest > oldest)
         return rows;
     const int64_t span = oldest - youngest + 1;
-    const int64_t step = span <= 40 ? 1 : std::max<int64_t>(5, (span + 39) / 40);
+    const int64_t step = span <= 101 ? 1 : (span + 99) / 100;    // at most about a hundred rows
     int64_t low = youngest - ((youngest % step) + step) % step;  // a multiple of step
     for (; low <= oldest; low += step) {
         const int64_t high = low + step - 1;

@@ -45,7 +45,8 @@ public:
     std::vector<StatisticsRow> Countries() const;
     // 0 to 5 in steps of 0.25 (5 in the last), then the GPAs outside, when any are.
     std::vector<StatisticsRow> Gpas() const;
-    // One age a row from the youngest to the oldest, or five years a row for a wider span.
+    // One age a row from the youngest to the oldest (0 to 100 and more), or a few years a row
+    // for the wider span of a roster from elsewhere.
     std::vector<StatisticsRow> Ages() const;
 
 private:

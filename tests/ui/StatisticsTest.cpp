@@ -82,9 +82,9 @@ Expected CountPlainly(std::span<const StudentRecord> records, const Shown& shown
         e.gpas.emplace_back("outside 0–5", outside);
     if (ages.empty())
         return e;
-    // one age a row over a span of up to 40, else rows of 5 years (or more) from a multiple of it
+    // one age a row over a span of up to 101, else rows of a few years from a multiple of it
     const int youngest = ages.begin()->first, oldest = ages.rbegin()->first;
-    const int step = oldest - youngest < 40 ? 1 : std::max(5, (oldest - youngest + 40) / 40);
+    const int step = oldest - youngest <= 100 ? 1 : (oldest - youngest + 100) / 100;
     for (int low = youngest - ((youngest % step) + step) % step; low <= oldest; low += step) {
         std::size_t n = 0;
         for (int age = low; age < low + step; ++age)
@@ -193,8 +193,8 @@ private slots:
         RosterStatistics all(records);
         all.Recount({});
         const std::vector<StatisticsRow> ages = all.Ages();
-        QCOMPARE(ages.front().label, std::string("-5–-1"));
-        QCOMPARE(ages.back().label, std::string("130–134"));
+        QCOMPARE(ages.front().label, std::string("-4–-3"));
+        QCOMPARE(ages.back().label, std::string("130–131"));
         QCOMPARE(all.Gpas().back().label, std::string("outside 0–5"));
         QCOMPARE(all.Gpas().back().count, std::size_t(2));
         QVERIFY(std::isnan(all.Gpas().back().meanGpa) == false);  // 7.5 has a mean, NaN has none
