@@ -71,6 +71,8 @@ const RosterPlace& CStudentStore::Place()
 int CStudentStore::Load()
 {
     WaitForIndexes();
+    if (m_server)
+        return LoadFromServer();
     if (const std::string& unsafe = Place().unsafe; !unsafe.empty()) {
         m_loadFailure = {"use the roster", unsafe};
         m_file = {};
@@ -230,6 +232,8 @@ template <class Change> void CStudentStore::UpdateIndexes(Change change)
 bool CStudentStore::AppendRecords(const StudentRecord* records, std::size_t count)
 {
     WaitForIndexes();
+    if (m_server)
+        return AppendOnServer(records, count);
     const std::size_t first = m_records.size();
     m_records.insert(m_records.end(), records, records + count);
     UpdateIndexes([&](auto& index) { index.Appended(first); });
@@ -240,6 +244,8 @@ bool CStudentStore::AppendRecords(const StudentRecord* records, std::size_t coun
 bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
 {
     WaitForIndexes();
+    if (m_server)
+        return ReplaceOnServer(position, record);
     StudentRecord& slot = m_records[static_cast<std::size_t>(CheckedPosition(position, m_records.size()))];
     const StudentRecord old = slot;
     slot = record;
@@ -251,6 +257,8 @@ bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
 bool CStudentStore::EraseRecord(int position)
 {
     WaitForIndexes();
+    if (m_server)
+        return EraseRows({RowAt(position)});
     const auto at = m_records.begin() + CheckedPosition(position, m_records.size());
     const StudentRecord old = *at;
     m_records.erase(at);
@@ -262,6 +270,8 @@ bool CStudentStore::EraseRecord(int position)
 bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
 {
     WaitForIndexes();
+    if (m_server)
+        return InsertOnServer(position, record);
     m_records.insert(m_records.begin() + CheckedPosition(position, m_records.size() + 1), record);
     UpdateIndexes([&](auto& index) { index.Inserted(position); });
     Save(false);
@@ -271,6 +281,8 @@ bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
 bool CStudentStore::EraseLastRecords(std::size_t count)
 {
     WaitForIndexes();
+    if (m_server)
+        return EraseLastOnServer(count);
     m_records.resize(m_records.size() - std::min(count, m_records.size()));
     UpdateIndexes([&](auto& index) { index.Truncated(); });
     // A file that holds all that stays, and perhaps more, only needs its end cut off.
@@ -289,6 +301,8 @@ bool CStudentStore::EraseLastRecords(std::size_t count)
 bool CStudentStore::EraseAllRecords(RecordArray* removed, std::unique_ptr<RosterIndexes>* indexes)
 {
     WaitForIndexes();
+    if (m_server)
+        return ClearOnServer();
     // The roster that goes is given to the desktop's Trash first, so that no key press loses
     // it for good; where the Trash cannot take it, it goes as it always did.
     std::optional<Trash::Entry> trashed;
@@ -318,6 +332,8 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed, std::unique_ptr<Roster
 bool CStudentStore::ReplaceAllRecords(RecordArray records, std::unique_ptr<RosterIndexes> indexes)
 {
     WaitForIndexes();
+    if (m_server)
+        return ReplaceAllOnServer(std::move(records));
     m_records = std::move(records);
     if (indexes) {
         m_ageIndex.Adopt(std::move(indexes->ages));
@@ -457,4 +473,77 @@ const TextIndex& CStudentStore::Countries() const
 {
     WaitForIndexes();
     return m_countryIndex;
+}
+
+// The records as a server roster's other desks (and this one's own committed commands) changed
+// them, told to everyone who follows them.
+
+void CStudentStore::AppliedAppend(const StudentRecord* records, const ServerRow* rows, std::size_t count)
+{
+    const std::size_t first = m_records.size();
+    m_records.insert(m_records.end(), records, records + count);
+    m_rows.insert(m_rows.end(), rows, rows + count);
+    UpdateIndexes([&](auto& index) { index.Appended(first); });
+    m_changes.Tell({RosterChange::Kind::Appended, first, count, {}});
+}
+
+void CStudentStore::AppliedReplace(std::size_t position, const StudentRecord& record, const ServerRow& row)
+{
+    const StudentRecord old = m_records[position];
+    m_records[position] = record;
+    m_rows[position] = row;
+    UpdateIndexes([&](auto& index) { index.Replaced(static_cast<int32_t>(position), old); });
+    m_changes.Tell({RosterChange::Kind::Replaced, position, 1, {&old, 1}});
+}
+
+void CStudentStore::AppliedErase(std::size_t position)
+{
+    const StudentRecord old = m_records[position];
+    m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(position));
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(position));
+    UpdateIndexes([&](auto& index) { index.Erased(static_cast<int32_t>(position), old); });
+    m_changes.Tell({RosterChange::Kind::Erased, position, 1, {&old, 1}});
+}
+
+void CStudentStore::AppliedInsert(std::size_t position, const StudentRecord& record, const ServerRow& row)
+{
+    m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(position), record);
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(position), row);
+    UpdateIndexes([&](auto& index) { index.Inserted(static_cast<int32_t>(position)); });
+    m_changes.Tell({RosterChange::Kind::Inserted, position, 1, {}});
+}
+
+void CStudentStore::AppliedTruncate(std::size_t count)
+{
+    const std::size_t first = m_records.size() - std::min(count, m_records.size());
+    if (first == 0) {
+        // All of them: the array is handed over whole rather than copied.
+        RecordArray old;
+        old.swap(m_records);
+        m_rows.clear();
+        FreeInBackground(old.size(), m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(), m_cityIndex.Release(),
+                         m_countryIndex.Release());
+        ClearIndexes();
+        m_changes.Tell({RosterChange::Kind::Truncated, 0, old.size(), {old.data(), old.size()}});
+        FreeInBackground(old.size(), std::move(old));
+        return;
+    }
+    const RecordArray old(m_records.begin() + static_cast<std::ptrdiff_t>(first), m_records.end());
+    m_records.resize(first);
+    m_rows.resize(first);
+    UpdateIndexes([&](auto& index) { index.Truncated(); });
+    m_changes.Tell({RosterChange::Kind::Truncated, first, old.size(), {old.data(), old.size()}});
+}
+
+void CStudentStore::AppliedReload(RecordArray records, std::vector<ServerRow> rows)
+{
+    RecordArray old;
+    old.swap(m_records);
+    m_records = std::move(records);
+    m_rows = std::move(rows);
+    FreeInBackground(old.size(), std::move(old), m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(),
+                     m_cityIndex.Release(), m_countryIndex.Release());
+    ClearIndexes();
+    StartIndexBuild();
+    m_changes.Tell({RosterChange::Kind::Reloaded, 0, m_records.size(), {}});
 }
