@@ -3,11 +3,14 @@
 #include "InstanceLock.h"
 #include "ProgramResources.h"
 #include "QuillmereDlg.h"
+#include "ServerChoice.h"
 
 #include "StudentStore.h"
 
 #include "platform/RunningCopy.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #ifndef QUILLMERE_APP_ID
@@ -38,6 +41,20 @@ BOOL CQuillmereApp::InitInstance()
     CWinApp::InitInstance();
     AfxEnableControlContainer();
 
+    const ServerChoice choice = ChooseServer(qm::ProgramArguments(), std::getenv("QUILLMERE_SERVER"));
+    if (choice.help || !choice.error.empty()) {
+        if (!choice.error.empty())
+            std::fprintf(stderr, "quillmere: %s\n\n", choice.error.c_str());
+        std::fputs(kUsage, choice.error.empty() ? stdout : stderr);
+        return FALSE;
+    }
+    if (!choice.address.empty()) {
+        // The server keeps the desks apart: no lock, and as many copies as the user likes.
+        g_store.UseServer(choice.address);
+        g_store.Load();
+        return RunRosterWindow();
+    }
+
     // Held until the window has closed: two copies would overwrite each other's saves.
     // The roster is read only under the lock, so that no copy works from a stale one.
     // An unsafe place is told by the window, as any roster that could not be read; without a
@@ -63,7 +80,11 @@ BOOL CQuillmereApp::InitInstance()
         }
     }
     g_store.Load();
+    return RunRosterWindow();
+}
 
+BOOL CQuillmereApp::RunRosterWindow()
+{
     CQuillmereDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();

@@ -10,5 +10,8 @@ public:
 
     BOOL InitInstance() override;
 
+private:
+    BOOL RunRosterWindow();
+
     DECLARE_MESSAGE_MAP()
 };

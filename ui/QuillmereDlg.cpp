@@ -73,7 +73,10 @@ CQuillmereDlg::CQuillmereDlg()
 {
 }
 
-CQuillmereDlg::~CQuillmereDlg() = default;
+CQuillmereDlg::~CQuillmereDlg()
+{
+    g_store.Changes().Forget(m_changeTicket);
+}
 
 void CQuillmereDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -124,6 +127,8 @@ BOOL CQuillmereDlg::OnInitDialog()
     }
 
     ResetFilter();
+    if (g_store.OnServer())
+        StartFollowingServer();
 
     if (g_store.LoadFailure().Failed()) {
         // after the window is up, so the warning has a window to stand over
@@ -135,6 +140,12 @@ BOOL CQuillmereDlg::OnInitDialog()
 LRESULT CQuillmereDlg::OnShowLoadFailure(WPARAM, LPARAM)
 {
     const StoreFailure& failure = g_store.LoadFailure();
+    if (g_store.OnServer()) {
+        const std::string text = "The roster on the server " + g_store.RosterName() + " could not be read: could not " +
+                                 failure.operation + " (" + failure.reason + ").\n\nQuillmere keeps trying to reach it.";
+        MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
     const std::string text = "The roster file \"" + g_store.DataFilePath() + "\" could not be read: " + failure.reason +
                              ".\n\nChanges will not be saved over that file.";
     MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);

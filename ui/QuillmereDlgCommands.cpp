@@ -46,6 +46,22 @@ std::optional<long long> SelectedPosition(CListCtrl& list)
     return static_cast<long long>(qm::CAtoi(number)) - 1;
 }
 
+// The record at position is still the row, at the version, the form was opened on; else the
+// user is told, and the list shows it as it is now.
+bool StillAsShown(const ServerRow& shown, long long& position)
+{
+    const int now = g_store.PositionOfRow(shown);
+    if (now >= 0 && g_store.RowAt(now).version == shown.version) {
+        position = now;
+        return true;
+    }
+    AfxMessageBox(now >= 0 ? "Another desk changed this student while the form was open, so the change was not made.\n\n"
+                             "The list shows the student as it is now."
+                           : "Another desk removed this student while the form was open, so the change was not made.",
+                  MB_OK | MB_ICONWARNING);
+    return false;
+}
+
 bool IsRecordPosition(long long position)
 {
     return position >= 0 && position < static_cast<long long>(g_store.m_records.size());
@@ -139,7 +155,8 @@ void CQuillmereDlg::OnBnClickedSimulate()
     Apply(RosterCommand::Simulate, true, [this] {
         const std::size_t before = g_store.m_records.size();
         m_history.Simulate(SeedFromClock());
-        m_sort.Appended(before);
+        if (!g_store.OnServer())
+            m_sort.Appended(before);
     });
 }
 
@@ -152,24 +169,31 @@ void CQuillmereDlg::OnBnClickedAdd()
     Apply(RosterCommand::Add, IsLargeRoster(),
           [&] {
               m_history.Add(record);
-              m_sort.Appended(g_store.m_records.size() - 1);
+              if (!g_store.OnServer())
+                  m_sort.Appended(g_store.m_records.size() - 1);
           },
           {static_cast<int>(g_store.m_records.size()), false});
 }
 
 void CQuillmereDlg::OnBnClickedEdit()
 {
-    const std::optional<long long> position = SelectedPosition(m_listStudents);
+    std::optional<long long> position = SelectedPosition(m_listStudents);
     if (!position || !IsRecordPosition(*position))
         return;
     StudentRecord record = g_store.m_records[static_cast<std::size_t>(*position)];
+    const std::optional<ServerRow> shown =
+        g_store.OnServer() ? std::optional(g_store.RowAt(static_cast<int>(*position))) : std::nullopt;
     CStudentEditDlg dlg(&record, CStudentEditDlg::kModeEdit);
     if (dlg.DoModal() != IDOK)
+        return;
+    // Another desk's change may have come while the form was open: it is not written over.
+    if (shown && !StillAsShown(*shown, *position))
         return;
     Apply(RosterCommand::Edit, IsLargeRoster(),
           [&] {
               m_history.Edit(static_cast<int>(*position), record);
-              m_sort.Replaced(static_cast<int32_t>(*position));
+              if (!g_store.OnServer())
+                  m_sort.Replaced(static_cast<int32_t>(*position));
           },
           {static_cast<int>(*position), false});
 }
@@ -182,7 +206,8 @@ void CQuillmereDlg::OnBnClickedDelete()
     Apply(RosterCommand::Delete, IsLargeRoster(),
           [&] {
               m_history.Delete(static_cast<int>(*position));
-              m_sort.Erased(static_cast<int32_t>(*position));
+              if (!g_store.OnServer())
+                  m_sort.Erased(static_cast<int32_t>(*position));
           },
           {static_cast<int>(*position), true});
 }
@@ -191,7 +216,8 @@ void CQuillmereDlg::OnBnClickedDeleteAll()
 {
     Apply(RosterCommand::DeleteAll, IsLargeRoster(), [this] {
         m_history.DeleteAll();
-        m_sort.Changed();
+        if (!g_store.OnServer())
+            m_sort.Changed();
     });
 }
 
@@ -252,6 +278,8 @@ CQuillmereDlg::Touched CQuillmereDlg::TouchedByStep(RosterCommand command, bool 
 
 void CQuillmereDlg::TellSortOfStep(RosterCommand command, bool undo, std::size_t recordsBefore, int position)
 {
+    if (g_store.OnServer())  // the changes come back one by one through FollowChange
+        return;
     switch (command) {
     case RosterCommand::Add:
     case RosterCommand::Simulate:
@@ -274,6 +302,8 @@ void CQuillmereDlg::TellSortOfStep(RosterCommand command, bool undo, std::size_t
 
 void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::function<void()>& change, Touched touched)
 {
+    if (g_store.OnServer())
+        return ApplyOnServer(shown, longWork, change);
     {
         BusyCursor busy(longWork);
         // The row a student that goes leaves behind is where the user's place is afterwards.

@@ -50,6 +50,15 @@ void ValueItems::Keep(int32_t position)
         }
 }
 
+void ValueItems::Kept(int32_t position, const StudentRecord& old)
+{
+    for (int32_t& item : m_items)
+        if (item == position) {
+            m_texts.emplace_back(m_field.Of(old));
+            item = ~static_cast<int32_t>(m_texts.size() - 1);
+        }
+}
+
 void ValueItems::Erased(int32_t position)
 {
     for (int32_t& item : m_items)

@@ -29,6 +29,9 @@ public:
 
     // Before the record at position changes or goes: the items read from it keep their text.
     void Keep(int32_t position);
+    // After the record at position changed or went (old: as it was): the items read from it keep
+    // the text it had.
+    void Kept(int32_t position, const StudentRecord& old);
     // After the record at position went, the records above it moving down.
     void Erased(int32_t position);
     // After a record was put in at position, those at and above it moving up.
