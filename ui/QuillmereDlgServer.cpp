@@ -146,9 +146,7 @@ void CQuillmereDlg::ReportServerRefusal()
     case CStudentStore::Refusal::Conflict:
         text = "The change was not made: " + failure.reason + ".\n\nThe list shows the roster as it is now.";
         break;
-    case CStudentStore::Refusal::Refused:
-        text = "The server did not make the change: " + failure.reason + ".";
-        break;
+    case CStudentStore::Refusal::Refused: text = "The server did not make the change: " + failure.reason + "."; break;
     case CStudentStore::Refusal::Unreachable:
         text = "The server " + g_store.RosterName() + " cannot be reached (" + failure.reason +
                "), so the change was not made.\n\nQuillmere connects again by itself.";

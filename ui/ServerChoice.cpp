@@ -1,19 +1,18 @@
 #include "ServerChoice.h"
 
-const char* const kUsage =
-    "Usage: quillmere [--server ADDRESS]\n"
-    "\n"
-    "Keeps a roster of students. Without --server the roster is the file\n"
-    "$XDG_DATA_HOME/quillmere/students.bin, and one copy of Quillmere opens it at a time.\n"
-    "\n"
-    "  --server ADDRESS  open the roster kept on a PostgreSQL server, which several desks\n"
-    "                    open at once. ADDRESS is any libpq connection string or URI, e.g.\n"
-    "                    'postgresql://host/school' or 'host=db1,db2 dbname=school\n"
-    "                    target_session_attrs=read-write'. Passwords come from ~/.pgpass,\n"
-    "                    PGPASSWORD or a service file, as libpq takes them; Quillmere stores none.\n"
-    "  --help            show this text.\n"
-    "\n"
-    "QUILLMERE_SERVER, when set, is the address used without --server.\n";
+const char* const kUsage = "Usage: quillmere [--server ADDRESS]\n"
+                           "\n"
+                           "Keeps a roster of students. Without --server the roster is the file\n"
+                           "$XDG_DATA_HOME/quillmere/students.bin, and one copy of Quillmere opens it at a time.\n"
+                           "\n"
+                           "  --server ADDRESS  open the roster kept on a PostgreSQL server, which several desks\n"
+                           "                    open at once. ADDRESS is any libpq connection string or URI, e.g.\n"
+                           "                    'postgresql://host/school' or 'host=db1,db2 dbname=school\n"
+                           "                    target_session_attrs=read-write'. Passwords come from ~/.pgpass,\n"
+                           "                    PGPASSWORD or a service file, as libpq takes them; Quillmere stores none.\n"
+                           "  --help            show this text.\n"
+                           "\n"
+                           "QUILLMERE_SERVER, when set, is the address used without --server.\n";
 
 ServerChoice ChooseServer(const std::vector<std::string>& arguments, const char* environment)
 {

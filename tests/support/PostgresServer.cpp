@@ -1,7 +1,6 @@
 #include "PostgresServer.h"
 
 #include "AsNobody.h"
-#include "TemporaryHome.h"
 
 #include <libpq-fe.h>
 
@@ -14,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -69,26 +66,8 @@ std::string ReadLog(const std::string& folder)
 
 }  // namespace
 
-void ClearServerEnvironment()
-{
-    std::vector<std::string> names;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        if (variable.rfind("PG", 0) == 0)
-            names.push_back(variable.substr(0, variable.find('=')));
-    }
-    for (const std::string& name : names)
-        ::unsetenv(name.c_str());
-    ::unsetenv("QUILLMERE_SERVER");
-    const std::string nothing = TemporaryHome() + "/no-such-file";
-    ::setenv("PGPASSFILE", nothing.c_str(), 1);
-    ::setenv("PGSERVICEFILE", nothing.c_str(), 1);
-    ::setenv("PGSYSCONFDIR", nothing.c_str(), 1);
-}
-
 PostgresServer::PostgresServer()
 {
-    ClearServerEnvironment();
     // Short: a socket's path may not exceed 107 bytes.
     std::string templ = "/tmp/quillmere-pg-XXXXXX";
     if (!::mkdtemp(templ.data()))
@@ -139,6 +118,8 @@ std::string PostgresServer::Address(const std::string& database, const std::stri
 std::string PostgresServer::Sql(const std::string& database, const std::string& sql) const
 {
     PGconn* connection = PQconnectdb(Address(database).c_str());
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
     std::string answer;
     if (PQstatus(connection) != CONNECTION_OK) {
         answer = std::string("ERROR: ") + PQerrorMessage(connection);

@@ -1,6 +1,7 @@
 // A PostgreSQL server of the test's own: a fresh cluster in a temporary folder, reached only on
 // a Unix socket in that folder (no TCP port), run as the user nobody because the server refuses
-// to run as root. Stopped and removed when the object goes.
+// to run as root. Stopped and removed when the object goes. The temporary home has already
+// taken every variable out of the environment that could lead libpq to another server.
 #pragma once
 
 #include <string>
@@ -35,8 +36,3 @@ private:
     std::string m_folder;
     bool m_running = false;
 };
-
-// Takes every variable that could lead libpq (or Quillmere) to another server out of the
-// environment: QUILLMERE_SERVER and every PG* variable; the password and service files point at
-// nothing.
-void ClearServerEnvironment();
