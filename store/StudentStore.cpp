@@ -117,6 +117,7 @@ int CStudentStore::Load()
         m_file = {};
     }
     StartIndexBuild();
+    m_changes.Tell({RosterChange::Kind::Reloaded, 0, m_records.size(), {}});
     return static_cast<int>(m_records.size());
 }
 
@@ -210,7 +211,13 @@ int CStudentStore::SaveRecord(int position)
     return Save(false);
 }
 
-template <class Change> void CStudentStore::UpdateIndexes(Change change)
+void CStudentStore::Follow(const RosterChange& change)
+{
+    UpdateIndexes(change);
+    m_changes.Tell(change);
+}
+
+void CStudentStore::UpdateIndexes(const RosterChange& change)
 {
     // Indexes that a failed build left empty cannot follow a change: only a build can fill them.
     if (!m_indexesComplete) {
@@ -218,11 +225,11 @@ template <class Change> void CStudentStore::UpdateIndexes(Change change)
         return;
     }
     try {
-        change(m_ageIndex);
-        change(m_gpaIndex);
-        change(m_nameIndex);
-        change(m_cityIndex);
-        change(m_countryIndex);
+        m_ageIndex.Follow(change);
+        m_gpaIndex.Follow(change);
+        m_nameIndex.Follow(change);
+        m_cityIndex.Follow(change);
+        m_countryIndex.Follow(change);
     } catch (const std::bad_alloc&) {
         // An index left half-changed would name records wrongly.
         RebuildIndexes();
@@ -236,7 +243,7 @@ bool CStudentStore::AppendRecords(const StudentRecord* records, std::size_t coun
         return AppendOnServer(records, count);
     const std::size_t first = m_records.size();
     m_records.insert(m_records.end(), records, records + count);
-    UpdateIndexes([&](auto& index) { index.Appended(first); });
+    Follow({RosterChange::Kind::Appended, first, count, {}});
     SaveAppended(false);
     return !m_saveFailure.Failed();
 }
@@ -249,7 +256,7 @@ bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
     StudentRecord& slot = m_records[static_cast<std::size_t>(CheckedPosition(position, m_records.size()))];
     const StudentRecord old = slot;
     slot = record;
-    UpdateIndexes([&](auto& index) { index.Replaced(position, old); });
+    Follow({RosterChange::Kind::Replaced, static_cast<std::size_t>(position), 1, {&old, 1}});
     SaveRecord(position);
     return !m_saveFailure.Failed();
 }
@@ -262,7 +269,7 @@ bool CStudentStore::EraseRecord(int position)
     const auto at = m_records.begin() + CheckedPosition(position, m_records.size());
     const StudentRecord old = *at;
     m_records.erase(at);
-    UpdateIndexes([&](auto& index) { index.Erased(position, old); });
+    Follow({RosterChange::Kind::Erased, static_cast<std::size_t>(position), 1, {&old, 1}});
     Save(false);
     return !m_saveFailure.Failed();
 }
@@ -273,18 +280,22 @@ bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
     if (m_server)
         return InsertOnServer(position, record);
     m_records.insert(m_records.begin() + CheckedPosition(position, m_records.size() + 1), record);
-    UpdateIndexes([&](auto& index) { index.Inserted(position); });
+    Follow({RosterChange::Kind::Inserted, static_cast<std::size_t>(position), 1, {}});
     Save(false);
     return !m_saveFailure.Failed();
 }
 
-bool CStudentStore::EraseLastRecords(std::size_t count)
+bool CStudentStore::EraseLastRecords(std::size_t count, RecordArray* removed)
 {
     WaitForIndexes();
     if (m_server)
         return EraseLastOnServer(count);
-    m_records.resize(m_records.size() - std::min(count, m_records.size()));
-    UpdateIndexes([&](auto& index) { index.Truncated(); });
+    const std::size_t first = m_records.size() - std::min(count, m_records.size());
+    RecordArray old(m_records.begin() + static_cast<std::ptrdiff_t>(first), m_records.end());
+    m_records.resize(first);
+    Follow({RosterChange::Kind::Truncated, first, old.size(), old});
+    if (removed)
+        *removed = std::move(old);
     // A file that holds all that stays, and perhaps more, only needs its end cut off.
     if (m_fileRecords >= m_records.size() && FileKnownToMatch()) {
         m_saveFailure = {};
@@ -319,6 +330,7 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed, std::unique_ptr<Roster
         FreeInBackground(count, m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(), m_cityIndex.Release(),
                          m_countryIndex.Release());
     ClearIndexes();
+    m_changes.Tell({RosterChange::Kind::Truncated, 0, count, old});
     Save(false);
     if (trashed && m_saveFailure.Failed())
         Trash::WithdrawIfStillThere(*trashed);
@@ -334,7 +346,8 @@ bool CStudentStore::ReplaceAllRecords(RecordArray records, std::unique_ptr<Roste
     WaitForIndexes();
     if (m_server)
         return ReplaceAllOnServer(std::move(records));
-    m_records = std::move(records);
+    RecordArray old = std::exchange(m_records, std::move(records));
+    const RosterChange change{RosterChange::Kind::Reloaded, 0, m_records.size(), old};
     if (indexes) {
         m_ageIndex.Adopt(std::move(indexes->ages));
         m_gpaIndex.Adopt(std::move(indexes->gpas));
@@ -342,14 +355,17 @@ bool CStudentStore::ReplaceAllRecords(RecordArray records, std::unique_ptr<Roste
         m_cityIndex.Adopt(std::move(indexes->cities));
         m_countryIndex.Adopt(std::move(indexes->countries));
         m_indexesComplete = indexes->complete;
+        m_changes.Tell(change);
         Save(false);
-        return !m_saveFailure.Failed();
+    } else {
+        // The save only reads the records, as the build does: the two run side by side, and
+        // both are done on return, so that the next command has nothing to wait for.
+        StartIndexBuild();
+        m_changes.Tell(change);
+        Save(false);
+        WaitForIndexes();
     }
-    // The save only reads the records, as the build does: the two run side by side, and
-    // both are done on return, so that the next command has nothing to wait for.
-    StartIndexBuild();
-    Save(false);
-    WaitForIndexes();
+    FreeInBackground(old.size(), std::move(old));
     return !m_saveFailure.Failed();
 }
 
@@ -483,8 +499,7 @@ void CStudentStore::AppliedAppend(const StudentRecord* records, const ServerRow*
     const std::size_t first = m_records.size();
     m_records.insert(m_records.end(), records, records + count);
     m_rows.insert(m_rows.end(), rows, rows + count);
-    UpdateIndexes([&](auto& index) { index.Appended(first); });
-    m_changes.Tell({RosterChange::Kind::Appended, first, count, {}});
+    Follow({RosterChange::Kind::Appended, first, count, {}});
 }
 
 void CStudentStore::AppliedReplace(std::size_t position, const StudentRecord& record, const ServerRow& row)
@@ -492,8 +507,7 @@ void CStudentStore::AppliedReplace(std::size_t position, const StudentRecord& re
     const StudentRecord old = m_records[position];
     m_records[position] = record;
     m_rows[position] = row;
-    UpdateIndexes([&](auto& index) { index.Replaced(static_cast<int32_t>(position), old); });
-    m_changes.Tell({RosterChange::Kind::Replaced, position, 1, {&old, 1}});
+    Follow({RosterChange::Kind::Replaced, position, 1, {&old, 1}});
 }
 
 void CStudentStore::AppliedErase(std::size_t position)
@@ -501,16 +515,14 @@ void CStudentStore::AppliedErase(std::size_t position)
     const StudentRecord old = m_records[position];
     m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(position));
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(position));
-    UpdateIndexes([&](auto& index) { index.Erased(static_cast<int32_t>(position), old); });
-    m_changes.Tell({RosterChange::Kind::Erased, position, 1, {&old, 1}});
+    Follow({RosterChange::Kind::Erased, position, 1, {&old, 1}});
 }
 
 void CStudentStore::AppliedInsert(std::size_t position, const StudentRecord& record, const ServerRow& row)
 {
     m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(position), record);
     m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(position), row);
-    UpdateIndexes([&](auto& index) { index.Inserted(static_cast<int32_t>(position)); });
-    m_changes.Tell({RosterChange::Kind::Inserted, position, 1, {}});
+    Follow({RosterChange::Kind::Inserted, position, 1, {}});
 }
 
 void CStudentStore::AppliedTruncate(std::size_t count)
@@ -531,8 +543,7 @@ void CStudentStore::AppliedTruncate(std::size_t count)
     const RecordArray old(m_records.begin() + static_cast<std::ptrdiff_t>(first), m_records.end());
     m_records.resize(first);
     m_rows.resize(first);
-    UpdateIndexes([&](auto& index) { index.Truncated(); });
-    m_changes.Tell({RosterChange::Kind::Truncated, first, old.size(), {old.data(), old.size()}});
+    Follow({RosterChange::Kind::Truncated, first, old.size(), {old.data(), old.size()}});
 }
 
 void CStudentStore::AppliedReload(RecordArray records, std::vector<ServerRow> rows)
@@ -541,9 +552,10 @@ void CStudentStore::AppliedReload(RecordArray records, std::vector<ServerRow> ro
     old.swap(m_records);
     m_records = std::move(records);
     m_rows = std::move(rows);
-    FreeInBackground(old.size(), std::move(old), m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(),
-                     m_cityIndex.Release(), m_countryIndex.Release());
+    FreeInBackground(m_records.size(), m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(), m_cityIndex.Release(),
+                     m_countryIndex.Release());
     ClearIndexes();
     StartIndexBuild();
-    m_changes.Tell({RosterChange::Kind::Reloaded, 0, m_records.size(), {}});
+    m_changes.Tell({RosterChange::Kind::Reloaded, 0, m_records.size(), old});
+    FreeInBackground(old.size(), std::move(old));
 }

@@ -75,7 +75,9 @@ CQuillmereDlg::CQuillmereDlg()
 
 CQuillmereDlg::~CQuillmereDlg()
 {
-    g_store.Changes().Forget(m_changeTicket);
+    for (const auto& ticket : {m_changeTicket, m_reloadTicket})
+        if (ticket)
+            g_store.Changes().Forget(*ticket);
 }
 
 void CQuillmereDlg::DoDataExchange(CDataExchange* pDX)
@@ -126,6 +128,8 @@ BOOL CQuillmereDlg::OnInitDialog()
         m_listStudents.SetColumnWidth(i, kColumns[i].width);
     }
 
+    if (!m_changeTicket)
+        m_changeTicket = g_store.Changes().Listen([this](const RosterChange& change) { OnRosterChange(change); });
     ResetFilter();
     if (g_store.OnServer())
         StartFollowingServer();

@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 
 #include "PositionList.h"
+#include "RosterChange.h"
 #include "RosterFind.h"
 #include "RosterHistory.h"
 #include "RosterSort.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 enum FilterMode : int32_t {
     FILTER_ALL = 0,
@@ -111,20 +113,22 @@ protected:
 
 private:
     int PositionOfRow(int nRow) const;
-    // What the next Undo (or Redo) will change, told to the sort once it did.
-    void TellSortOfStep(RosterCommand command, bool undo, std::size_t recordsBefore, int position);
-    // The one student a change adds, changes, puts back or takes away: its record position
-    // (before the change for one that goes, after it for the others); -1: none, or many.
+    // Every change of the roster, whatever made it, reaches the window's views here.
+    void OnRosterChange(const RosterChange& change);
+    std::optional<RosterChanges::Ticket> m_changeTicket;
+    // The one student the last change added, changed, put back or took away: its record
+    // position (before the change for one that went, after it for the others; -1: none, or
+    // many), and the row a student that went leaves behind.
     struct Touched {
-        int position;
-        bool gone;
+        int position = -1;
+        bool gone = false;
+        int rowLeft = -1;
     };
-    static constexpr Touched kNoneTouched{-1, false};
-    // What the next Undo (or Redo) of command touches.
-    Touched TouchedByStep(RosterCommand command, bool undo, int position) const;
+    Touched m_touched;
     // Makes a change to the roster under the busy cursor (for a long one), shows it as the
-    // command `shown` does, selects the student it touched, and tells a failed save.
-    void Apply(RosterCommand shown, bool longWork, const std::function<void()>& change, Touched touched = kNoneTouched);
+    // command `shown` does, selects the student a command of one student touched, and
+    // tells a failed save.
+    void Apply(RosterCommand shown, bool longWork, const std::function<void()>& change);
     // The list after a command, its Undo or its Redo, and the menu's Undo and Redo entries.
     void ShowChange(RosterCommand command);
     // The row that shows the record at position; -1 when the list does not show it.
@@ -139,8 +143,6 @@ private:
     void StartFollowingServer();
     void OnServerReadable();
     void OnReconnectTick();
-    // Brings the views that follow the records up to date with one change.
-    void FollowChange(const RosterChange& change);
     struct KeptPlace {
         bool selected = false;
         ServerRow row;
@@ -148,7 +150,8 @@ private:
     };
     KeptPlace KeepPlace() const;
     void ShowServerChanges(const KeptPlace& kept);
-    // Apply for a roster on a server: the change comes back through FollowChange.
+    // Apply for a roster on a server: the change comes back, after those of other desks it had
+    // not seen yet, through OnRosterChange.
     void ApplyOnServer(RosterCommand shown, bool longWork, const std::function<void()>& change);
     // Tells the user why the server did not make the last command.
     void ReportServerRefusal();
@@ -156,7 +159,7 @@ private:
     void ShowServerState();
     qm::SocketWatch m_serverWatch;
     qm::RepeatingTimer m_reconnect;
-    RosterChanges::Ticket m_changeTicket = 0;
+    std::optional<RosterChanges::Ticket> m_reloadTicket;
     bool m_serverReload = false;  // a change came that every view starts afresh from
     CString m_caption;            // as the template has it
 };

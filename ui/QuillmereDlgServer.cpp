@@ -18,38 +18,12 @@ constexpr int kReconnectMilliseconds = 2000;
 void CQuillmereDlg::StartFollowingServer()
 {
     m_caption = GetWindowText();
-    m_changeTicket = g_store.Changes().Listen([this](const RosterChange& change) { FollowChange(change); });
+    // The views follow each change through OnRosterChange; a reload also starts the list afresh.
+    m_reloadTicket = g_store.Changes().Listen([this](const RosterChange& change) {
+        if (change.kind == RosterChange::Kind::Reloaded)
+            m_serverReload = true;
+    });
     ShowServerState();
-}
-
-void CQuillmereDlg::FollowChange(const RosterChange& change)
-{
-    m_find.Changed();
-    switch (change.kind) {
-    case RosterChange::Kind::Appended: m_sort.Appended(change.first); break;
-    case RosterChange::Kind::Replaced:
-        m_valueItems.Kept(static_cast<int32_t>(change.first), change.old.front());
-        m_sort.Replaced(static_cast<int32_t>(change.first));
-        break;
-    case RosterChange::Kind::Erased:
-        m_valueItems.Kept(static_cast<int32_t>(change.first), change.old.front());
-        m_valueItems.Erased(static_cast<int32_t>(change.first));
-        m_sort.Erased(static_cast<int32_t>(change.first));
-        break;
-    case RosterChange::Kind::Inserted:
-        m_valueItems.Inserted(static_cast<int32_t>(change.first));
-        m_sort.Inserted(static_cast<int32_t>(change.first));
-        break;
-    case RosterChange::Kind::Truncated:
-        for (std::size_t i = 0; i < change.old.size(); ++i)
-            m_valueItems.Kept(static_cast<int32_t>(change.first + i), change.old[i]);
-        m_sort.Truncated();
-        break;
-    case RosterChange::Kind::Reloaded:
-        m_sort.Changed();
-        m_serverReload = true;
-        break;
-    }
 }
 
 CQuillmereDlg::KeptPlace CQuillmereDlg::KeepPlace() const
