@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -533,6 +534,54 @@ TEST_F(ServerRosterTest, FourBusyDesksEndEqualToTheTable)
     }
     const RecordArray table = TableOf(address);
     EXPECT_EQ(table.size(), static_cast<std::size_t>(250 + added - deleted));
+    for (auto& desk : desks)
+        ASSERT_TRUE(FollowsTo(*desk, table));
+}
+
+// The same at once: four desks on threads of their own, each making a change every 20 ms for a
+// few seconds while the others make theirs. Every change made shows once at every desk, and a
+// command is only ever refused for a conflict.
+TEST_F(ServerRosterTest, FourDesksAtOnceEndEqualToTheTable)
+{
+    {
+        Desk filler(address);
+        ASSERT_TRUE(filler.history.Simulate(5));
+    }
+    std::vector<std::unique_ptr<Desk>> desks;
+    for (int i = 0; i < 4; ++i)
+        desks.push_back(std::make_unique<Desk>(address));
+    std::atomic<int> added{0}, deleted{0}, unexpected{0};
+    std::vector<std::thread> threads;
+    for (int d = 0; d < 4; ++d)
+        threads.emplace_back([&, d] {
+            Desk& desk = *desks[static_cast<std::size_t>(d)];
+            CrtRandom random(static_cast<uint32_t>(d + 10));
+            for (int i = 0; i < 100; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                desk.store.FollowServer();
+                const int pick = random.Next() % 10;
+                const int position = random.Next() % static_cast<int>(desk.store.m_records.size());
+                const StudentRecord record = Student("D" + std::to_string(d) + "-" + std::to_string(i), 20, "C", "D", 2.0);
+                if (pick == 0) {
+                    if (desk.history.Delete(position))
+                        ++deleted;
+                } else if (pick < 5) {
+                    if (desk.history.Add(record))
+                        ++added;
+                } else {
+                    desk.history.Edit(position, record);
+                }
+                if (desk.store.LastRefusal() != CStudentStore::Refusal::None &&
+                    desk.store.LastRefusal() != CStudentStore::Refusal::Conflict)
+                    ++unexpected;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(unexpected, 0);
+    const RecordArray table = TableOf(address);
+    EXPECT_EQ(table.size(), static_cast<std::size_t>(250 + added - deleted));
+    EXPECT_EQ(Sql("SELECT count(*) FROM quillmere.students"), std::to_string(250 + added - deleted));
     for (auto& desk : desks)
         ASSERT_TRUE(FollowsTo(*desk, table));
 }
