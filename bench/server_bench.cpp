@@ -71,7 +71,8 @@ const std::string& Roster(std::size_t n)
 double Percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+    return values.empty() ? 0
+                          : values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
 class BenchDlg : public CQuillmereDlg {
@@ -259,7 +260,7 @@ void FourDesks(benchmark::State& state)
                     const int pick = random.Next() % 10;
                     const int position = random.Next() % static_cast<int>(store.m_records.size());
                     const StudentRecord record = Student("D" + std::to_string(d) + "-" + std::to_string(i), 20, "C", "D", 2.0);
-                    const bool ok = pick == 0 ? history.Delete(position)
+                    const bool ok = pick == 0  ? history.Delete(position)
                                     : pick < 5 ? history.Add(record)
                                                : history.Edit(position, record);
                     if (ok)
@@ -311,9 +312,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child)) {
         qm::PrepareProcess();
-        return child.role == "first-paint" ? FirstPaintChild(child, argc, argv)
-               : child.role == "copy"      ? CopyChild(child)
-                                           : 2;
+        return child.role == "first-paint" ? FirstPaintChild(child, argc, argv) : child.role == "copy" ? CopyChild(child) : 2;
     }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 #ifndef QUILLMERE_APP_ID
 #error "QUILLMERE_APP_ID must name the program's desktop id"
@@ -21,7 +23,25 @@ BEGIN_MESSAGE_MAP(CQuillmereApp, CWinApp)
 ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
-CQuillmereApp::CQuillmereApp() = default;
+namespace {
+
+// --help is answered before the toolkit starts, so that it needs no display.
+int AnswerHelp(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments)
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    return -1;
+}
+
+}  // namespace
+
+CQuillmereApp::CQuillmereApp()
+{
+    qm::SetEarlyArgumentCheck(AnswerHelp);
+}
 
 CQuillmereApp::~CQuillmereApp() = default;
 
@@ -46,6 +66,7 @@ BOOL CQuillmereApp::InitInstance()
         if (!choice.error.empty())
             std::fprintf(stderr, "quillmere: %s\n\n", choice.error.c_str());
         std::fputs(kUsage, choice.error.empty() ? stdout : stderr);
+        m_exitCode = choice.error.empty() ? 0 : 2;
         return FALSE;
     }
     if (!choice.address.empty()) {
@@ -81,6 +102,12 @@ BOOL CQuillmereApp::InitInstance()
     }
     g_store.Load();
     return RunRosterWindow();
+}
+
+int CQuillmereApp::ExitInstance()
+{
+    CWinApp::ExitInstance();
+    return m_exitCode;
 }
 
 BOOL CQuillmereApp::RunRosterWindow()

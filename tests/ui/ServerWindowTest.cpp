@@ -13,6 +13,7 @@
 #include "StudentStore.h"
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 #include <poll.h>
@@ -175,6 +176,54 @@ private slots:
         QCOMPARE(dlg.m_listStudents.GetItemCount(), 252);
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
         dlg.EndDialog(IDCANCEL);
+    }
+
+    void severalCopiesRunSideBySideOnAServerRoster()
+    {
+        auto other = Begin(3);
+        QVERIFY(other);
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int i = 0; i < 3; ++i) {
+            auto copy = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            env.insert("QUILLMERE_SERVER", QString::fromStdString(m_address));
+            copy->setProcessEnvironment(env);
+            copy->start(QStringLiteral(QUILLMERE_PROGRAM),
+                        i == 0 ? QStringList{"--server", QString::fromStdString(m_address)} : QStringList{});
+            QVERIFY(copy->waitForStarted());
+            copies.push_back(std::move(copy));
+        }
+        // Each holds a connection of its own to the roster's database, and none was turned away.
+        const std::string connected = "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'Quillmere' AND "
+                                      "datname = 'w" +
+                                      std::to_string(m_databases) + "'";
+        QTRY_VERIFY_WITH_TIMEOUT(Server().Sql("postgres", connected) == "5", 10000);  // three copies, g_store and the desk
+        for (auto& copy : copies) {
+            QCOMPARE(copy->state(), QProcess::Running);
+            copy->terminate();
+            copy->waitForFinished();
+        }
+    }
+
+    void helpNeedsNoDisplay()
+    {
+        QProcess help;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(name);
+        help.setProcessEnvironment(env);
+        help.start(QStringLiteral(QUILLMERE_PROGRAM), {"--help"});
+        QVERIFY(help.waitForFinished());
+        QCOMPARE(help.exitCode(), 0);
+        QVERIFY(help.readAllStandardOutput().contains("--server ADDRESS"));
+        QProcess wrong;
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        wrong.setProcessEnvironment(env);
+        wrong.start(QStringLiteral(QUILLMERE_PROGRAM), {"--sever", "x"});
+        QVERIFY(wrong.waitForFinished());
+        QCOMPARE(wrong.exitCode(), 2);
+        QVERIFY(wrong.readAllStandardError().contains("unknown argument: --sever"));
     }
 
     void theCommandLineChoosesTheServer_data()
