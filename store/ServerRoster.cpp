@@ -162,11 +162,20 @@ bool Succeeded(const Result& result)
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_OUT || status == PGRES_COPY_IN;
 }
 
-std::string Trimmed(std::string text)
+// libpq's message on one line, as a window shows it: its line breaks and indents as one space.
+std::string Trimmed(const std::string& text)
 {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    return text;
+    std::string line;
+    for (char c : text) {
+        const bool space = c == '\n' || c == '\t' || c == ' ';
+        if (!space)
+            line.push_back(c);
+        else if (!line.empty() && line.back() != ' ')
+            line.push_back(' ');
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '.'))
+        line.pop_back();
+    return line;
 }
 
 std::string ErrorOf(PGconn* connection, const Result& result)
@@ -332,21 +341,28 @@ ServerRoster::~ServerRoster()
 
 std::string ServerRoster::Shown() const
 {
-    // A URI may carry a password after the user's name, and a connection string as password=.
-    std::string shown = m_address;
-    if (const auto scheme = shown.find("://"); scheme != std::string::npos) {
-        const auto at = shown.find('@', scheme);
-        const auto colon = shown.find(':', scheme + 3);
-        if (at != std::string::npos && colon != std::string::npos && colon < at)
-            shown.replace(colon, at - colon, ":…");
+    // libpq reads the address (a URI or key=value pairs, quoted or not) and it is told again
+    // without the password.
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(m_address.c_str(), &error);
+    if (!options) {
+        PQfreemem(error);
+        return "(an address libpq cannot read)";
     }
-    for (std::size_t at = shown.find("password"); at != std::string::npos; at = shown.find("password", at + 1)) {
-        std::size_t value = shown.find_first_not_of(" =", at + 8);
-        if (value == std::string::npos || shown.find('=', at + 8) > value)
+    std::string shown;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        if (!option->val || !*option->val || std::strcmp(option->keyword, "password") == 0)
             continue;
-        std::size_t end = shown.find_first_of(" &", value);
-        shown.replace(value, (end == std::string::npos ? shown.size() : end) - value, "…");
+        std::string value = option->val;
+        if (value.find_first_of(" '\\") != std::string::npos) {
+            std::string quoted = "'";
+            for (char c : value)
+                quoted += c == '\'' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+            value = quoted + "'";
+        }
+        shown += (shown.empty() ? "" : " ") + std::string(option->keyword) + "=" + value;
     }
+    PQconninfoFree(options);
     return shown;
 }
 

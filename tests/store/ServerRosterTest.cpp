@@ -107,6 +107,20 @@ TEST_F(ServerRosterTest, TablesAreMadeOnFirstUseWithTheirLayoutVersion)
     EXPECT_EQ(Sql("SELECT count(*) FROM quillmere.students"), "1");
 }
 
+TEST(ServerAddressTest, ThePasswordIsNeverShown)
+{
+    for (const std::string address : {"postgresql://desk:s3cret@dbhost/school", "host=dbhost password=s3cret dbname=school",
+                                      "host=dbhost password='s3cret and more' dbname=school",
+                                      "postgresql://dbhost/school?password=s3cret"}) {
+        CStudentStore store;
+        store.UseServer(address);
+        const std::string shown = store.RosterName();
+        EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("dbhost"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("school"), std::string::npos) << shown;
+    }
+}
+
 TEST_F(ServerRosterTest, ALaterLayoutIsLeftAlone)
 {
     {
