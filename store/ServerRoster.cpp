@@ -6,8 +6,11 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -286,6 +289,28 @@ bool TakeRows(PGresult* result, std::vector<ServerRow>& rows, RecordArray& recor
 
 }  // namespace
 
+namespace {
+
+// A new connection to the address. The user's address comes last, so that whatever it says
+// holds over these.
+PGconn* Open(const std::string& address)
+{
+    const char* keys[] = {"connect_timeout",  "application_name", "keepalives_idle", "keepalives_interval",
+                          "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
+    const char* values[] = {"5", "Quillmere", "10", "5", "3", "10000", address.c_str(), nullptr};
+    return PQconnectdbParams(keys, values, 1);
+}
+
+}  // namespace
+
+// A connection being made on a thread of its own; whoever finishes last frees it.
+struct ServerRoster::Attempt {
+    std::mutex mutex;
+    bool done = false;
+    bool abandoned = false;
+    pg_conn* connection = nullptr;
+};
+
 // One command's transaction: the statements it runs, and the log entry it leaves.
 class ServerRoster::Transaction {
 public:
@@ -336,6 +361,12 @@ ServerRoster::ServerRoster(std::string address) : m_address(std::move(address)),
 
 ServerRoster::~ServerRoster()
 {
+    if (m_attempt) {
+        const std::lock_guard lock(m_attempt->mutex);
+        m_attempt->abandoned = true;
+        if (m_attempt->done && m_attempt->connection)
+            PQfinish(m_attempt->connection);
+    }
     Disconnect();
 }
 
@@ -386,11 +417,47 @@ void ServerRoster::Disconnect()
 bool ServerRoster::Connect(StoreFailure& failure)
 {
     Disconnect();
-    // The user's address comes last, so that whatever it says holds over these.
-    const char* keys[] = {
-        "connect_timeout", "application_name", "keepalives_idle", "keepalives_interval", "keepalives_count", "dbname", nullptr};
-    const char* values[] = {"5", "Quillmere", "10", "5", "3", m_address.c_str(), nullptr};
-    m_connection = PQconnectdbParams(keys, values, 1);
+    return Adopt(Open(m_address), failure);
+}
+
+bool ServerRoster::ConnectBeside(StoreFailure& failure)
+{
+    if (Connected())
+        return true;
+    if (!m_attempt) {
+        auto attempt = std::make_shared<Attempt>();
+        try {
+            std::thread([attempt, address = m_address] {
+                PGconn* connection = Open(address);
+                const std::lock_guard lock(attempt->mutex);
+                if (attempt->abandoned)
+                    PQfinish(connection);
+                else
+                    attempt->connection = connection;
+                attempt->done = true;
+            }).detach();
+        } catch (const std::system_error&) {  // no thread to spare: here, then
+            return Connect(failure);
+        }
+        m_attempt = std::move(attempt);
+    }
+    PGconn* connection = nullptr;
+    {
+        const std::lock_guard lock(m_attempt->mutex);
+        if (!m_attempt->done) {
+            failure = {"reach the server", "still trying"};
+            return false;
+        }
+        connection = m_attempt->connection;
+    }
+    m_attempt.reset();
+    Disconnect();
+    return Adopt(connection, failure);
+}
+
+bool ServerRoster::Adopt(pg_conn* connection, StoreFailure& failure)
+{
+    m_connection = connection;
     if (PQstatus(m_connection) != CONNECTION_OK) {
         failure = {"reach the server", Trimmed(PQerrorMessage(m_connection))};
         Disconnect();

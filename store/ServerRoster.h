@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,10 @@ public:
 
     // Connects (again), makes the tables when they are missing, and listens for changes.
     bool Connect(StoreFailure& failure);
+    // The same with the waiting for the server on a thread of its own, for a caller that must
+    // not wait (a window whose server went away): the first call starts it, and each later one
+    // is false (failure: "still trying") until it ended, then gives what Connect gives.
+    bool ConnectBeside(StoreFailure& failure);
     void Disconnect();
 
     // The whole roster as it stood at one moment, and the last log entry it holds.
@@ -98,6 +103,8 @@ public:
 
 private:
     class Transaction;
+    struct Attempt;
+    bool Adopt(pg_conn* connection, StoreFailure& failure);
     Outcome Run(const char* command, const std::function<bool(Transaction&)>& body);
     bool EnsureSchema(StoreFailure& failure);
     // After the connection broke at COMMIT: whether the command's log entry is there.
@@ -106,4 +113,5 @@ private:
     std::string m_address;
     std::string m_desk;
     pg_conn* m_connection = nullptr;
+    std::shared_ptr<Attempt> m_attempt;
 };

@@ -95,22 +95,21 @@ bool CStudentStore::Reconnect()
         return true;
     WaitForIndexes();
     StoreFailure failure;
-    if (!m_server->Connected() && !m_server->Connect(failure)) {
-        m_serverFailure = failure;
+    if (!m_server->ConnectBeside(failure)) {
+        if (failure.reason != "still trying")
+            m_serverFailure = failure;
         return false;
     }
     m_serverFailure = {};
     // A roster never read is read whole; otherwise only what was missed.
-    const auto catchUp = [this] { return m_loadFailure.Failed() ? LoadFromServer() > 0 || !m_loadFailure.Failed() : CatchUp(); };
-    if (catchUp())
+    const bool caughtUp = m_loadFailure.Failed() ? LoadFromServer() > 0 || !m_loadFailure.Failed() : CatchUp();
+    if (caughtUp)
         return true;
-    // A connection that looked alive may have gone unnoticed (a restarted server): once more on a new one.
-    if (m_server->Connected() || !m_server->Connect(failure)) {
-        m_serverFailure = failure.Failed() ? failure : m_serverFailure;
-        return false;
-    }
-    m_serverFailure = {};
-    return catchUp();
+    // A connection that looked alive but was gone (a restarted server) was dropped: the next
+    // call tries a new one.
+    if (!m_server->Connected())
+        m_serverFailure = {"reach the server", "the connection was lost"};
+    return false;
 }
 
 bool CStudentStore::CatchUp()

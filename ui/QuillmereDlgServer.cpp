@@ -11,7 +11,7 @@
 namespace {
 
 // How often a lost connection is tried again.
-constexpr int kReconnectMilliseconds = 2000;
+constexpr int kReconnectMilliseconds = 1000;
 
 }  // namespace
 

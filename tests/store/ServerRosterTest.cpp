@@ -74,6 +74,17 @@ RecordArray TableOf(const std::string& address)
     return IndexesMatchRecords(desk.store);
 }
 
+// Reconnects the store, the connection made on a thread beside, within a few seconds.
+bool Reconnects(CStudentStore& store)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (store.Reconnect())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 std::string Name(const StudentRecord& record)
 {
     return std::string(FieldText(record.szName));
@@ -109,9 +120,9 @@ TEST_F(ServerRosterTest, TablesAreMadeOnFirstUseWithTheirLayoutVersion)
 
 TEST(ServerAddressTest, ThePasswordIsNeverShown)
 {
-    for (const std::string address : {"postgresql://desk:s3cret@dbhost/school", "host=dbhost password=s3cret dbname=school",
-                                      "host=dbhost password='s3cret and more' dbname=school",
-                                      "postgresql://dbhost/school?password=s3cret"}) {
+    for (const std::string address :
+         {"postgresql://desk:s3cret@dbhost/school", "host=dbhost password=s3cret dbname=school",
+          "host=dbhost password='s3cret and more' dbname=school", "postgresql://dbhost/school?password=s3cret"}) {
         CStudentStore store;
         store.UseServer(address);
         const std::string shown = store.RosterName();
@@ -381,11 +392,11 @@ TEST_F(ServerRosterTest, AStoppedServerRefusesCommandsAndTheDeskCatchesUpAfterIt
     EXPECT_EQ(a.history.NextUndo(), RosterCommand::Simulate);
     Server().Start();
     // B makes changes while A is away; A then takes only those.
-    ASSERT_TRUE(b.store.Reconnect());
+    ASSERT_TRUE(Reconnects(b.store));
     ASSERT_TRUE(b.history.Edit(10, Student("While away", 1, "C", "D", 1.0)));
     ASSERT_TRUE(b.history.Delete(20));
     a.told.clear();
-    ASSERT_TRUE(a.store.Reconnect()) << a.store.ServerFailure().reason;
+    ASSERT_TRUE(Reconnects(a.store)) << a.store.ServerFailure().reason;
     EXPECT_EQ(Bytes(a.store.m_records), Bytes(TableOf(address)));
     EXPECT_EQ(a.told, (std::vector{RosterChange::Kind::Replaced, RosterChange::Kind::Erased}));
     EXPECT_TRUE(IndexesMatchRecords(a.store));
@@ -397,11 +408,11 @@ TEST_F(ServerRosterTest, ADeskThatMissedTooMuchReadsTheRosterAgain)
     Desk a(address), b(address);
     Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
         "pg_backend_pid()");
-    ASSERT_TRUE(a.store.Reconnect());
+    ASSERT_TRUE(Reconnects(a.store));
     for (int i = 0; i < 2001; ++i)
         ASSERT_TRUE(a.store.AppendRecords(&ManyStudents(1)[0], 1));
     EXPECT_FALSE(b.store.FollowServer());
-    ASSERT_TRUE(b.store.Reconnect());
+    ASSERT_TRUE(Reconnects(b.store));
     EXPECT_EQ(b.told.back(), RosterChange::Kind::Reloaded);
     EXPECT_EQ(Bytes(b.store.m_records), Bytes(TableOf(address)));
 }
@@ -495,7 +506,7 @@ TEST_P(ConnectionCutTest, EveryCommandIsMadeOnceOrNotAtAll)
         if (cut.made) {
             EXPECT_TRUE(made) << a.store.SaveFailure().reason;
             EXPECT_EQ(logged, 1u);
-            ASSERT_TRUE(a.store.Reconnect());
+            ASSERT_TRUE(Reconnects(a.store));
             EXPECT_EQ(Bytes(a.store.m_records), Bytes(after));
         } else {
             EXPECT_FALSE(made);
@@ -504,7 +515,7 @@ TEST_P(ConnectionCutTest, EveryCommandIsMadeOnceOrNotAtAll)
             EXPECT_EQ(Bytes(after), Bytes(before));
             EXPECT_EQ(Bytes(a.store.m_records), Bytes(before));
             // Once the connection is back, the same command goes through, once.
-            ASSERT_TRUE(a.store.Reconnect());
+            ASSERT_TRUE(Reconnects(a.store));
             ASSERT_TRUE(command()) << a.store.SaveFailure().reason;
         }
         ASSERT_TRUE(FollowsTo(b, TableOf(address)));

@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(dlg.m_listStudents.GetItemCount(), 3);
         Server().Start();
         // What another desk did while this one was away shows once it is back.
-        QVERIFY(other->store.Reconnect());
+        QTRY_VERIFY(other->store.Reconnect());
         QVERIFY(other->history.Delete(0));
         QTRY_VERIFY_WITH_TIMEOUT(dlg.GetWindowText().Bytes().find("cannot be reached") == std::string::npos, 10000);
         QTRY_COMPARE(dlg.m_listStudents.GetItemCount(), 2);
