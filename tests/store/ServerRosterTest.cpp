@@ -453,12 +453,14 @@ TEST_F(ServerRosterTest, AMultiHostAddressReachesTheServerThatIsUp)
     EXPECT_EQ(Sql("SELECT count(*) FROM quillmere.students"), "2");
 }
 
-// A command whose connection goes while it runs: before its COMMIT, nothing is made; once the
-// COMMIT is made but its answer lost, the desk finds its entry and shows the change once.
+// A command whose connection (or whole server, pg_ctl stop -m immediate) goes while it runs:
+// before its COMMIT, nothing is made; once the COMMIT is made but its answer lost, the desk finds
+// its entry and shows the change once.
 struct Cut {
     const char* name;
     ServerRoster::Step step;
     bool made;
+    bool serverStopped = false;  // the whole server, not only the connection
 };
 
 class ConnectionCutTest : public ServerRosterTest, public ::testing::WithParamInterface<Cut> {};
@@ -486,7 +488,9 @@ TEST_P(ConnectionCutTest, EveryCommandIsMadeOnceOrNotAtAll)
         ServerRoster::testStep = [&](ServerRoster::Step step, const std::string& commandId) {
             if (step != cut.step)
                 return;
-            if (cut.made) {
+            if (cut.serverStopped) {
+                Server().Stop("immediate");
+            } else if (cut.made) {
                 // Wait for the COMMIT to be made, then lose its answer.
                 const std::string logged = "SELECT count(*) FROM quillmere.log WHERE command_id = '" + commandId + "'";
                 for (int i = 0; i < 500 && Server().Sql(database, logged) != "1"; ++i)
@@ -501,6 +505,10 @@ TEST_P(ConnectionCutTest, EveryCommandIsMadeOnceOrNotAtAll)
         const std::size_t logBefore = std::stoul(Sql("SELECT count(*) FROM quillmere.log"));
         const bool made = command();
         ServerRoster::testStep = nullptr;
+        if (!Server().Running()) {
+            Server().Start();
+            ASSERT_TRUE(Reconnects(b.store));
+        }
         const RecordArray after = TableOf(address);
         const std::size_t logged = std::stoul(Sql("SELECT count(*) FROM quillmere.log")) - logBefore;
         if (cut.made) {
@@ -510,7 +518,12 @@ TEST_P(ConnectionCutTest, EveryCommandIsMadeOnceOrNotAtAll)
             EXPECT_EQ(Bytes(a.store.m_records), Bytes(after));
         } else {
             EXPECT_FALSE(made);
-            EXPECT_EQ(a.store.LastRefusal(), CStudentStore::Refusal::Unreachable);
+            // With the whole server gone the desk cannot ask whether a COMMIT it sent was made,
+            // and says so; the reconnection shows that it was not.
+            if (cut.serverStopped)
+                EXPECT_NE(a.store.LastRefusal(), CStudentStore::Refusal::None);
+            else
+                EXPECT_EQ(a.store.LastRefusal(), CStudentStore::Refusal::Unreachable);
             EXPECT_EQ(logged, 0u);
             EXPECT_EQ(Bytes(after), Bytes(before));
             EXPECT_EQ(Bytes(a.store.m_records), Bytes(before));
@@ -525,7 +538,8 @@ TEST_P(ConnectionCutTest, EveryCommandIsMadeOnceOrNotAtAll)
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ConnectionCutTest,
                          ::testing::Values(Cut{"BeforeCommit", ServerRoster::Step::BeforeCommit, false},
-                                           Cut{"AnswerLost", ServerRoster::Step::CommitSent, true}),
+                                           Cut{"AnswerLost", ServerRoster::Step::CommitSent, true},
+                                           Cut{"ServerStopped", ServerRoster::Step::BeforeCommit, false, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // Four desks at once, each adding, editing and (one time in ten) deleting, following the others
@@ -536,6 +550,9 @@ TEST_F(ServerRosterTest, FourBusyDesksEndEqualToTheTable)
     for (int i = 0; i < 4; ++i)
         desks.push_back(std::make_unique<Desk>(address));
     ASSERT_TRUE(desks[0]->history.Simulate(1));
+    const RecordArray filled = TableOf(address);
+    for (auto& desk : desks)
+        ASSERT_TRUE(FollowsTo(*desk, filled));
     CrtRandom random(99);
     int added = 0, deleted = 0;
     for (int round = 0; round < 200; ++round) {
