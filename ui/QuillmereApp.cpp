@@ -1,5 +1,6 @@
 #include "QuillmereApp.h"
 
+#include "ImportRoster.h"
 #include "InstanceLock.h"
 #include "ProgramResources.h"
 #include "QuillmereDlg.h"
@@ -25,13 +26,22 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// --help is answered before the toolkit starts, so that it needs no display.
-int AnswerHelp(const std::vector<std::string>& arguments)
+// --help and --import-roster are done before the toolkit starts, so that they need no display.
+int WithoutWindow(const std::vector<std::string>& arguments)
 {
     for (const std::string& argument : arguments)
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+    for (const std::string& argument : arguments)
+        if (argument == "--import-roster") {
+            const ServerChoice choice = ChooseServer(arguments, std::getenv("QUILLMERE_SERVER"));
+            if (!choice.error.empty()) {
+                std::fprintf(stderr, "quillmere: %s\n\n%s", choice.error.c_str(), kUsage);
+                return 2;
+            }
+            return ImportRosterFile(choice.importRoster, choice.address);
         }
     return -1;
 }
@@ -40,7 +50,7 @@ int AnswerHelp(const std::vector<std::string>& arguments)
 
 CQuillmereApp::CQuillmereApp()
 {
-    qm::SetEarlyArgumentCheck(AnswerHelp);
+    qm::SetEarlyArgumentCheck(WithoutWindow);
 }
 
 CQuillmereApp::~CQuillmereApp() = default;

@@ -1,6 +1,6 @@
 #include "ServerChoice.h"
 
-const char* const kUsage = "Usage: quillmere [--server ADDRESS]\n"
+const char* const kUsage = "Usage: quillmere [--server ADDRESS [--import-roster FILE]]\n"
                            "\n"
                            "Keeps a roster of students. Without --server the roster is the file\n"
                            "$XDG_DATA_HOME/quillmere/students.bin, and one copy of Quillmere opens it at a time.\n"
@@ -10,6 +10,10 @@ const char* const kUsage = "Usage: quillmere [--server ADDRESS]\n"
                            "                    'postgresql://host/school' or 'host=db1,db2 dbname=school\n"
                            "                    target_session_attrs=read-write'. Passwords come from ~/.pgpass,\n"
                            "                    PGPASSWORD or a service file, as libpq takes them; Quillmere stores none.\n"
+                           "  --import-roster FILE\n"
+                           "                    with --server: add the students of the roster file FILE (students.bin\n"
+                           "                    or a copy of it) at the end of the server's roster, byte for byte and\n"
+                           "                    all in one transaction, then end without opening the window.\n"
                            "  --help            show this text.\n"
                            "\n"
                            "QUILLMERE_SERVER, when set, is the address used without --server.\n";
@@ -29,6 +33,12 @@ ServerChoice ChooseServer(const std::vector<std::string>& arguments, const char*
                 return choice;
             }
             choice.address = arguments[++i];
+        } else if (argument == "--import-roster") {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
+                choice.error = "--import-roster needs the roster file";
+                return choice;
+            }
+            choice.importRoster = arguments[++i];
         } else if (argument.rfind("--server=", 0) == 0) {
             choice.address = argument.substr(9);
             if (choice.address.empty()) {
@@ -40,5 +50,7 @@ ServerChoice ChooseServer(const std::vector<std::string>& arguments, const char*
             return choice;
         }
     }
+    if (!choice.importRoster.empty() && choice.address.empty())
+        choice.error = "--import-roster needs --server (or QUILLMERE_SERVER)";
     return choice;
 }

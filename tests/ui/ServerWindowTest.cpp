@@ -7,6 +7,7 @@
 #include "PostgresServer.h"
 #include "RosterWindowDriver.h"
 #include "Students.h"
+#include "TemporaryHome.h"
 
 #include "RosterHistory.h"
 #include "ServerChoice.h"
@@ -18,6 +19,8 @@
 
 #include <poll.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -226,6 +229,46 @@ private slots:
         QVERIFY(wrong.readAllStandardError().contains("unknown argument: --sever"));
     }
 
+    void aRosterFileIsImportedByteForByteWithoutAWindow()
+    {
+        auto other = Begin(2);
+        QVERIFY(other);
+        std::vector<StudentRecord> records = {WithReservedBytes(Student("Worn", 30, "Pune", "India", 2.0)),
+                                              Student("Plain", 31, "Oslo", "Norway", 3.0)};
+        records[1].szCity[20] = 'x';  // a byte after the text's end
+        const std::string file = TemporaryHome() + "/import.bin";
+        const auto write = [&](const std::string& bytes) {
+            FILE* out = std::fopen(file.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+        };
+        write(Bytes(records) + "stray");  // a partial record at the end is no student
+        const auto run = [&](const QStringList& arguments, int expected) {
+            QProcess program;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(name);
+            program.setProcessEnvironment(env);
+            program.start(QStringLiteral(QUILLMERE_PROGRAM), arguments);
+            program.waitForFinished();
+            const QByteArray said = program.readAllStandardOutput() + program.readAllStandardError();
+            if (program.exitCode() != expected)
+                qWarning() << said;
+            return program.exitCode() == expected ? said : QByteArray();
+        };
+        const QStringList import{"--server", QString::fromStdString(m_address), "--import-roster", QString::fromStdString(file)};
+        QVERIFY(run(import, 0).contains("Added 2 students"));
+        RecordArray table = Desk(m_address).store.m_records;
+        QCOMPARE(table.size(), std::size_t(4));
+        QVERIFY(std::memcmp(&table[2], records.data(), 2 * sizeof(StudentRecord)) == 0);
+        // What the server's roster cannot hold is refused whole.
+        records.push_back(Student("Old", 200, "Pune", "India", 2.0));
+        write(Bytes(records));
+        QVERIFY(run(import, 1).contains("no student was added"));
+        QCOMPARE(Desk(m_address).store.m_records.size(), std::size_t(4));
+        QVERIFY(run({"--import-roster", QString::fromStdString(file)}, 2).contains("needs --server"));
+    }
+
     void theCommandLineChoosesTheServer_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -244,6 +287,10 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"} << QString() << QString() << true << false;
         QTest::newRow("--server alone") << QStringList{"--server"} << QString() << QString() << false << true;
         QTest::newRow("unknown") << QStringList{"--sever", "x"} << QString() << QString() << false << true;
+        QTest::newRow("--import-roster with --server") << QStringList{"--server", "postgresql:///s", "--import-roster", "a.bin"}
+                                                       << QString() << "postgresql:///s" << false << false;
+        QTest::newRow("--import-roster alone")
+            << QStringList{"--import-roster", "a.bin"} << QString() << QString() << false << true;
     }
     void theCommandLineChoosesTheServer()
     {
