@@ -44,9 +44,6 @@ public:
     bool Redo();
     std::optional<RosterCommand> NextUndo() const;
     std::optional<RosterCommand> NextRedo() const;
-    // The record position the next Undo or Redo changes, for Edit and Delete; -1 for the others.
-    int NextUndoPosition() const;
-    int NextRedoPosition() const;
 
 private:
     friend struct RosterHistoryTestAccess;  // counts what the steps keep
@@ -67,7 +64,6 @@ private:
     // Undo (or Redo) on a server: by the rows the step names, each a transaction of its own that
     // is refused when a row moved on; a refused step stays where it was (RosterHistoryServer.cpp).
     bool StepOnServer(bool undo);
-    static int PositionNamed(const std::vector<Step>& steps);
     bool SwapEdited(Step& step);
 
     CStudentStore& m_store;
