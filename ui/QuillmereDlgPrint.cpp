@@ -10,9 +10,12 @@ namespace {
 
 constexpr const char* kPdfFilter = "PDF files (*.pdf)|*.pdf|All files (*)|*|";
 
-// The name the pages give the roster: the roster file's name.
+// The name the pages give the roster: the roster file's name, or the server's address (without
+// its password) for a roster on a server.
 std::string RosterTitle()
 {
+    if (g_store.OnServer())
+        return g_store.RosterName();
     const std::string path = g_store.DataFilePath();
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -6,6 +6,7 @@
 // QUILLMERE_PREVIEW_SHOT=FILE.png saves the preview as the test sees it, to look at.
 #include "FileDialogAnswer.h"
 #include "MessageBoxRecorder.h"
+#include "PostgresServer.h"
 #include "RosterProfiles.h"
 #include "RosterWindowDriver.h"
 
@@ -247,6 +248,26 @@ private slots:
                     .contains(QRegularExpression("^The list fills \\d+ pages, more than a preview can show")));
         QVERIFY(printDialog);
         QVERIFY(!preview);
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // last: g_store stays on the server from here on
+    void aRosterOnAServerIsNamedByItsServer()
+    {
+        PostgresServer server;
+        const std::string address = server.NewDatabase("paper");
+        g_store.UseServer(address);
+        g_store.Load();
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        const RosterFolder folder;
+        const std::string pdf = (folder.Dir() / "server.pdf").string();
+        ExportPdf(dlg, pdf);
+        const QStringList pages = PdfPages(pdf);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(!g_store.RosterName().empty());
+        QVERIFY2(pages[0].simplified().contains(QString::fromStdString(g_store.RosterName()).simplified()), qPrintable(pages[0]));
+        QVERIFY(!pages[0].contains("students.bin"));
         dlg.EndDialog(IDCANCEL);
     }
 };
