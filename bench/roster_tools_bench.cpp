@@ -25,14 +25,18 @@
 #include "platform/App.h"
 #include "platform/FileDialog.h"
 #include "platform/ListCtrl.h"
+#include "platform/MessageBox.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -217,6 +221,56 @@ void FindKeystroke(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The floor of an import: the file read and split into fields as RFC 4180 says (no checks,
+// no other encodings or separators), each row's numbers converted, the records written.
+RecordArray PlainParse(const std::string& text)
+{
+    RecordArray records;
+    std::string fields[5];
+    std::size_t field = 0;
+    std::size_t i = text.find('\n') + 1;  // past the header
+    const auto row = [&] {
+        StudentRecord& s = records.emplace_back(StudentRecord{});
+        std::memcpy(s.szName, fields[0].data(), std::min(fields[0].size(), std::size_t{31}));
+        std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), s.nAge);
+        std::memcpy(s.szCity, fields[2].data(), std::min(fields[2].size(), std::size_t{31}));
+        std::memcpy(s.szCountry, fields[3].data(), std::min(fields[3].size(), std::size_t{31}));
+        std::from_chars(fields[4].data(), fields[4].data() + fields[4].size(), s.dGPA);
+    };
+    while (i < text.size()) {
+        std::string& f = fields[std::min(field, std::size_t{4})];
+        f.clear();
+        if (text[i] == '"') {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"')
+                        ++i;
+                    else {
+                        ++i;
+                        break;
+                    }
+                }
+                f.push_back(text[i]);
+            }
+        } else {
+            const std::size_t end = text.find_first_of(",\r\n", i);
+            f.assign(text, i, end - i);
+            i = end;
+        }
+        if (i < text.size() && text[i] == ',') {
+            ++i;
+            ++field;
+            continue;
+        }
+        if (i < text.size() && text[i] == '\r')
+            ++i;
+        ++i;
+        row();
+        field = 0;
+    }
+    return records;
+}
+
 void ImportCsv(benchmark::State& state)
 {
     if (!UseProfile(static_cast<int>(state.range(0)))) {
@@ -235,6 +289,7 @@ void ImportCsv(benchmark::State& state)
     }
     const RecordArray records = g_store.m_records;
     qm::SetFileDialogHandler([&csv](const qm::FileDialogRequest&) { return csv; });
+    qm::SetMessageBoxHandler([](const qm::MessageBoxRequest&) { return IDOK; });  // "Imported N students."
     BenchDlg& dlg = Window();
     double floor = 0;
     for (auto _ : state) {
@@ -252,15 +307,17 @@ void ImportCsv(benchmark::State& state)
             state.SkipWithError("the import did not add every student");
         // the floor: the CSV read, the records written to a new file and synced
         const auto start = std::chrono::steady_clock::now();
-        std::string text;
         StoreFailure failure;
-        ReadWholeFile(csv, text, failure);
-        const std::string_view bytes(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(StudentRecord));
+        const RecordArray parsed = PlainParse(RosterFolder::ReadFileAt(csv));
+        if (parsed.size() != records.size())
+            std::abort();
+        const std::string_view bytes(reinterpret_cast<const char*>(parsed.data()), parsed.size() * sizeof(StudentRecord));
         ReplaceFileWith((folder.Dir() / "floor.bin").string(), bytes, failure);
         floor += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.ResumeTiming();
     }
     qm::SetFileDialogHandler({});
+    qm::SetMessageBoxHandler({});
     std::filesystem::remove(folder.Dir() / "floor.bin");
     state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
     state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));

@@ -14,7 +14,8 @@ const char* CommandName(RosterCommand command)
     case RosterCommand::Delete: return "Delete";
     case RosterCommand::DeleteAll: return "Delete All";
     case RosterCommand::Simulate: return "Simulate";
-    case RosterCommand::Import: return "Import";
+    case RosterCommand::Import:
+    case RosterCommand::ImportReplacing: return "Import";
     }
     return "";
 }
@@ -72,6 +73,27 @@ bool RosterHistory::Import(const StudentRecord* records, std::size_t count)
     return Done({RosterCommand::Import, 0, count, {}, {}}, saved);
 }
 
+bool RosterHistory::Replace(const RecordArray& students, RecordArray& removed, std::unique_ptr<RosterIndexes>& indexes,
+                            StoreFailure& failure)
+{
+    if (m_store.EraseAllRecords(&removed, &indexes) && m_store.AppendRecords(students.data(), students.size()))
+        return true;
+    failure = m_store.SaveFailure();
+    // Whatever the file now holds, the old roster is what it must hold.
+    m_store.ReplaceAllRecords(std::move(removed), std::move(indexes));
+    removed = {};
+    return false;
+}
+
+bool RosterHistory::ImportReplacing(const RecordArray& students, StoreFailure& failure)
+{
+    RecordArray removed;
+    std::unique_ptr<RosterIndexes> indexes;
+    if (!Replace(students, removed, indexes, failure))
+        return false;
+    return Done({RosterCommand::ImportReplacing, 0, 0, std::move(removed), std::move(indexes)}, true);
+}
+
 // An edit is undone and redone alike: the step's version and the roster's trade places.
 bool RosterHistory::SwapEdited(Step& step)
 {
@@ -106,6 +128,12 @@ bool RosterHistory::Undo()
         saved = m_store.ReplaceAllRecords(std::move(step.records), std::move(step.indexes));
         step.records = {};
         break;
+    case RosterCommand::ImportReplacing: {
+        RecordArray imported(m_store.m_records.begin(), m_store.m_records.end());
+        saved = m_store.ReplaceAllRecords(std::move(step.records), std::move(step.indexes));
+        step.records = std::move(imported);
+        break;
+    }
     }
     m_undone.push_back(std::move(step));
     return saved;
@@ -131,6 +159,16 @@ bool RosterHistory::Redo()
         saved = m_store.EraseRecord(step.position);
         break;
     case RosterCommand::DeleteAll: saved = m_store.EraseAllRecords(&step.records, &step.indexes); break;
+    case RosterCommand::ImportReplacing: {
+        RecordArray removed;
+        StoreFailure failure;
+        if (!Replace(step.records, removed, step.indexes, failure)) {
+            m_undone.push_back(std::move(step));  // the roster is as the Undo left it
+            return false;
+        }
+        step.records = std::move(removed);
+        break;
+    }
     }
     m_done.push_back(std::move(step));
     return saved;

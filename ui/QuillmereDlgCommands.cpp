@@ -214,7 +214,7 @@ void CQuillmereDlg::OnUndo()
     const int position = m_history.NextUndoPosition();
     // Undoing Delete All brings back a roster of any size.
     Apply(
-        *command, IsLargeRoster() || *command == RosterCommand::DeleteAll,
+        *command, IsLargeRoster() || *command == RosterCommand::DeleteAll || *command == RosterCommand::ImportReplacing,
         [this, command, position] {
             const std::size_t before = g_store.m_records.size();
             m_history.Undo();
@@ -268,7 +268,8 @@ void CQuillmereDlg::TellSortOfStep(RosterCommand command, bool undo, std::size_t
         else
             m_sort.Erased(position);
         break;
-    case RosterCommand::DeleteAll: m_sort.Changed(); break;
+    case RosterCommand::DeleteAll:
+    case RosterCommand::ImportReplacing: m_sort.Changed(); break;
     }
 }
 
@@ -298,7 +299,8 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
 void CQuillmereDlg::ShowChange(RosterCommand command)
 {
     m_find.Changed();
-    if (command == RosterCommand::DeleteAll || command == RosterCommand::Simulate || command == RosterCommand::Import)
+    if (command == RosterCommand::DeleteAll || command == RosterCommand::Simulate || command == RosterCommand::Import ||
+        command == RosterCommand::ImportReplacing)
         ResetFilter();
     else
         RefreshList();

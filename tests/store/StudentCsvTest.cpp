@@ -87,10 +87,10 @@ TEST(StudentCsv, BadRowsRefuseTheWholeFileWithTheirLines)
         {"Asha,20,Pune,India,inf", "GPA"},
         {"Asha,20,Pune,India,0x1", "GPA"},
         {"Asha,20,Pune,India,1e400", "GPA"},
-        {"Asha,20,Pune,India,\"3,5\"", "GPA"},
+        {"Asha,20,Pune,India,\"3,5,0\"", "GPA"},
         {"Asha,20,Pune,India,", "GPA"},
         {"12345678901234567890123456789012,20,Pune,India,3", "Name has 32 bytes"},
-        {"Asha,20,Pune,ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ,3", "Country has 32 bytes"},
+        {"Asha,20,Pune,ĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀ,3", "Country has 32 bytes"},  // no Windows-1252 byte for Ā
         {"Asha,20,\"Pu\0ne\",India,3"sv, "zero byte"},
         {"Asha,20,Pune,India", "4 fields"},
         {"Asha,20,Pune,India,3,4", "6 fields"},
@@ -133,7 +133,7 @@ TEST(StudentCsv, ManyBadRowsShowTheFirstOnesAndCountThemAll)
 TEST(StudentCsv, AHeaderWithoutTheColumnsIsRefused)
 {
     for (std::string_view text : {"", "Name,Age,City,Country\nA,1,B,C\n", "Name,Age,City,Country,GPA,Name\n",
-                                  "Name\tAge\tCity\tCountry\tGPA\n", "A,1,B,C,2\n"}) {
+                                  "Name|Age|City|Country|GPA\n", "A,1,B,C,2\n", "sep=\n"}) {
         const StudentCsvImport read = ReadStudentCsv(text);
         EXPECT_TRUE(read.students.empty()) << text;
         ASSERT_EQ(read.problems.size(), 1u) << text;
@@ -144,7 +144,7 @@ TEST(StudentCsv, AHeaderWithoutTheColumnsIsRefused)
 
 TEST(StudentCsv, ACancelledReadReturnsNothing)
 {
-    const std::string text = Exported(GeneratedStudents(100'000, 3));
+    const std::string text = Exported(GeneratedStudents(300'000, 3));
     int calls = 0;
     const StudentCsvImport read = ReadStudentCsv(text, [&](double fraction) {
         EXPECT_GT(fraction, 0.0);
@@ -154,7 +154,7 @@ TEST(StudentCsv, ACancelledReadReturnsNothing)
     EXPECT_TRUE(read.cancelled);
     EXPECT_TRUE(read.students.empty());
     EXPECT_EQ(calls, 3);
-    EXPECT_EQ(ReadStudentCsv(text, [](double) { return true; }).students.size(), 100'000u);
+    EXPECT_EQ(ReadStudentCsv(text, [](double) { return true; }).students.size(), 300'000u);
 }
 
 TEST(StudentCsvFile, ReplacedFileKeepsItsModeAndANewOneIsPrivate)
@@ -170,9 +170,7 @@ TEST(StudentCsvFile, ReplacedFileKeepsItsModeAndANewOneIsPrivate)
     ASSERT_TRUE(ReplaceFileWith(path, "second", failure));
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    std::string text;
-    ASSERT_TRUE(ReadWholeFile(path, text, failure));
-    EXPECT_EQ(text, "second");
+    EXPECT_EQ(RosterFolder::ReadFileAt(path), "second");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Dir()), {}), 1);
 }
 
@@ -180,13 +178,8 @@ TEST(StudentCsvFile, FailuresAreTold)
 {
     RosterFolder folder;
     StoreFailure failure;
-    std::string text;
-    EXPECT_FALSE(ReadWholeFile((folder.Dir() / "missing.csv").string(), text, failure));
-    EXPECT_TRUE(failure.Failed());
-    failure = {};
-    EXPECT_FALSE(ReadWholeFile(folder.Dir().string(), text, failure));
-    EXPECT_TRUE(failure.Failed());
-    failure = {};
+    EXPECT_EQ(ReadStudentCsvFile((folder.Dir() / "missing.csv").string()).unreadable.find("could not open"), 0u);
+    EXPECT_TRUE(ReadStudentCsvFile(folder.Dir().string()).unreadable.ends_with("is not a regular file"));
     EXPECT_FALSE(ReplaceFileWith((folder.Dir() / "no-such-folder" / "out.csv").string(), "x", failure));
     EXPECT_TRUE(failure.Failed());
     failure = {};
