@@ -147,16 +147,10 @@ void CQuillmereDlg::OnImportCsv()
     bool imported = false;
     StoreFailure replaceFailure;
     try {
+        // the views follow the store's changes: none is told here
         Apply(replace ? RosterCommand::ImportReplacing : RosterCommand::Import, true, [&] {
-            const std::size_t before = g_store.m_records.size();
-            if (replace) {
-                imported = m_history.ImportReplacing(read.students, replaceFailure);
-                m_sort.Changed();
-            } else {
-                imported = m_history.Import(read.students.data(), read.students.size());
-                if (g_store.m_records.size() > before)
-                    m_sort.Appended(before);
-            }
+            imported = replace ? m_history.ImportReplacing(read.students, replaceFailure)
+                               : m_history.Import(read.students.data(), read.students.size());
         });
     } catch (const std::bad_alloc&) {
         return tell("Nothing was imported: there was not enough memory.", MB_ICONWARNING);
