@@ -677,10 +677,14 @@ bool IsRosterOwnFile(const RosterPlace& place, const std::string& path)
     return false;
 }
 
-bool ReplaceFileWith(const std::string& path, std::string_view text, StoreFailure& failure)
+namespace {
+
+// The file as ReplaceFileWith writes it, from the pieces next() gives (false once it gave them all).
+bool ReplaceFileWithPieces(const std::string& path, const std::function<bool(std::string& piece)>& next, StoreFailure& failure)
 {
     const std::string dir = DirectoryOf(path);
     struct stat old;
+    // A link is not followed: a new file takes its place. A failed look gives a new file.
     const bool exists = ::lstat(path.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return Fail(failure, "write " + path, EISDIR);
@@ -698,7 +702,20 @@ bool ReplaceFileWith(const std::string& path, std::string_view text, StoreFailur
     };
     if (exists && S_ISREG(old.st_mode) && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
         return abandon(errno);
-    if (!WriteAll(fd.get(), text.data(), text.size()) || ::fsync(fd.get()) != 0)
+    try {
+        std::string piece;
+        for (bool more = true; more;) {
+            piece.clear();
+            more = next(piece);
+            if (!WriteAll(fd.get(), piece.data(), piece.size()))
+                return abandon(errno);
+        }
+    } catch (const std::bad_alloc&) {
+        ::unlink(temporary.c_str());
+        failure = {"write " + path, "there was not enough memory"};
+        return false;
+    }
+    if (::fsync(fd.get()) != 0)
         return abandon(errno);
     if (!fd.Close())
         return abandon(errno);
@@ -707,4 +724,33 @@ bool ReplaceFileWith(const std::string& path, std::string_view text, StoreFailur
     if (!SyncDirectory(dir))
         return Fail(failure, "write " + path + " to disk", errno);
     return true;
+}
+
+}  // namespace
+
+bool ReplaceFileWith(const std::string& path, std::string_view text, StoreFailure& failure)
+{
+    return ReplaceFileWithPieces(
+        path,
+        [text](std::string& piece) {
+            piece.assign(text);
+            return false;
+        },
+        failure);
+}
+
+bool ReplaceFileWithStudents(const std::string& path, std::size_t count,
+                             const std::function<const StudentRecord&(std::size_t)>& student, StoreFailure& failure)
+{
+    std::size_t next = 0;
+    return ReplaceFileWithPieces(
+        path,
+        [&](std::string& piece) {
+            if (next == 0)
+                AppendStudentCsvHeader(piece);
+            while (next < count && piece.size() < kPiece)
+                AppendStudentCsv(piece, student(next++));
+            return next < count;
+        },
+        failure);
 }

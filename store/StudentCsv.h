@@ -63,5 +63,9 @@ StudentCsvImport ReadStudentCsvFile(const std::string& path, const CsvProgress& 
 bool IsRosterOwnFile(const RosterPlace& place, const std::string& path);
 // Writes text to a new file beside path and renames it over path, so that a failure part-way
 // leaves what was there. A new file is private to its owner, a replaced regular file keeps its
-// mode; a symbolic link is replaced by a new file and what it points to is left alone.
+// mode; a symbolic link is replaced by a new file and what it points to is left alone; a FIFO,
+// a device or a folder is refused. No failure (memory included) escapes: it is told.
 bool ReplaceFileWith(const std::string& path, std::string_view text, StoreFailure& failure);
+// The same with the header and student(0) to student(count - 1), written in pieces.
+bool ReplaceFileWithStudents(const std::string& path, std::size_t count,
+                             const std::function<const StudentRecord&(std::size_t)>& student, StoreFailure& failure);

@@ -83,27 +83,25 @@ void CQuillmereDlg::OnExportCsv()
         return refuse("\"" + path + "\" is Quillmere's own roster file");
 
     CWaitCursor busy;
-    StoreFailure failure;
+    // in the list's order: the shown rows, or every student sorted as the list is
+    PositionList everyone;
+    const PositionList* rows = nullptr;
     try {
-        // in the list's order: the shown rows, or every student sorted as the list is
-        PositionList everyone;
-        const PositionList* rows = nullptr;
         if (shownOnly)
             rows = &m_shownPositions;
         else if (m_sort.Sorted())
             rows = &(everyone = m_sort.Arrange(nullptr));
-        const std::size_t count = rows ? rows->size() : all;
-        std::string text;
-        text.reserve(count * 48 + 32);
-        AppendStudentCsvHeader(text);
-        for (std::size_t i = 0; i < count; ++i)
-            AppendStudentCsv(text, g_store.m_records[rows ? static_cast<std::size_t>((*rows)[i]) : i]);
-        if (ReplaceFileWith(path, text, failure))
-            return;
     } catch (const std::bad_alloc&) {
         return refuse("there was not enough memory");
     }
-    refuse("could not " + failure.operation + " (" + failure.reason + ")");
+    StoreFailure failure;
+    if (!ReplaceFileWithStudents(
+            path, rows ? rows->size() : all,
+            [&](std::size_t i) -> const StudentRecord& {
+                return g_store.m_records[rows ? static_cast<std::size_t>((*rows)[i]) : i];
+            },
+            failure))
+        refuse("could not " + failure.operation + " (" + failure.reason + ")");
 }
 
 void CQuillmereDlg::OnImportCsv()
