@@ -67,25 +67,31 @@ bool RosterHistory::Simulate(std::uint32_t seed)
     return Done({RosterCommand::Simulate, 0, m_store.m_records.size() - before, {}, {}}, saved);
 }
 
-bool RosterHistory::Import(const StudentRecord* records, std::size_t count)
+bool RosterHistory::Import(RecordArray students)
 {
-    const bool saved = m_store.AppendRecords(records, count);
+    const std::size_t count = students.size();
+    const bool saved = m_store.m_records.empty() ? m_store.ReplaceAllRecords(std::move(students))
+                                                 : m_store.AppendRecords(students.data(), count);
     return Done({RosterCommand::Import, 0, count, {}, {}}, saved);
 }
 
-bool RosterHistory::Replace(const RecordArray& students, RecordArray& removed, std::unique_ptr<RosterIndexes>& indexes,
+// students become the roster's records; when a save fails, they are given back.
+bool RosterHistory::Replace(RecordArray& students, RecordArray& removed, std::unique_ptr<RosterIndexes>& indexes,
                             StoreFailure& failure)
 {
-    if (m_store.EraseAllRecords(&removed, &indexes) && m_store.AppendRecords(students.data(), students.size()))
+    const bool erased = m_store.EraseAllRecords(&removed, &indexes);
+    if (erased && m_store.ReplaceAllRecords(std::move(students)))
         return true;
     failure = m_store.SaveFailure();
+    if (erased)
+        students.assign(m_store.m_records.begin(), m_store.m_records.end());
     // Whatever the file now holds, the old roster is what it must hold.
     m_store.ReplaceAllRecords(std::move(removed), std::move(indexes));
     removed = {};
     return false;
 }
 
-bool RosterHistory::ImportReplacing(const RecordArray& students, StoreFailure& failure)
+bool RosterHistory::ImportReplacing(RecordArray students, StoreFailure& failure)
 {
     RecordArray removed;
     std::unique_ptr<RosterIndexes> indexes;

@@ -37,12 +37,14 @@ public:
     bool Delete(int position);
     bool DeleteAll();
     bool Simulate(std::uint32_t seed);
-    // Appends the students as one step, through the store's append as Simulate's are.
-    bool Import(const StudentRecord* records, std::size_t count);
+    // Appends the students as one step, through the store's append as Simulate's are; into
+    // an empty roster, the students become its records (no copy) and its indexes are built
+    // afresh, which is faster than following a million appends.
+    bool Import(RecordArray students);
     // Puts the students in the roster's place as one step: the old roster goes the way Delete
     // All sends it (to the Trash first). When a save fails, the old roster is put back and
     // there is no step, and failure tells why.
-    bool ImportReplacing(const RecordArray& students, StoreFailure& failure);
+    bool ImportReplacing(RecordArray students, StoreFailure& failure);
 
     // Nothing happens (and true is returned) when there is nothing to undo or redo.
     bool Undo();
@@ -67,8 +69,7 @@ private:
     bool Done(Step step, bool saved);
     static int PositionNamed(const std::vector<Step>& steps);
     bool SwapEdited(Step& step);
-    bool Replace(const RecordArray& students, RecordArray& removed, std::unique_ptr<RosterIndexes>& indexes,
-                 StoreFailure& failure);
+    bool Replace(RecordArray& students, RecordArray& removed, std::unique_ptr<RosterIndexes>& indexes, StoreFailure& failure);
 
     CStudentStore& m_store;
     std::vector<Step> m_done;

@@ -147,8 +147,8 @@ void CQuillmereDlg::OnImportCsv()
     try {
         // the views follow the store's changes: none is told here
         Apply(replace ? RosterCommand::ImportReplacing : RosterCommand::Import, true, [&] {
-            imported = replace ? m_history.ImportReplacing(read.students, replaceFailure)
-                               : m_history.Import(read.students.data(), read.students.size());
+            imported = replace ? m_history.ImportReplacing(std::move(read.students), replaceFailure)
+                               : m_history.Import(std::move(read.students));
         });
     } catch (const std::bad_alloc&) {
         return tell("Nothing was imported: there was not enough memory.", MB_ICONWARNING);
