@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -271,6 +272,22 @@ RecordArray PlainParse(const std::string& text)
     return records;
 }
 
+// This process's resident memory and its peak since the last reset (VmRSS, VmHWM), in bytes.
+std::size_t StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field))
+            return std::stoul(line.substr(std::strlen(field))) * 1024;
+    return 0;
+}
+
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 void ImportCsv(benchmark::State& state)
 {
     if (!UseProfile(static_cast<int>(state.range(0)))) {
@@ -292,6 +309,7 @@ void ImportCsv(benchmark::State& state)
     qm::SetMessageBoxHandler([](const qm::MessageBoxRequest&) { return IDOK; });  // "Imported N students."
     BenchDlg& dlg = Window();
     double floor = 0;
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(folder.Path());
@@ -299,10 +317,13 @@ void ImportCsv(benchmark::State& state)
         dlg.SortBy(RosterSort::kNo);
         dlg.ResetFilter();
         Publish(dlg);
+        ResetPeakMemory();
+        const std::size_t resident = StatusKb("VmRSS:");
         state.ResumeTiming();
         dlg.OnImportCsv();
         Publish(dlg);
         state.PauseTiming();
+        peak += static_cast<double>(StatusKb("VmHWM:") - resident);
         if (g_store.m_records.size() != records.size())
             state.SkipWithError("the import did not add every student");
         // the floor: the CSV read, the records written to a new file and synced
@@ -320,6 +341,9 @@ void ImportCsv(benchmark::State& state)
     qm::SetMessageBoxHandler({});
     std::filesystem::remove(folder.Dir() / "floor.bin");
     state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
+    // what the import's peak took beyond the memory in use before it, beside the records' own size
+    state.counters["peak_MB"] = peak / 1e6 / static_cast<double>(state.iterations());
+    state.counters["records_MB"] = static_cast<double>(records.size() * sizeof(StudentRecord)) / 1e6;
     state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
 }
 
