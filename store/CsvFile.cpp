@@ -48,9 +48,12 @@ bool Parser::Fail(std::size_t line, std::string why)
 
 Field& Parser::NewField()
 {
-    if (m_count == m_fields.size())
+    // beyond the fields kept, each is read into one more that nobody is told of
+    const std::size_t slot = std::min(m_count, kKeptFields);
+    if (slot == m_fields.size())
         m_fields.emplace_back();
-    Field& f = m_fields[m_count++];
+    ++m_count;
+    Field& f = *(m_field = &m_fields[slot]);
     f.text.clear();
     f.size = 0;
     f.quoted = false;
@@ -59,7 +62,7 @@ Field& Parser::NewField()
 
 void Parser::Keep(const char* from, std::size_t count)
 {
-    Field& f = m_fields[m_count - 1];
+    Field& f = *m_field;
     f.size += count;
     if (f.text.size() < m_keptBytes)
         f.text.append(from, std::min(count, m_keptBytes - f.text.size()));
@@ -69,7 +72,7 @@ bool Parser::EndRecord()
 {
     m_recordOpen = false;
     m_state = State::FieldStart;
-    if (!m_record(std::span<const Field>(m_fields.data(), m_count), m_recordLine))
+    if (!m_record(std::span<const Field>(m_fields.data(), std::min(m_count, kKeptFields)), m_recordLine))
         m_stopped = true;
     return !m_stopped;
 }

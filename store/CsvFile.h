@@ -26,15 +26,15 @@ struct Field {
 };
 
 // Reads records from text that comes in pieces, so that a file of any size takes no more
-// memory than its longest record (or what is kept of each field). Records end at LF, CRLF or
+// memory than what is kept of each field, for the first kKeptFields fields of a record. Records end at LF, CRLF or
 // CR outside quotes (a last record need not end); a quoted field holds anything, "" standing
 // for one quote. A quote inside an unquoted field is taken as it stands; anything but a
 // separator or the record's end after a closing quote, and a quote left open at the end,
 // are errors.
 class Parser {
 public:
-    // Called with each record (an empty line is one empty field) and the line it began on,
-    // counting from 1; returning false stops the reading.
+    // Called with each record (an empty line is one empty field; of a longer record, its first
+    // kKeptFields) and the line it began on, counting from 1; returning false stops the reading.
     using Record = std::function<bool(std::span<const Field> fields, std::size_t line)>;
     Parser(char separator, Record record, std::size_t keptBytes = SIZE_MAX);
 
@@ -42,6 +42,10 @@ public:
     bool Feed(std::string_view piece);
     // The text's end: its last record, or the error of a quote left open.
     bool Finish();
+
+    // While a record is told: how many fields it has, those not kept included.
+    std::size_t FieldsInRecord() const { return m_count; }
+    static constexpr std::size_t kKeptFields = 4096;
 
     // Empty unless reading stopped at an error; ErrorLine() is the line it was found on.
     const std::string& Error() const { return m_error; }
@@ -65,7 +69,8 @@ private:
     bool m_crInQuotes = false;  // the quoted field's last byte was a CR
     bool m_stopped = false;
     std::vector<Field> m_fields;
-    std::size_t m_count = 0;  // fields of the record being read
+    std::size_t m_count = 0;   // fields of the record being read
+    Field* m_field = nullptr;  // the one being read
     std::size_t m_line = 1;
     std::size_t m_recordLine = 1;
     std::size_t m_quoteLine = 1;

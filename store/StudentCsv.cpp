@@ -183,23 +183,24 @@ public:
             m_result.problems.push_back({line, std::move(reason)});
     }
 
-    bool Header(std::span<const csv::Field> fields)
+    // count: the record's fields, those the reader did not keep included
+    bool Header(std::span<const csv::Field> fields, std::size_t count)
     {
         const std::optional<Columns> at = ColumnsOf(fields);
         if (!at)
             return false;
         m_at = *at;
-        m_width = fields.size();
+        m_width = count;
         return true;
     }
 
-    void Row(std::span<const csv::Field> fields, std::size_t line)
+    void Row(std::span<const csv::Field> fields, std::size_t count, std::size_t line)
     {
-        if (fields.size() == 1 && fields[0].size == 0)
+        if (count == 1 && fields[0].size == 0)
             return;
-        if (fields.size() != m_width) {
-            Problem(line, std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-                              " where the first line has " + std::to_string(m_width));
+        if (count != m_width) {
+            Problem(line, std::to_string(count) + (count == 1 ? " field" : " fields") + " where the first line has " +
+                              std::to_string(m_width));
             return;
         }
         std::string reasons;
@@ -449,13 +450,13 @@ private:
                 }
                 if (!m_headerRead) {
                     m_headerRead = true;
-                    if (!m_rows.Header(fields)) {
+                    if (!m_rows.Header(fields, m_parser->FieldsInRecord())) {
                         m_rows.Problem(line, kHeaderProblem);
                         return false;
                     }
                     return true;
                 }
-                m_rows.Row(fields, line);
+                m_rows.Row(fields, m_parser->FieldsInRecord(), line);
                 return true;
             },
             kKeptBytes);

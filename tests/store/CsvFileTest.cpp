@@ -195,6 +195,20 @@ TEST(CsvReader, KeepsThePartOfALongFieldItIsAskedTo)
     EXPECT_FALSE(seen[2].Cut());
 }
 
+TEST(CsvReader, ARecordOfMillionsOfFieldsKeepsOnlyItsFirst)
+{
+    std::size_t told = 0, counted = 0;
+    csv::Parser parser(',', [&](std::span<const csv::Field> fields, std::size_t) {
+        told = fields.size();
+        counted = parser.FieldsInRecord();
+        return true;
+    });
+    parser.Feed(std::string(3'000'000, ','));
+    parser.Finish();
+    EXPECT_EQ(told, csv::Parser::kKeptFields);
+    EXPECT_EQ(counted, 3'000'001u);
+}
+
 TEST(CsvReader, MalformedQuotesStopWithTheirLine)
 {
     const struct {
