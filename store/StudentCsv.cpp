@@ -527,10 +527,10 @@ std::string NotEnoughMemory(const std::string& what)
     return "there was not enough memory to read " + what;
 }
 
-std::string SystemFailure(const std::string& operation, int error)
+std::string SystemFailure(const std::string& operation, const char* call, int error)
 {
     StoreFailure failure;
-    Fail(failure, operation, error);
+    Fail(failure, operation, call, error);
     return "could not " + failure.operation + " (" + failure.reason + ")";
 }
 
@@ -584,12 +584,12 @@ StudentCsvImport ReadStudentCsvFile(const std::string& path, const CsvProgress& 
         // Without O_NONBLOCK, opening a FIFO would wait for a writer.
         Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         if (!fd.valid()) {
-            result.unreadable = SystemFailure("open " + path, errno);
+            result.unreadable = SystemFailure("open " + path, "open", errno);
             return result;
         }
         struct stat st;
         if (::fstat(fd.get(), &st) != 0) {
-            result.unreadable = SystemFailure("read " + path, errno);
+            result.unreadable = SystemFailure("read " + path, "fstat", errno);
             return result;
         }
         if (!S_ISREG(st.st_mode)) {
@@ -612,7 +612,7 @@ StudentCsvImport ReadStudentCsvFile(const std::string& path, const CsvProgress& 
                     if (n < 0 && errno == EINTR)
                         continue;
                     if (n < 0) {
-                        failure = SystemFailure("read " + path, errno);
+                        failure = SystemFailure("read " + path, "pread", errno);
                         return false;
                     }
                     if (n == 0)
@@ -687,7 +687,7 @@ bool ReplaceFileWithPieces(const std::string& path, const std::function<bool(std
     // A link is not followed: a new file takes its place. A failed look gives a new file.
     const bool exists = ::lstat(path.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
-        return Fail(failure, "write " + path, EISDIR);
+        return Fail(failure, "write " + path, "", EISDIR);
     if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
         failure = {"write " + path, "it is not a regular file"};
         return false;
@@ -695,20 +695,20 @@ bool ReplaceFileWithPieces(const std::string& path, const std::function<bool(std
     std::string temporary = dir + "/." + BaseNameOf(path) + ".XXXXXX";
     Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));  // mode 0600
     if (!fd.valid())
-        return Fail(failure, "create a new file in " + dir, errno);
-    const auto abandon = [&](int error) {
+        return Fail(failure, "create a new file in " + dir, "mkostemp", errno);
+    const auto abandon = [&](const char* call, int error) {
         ::unlink(temporary.c_str());
-        return Fail(failure, "write " + path, error);
+        return Fail(failure, "write " + path, call, error);
     };
     if (exists && S_ISREG(old.st_mode) && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
-        return abandon(errno);
+        return abandon("fchmod", errno);
     try {
         std::string piece;
         for (bool more = true; more;) {
             piece.clear();
             more = next(piece);
             if (!WriteAll(fd.get(), piece.data(), piece.size()))
-                return abandon(errno);
+                return abandon("write", errno);
         }
     } catch (const std::bad_alloc&) {
         ::unlink(temporary.c_str());
@@ -716,13 +716,13 @@ bool ReplaceFileWithPieces(const std::string& path, const std::function<bool(std
         return false;
     }
     if (::fsync(fd.get()) != 0)
-        return abandon(errno);
+        return abandon("fsync", errno);
     if (!fd.Close())
-        return abandon(errno);
+        return abandon("close", errno);
     if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return abandon(errno);
+        return abandon("rename", errno);
     if (!SyncDirectory(dir))
-        return Fail(failure, "write " + path + " to disk", errno);
+        return Fail(failure, "write " + path + " to disk", "fsync", errno);
     return true;
 }
 
