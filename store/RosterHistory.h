@@ -27,7 +27,8 @@ const char* CommandName(RosterCommand command);
 // imported one) for an Import that replaced it.
 //
 // Steps name positions, so every change to the store's records must go through here
-// while the history is in use.
+// while the history is in use. On a server, where other desks change the roster too, steps
+// name rows instead, and a command the server refused leaves no step.
 class RosterHistory {
 public:
     explicit RosterHistory(CStudentStore& store) : m_store(store) {}
@@ -43,7 +44,7 @@ public:
     bool Import(RecordArray students);
     // Puts the students in the roster's place as one step: the old roster goes the way Delete
     // All sends it (to the Trash first). When a save fails, the old roster is put back and
-    // there is no step, and failure tells why.
+    // there is no step, and failure tells why. Not for a server's roster.
     bool ImportReplacing(RecordArray students, StoreFailure& failure);
 
     // Nothing happens (and true is returned) when there is nothing to undo or redo.
@@ -61,9 +62,16 @@ private:
         std::size_t count = 0;  // Add, Simulate: how many were appended
         RecordArray records;
         std::unique_ptr<RosterIndexes> indexes;  // Delete All: those of the old roster
+        // On a server: the rows the command put in, changed or took out, as it left them, and
+        // the trash's batch a Delete All filled.
+        std::vector<ServerRow> rows;
+        std::int64_t batch = 0;
     };
 
     bool Done(Step step, bool saved);
+    // Undo (or Redo) on a server: by the rows the step names, each a transaction of its own that
+    // is refused when a row moved on; a refused step stays where it was (RosterHistoryServer.cpp).
+    bool StepOnServer(bool undo);
     bool SwapEdited(Step& step);
     bool Replace(RecordArray& students, RecordArray& removed, std::unique_ptr<RosterIndexes>& indexes, StoreFailure& failure);
 

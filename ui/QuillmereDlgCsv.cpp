@@ -130,13 +130,19 @@ void CQuillmereDlg::OnImportCsv()
     bool replace = false;
     if (const std::size_t held = g_store.m_records.size(); held > 0) {
         progress.reset();
-        const std::string question =
-            "Add " + Students(count) + " to the " + std::to_string(held) + " in the roster, or replace the roster with them?";
-        const int answer = qm::ShowMessageBox(GetSafeHwnd() ? GetSafeHwnd()->window() : nullptr, question, AfxGetAppName(),
-                                              MB_YESNOCANCEL | MB_ICONQUESTION, "&Add", "&Replace");
-        if (answer == IDCANCEL)
-            return;
-        replace = answer == IDNO;
+        QWidget* const owner = GetSafeHwnd() ? GetSafeHwnd()->window() : nullptr;
+        const std::string add = "Add " + Students(count) + " to the " + std::to_string(held) + " in the roster";
+        if (g_store.OnServer()) {
+            // other desks share a server's roster: it is only added to
+            if (qm::ShowMessageBox(owner, add + "?", AfxGetAppName(), MB_YESNO | MB_ICONQUESTION, "&Add", "Cancel") != IDYES)
+                return;
+        } else {
+            const int answer = qm::ShowMessageBox(owner, add + ", or replace the roster with them?", AfxGetAppName(),
+                                                  MB_YESNOCANCEL | MB_ICONQUESTION, "&Add", "&Replace");
+            if (answer == IDCANCEL)
+                return;
+            replace = answer == IDNO;
+        }
         progress.emplace(this, "");
     }
     if (!progress->BeginLastStep(("Saving " + Students(count) + "…").c_str(), count >= kShownSave))
