@@ -2,6 +2,7 @@
 // columns) printed, or saved as a PDF file.
 #include "QuillmereDlg.h"
 
+#include "StudentCsv.h"
 #include "StudentStore.h"
 
 #include <string>
@@ -82,6 +83,11 @@ void CQuillmereDlg::OnExportPdf()
     if (dialog.DoModal() != IDOK)
         return;
     const std::string path = dialog.GetPathName().Bytes();
+    if (IsRosterOwnFile(g_store.Place(), path)) {
+        const std::string message = "The list could not be saved as PDF: \"" + path + "\" is Quillmere's own roster file.";
+        MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+        return;
+    }
     const qm::PrintedTable table = ShownTable();
     qm::PdfOutcome outcome;
     {

@@ -203,6 +203,22 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
+    void aPdfNeverGoesOverTheRostersOwnFiles()
+    {
+        const GlobalRoster roster({Student("Ann", 20, "Pune", "India", 3.0)});
+        const std::string before = roster.ReadFile();
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        for (const std::string& path : {roster.Path(), roster.Path() + ".lock"}) {
+            MessageBoxRecorder boxes;
+            ExportPdf(dlg, path);
+            QCOMPARE(boxes.boxes.size(), std::size_t(1));
+            QVERIFY(boxes.boxes[0].text.find("is Quillmere's own roster file") != std::string::npos);
+        }
+        QCOMPARE(roster.ReadFile(), before);
+        dlg.EndDialog(IDCANCEL);
+    }
+
     void printShowsAPreviewOfThePages()
     {
         const GlobalRoster roster(ManyStudents(130));
