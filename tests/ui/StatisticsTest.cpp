@@ -321,14 +321,22 @@ private slots:
         AppendStudentCsv(text, Student("Csv", 30, "Lyon", "France", 1.0));
         AppendStudentCsv(text, Student("Csv2", 31, "Lyon", "Atlantis", 1.5));
         QVERIFY(RosterFolder::WriteFileAt(csv, text));
-        {
+        const auto import = [&](int answer) {
             FileDialogAnswer file(csv);
+            MessageBoxRecorder addOrReplace(answer);
             dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
-        }
+        };
+        import(IDYES);  // added
         QCOMPARE(g_store.m_records.size(), std::size_t(403));
         check("imported", all);
         undo();
         check("import undone", all);
+        import(IDNO);  // in place of the roster
+        QCOMPARE(g_store.m_records.size(), std::size_t(2));
+        check("imported in place", all);
+        undo();
+        QCOMPARE(g_store.m_records.size(), std::size_t(401));
+        check("import in place undone", all);
 
         Press(dlg, IDC_BUTTON_DELETE_ALL);
         check("all deleted", all);
