@@ -43,6 +43,7 @@ void CopyShown(std::string_view shown, char* room, std::size_t size)
 BEGIN_MESSAGE_MAP(CQuillmereDlg, CDialog)
 ON_WM_SYSCOMMAND()
 ON_WM_PAINT()
+ON_WM_DESTROY()
 ON_WM_QUERYDRAGICON()
 ON_BN_CLICKED(IDOK, &CQuillmereDlg::OnBnClickedOk)
 ON_BN_CLICKED(IDCANCEL, &CQuillmereDlg::OnBnClickedCancel)
@@ -122,6 +123,7 @@ BOOL CQuillmereDlg::OnInitDialog()
         m_listStudents.InsertColumn(i, kColumns[i].heading, LVCFMT_LEFT, -1, -1);
         m_listStudents.SetColumnWidth(i, kColumns[i].width);
     }
+    RestorePlacement();
 
     ResetFilter();
 

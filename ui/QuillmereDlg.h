@@ -48,6 +48,10 @@ protected:
 
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
+    // The window's size, place and column widths from the last time it closed
+    // (QuillmereDlgPlacement.cpp); the sort and the filter start afresh.
+    void RestorePlacement();
+    void OnDestroy();
     HCURSOR OnQueryDragIcon();
     void OnCbnSelchangeKey();
     void OnCbnSelchangeValue();

@@ -1,5 +1,7 @@
 #include "DialogWindow.h"
 
+#include "Anchoring.h"
+
 #include "platform/CString.h"
 #include "platform/Dialog.h"
 #include "platform/Icon.h"
@@ -7,9 +9,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
@@ -68,19 +72,18 @@ void DialogWindow::showSystemMenu(QPoint globalPos)
     m_popup->popup(globalPos);
 }
 
-QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available)
+namespace {
+// The frame's top-left corner, moved so that the frame stays inside `available`: the left and
+// top edges last, so that the title bar stays reachable.
+QPoint KeptInside(QPoint at, QSize outer, QRect available)
 {
-    const QSize outer = client.grownBy(frame);
-    QPoint at(over.x() + (over.width() - outer.width()) / 2, over.y() + (over.height() - outer.height()) / 2);
-    if (available.isValid()) {
-        // the title bar stays reachable: clamp the left and top edges last
-        at.setX(std::max(std::min(at.x(), available.right() + 1 - outer.width()), available.left()));
-        at.setY(std::max(std::min(at.y(), available.bottom() + 1 - outer.height()), available.top()));
-    }
+    if (!available.isValid())
+        return at;
+    at.setX(std::max(std::min(at.x(), available.right() + 1 - outer.width()), available.left()));
+    at.setY(std::max(std::min(at.y(), available.bottom() + 1 - outer.height()), available.top()));
     return at;
 }
 
-namespace {
 QMargins FrameMarginsOf(const QWidget* w)
 {
     if (!w || !w->isVisible() || !w->windowHandle())
@@ -89,7 +92,19 @@ QMargins FrameMarginsOf(const QWidget* w)
 }
 }  // namespace
 
-QMargins PlaceFrameCentred(QWidget* window)
+QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available)
+{
+    const QSize outer = client.grownBy(frame);
+    const QPoint at(over.x() + (over.width() - outer.width()) / 2, over.y() + (over.height() - outer.height()) / 2);
+    return KeptInside(at, outer, available);
+}
+
+bool CanPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QMargins PlaceFrame(QWidget* window, std::optional<QPoint> origin)
 {
     QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (owner && !owner->isVisible())
@@ -105,8 +120,16 @@ QMargins PlaceFrameCentred(QWidget* window)
     }
     QScreen* screen = owner ? owner->screen() : window->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (available.isValid() && window->minimumSize() != window->maximumSize()) {
+        const QSize room = available.size().shrunkBy(frame);
+        if (!room.isEmpty()) {
+            window->setMinimumSize(window->minimumSize().boundedTo(room));
+            window->resize(window->size().boundedTo(room));
+        }
+    }
     const QRect over = owner ? owner->frameGeometry() : available;
-    const QPoint at = CentredFrameOrigin(over, window->size(), frame, available);
+    const QPoint at = origin ? KeptInside(*origin, window->size().grownBy(frame), available)
+                             : CentredFrameOrigin(over, window->size(), frame, available);
     // a native window whose frame is not known yet would take a widget's move() for its
     // client area: tell it the frame's place instead
     QWindow* native = window->windowHandle();
@@ -120,8 +143,23 @@ QMargins PlaceFrameCentred(QWidget* window)
 void DialogWindow::placeCentred()
 {
     m_placing = false;
-    m_frameGuess = PlaceFrameCentred(this);
-    m_placing = !isVisible();
+    m_frameGuess = PlaceFrame(this, CanPlaceWindows() ? m_wantedOrigin : std::nullopt);
+    m_placing = !isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+void DialogWindow::makeResizable(QSize templateSize, QSize smallest)
+{
+    m_templateSize = templateSize;
+    setMinimumSize(smallest);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(templateSize);
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    if (resizable())
+        detail::LayOutAnchored(controls, m_templateSize, size());
 }
 
 void DialogWindow::moveEvent(QMoveEvent* e)

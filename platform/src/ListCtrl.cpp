@@ -272,10 +272,14 @@ qm::ListModel* CListCtrl::Model() const
 }
 
 namespace {
+const CDialog* DialogOf(const QWidget* view)
+{
+    return dynamic_cast<const CDialog*>(qm::WindowObjectOf(view->window()));
+}
 // Pixels given for the standard font, for the font the list's dialog uses.
 int ScaledWidth(const QWidget* view, int pixels)
 {
-    auto* dialog = dynamic_cast<const CDialog*>(qm::WindowObjectOf(view->window()));
+    const CDialog* dialog = DialogOf(view);
     return dialog ? dialog->Units().scalePixelsX(pixels) : pixels;
 }
 }  // namespace
@@ -315,6 +319,16 @@ BOOL CListCtrl::SetColumnWidth(int nCol, int cx)
     cx = ScaledWidth(v, cx);
     v->header()->resizeSection(nCol, cx);
     return TRUE;
+}
+
+int CListCtrl::GetColumnWidth(int nCol) const
+{
+    auto* v = View();
+    if (!v || nCol < 0 || nCol >= v->listModel()->columns())
+        return 0;
+    const int pixels = v->header()->sectionSize(nCol);
+    const CDialog* dialog = DialogOf(v);
+    return dialog ? dialog->Units().standardPixelsX(pixels) : pixels;
 }
 
 BOOL CListCtrl::DeleteAllItems()

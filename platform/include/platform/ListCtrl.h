@@ -75,7 +75,9 @@ public:
     using CWnd::CWnd;
 
     int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1, int nSubItem = -1);
-    BOOL SetColumnWidth(int nCol, int cx);  // pixels
+    // Pixels for the standard dialog font: the column grows and shrinks with the dialog's font.
+    BOOL SetColumnWidth(int nCol, int cx);
+    int GetColumnWidth(int nCol) const;  // as SetColumnWidth takes it; 0 for no such column
     // Widens the column, when it is narrower, until a cell shows the text whole.
     void FitColumnToText(int nCol, LPCTSTR lpszText);
     BOOL DeleteAllItems();

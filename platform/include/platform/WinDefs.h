@@ -67,6 +67,7 @@ constexpr int IDC_STATIC = -1;
 constexpr UINT ID_HELP = 0xE146;
 
 // Window messages
+constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ICONERASEBKGND = 0x0027;
@@ -109,6 +110,8 @@ constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000;  // for windows; shares its bit with WS_GROUP
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // for windows; shares its bit with WS_TABSTOP
+constexpr DWORD WS_THICKFRAME = 0x00040000;   // the user may resize the window
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 constexpr DWORD DS_MODALFRAME = 0x80;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
