@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -60,6 +61,7 @@ ON_NOTIFY(NM_DBLCLK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnNMDblclkList)
 ON_NOTIFY(LVN_GETDISPINFOA, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnGetdispinfoList)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnColumnclickList)
 ON_MESSAGE(WM_QUILLMERE_LOAD_FAILURE, &CQuillmereDlg::OnShowLoadFailure)
+ON_MESSAGE(WM_QUILLMERE_FIND_WORK, &CQuillmereDlg::OnFindWork)
 ON_COMMAND(IDM_UNDO, &CQuillmereDlg::OnUndo)
 ON_COMMAND(IDM_REDO, &CQuillmereDlg::OnRedo)
 ON_COMMAND(IDM_FIND, &CQuillmereDlg::OnFind)
@@ -238,8 +240,8 @@ void CQuillmereDlg::OnFind()
     if (!m_findDlg)
         m_findDlg =
             std::make_unique<CFindDlg>(this, [this](const std::string& text, FindStep step) { return FindStudent(text, step); });
-    m_find.Prepare();
     m_findDlg->Open();
+    FindWorkFor(0);  // folding starts once the bar is up
 }
 
 void CQuillmereDlg::OnFindNext()
@@ -258,21 +260,55 @@ void CQuillmereDlg::OnFindPrevious()
         OnFind();
 }
 
-bool CQuillmereDlg::FindStudent(const std::string& text, FindStep step)
+FindResult CQuillmereDlg::FindStudent(const std::string& text, FindStep step)
 {
     if (step == FindStep::Closed) {
         // the bar held the focus, which its closing takes with it
         m_listStudents.SetFocus();
-        return true;
+        return {true, false};
     }
     const bool recordOrder = m_nFilterMode == FILTER_ALL && !m_sort.Sorted();
     const int current = m_listStudents.GetNextItem(-1, LVNI_FOCUSED);
-    const int row = m_find.Find(text, recordOrder ? nullptr : &m_shownPositions, m_listStudents.GetItemCount(), current,
-                                step != FindStep::Previous, step == FindStep::Typed);
-    if (row < 0)
-        return false;
-    ShowRow(row);
-    return true;
+    const RosterFind::Found found = m_find.Find(text, recordOrder ? nullptr : &m_shownPositions, m_listStudents.GetItemCount(),
+                                                current, step != FindStep::Previous, step == FindStep::Typed);
+    m_foundRow = found.row;
+    if (found.row < 0)
+        return {};
+    ShowRow(found.row);
+    if (m_findDlg && m_findDlg->GetSafeHwnd())
+        m_listStudents.KeepItemClearOf(found.row, *m_findDlg);
+    // a small roster is counted at once; a large one tells its count a moment later
+    FindWorkFor(2);
+    return {true, found.wrapped};
+}
+
+void CQuillmereDlg::FindWorkFor(int milliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    bool more = true;
+    while (Clock::now() < until && (more = m_find.Work())) {
+    }
+    if (m_foundRow >= 0 && m_findDlg) {
+        const bool recordOrder = m_nFilterMode == FILTER_ALL && !m_sort.Sorted();
+        if (const auto count =
+                m_find.CountOf(recordOrder ? nullptr : &m_shownPositions, m_listStudents.GetItemCount(), m_foundRow)) {
+            m_findDlg->ShowCount(count->index, count->total);
+            m_foundRow = -1;
+        }
+    }
+    if (more && !m_findWorkPosted) {
+        m_findWorkPosted = true;
+        PostMessage(WM_QUILLMERE_FIND_WORK);
+    }
+}
+
+LRESULT CQuillmereDlg::OnFindWork(WPARAM, LPARAM)
+{
+    m_findWorkPosted = false;
+    // a slice short enough that a key pressed meanwhile waits for it unnoticed
+    FindWorkFor(4);
+    return 0;
 }
 
 void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int cchTextMax) const

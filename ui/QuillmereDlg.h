@@ -81,8 +81,12 @@ protected:
     void OnFind();
     void OnFindNext();
     void OnFindPrevious();
-    // Makes the next (or previous) row whose student holds the text current; false when none does.
-    bool FindStudent(const std::string& text, FindStep step);
+    // Makes the next (or previous) row whose student holds the text current, clear of the bar.
+    FindResult FindStudent(const std::string& text, FindStep step);
+    // Folds and counts for the find a few milliseconds at a time while the window is idle,
+    // and tells the bar the count once it is known.
+    LRESULT OnFindWork(WPARAM wParam, LPARAM lParam);
+    void FindWorkFor(int milliseconds);
 
     // Whether the window may end now: while changes are unsaved it tries the save once more,
     // then asks whether to close and lose them (the default answer keeps the window open).
@@ -107,6 +111,8 @@ protected:
     RosterSort m_sort;
     RosterFind m_find;
     std::unique_ptr<CFindDlg> m_findDlg;
+    int m_foundRow = -1;  // the row the bar found last, until its count is told
+    bool m_findWorkPosted = false;
 
     DECLARE_MESSAGE_MAP()
 
@@ -137,3 +143,5 @@ private:
 
 // Sent to the roster window after it opened when the roster could not be read.
 constexpr UINT WM_QUILLMERE_LOAD_FAILURE = WM_USER + 1;
+// Posted to the roster window while the find has folding or counting left to do.
+constexpr UINT WM_QUILLMERE_FIND_WORK = WM_USER + 2;

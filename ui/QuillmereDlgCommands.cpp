@@ -298,6 +298,7 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
 void CQuillmereDlg::ShowChange(RosterCommand command)
 {
     m_find.Changed();
+    m_foundRow = -1;
     if (command == RosterCommand::DeleteAll || command == RosterCommand::Simulate || command == RosterCommand::Import)
         ResetFilter();
     else

@@ -365,6 +365,12 @@ qm::WindowPlacement CDialog::GetWindowPlacement() const
     return placement;
 }
 
+void CDialog::PlaceBeside(const CWnd& other)
+{
+    if (m_window && other.GetSafeHwnd())
+        qm::PlaceFrameBeside(m_window, other.GetSafeHwnd()->window());
+}
+
 void CDialog::SetWindowPlacement(const qm::WindowPlacement& placement)
 {
     qm::DialogWindow* w = m_window;

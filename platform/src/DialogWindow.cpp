@@ -140,6 +140,74 @@ QMargins PlaceFrame(QWidget* window, std::optional<QPoint> origin)
     return frame;
 }
 
+namespace {
+QMargins FrameGuess(const QWidget* window)
+{
+    QMargins frame = FrameMarginsOf(window);
+    if (frame.isNull() && window->parentWidget())
+        frame = FrameMarginsOf(window->parentWidget()->window());
+    if (frame.isNull()) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!(frame = FrameMarginsOf(top)).isNull())
+                break;
+    }
+    return frame;
+}
+
+void MoveFrameTo(QWidget* window, QPoint at)
+{
+    QWindow* native = window->windowHandle();
+    if (native && window->testAttribute(Qt::WA_WState_Created) && FrameMarginsOf(window).isNull())
+        native->setFramePosition(at);
+    else
+        window->move(at);
+}
+}  // namespace
+
+bool PlaceFrameBeside(QWidget* window, const QWidget* other)
+{
+    if (!CanPlaceWindows() || !other || !other->isVisible())
+        return false;
+    const QRect around = other->frameGeometry();
+    const QSize outer = window->size().grownBy(FrameGuess(window));
+    QScreen* screen = other->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const int centreX = around.center().x() - outer.width() / 2;
+    const int centreY = around.center().y() - outer.height() / 2;
+    const QPoint candidates[] = {{centreX, around.bottom() + 1},
+                                 {centreX, around.top() - outer.height()},
+                                 {around.right() + 1, centreY},
+                                 {around.left() - outer.width(), centreY}};
+    for (std::size_t i = 0; i < std::size(candidates); ++i) {
+        // along the other's edge it may slide to stay on the screen, away from it not
+        const QPoint at = candidates[i];
+        const QPoint kept = KeptInside(at, outer, available);
+        const bool besideStill = i < 2 ? kept.y() == at.y() : kept.x() == at.x();
+        if (besideStill && available.contains(QRect(kept, outer))) {
+            MoveFrameTo(window, kept);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MoveFrameClearOf(QWidget* window, const QRect& keepClear)
+{
+    if (!CanPlaceWindows())
+        return false;
+    const QRect frame = window->frameGeometry();
+    QScreen* screen = window->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    for (const int y : {keepClear.bottom() + 1, keepClear.top() - frame.height()}) {
+        const QRect moved(QPoint(frame.x(), y), frame.size());
+        if (!available.isValid() || available.contains(moved)) {
+            window->move(moved.topLeft());
+            return true;
+        }
+    }
+    return false;
+}
+
 void DialogWindow::placeCentred()
 {
     m_placing = false;

@@ -97,4 +97,14 @@ QMargins PlaceFrame(QWidget* window, std::optional<QPoint> origin = std::nullopt
 // Whether a program may place its own windows (X11 lets it, Wayland does not).
 bool CanPlaceWindows();
 
+// Moves a window that is about to be shown so that its frame stands just below `other`'s
+// frame, else above it, else to its right or left: the first place where the screen's free
+// area holds the whole frame. False when none does (or the platform places windows itself).
+bool PlaceFrameBeside(QWidget* window, const QWidget* other);
+
+// Moves a shown window so that its frame stands clear of `keepClear` (a rectangle on the
+// desktop): just below it, else just above it, on the screen's free area. False when neither
+// fits (or the platform places windows itself).
+bool MoveFrameClearOf(QWidget* window, const QRect& keepClear);
+
 }  // namespace qm

@@ -1,6 +1,7 @@
 #include "platform/ListCtrl.h"
 
 #include "ControlClass.h"
+#include "DialogWindow.h"
 #include "platform/Dialog.h"
 #include "platform/ListModel.h"
 
@@ -426,6 +427,43 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK)
     v->doItemsLayout();  // the scroll range must know of rows published just now
     v->scrollTo(idx, QAbstractItemView::EnsureVisible);
     return TRUE;
+}
+
+void CListCtrl::KeepItemClearOf(int nItem, const CWnd& other)
+{
+    auto* v = View();
+    QWidget* cover = other.GetSafeHwnd() ? other.GetSafeHwnd()->window() : nullptr;
+    if (!v || !cover || !cover->isVisible() || cover == v->window())
+        return;
+    qm::ListModel* m = v->listModel();
+    m->publish();
+    if (nItem < 0 || nItem >= m->rows())
+        return;
+    QWidget* viewport = v->viewport();
+    const auto rowOnScreen = [&] {
+        const QRect r = v->visualRect(m->index(nItem, 0));
+        return QRect(viewport->mapToGlobal(QPoint(0, r.top())), QSize(viewport->width(), r.height()));
+    };
+    const QRect covered = cover->frameGeometry();
+    if (!rowOnScreen().intersects(covered))
+        return;
+    // the part of the list above the window, then the part below it
+    const QRect list(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const int rowHeight = std::max(1, v->verticalHeader()->defaultSectionSize());
+    const std::pair<int, int> bands[] = {{list.top(), std::min(list.bottom(), covered.top() - 1)},
+                                         {std::max(list.top(), covered.bottom() + 1), list.bottom()}};
+    QScrollBar* bar = v->verticalScrollBar();
+    for (const auto& [top, bottom] : bands) {
+        const int height = bottom - top + 1;
+        if (height < rowHeight)
+            continue;
+        // the row's top in the middle of the band, as near as scrolling by rows comes
+        const int rowsAbove = (top - list.top() + (height - rowHeight) / 2) / rowHeight;
+        bar->setValue(std::clamp(nItem - rowsAbove, bar->minimum(), bar->maximum()));
+        if (!rowOnScreen().intersects(covered))
+            return;
+    }
+    qm::MoveFrameClearOf(cover, rowOnScreen());
 }
 
 void CListCtrl::SetSortIndicator(int nCol, bool bAscending)

@@ -114,6 +114,10 @@ public:
     // window opens there, inside the screen's free area; where the platform places windows
     // itself (Wayland), the origin is left to it.
     qm::WindowPlacement GetWindowPlacement() const;
+    // Before the window is first shown: its frame goes just below the other window's frame,
+    // else above it, else to its right or left, wherever the screen's free area holds it;
+    // where none does (or the platform places windows itself), it opens as it would.
+    void PlaceBeside(const CWnd& other);
     void SetWindowPlacement(const qm::WindowPlacement& placement);
 
 protected:
