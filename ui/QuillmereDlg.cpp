@@ -278,7 +278,7 @@ FindResult CQuillmereDlg::FindStudent(const std::string& text, FindStep step)
     if (m_findDlg && m_findDlg->GetSafeHwnd())
         m_listStudents.KeepItemClearOf(found.row, *m_findDlg);
     // a small roster is counted at once; a large one tells its count a moment later
-    FindWorkFor(2);
+    FindWorkFor(1);
     return {true, found.wrapped};
 }
 
@@ -307,7 +307,7 @@ LRESULT CQuillmereDlg::OnFindWork(WPARAM, LPARAM)
 {
     m_findWorkPosted = false;
     // a slice short enough that a key pressed meanwhile waits for it unnoticed
-    FindWorkFor(4);
+    FindWorkFor(2);
     return 0;
 }
 
