@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "ProgramResources.h"
+#include "RosterMenus.h"
 
 #include "GpaText.h"
 #include "StudentStore.h"
@@ -16,18 +17,18 @@ namespace {
 
 struct Column {
     const char* heading;
-    int width;              // pixels
-    const char* sortEntry;  // the window menu's entry that clicks the heading
+    int width;  // pixels
 };
 constexpr std::array<Column, 6> kColumns{{
-    {"No", 50, "Sort by N&o (the file's order)"},
-    {"Name", 80, "Sort by Na&me"},
-    {"Age", 50, "Sort by A&ge"},
-    {"City", 70, "Sort by Ci&ty"},
-    {"Country", 60, "Sort by Countr&y"},
-    {"GPA", 50, "Sort by G&PA"},
+    {"No", 50},
+    {"Name", 80},
+    {"Age", 50},
+    {"City", 70},
+    {"Country", 60},
+    {"GPA", 50},
 }};
 static_assert(kColumns.size() == RosterSort::kColumns);
+static_assert(quillmere::kSortEntries.size() == RosterSort::kColumns);
 
 constexpr std::array<const char*, 6> kKeyTexts{"All", "Name", "Age", "City", "Country", "GPA"};
 
@@ -60,6 +61,15 @@ ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &CQuillmereDlg::OnHdnItemdblclickList)
 ON_NOTIFY(NM_DBLCLK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnNMDblclkList)
 ON_NOTIFY(LVN_GETDISPINFOA, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnGetdispinfoList)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnColumnclickList)
+ON_NOTIFY(NM_RCLICK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnNMRclickList)
+ON_COMMAND(IDM_EXPORT_CSV, &CQuillmereDlg::OnExportCsv)
+ON_COMMAND(IDM_IMPORT_CSV, &CQuillmereDlg::OnImportCsv)
+ON_COMMAND(quillmere::SortCommand(0), &CQuillmereDlg::OnSortCommand<0>)
+ON_COMMAND(quillmere::SortCommand(1), &CQuillmereDlg::OnSortCommand<1>)
+ON_COMMAND(quillmere::SortCommand(2), &CQuillmereDlg::OnSortCommand<2>)
+ON_COMMAND(quillmere::SortCommand(3), &CQuillmereDlg::OnSortCommand<3>)
+ON_COMMAND(quillmere::SortCommand(4), &CQuillmereDlg::OnSortCommand<4>)
+ON_COMMAND(quillmere::SortCommand(5), &CQuillmereDlg::OnSortCommand<5>)
 ON_MESSAGE(WM_QUILLMERE_LOAD_FAILURE, &CQuillmereDlg::OnShowLoadFailure)
 ON_MESSAGE(WM_QUILLMERE_FIND_WORK, &CQuillmereDlg::OnFindWork)
 ON_COMMAND(IDM_UNDO, &CQuillmereDlg::OnUndo)
@@ -108,7 +118,8 @@ BOOL CQuillmereDlg::OnInitDialog()
         pSysMenu->AppendMenu(MF_STRING, IDM_IMPORT_CSV, "&Import from CSV…");
         pSysMenu->AppendMenu(MF_SEPARATOR);
         for (int column = 0; column < static_cast<int>(kColumns.size()); ++column)
-            pSysMenu->AppendMenu(MF_STRING, IDM_SORT_FIRST + 0x10 * column, kColumns[column].sortEntry);
+            pSysMenu->AppendMenu(MF_STRING, quillmere::SortCommand(column), quillmere::kSortEntries[column]);
+        CheckSortEntry(*pSysMenu);
     }
     // Delete is the desktop's key for removing what is selected in a list.
     qm::AddAccelerators(*this, {{"Ctrl+Z", IDM_UNDO},
@@ -225,6 +236,8 @@ void CQuillmereDlg::SortBy(int column)
     m_sort.Click(column);
     RefreshList();
     m_listStudents.SetSortIndicator(m_sort.Sorted() ? m_sort.SortColumn() : -1, !m_sort.Descending());
+    if (CMenu* menu = GetSystemMenu(FALSE))
+        CheckSortEntry(*menu);
     if (const int row = RowOfPosition(selected); row >= 0)
         ShowRow(row);
 }

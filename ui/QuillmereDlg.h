@@ -69,8 +69,13 @@ protected:
     void OnNMDblclkList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnLvnGetdispinfoList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnLvnColumnclickList(NMHDR* pNMHDR, LRESULT* pResult);
-    // A heading's click from the keyboard: the window menu's "Sort by" entries.
+    // A heading's click from the keyboard: the menus' "Sort by" entries.
     void SortBy(int column);
+    template <int column> void OnSortCommand() { SortBy(column); }
+    // The menu of the row a right click selected (QuillmereDlgMenus.cpp).
+    void OnNMRclickList(NMHDR* pNMHDR, LRESULT* pResult);
+    // The "Sort by" entry of the current order checked, the others not.
+    void CheckSortEntry(CMenu& menu) const;
     void OnUndo();
     void OnRedo();
     // The window menu's CSV entries (QuillmereDlgCsv.cpp).

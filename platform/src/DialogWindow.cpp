@@ -1,6 +1,7 @@
 #include "DialogWindow.h"
 
 #include "Anchoring.h"
+#include "MenuPopup.h"
 
 #include "platform/CString.h"
 #include "platform/Dialog.h"
@@ -44,31 +45,13 @@ void DialogWindow::showSystemMenu(QPoint globalPos)
 {
     if (m_popup && m_popup->isVisible())
         return;
-    CMenu* menu = systemMenu();
     // built anew each time: the program may have appended to the menu since
     delete m_popup;
-    m_popup = new QMenu(this);
+    m_popup = detail::MenuPopup(*systemMenu(), this, [this](UINT id) {
+        if (m_dialog)
+            m_dialog->SendMessage(WM_SYSCOMMAND, id, 0);
+    });
     m_popup->setObjectName(QStringLiteral("qm_systemMenu"));
-    for (const CMenu::Item& item : menu->Items()) {
-        if (item.flags & MF_SEPARATOR) {
-            m_popup->addSeparator();
-            continue;
-        }
-        QAction* a = m_popup->addAction(BytesToDisplay(item.text));
-        a->setData(item.id);
-        a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
-        const UINT id = item.id;
-        connect(a, &QAction::triggered, this, [this, id] {
-            // after the popup has gone, as a system menu's command arrives
-            QMetaObject::invokeMethod(
-                this,
-                [this, id] {
-                    if (m_dialog)
-                        m_dialog->SendMessage(WM_SYSCOMMAND, id, 0);
-                },
-                Qt::QueuedConnection);
-        });
-    }
     m_popup->popup(globalPos);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ListModel.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -211,6 +212,20 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* e)
     const QPoint p = e->position().toPoint();
     const QModelIndex idx = indexAt(p);
     notify(NM_DBLCLK, idx.isValid() ? idx.row() : -1, idx.isValid() ? idx.column() : 0, p);
+}
+
+void ListView::contextMenuEvent(QContextMenuEvent* e)
+{
+    const QModelIndex idx = e->reason() == QContextMenuEvent::Mouse ? indexAt(e->pos()) : QModelIndex();
+    if (!idx.isValid()) {
+        e->ignore();
+        return;
+    }
+    // the row the menu is for is the selected one, as a left click would make it
+    selectionModel()->setCurrentIndex(m_model->index(idx.row(), 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    e->accept();
+    notify(NM_RCLICK, idx.row(), idx.column(), viewport()->mapTo(this, e->pos()));
 }
 
 bool ListView::eventFilter(QObject* o, QEvent* e)

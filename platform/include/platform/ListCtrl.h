@@ -4,7 +4,9 @@
 // editing. A double click anywhere in the rows area sends WM_NOTIFY/NM_DBLCLK from the list's
 // id; a double click on a column heading sends WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0,
 // and a click on one WM_NOTIFY/LVN_COLUMNCLICK from the list's id (a double click is two
-// clicks, as in the desktop's tables).
+// clicks, as in the desktop's tables). A right click on a row selects it and sends
+// WM_NOTIFY/NM_RCLICK from the list's id, ptAction in the list's own coordinates; one below
+// the rows is the window's.
 // Every list is an owner-data list (LVS_OWNERDATA, the one kind the program has): it holds
 // only its row count (SetItemCount) and asks its dialog for a cell's text with
 // WM_NOTIFY/LVN_GETDISPINFOA whenever it needs it. It understands LVM_GETNEXTITEM and
@@ -39,6 +41,7 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void changeEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;

@@ -91,6 +91,7 @@ constexpr UINT SC_CLOSE = 0xF060;
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 constexpr UINT HDN_ITEMDBLCLICKA = static_cast<UINT>(-303);
 constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
 constexpr UINT LVN_GETDISPINFOA = LVN_FIRST - 50;
@@ -154,6 +155,11 @@ constexpr UINT MF_ENABLED = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
 constexpr UINT MF_DISABLED = 0x0002;
 constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 
 // Message box
 constexpr UINT MB_OK = 0x0;
