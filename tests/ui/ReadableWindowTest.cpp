@@ -413,6 +413,36 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
+    // A screen reader names the Key and Value boxes by their labels and reads the item they
+    // show as their value, not as their name.
+    void dropDownListsAreNamedByTheirLabelsAndReadTheirItems()
+    {
+        GlobalRoster roster(NamedRoster(3));
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QAccessibleInterface* key = QAccessible::queryAccessibleInterface(dlg.ControlWidget(IDC_COMBO_KEY));
+        QAccessibleInterface* value = QAccessible::queryAccessibleInterface(dlg.ControlWidget(IDC_COMBO_VALUE));
+        QVERIFY(key && value && key->textInterface());
+        QCOMPARE(key->role(), QAccessible::ComboBox);
+        QCOMPARE(key->text(QAccessible::Name), QStringLiteral("Key"));
+        QCOMPARE(key->text(QAccessible::Value), QStringLiteral("All"));
+        QCOMPARE(key->textInterface()->text(0, key->textInterface()->characterCount()), QStringLiteral("All"));
+        QCOMPARE(value->text(QAccessible::Name), QStringLiteral("Value"));
+        QCOMPARE(value->text(QAccessible::Value), QString());
+        // its list is its child, with the items as they are offered
+        QCOMPARE(key->childCount(), 1);
+        QCOMPARE(key->child(0)->childCount(), 6);
+        QVERIFY(key->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("Name")));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), QStringLiteral("Student 1001")));
+        QCOMPARE(key->text(QAccessible::Name), QStringLiteral("Key"));
+        QCOMPARE(key->text(QAccessible::Value), QStringLiteral("Name"));
+        QCOMPARE(value->text(QAccessible::Name), QStringLiteral("Value"));
+        QCOMPARE(value->text(QAccessible::Value), QStringLiteral("Student 1001"));
+        dlg.EndDialog(IDCANCEL);
+    }
+
     void everyControlIsNamedByItsLabel()
     {
         GlobalRoster roster(NamedRoster(3));
