@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -78,7 +79,15 @@ ListView::ListView(QWidget* parent, int id)
     disconnect(rows, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
     h->viewport()->installEventFilter(this);
     h->installEventFilter(this);
-    connect(h, &QHeaderView::sectionClicked, this, [this](int section) { notify(LVN_COLUMNCLICK, -1, section, {}); });
+    connect(h, &QHeaderView::sectionClicked, this, [this](int section) {
+        // the release of a double click's second press is no second click; the heading
+        // flipped its sort mark before it told the click: it is put back
+        if (std::exchange(m_secondPressOfDoubleClick, false)) {
+            header()->setSortIndicator(m_markBeforeDoubleClick.first, m_markBeforeDoubleClick.second);
+            return;
+        }
+        notify(LVN_COLUMNCLICK, -1, section, {});
+    });
 }
 
 // Every row as high as the first would be: the view then finds a row by arithmetic and
@@ -231,9 +240,14 @@ void ListView::contextMenuEvent(QContextMenuEvent* e)
 bool ListView::eventFilter(QObject* o, QEvent* e)
 {
     QHeaderView* h = header();
+    if ((o == h || o == h->viewport()) && e->type() == QEvent::MouseButtonPress)
+        m_secondPressOfDoubleClick = false;
     if ((o == h || o == h->viewport()) && e->type() == QEvent::MouseButtonDblClick) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::LeftButton) {
+            // the press before this event was the double click's second: its release clicks nothing
+            m_secondPressOfDoubleClick = true;
+            m_markBeforeDoubleClick = {h->sortIndicatorSection(), h->sortIndicatorOrder()};
             const int x = me->position().toPoint().x();
             const int section = h->logicalIndexAt(x);
             // a double click on a divider is not one on a heading

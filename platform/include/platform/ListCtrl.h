@@ -3,8 +3,8 @@
 // keeps its hidden row header, 8 bytes a row): single selection of whole rows, no sorting, no
 // editing. A double click anywhere in the rows area sends WM_NOTIFY/NM_DBLCLK from the list's
 // id; a double click on a column heading sends WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0,
-// and a click on one WM_NOTIFY/LVN_COLUMNCLICK from the list's id (a double click is two
-// clicks, as in the desktop's tables). A right click on a row selects it and sends
+// and a click on one WM_NOTIFY/LVN_COLUMNCLICK from the list's id (a double click is one
+// click: its second press clicks nothing). A right click on a row selects it and sends
 // WM_NOTIFY/NM_RCLICK from the list's id, ptAction in the list's own coordinates; one below
 // the rows is the window's.
 // Every list is an owner-data list (LVS_OWNERDATA, the one kind the program has): it holds
@@ -20,6 +20,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qm {
 class ListModel;
@@ -70,6 +71,8 @@ private:
     int m_id;
     QPersistentModelIndex m_hover;  // the cell under the mouse
     bool m_inGeometries = false;
+    bool m_secondPressOfDoubleClick = false;  // a heading's double click, until its release
+    std::pair<int, Qt::SortOrder> m_markBeforeDoubleClick{-1, Qt::AscendingOrder};
 };
 }  // namespace qm
 
