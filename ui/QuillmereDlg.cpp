@@ -86,7 +86,11 @@ CQuillmereDlg::CQuillmereDlg()
 {
 }
 
-CQuillmereDlg::~CQuillmereDlg() = default;
+CQuillmereDlg::~CQuillmereDlg()
+{
+    if (m_changeTicket)
+        g_store.Changes().Forget(*m_changeTicket);
+}
 
 void CQuillmereDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -138,6 +142,8 @@ BOOL CQuillmereDlg::OnInitDialog()
     }
     RestorePlacement();
 
+    if (!m_changeTicket)
+        m_changeTicket = g_store.Changes().Listen([this](const RosterChange& change) { OnRosterChange(change); });
     ResetFilter();
 
     if (g_store.LoadFailure().Failed()) {

@@ -7,6 +7,7 @@
 
 #include "PositionList.h"
 #include "RecordArray.h"
+#include "RosterChange.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@ public:
     explicit RosterFind(const RecordArray& records) : m_records(records) {}
 
     // The records changed: what was folded and counted is made again when next needed.
+    void Follow(const RosterChange&) { Changed(); }
     void Changed();
 
     struct Found {
