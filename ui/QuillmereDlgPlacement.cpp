@@ -42,7 +42,10 @@ void CQuillmereDlg::OnDestroy()
         qm::WriteProfileInt(kSection, "y", placement.frameOrigin->y());
     }
     std::string widths;
-    for (int column = 0; column < RosterSort::kColumns; ++column)
-        widths += (column ? " " : "") + std::to_string(m_listStudents.GetColumnWidth(column));
+    for (int column = 0; column < RosterSort::kColumns; ++column) {
+        if (column > 0)
+            widths += ' ';
+        widths += std::to_string(m_listStudents.GetColumnWidth(column));
+    }
     qm::WriteProfileString(kSection, "columns", widths);
 }
