@@ -6,6 +6,7 @@
 
 #include "platform/FileDialog.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 
@@ -202,6 +203,19 @@ private slots:
         QMenu* rows = RightClickRow(dlg, 0);
         QVERIFY(rows);
         QCOMPARE(checked(rows), QStringList{"Sort by Ci&ty"});
+        // as a screen reader is told: each entry checkable, the current one checked
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(rows);
+        QVERIFY(menu);
+        QStringList toldChecked;
+        int checkable = 0;
+        for (int i = 0; i < menu->childCount(); ++i) {
+            const QAccessible::State state = menu->child(i)->state();
+            checkable += state.checkable ? 1 : 0;
+            if (state.checked)
+                toldChecked << menu->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(checkable, 6);
+        QCOMPARE(toldChecked, QStringList{"Sort by City"});
         Choose(rows, quillmere::SortCommand(5));
         QMenu* window = OpenSystemMenu(dlg);
         QVERIFY(window);
