@@ -28,6 +28,7 @@
 //                  them), until the list shows the row found and the bar its status.
 //                  FindFirstKeystroke: the first of them, typed as soon as the bar is painted.
 //                  Target at 1M: 16 ms; floor_repaint_ms is the repaint of the list and the bar.
+//   FindNoneFirstKeystroke: a key no student holds, typed as soon as the bar is painted.
 //   Commands:      the memory of a fresh process after its start and after Add, Edit, Delete
 //                  and Simulate three times over, on a copy of the roster; target: no growth
 //                  beyond what the commands added.
@@ -587,6 +588,21 @@ void FindKeystroke(benchmark::State& state)
 {
     FindKeystrokes(state, false);
 }
+// The worst key: one no student's name, city or country holds, typed as soon as the bar is
+// painted, before the idle time has folded anything.
+void FindNoneFirstKeystroke(benchmark::State& state)
+{
+    UseRoster(state);
+    const FindBar bar{Window()};
+    for (auto _ : state) {
+        state.PauseTiming();
+        bar.closeAfterChange();
+        bar.open();
+        state.ResumeTiming();
+        bar.type(QChar(u'~'));
+    }
+    state.counters["floor_repaint_ms"] = RepaintFloorMs(bar);
+}
 void FindFirstKeystroke(benchmark::State& state)
 {
     FindKeystrokes(state, true);
@@ -628,6 +644,7 @@ BENCHMARK(GpaKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(FindOpen)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(FindKeystroke)->Apply(WindowSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FindFirstKeystroke)->Apply(WindowSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FindNoneFirstKeystroke)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(NameKeyMemory)
     ->Apply([](benchmark::internal::Benchmark* b) {
         rosters::Sizes(b, {100'000, 1'000'000});

@@ -51,14 +51,24 @@ void CFindDlg::Step(FindStep step)
     const std::string typed = text->GetWindowText().Bytes();
     m_count.clear();
     m_note.clear();
-    if (!typed.empty()) {
-        const FindResult result = m_find(typed, step);
-        if (!result.found)
-            m_note = "Not found: no name, city or country holds this text.";
-        else if (result.wrapped)
-            m_note = step == FindStep::Previous ? "Passed the start; continued from the bottom"
-                                                : "Passed the end; continued from the top";
-    }
+    m_lastStep = step;
+    if (typed.empty())
+        ShowStatus();
+    else
+        ShowResult(m_find(typed, step));
+}
+
+void CFindDlg::ShowResult(const FindResult& result)
+{
+    if (result.pending)
+        m_note = "Searching…";
+    else if (!result.found)
+        m_note = "Not found: no name, city or country holds this text.";
+    else if (result.wrapped)
+        m_note = m_lastStep == FindStep::Previous ? "Passed the start; continued from the bottom"
+                                                  : "Passed the end; continued from the top";
+    else
+        m_note.clear();
     ShowStatus();
 }
 

@@ -17,6 +17,7 @@ enum class FindStep { Typed, Next, Previous, Closed };
 struct FindResult {
     bool found = false;
     bool wrapped = false;  // went past the end (or, looking back, the start) to get there
+    bool pending = false;  // still looking: ShowResult tells the outcome
 };
 
 class CFindDlg : public CDialog {
@@ -33,6 +34,8 @@ public:
     // The row found is the index-th of `total` rows that hold the text ("3 of 17"); told as
     // soon as they are counted, which may be a moment after the row was found.
     void ShowCount(int index, int total);
+    // The outcome of a step that was still looking when it returned.
+    void ShowResult(const FindResult& result);
 
 protected:
     BOOL OnInitDialog() override;
@@ -49,6 +52,7 @@ private:
     CWnd* m_owner;
     Finder m_find;
     bool m_placed = false;
+    FindStep m_lastStep = FindStep::Typed;
     std::string m_count;  // "3 of 17", once known
     std::string m_note;   // what the last step has to say beside the count
 };

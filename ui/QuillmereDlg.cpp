@@ -178,6 +178,12 @@ void CQuillmereDlg::ResetFilter()
 
 void CQuillmereDlg::RefreshList()
 {
+    // a search still going on was for the rows as they were
+    if (m_find.Searching()) {
+        m_find.CancelSearch();
+        if (m_findDlg)
+            m_findDlg->ShowResult(FindResult{.found = true});  // nothing left to say
+    }
     m_listStudents.DeleteAllItems();
     m_shownPositions.clear();
     // "No" shows every position whole, the largest the roster holds included.
@@ -288,9 +294,20 @@ FindResult CQuillmereDlg::FindStudent(const std::string& text, FindStep step)
     }
     const bool recordOrder = m_nFilterMode == FILTER_ALL && !m_sort.Sorted();
     const int current = m_listStudents.GetNextItem(-1, LVNI_FOCUSED);
-    const RosterFind::Found found = m_find.Find(text, recordOrder ? nullptr : &m_shownPositions, m_listStudents.GetItemCount(),
-                                                current, step != FindStep::Previous, step == FindStep::Typed);
+    // a key is answered within a frame or so; a longer search goes on while the window is idle
+    const RosterFind::Found found =
+        m_find.Find(text, recordOrder ? nullptr : &m_shownPositions, m_listStudents.GetItemCount(), current,
+                    step != FindStep::Previous, step == FindStep::Typed, RosterFind::Clock::now() + std::chrono::milliseconds(8));
+    return ShowFound(found);
+}
+
+FindResult CQuillmereDlg::ShowFound(const RosterFind::Found& found)
+{
     m_foundRow = found.row;
+    if (found.pending) {
+        FindWorkFor(0);
+        return {false, false, true};
+    }
     if (found.row < 0)
         return {};
     ShowRow(found.row);
@@ -303,11 +320,19 @@ FindResult CQuillmereDlg::FindStudent(const std::string& text, FindStep step)
 
 void CQuillmereDlg::FindWorkFor(int milliseconds)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(milliseconds);
-    bool more = true;
-    while (Clock::now() < until && (more = m_find.Work())) {
+    const RosterFind::Clock::time_point until = RosterFind::Clock::now() + std::chrono::milliseconds(milliseconds);
+    if (m_find.Searching() && milliseconds > 0) {
+        const RosterFind::Found found = m_find.Continue(until);
+        if (!found.pending) {
+            const FindResult result = ShowFound(found);
+            if (m_findDlg)
+                m_findDlg->ShowResult(result);
+        }
     }
+    bool more = true;
+    while (!m_find.Searching() && RosterFind::Clock::now() < until && (more = m_find.Work())) {
+    }
+    more = more || m_find.Searching();
     if (m_foundRow >= 0 && m_findDlg) {
         const bool recordOrder = m_nFilterMode == FILTER_ALL && !m_sort.Sorted();
         if (const auto count =

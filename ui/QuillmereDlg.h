@@ -94,6 +94,8 @@ protected:
     // and tells the bar the count once it is known.
     LRESULT OnFindWork(WPARAM wParam, LPARAM lParam);
     void FindWorkFor(int milliseconds);
+    // The row a search found made current, clear of the bar; what the bar is to say.
+    FindResult ShowFound(const RosterFind::Found& found);
 
     // Whether the window may end now: while changes are unsaved it tries the save once more,
     // then asks whether to close and lose them (the default answer keeps the window open).

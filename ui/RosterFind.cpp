@@ -27,6 +27,7 @@ bool Contains(std::string_view haystack, const std::string& needle)
 
 void RosterFind::Changed()
 {
+    m_search.active = false;
     m_chunks.clear();
     m_nextToFold = 0;
     m_text.clear();
@@ -82,35 +83,58 @@ void RosterFind::StartCount(const std::string& folded)
 }
 
 RosterFind::Found RosterFind::Find(std::string_view text, const PositionList* rows, int rowCount, int from, bool forward,
-                                   bool includeFrom)
+                                   bool includeFrom, Clock::time_point until)
 {
-    std::string folded;
-    qm::AppendFolded(folded, text);
-    if (folded.empty() || rowCount <= 0)
+    m_search = {};
+    qm::AppendFolded(m_search.folded, text);
+    if (m_search.folded.empty() || rowCount <= 0)
         return {};
+    Search& s = m_search;
     // The count of a text tells of every longer one that holds it: a record without the
     // shorter text lacks the longer one too. A new text is counted afresh once found.
-    const bool countKnows = !m_text.empty() && folded.find(m_text) != std::string::npos;
-    if (!countKnows)
-        StartCount(folded);
-    Found found;
-    const int step = forward ? 1 : -1;
-    int row = from < 0 ? (forward ? 0 : rowCount - 1) : from;
+    s.countKnows = !m_text.empty() && s.folded.find(m_text) != std::string::npos;
+    if (!s.countKnows)
+        StartCount(s.folded);
+    s.active = true;
+    s.rows = rows;
+    s.rowCount = rowCount;
+    s.from = from;
+    s.forward = forward;
+    s.includeFrom = includeFrom;
+    s.row = from < 0 ? (forward ? 0 : rowCount - 1) : from;
     if (from >= 0 && !includeFrom)
-        row += step;
-    for (int k = 0; k < rowCount; ++k, row += step) {
-        row = (row % rowCount + rowCount) % rowCount;
-        const int32_t position = rows ? (*rows)[static_cast<std::size_t>(row)] : row;
+        s.row += forward ? 1 : -1;
+    s.left = rowCount;
+    return Resume(until);
+}
+
+RosterFind::Found RosterFind::Continue(Clock::time_point until)
+{
+    return m_search.active ? Resume(until) : Found{};
+}
+
+RosterFind::Found RosterFind::Resume(Clock::time_point until)
+{
+    Search& s = m_search;
+    const int step = s.forward ? 1 : -1;
+    Found found;
+    for (int done = 0; s.left > 0; --s.left, s.row += step, ++done) {
+        // the clock is read once every so many rows
+        if (done > 0 && done % 1024 == 0 && Clock::now() >= until)
+            return {-1, false, true};
+        s.row = (s.row % s.rowCount + s.rowCount) % s.rowCount;
+        const int32_t position = s.rows ? (*s.rows)[static_cast<std::size_t>(s.row)] : s.row;
         if (position >= 0 && static_cast<std::size_t>(position) < m_records.size() &&
-            Holds(static_cast<std::size_t>(position), folded, countKnows)) {
-            found.row = row;
-            found.wrapped = from >= 0 &&
-                            (forward ? row < from || (row == from && !includeFrom) : row > from || (row == from && !includeFrom));
+            Holds(static_cast<std::size_t>(position), s.folded, s.countKnows)) {
+            found.row = s.row;
+            found.wrapped = s.from >= 0 && (s.forward ? s.row < s.from || (s.row == s.from && !s.includeFrom)
+                                                      : s.row > s.from || (s.row == s.from && !s.includeFrom));
             break;
         }
     }
-    if (folded != m_text)
-        StartCount(folded);
+    s.active = false;
+    if (s.folded != m_text)
+        StartCount(s.folded);
     return found;
 }
 

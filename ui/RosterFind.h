@@ -9,6 +9,7 @@
 #include "RecordArray.h"
 #include "RosterChange.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,15 +25,22 @@ public:
     void Follow(const RosterChange&) { Changed(); }
     void Changed();
 
+    using Clock = std::chrono::steady_clock;
     struct Found {
         int row = -1;          // -1: no row holds the text (or the text is empty)
         bool wrapped = false;  // passed the end (or, looking back, the start) to get there
+        bool pending = false;  // the time given ran out first: Continue goes on
     };
     // The next row in the direction from row `from` whose student's name, city or country
     // contains the text, wrapping around at the ends; `from` itself counts when
-    // includeFrom. rows: the record position each row shows (null: row i shows record i).
-    // It starts the count of the rows that hold the text.
-    Found Find(std::string_view text, const PositionList* rows, int rowCount, int from, bool forward, bool includeFrom);
+    // includeFrom. rows: the record position each row shows (null: row i shows record i),
+    // read until the search ends. It starts the count of the rows that hold the text.
+    Found Find(std::string_view text, const PositionList* rows, int rowCount, int from, bool forward, bool includeFrom,
+               Clock::time_point until = Clock::time_point::max());
+    // The search that ran out of time goes on until `until`.
+    Found Continue(Clock::time_point until);
+    bool Searching() const { return m_search.active; }
+    void CancelSearch() { m_search.active = false; }
 
     // One part of what is left to do, folding and counting; false when nothing is left.
     bool Work();
@@ -62,7 +70,17 @@ private:
     void CountChunk();
     bool Counted() const { return !m_text.empty() && m_countedChunks == ChunkCount(); }
 
+    struct Search {
+        bool active = false;
+        std::string folded;
+        const PositionList* rows = nullptr;
+        int rowCount = 0, from = -1, row = 0, left = 0;
+        bool forward = true, includeFrom = false, countKnows = false;
+    };
+    Found Resume(Clock::time_point until);
+
     const RecordArray& m_records;
+    Search m_search;
     std::vector<std::optional<Chunk>> m_chunks;
     std::size_t m_nextToFold = 0;     // every chunk before it is folded
     std::string m_scratch;            // one record's folded texts, outside a folded chunk

@@ -179,6 +179,43 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
+    // A search that runs out of its time says so and goes on where it stopped, to the row a
+    // search given all the time finds.
+    void aSearchOutOfTimeGoesOnWhereItStopped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("the last student") << QStringLiteral("s19999") << 19999;
+        QTest::newRow("no student") << QStringLiteral("nobody") << -1;
+    }
+    void aSearchOutOfTimeGoesOnWhereItStopped()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        RecordArray records;
+        for (int i = 0; i < 20000; ++i)
+            records.push_back(Student("S" + std::to_string(i), 20, "Rome", "Italy", 3.0));
+        RosterFind find(records);
+        const RosterFind::Clock::time_point past = RosterFind::Clock::now();
+        RosterFind::Found found = find.Find(text.toStdString(), nullptr, 20000, 0, true, true, past);
+        QVERIFY(found.pending);
+        QVERIFY(find.Searching());
+        int parts = 1;
+        while (found.pending && parts < 100) {
+            found = find.Continue(past);
+            ++parts;
+        }
+        QVERIFY(parts > 2);  // a part at a time, not all at once
+        QVERIFY(!find.Searching());
+        QCOMPARE(found.row, expected);
+        QCOMPARE(found.wrapped, false);
+        // a change of the roster ends a search that is going on
+        QVERIFY(find.Find(text.toStdString(), nullptr, 20000, 0, true, true, past).pending);
+        find.Changed();
+        QVERIFY(!find.Searching());
+        QVERIFY(!find.Continue(past).pending);
+    }
+
     void aChangedRosterIsSearchedAsItIsNow()
     {
         RecordArray records;
