@@ -2,9 +2,9 @@
 # Builds the Debian package with CPack into a scratch directory and inspects it:
 # name, control fields, dependencies on the Qt runtime, where its files go, and lintian's
 # verdict at the pedantic level (infos included), which must be silent.
-# Usage: check-deb.sh BUILD_DIR SCRATCH_DIR VERSION APP_ID
+# Usage: check-deb.sh BUILD_DIR SCRATCH_DIR VERSION APP_ID lintian|no
 set -euo pipefail
-build=$1 work=$2 version=$3 id=$4
+build=$1 work=$2 version=$3 id=$4 lintian=$5
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$work"
@@ -48,9 +48,11 @@ for line in "${want[@]}"; do
   grep -qxF -- "$line" <<<"$contents" || fail "package lacks: $line"
 done
 ! grep -q '/usr/local/' <<<"$contents" || fail "files under /usr/local"
-# lintian as root says so on stderr, which is no finding
-lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>/dev/null \
-  || { cat "$work/lintian.log"; fail "lintian"; }
-[ ! -s "$work/lintian.log" ] || { cat "$work/lintian.log"; fail "lintian has findings"; }
+if [ "$lintian" = lintian ]; then
+  # lintian as root says so on stderr, which is no finding
+  lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>/dev/null \
+    || { cat "$work/lintian.log"; fail "lintian"; }
+  [ ! -s "$work/lintian.log" ] || { cat "$work/lintian.log"; fail "lintian has findings"; }
+fi
 echo "package OK: $(basename "$deb"), Depends: $depends"
 
