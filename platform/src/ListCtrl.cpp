@@ -495,6 +495,20 @@ void CListCtrl::KeepItemClearOf(int nItem, const CWnd& other)
     qm::MoveFrameClearOf(cover, rowOnScreen());
 }
 
+int CListCtrl::GetTopIndex() const
+{
+    auto* v = View();
+    return v ? v->verticalScrollBar()->value() : 0;
+}
+
+void CListCtrl::SetTopIndex(int nItem)
+{
+    if (auto* v = View()) {
+        v->listModel()->publish();
+        v->verticalScrollBar()->setValue(nItem);
+    }
+}
+
 void CListCtrl::SetSortIndicator(int nCol, bool bAscending)
 {
     auto* v = View();

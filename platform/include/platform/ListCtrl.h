@@ -98,6 +98,9 @@ public:
     // Where another window lies over the row: scrolls the row to a part of the list that
     // window leaves free, or, where none is, moves that window off the row.
     void KeepItemClearOf(int nItem, const CWnd& other);
+    // The row at the top of the list's view; the list scrolled to put the row there.
+    int GetTopIndex() const;
+    void SetTopIndex(int nItem);
     // The heading of nCol shows that the rows are sorted by it, ascending or descending, and
     // the list's and the heading's accessible names say so; nCol -1: sorted by none.
     void SetSortIndicator(int nCol, bool bAscending);
