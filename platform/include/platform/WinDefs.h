@@ -163,6 +163,7 @@ constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 
 // Message box
 constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_YESNOCANCEL = 0x3;
 constexpr UINT MB_YESNO = 0x4;
 constexpr UINT MB_DEFBUTTON2 = 0x100;
 constexpr UINT MB_ICONERROR = 0x10;
