@@ -32,7 +32,8 @@ bool Write(int folder, const std::string& name, std::span<unsigned char> content
     if (!fd.valid())
         return Fail(failure, operation, errno);
     // Durable only once the folder that names it is synced too.
-    if (WriteAll(fd.get(), contents.data(), contents.size()) && ::fdatasync(fd.get()) == 0 && fd.Close() && SyncDirectory(folder))
+    if (WriteAll(fd.get(), contents.data(), contents.size()) && ::fdatasync(fd.get()) == 0 && fd.Close() &&
+        SyncDirectory(folder, name))
         return true;
     const int error = errno;
     Remove(folder, name);

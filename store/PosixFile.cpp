@@ -117,9 +117,19 @@ Descriptor OpenFolderAt(const std::string& dir)
     return folder;
 }
 
-bool SyncDirectory(int folder)
+bool SyncDirectory(int folder, const std::string& entry)
 {
-    return ::fsync(folder) == 0;
+    if (::fsync(folder) == 0)
+        return true;
+    if (errno != EBADF)
+        return false;
+    Descriptor readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.valid())
+        return ::fsync(readable.get()) == 0;
+    if (errno != EACCES)
+        return false;
+    Descriptor inside(::openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return inside.valid() && ::syncfs(inside.get()) == 0;
 }
 
 bool MakeDirectories(const std::string& dir, StoreFailure& failure)

@@ -47,7 +47,10 @@ Descriptor OpenFolderAt(const std::string& dir);
 
 // Makes the entries of a folder (a new, renamed or removed file) durable.
 bool SyncDirectory(const std::string& dir);
-bool SyncDirectory(int folder);
+// A folder opened for its path alone cannot be synced through that descriptor: it is opened
+// again for reading, and where we may only pass through it, the file system that holds it is
+// synced through entry, a file in it.
+bool SyncDirectory(int folder, const std::string& entry);
 // Creates the folder and every missing one above it, private to us; a new folder is only
 // there for good once the folder holding it is synced too.
 bool MakeDirectories(const std::string& dir, StoreFailure& failure);

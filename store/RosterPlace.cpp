@@ -166,6 +166,11 @@ RosterPlace LocateRoster(const std::string& rosterPath)
     return place;
 }
 
+std::string RosterFileProblem(const RosterPlace& place)
+{
+    return place.folder ? FileProblem(place.folder->get(), DirectoryOf(place.file), BaseNameOf(place.file)) : std::string();
+}
+
 bool OpenFolder(RosterPlace& place, StoreFailure& failure)
 {
     if (place.folder)

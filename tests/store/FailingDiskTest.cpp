@@ -124,8 +124,8 @@ TEST_F(FailingDiskTest, SimulateKeepsItsStudentsWhenTheDiskCannotBeRead)
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 }
 
-// Delete All links the old roster into the Trash (its info file synced first, then both Trash
-// folders) before the empty roster is written, synced and renamed in.
+// Delete All moves the old roster into the Trash (its info file synced first, then both Trash
+// folders and the roster's); where that fails, the roster is emptied instead.
 class DeleteAllTrashTest : public FailingDiskTest {
 protected:
     void SetUp() override
@@ -138,26 +138,16 @@ protected:
     }
 };
 
-// A save that fails before the rename leaves the roster in place: the Trash gives back its link.
-TEST_F(DeleteAllTrashTest, ASaveThatFailsBeforeTheRenameTakesTheRosterBackOutOfTheTrash)
+// A move that cannot be made durable is taken back: the roster is emptied as where the Trash
+// cannot take it, and the Trash holds nothing of it.
+TEST_F(DeleteAllTrashTest, AMoveThatCannotBeSyncedIsTakenBack)
 {
     CStudentStore store(m_path);
-    failing_calls::Arm(Call::FsyncOfAFile, EIO, 1, 1);  // the new roster's, after the info file's
-    EXPECT_FALSE(store.EraseAllRecords());
-    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kThree)));
+    failing_calls::Arm(Call::FsyncOfAFolder, EIO, 0, 1);  // Trash/files
+    EXPECT_TRUE(store.EraseAllRecords());
+    EXPECT_EQ(ReadFile(), "");
     EXPECT_EQ(NamesIn(TrashDir() / "files"), std::vector<std::string>{});
     EXPECT_EQ(NamesIn(TrashDir() / "info"), std::vector<std::string>{});
-}
-
-// Once the rename is done, the Trash holds the only copy of the old roster and keeps it.
-TEST_F(DeleteAllTrashTest, ASaveThatFailsAfterTheRenameLeavesTheOldRosterInTheTrash)
-{
-    CStudentStore store(m_path);
-    failing_calls::Arm(Call::FsyncOfAFolder, EIO, 2, 1);  // the roster's folder, after the Trash's two
-    EXPECT_FALSE(store.EraseAllRecords());
-    EXPECT_EQ(ReadFile(), "");
-    EXPECT_TRUE(SameBytes(ReadFileAt(TrashDir() / "files/students.bin"), Bytes(kThree)));
-    EXPECT_EQ(NamesIn(TrashDir() / "info"), std::vector<std::string>{"students.bin.trashinfo"});
 }
 
 // A full disk that cannot take the info file: Delete All goes on as it always did.
