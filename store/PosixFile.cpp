@@ -1,5 +1,7 @@
 #include "PosixFile.h"
 
+#include "PrivateGroup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -107,6 +109,11 @@ bool SyncDirectory(const std::string& dir)
     if (::fsync(d.get()) != 0)
         return false;
     return d.Close();
+}
+
+bool WritableByOthers(const struct stat& st)
+{
+    return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !PrivateGroup::IsOwnPrivateGroup(st.st_gid));
 }
 
 Descriptor OpenFolderAt(const std::string& dir)

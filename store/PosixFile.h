@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // A file descriptor that is closed when it goes.
@@ -40,6 +41,10 @@ struct FileInFolder {
     std::string folderPath;  // for messages, and for making the folder when it is missing
     std::string name;
 };
+
+// Whether other users can change the folder's entries: its mode lets others write, or a group
+// other than the user's own private group (see PrivateGroup.h).
+bool WritableByOthers(const struct stat& st);
 
 // Opens a folder for use with openat and the like: for reading when we may, else (a folder we
 // may only pass through) for its path alone.

@@ -23,7 +23,7 @@ constexpr int kMostNames = 10'000;
 // Another user who could write into the Trash could swap a folder of it for a link elsewhere.
 bool Trusted(const struct stat& st)
 {
-    return S_ISDIR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISDIR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) && !WritableByOthers(st);
 }
 
 // The folder name inside at, made (private) when missing, never through a link.
