@@ -106,6 +106,12 @@ bool RosterHistory::Undo()
     return saved;
 }
 
+void RosterHistory::Clear()
+{
+    m_done.clear();
+    m_undone.clear();
+}
+
 bool RosterHistory::Redo()
 {
     if (m_undone.empty())

@@ -38,6 +38,9 @@ public:
     // Appends the students as one step, through the store's append as Simulate's are.
     bool Import(const StudentRecord* records, std::size_t count);
 
+    // Forgets every step: the roster was read again, and the steps name what it held before.
+    void Clear();
+
     // Nothing happens (and true is returned) when there is nothing to undo or redo.
     bool Undo();
     bool Redo();

@@ -89,6 +89,16 @@ protected:
     // Tells the user once, after the window opened, that the roster could not be read.
     LRESULT OnShowLoadFailure(WPARAM wParam, LPARAM lParam);
 
+    // The roster file changed outside Quillmere (QuillmereDlgOutside.cpp): with nothing
+    // unsaved the window shows the file as it is now; else it asks which roster to keep.
+    void OnRosterFileChanged();
+    // The question, also asked when a save found the file changed.
+    void AskWhichRosterToKeep();
+    // Reads the file again and shows it, keeping the user's place where it still applies.
+    void ShowFileAsItIsNow();
+    // The line under Key and Value; empty to clear it.
+    void SetNote(const std::string& text);
+
     int32_t m_nFilterMode;
     HICON m_hIcon;
     CListCtrl m_listStudents;
@@ -105,6 +115,11 @@ protected:
     RosterSort m_sort;
     RosterFind m_find;
     std::unique_ptr<CFindDlg> m_findDlg;
+    std::unique_ptr<qm::FileWatcher> m_fileWatcher;
+    // While the window asks or reads the file again, a change outside waits until it is done.
+    bool m_answeringOutside = false;
+    bool m_outsideWaiting = false;
+    CStatic m_note;
 
     DECLARE_MESSAGE_MAP()
 

@@ -215,6 +215,9 @@ void CQuillmereDlg::OnRosterChange(const RosterChange& change)
 
 void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::function<void()>& change)
 {
+    // A change of the file outside waits until this command is told.
+    m_answeringOutside = true;
+    SetNote("");
     {
         BusyCursor busy(longWork);
         m_touched = {};
@@ -229,7 +232,16 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
         if (row >= 0)
             ShowRow(row);
     }
-    ReportSaveFailure(*this);
+    m_answeringOutside = false;
+    if (g_store.SaveFailure().changedOutside) {
+        AskWhichRosterToKeep();
+    } else {
+        ReportSaveFailure(*this);
+        if (m_outsideWaiting) {
+            m_outsideWaiting = false;
+            OnRosterFileChanged();
+        }
+    }
 }
 
 // Undo and Redo show their result as the command itself does.

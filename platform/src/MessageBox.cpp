@@ -5,6 +5,7 @@
 #include "platform/App.h"
 #include "platform/CString.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -39,10 +40,11 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
     return previous;
 }
 
-int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type)
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type, const std::string& yesText,
+                   const std::string& noText)
 {
     if (auto& h = Handler())
-        return h(MessageBoxRequest{owner, caption, text, type});
+        return h(MessageBoxRequest{owner, caption, text, type, yesText, noText});
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (type & 0xF0) {
     case MB_ICONERROR: icon = QMessageBox::Critical; break;
@@ -59,6 +61,10 @@ int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& c
     if (yesNo) {
         box.setDefaultButton((type & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
+        if (!yesText.empty())
+            box.button(QMessageBox::Yes)->setText(BytesToDisplay(yesText));
+        if (!noText.empty())
+            box.button(QMessageBox::No)->setText(BytesToDisplay(noText));
     }
     CentreWhenShown centre;
     box.installEventFilter(&centre);

@@ -18,6 +18,9 @@ struct MessageBoxRequest {
     std::string caption;  // bytes
     std::string text;     // bytes
     UINT type = MB_OK;
+    // A Yes/No box's buttons in words of what each does; empty: "Yes" and "No".
+    std::string yesText;
+    std::string noText;
 };
 
 // Test seam: a handler that, when set, is asked instead of showing a box; it returns the
@@ -25,6 +28,7 @@ struct MessageBoxRequest {
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
-int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type);
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type,
+                   const std::string& yesText = {}, const std::string& noText = {});
 
 }  // namespace qm
