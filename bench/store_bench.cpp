@@ -166,13 +166,26 @@ void BM_PlainWriteAndSync(benchmark::State& state)
     }
 }
 
+void WriteSynced(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string record(sizeof(StudentRecord), 'b');
+    benchmark::DoNotOptimize(::write(fd, record.data(), record.size()));
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // The file read again after a change outside, beside a new store's load (BM_Load) of the same
 // roster: the same read, into the records the store already holds.
 void BM_Reload(benchmark::State& state)
 {
     CStudentStore store(RosterOf(state));
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(store.Reload());
+        state.PauseTiming();
+        store.WaitForIndexes();  // as BM_Load, whose store waits for them as it goes
+        state.ResumeTiming();
+    }
     ReportPeakMemory(state);
 }
 
@@ -194,8 +207,8 @@ void BM_StatFloor(benchmark::State& state)
 }
 
 // A rewrite's last step: the new file exchanged with the old, a look at what came out, the old
-// one unlinked; beside the plain rename over it that it replaces. Files of one record, so that
-// the steps themselves are timed and not the freeing of a large file.
+// one unlinked; beside the plain rename over it that it replaces. Files of one record, synced
+// as a save syncs its new file, so that the steps themselves are timed.
 void BM_RenameByExchange(benchmark::State& state)
 {
     const std::filesystem::path dir = BenchDir();
@@ -203,7 +216,7 @@ void BM_RenameByExchange(benchmark::State& state)
     RosterFolder::WriteFileAt(roster, std::string(sizeof(StudentRecord), 'a'));
     for (auto _ : state) {
         state.PauseTiming();
-        RosterFolder::WriteFileAt(fresh, std::string(sizeof(StudentRecord), 'b'));
+        WriteSynced(fresh);
         state.ResumeTiming();
         ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, roster.c_str(), RENAME_EXCHANGE);
         struct stat st;
@@ -219,7 +232,7 @@ void BM_RenameOver(benchmark::State& state)
     RosterFolder::WriteFileAt(roster, std::string(sizeof(StudentRecord), 'a'));
     for (auto _ : state) {
         state.PauseTiming();
-        RosterFolder::WriteFileAt(fresh, std::string(sizeof(StudentRecord), 'b'));
+        WriteSynced(fresh);
         state.ResumeTiming();
         ::rename(fresh.c_str(), roster.c_str());
     }
@@ -307,8 +320,8 @@ BENCHMARK(BM_PlainWriteAndSync)->Apply(Sizes);
 BENCHMARK(BM_Reload)->Apply(Sizes);
 BENCHMARK(BM_ChangedOutsideCheck)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StatFloor)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RenameByExchange)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RenameOver)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenameByExchange)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenameOver)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Lookups)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NameLookups)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SimulateStudents)->Apply(Sizes);
