@@ -160,7 +160,8 @@ bool FailTouched(int fd, Identity& identity, StoreFailure& failure, const char* 
 // Puts the new file at the roster's name, and only where the file there is still the one
 // expected: an exchange of the two names, then a look at what came out. Where the file
 // system cannot exchange names, the check just before the rename has to do.
-bool RenameOver(const FileInFolder& file, const std::string& temporary, const Identity& expected, StoreFailure& failure)
+// On a failure the temporary name is cleared where it no longer holds the new file.
+bool RenameOver(const FileInFolder& file, std::string& temporary, const Identity& expected, StoreFailure& failure)
 {
     const char* const operation = "replace the roster";
     if (expected.Absent()) {
@@ -188,7 +189,8 @@ bool RenameOver(const FileInFolder& file, const std::string& temporary, const Id
         ::unlinkat(file.folder, temporary.c_str(), 0);
         return true;
     }
-    ::renameat2(file.folder, temporary.c_str(), file.folder, file.name.c_str(), RENAME_EXCHANGE);
+    if (::renameat2(file.folder, temporary.c_str(), file.folder, file.name.c_str(), RENAME_EXCHANGE) != 0)
+        temporary.clear();  // it holds the other file now, which must not go
     return ChangedOutside(failure, operation);
 }
 
@@ -467,7 +469,8 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
         return abandon("write the roster to disk", errno);
 
     if (!RenameOver(file, temporary, identity, failure)) {
-        ::unlinkat(file.folder, temporary.c_str(), 0);
+        if (!temporary.empty())
+            ::unlinkat(file.folder, temporary.c_str(), 0);
         return false;
     }
     identity = IdentityOf(written);

@@ -100,6 +100,15 @@ bool CQuillmereDlg::MayClose()
         g_store.Save(false);
         if (!g_store.HasUnsavedChanges())
             return true;
+    }
+    // The file changed outside: which roster stays is the user's to say before anything else.
+    if (g_store.SaveFailure().changedOutside) {
+        AskWhichRosterToKeep();
+        if (!g_store.HasUnsavedChanges())
+            return true;
+    }
+    {
+        BusyCursor busy(IsLargeRoster());
         unsaved = g_store.CountUnsavedStudents();
     }
     if (unsaved == 0)  // the changes were undone: the file already holds what the window shows

@@ -218,6 +218,27 @@ private slots:
         QCOMPARE(boxes.boxes.size(), std::size_t(1));  // asked once
     }
 
+    // Closing with a change the file as it is now lacks: the same question first.
+    void closingAsksWhichRosterToKeep()
+    {
+        const GlobalRoster roster(ThreeStudents());
+        RosterDlg w;
+        MessageBoxRecorder boxes(IDOK);
+        QVERIFY(Open(w));
+        QVERIFY(::chmod(roster.Path().c_str(), 0444) == 0);
+        QVERIFY(w.ClickRow("1"));
+        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // not saved
+        QVERIFY(RosterFolder::WriteFileAt(roster.Path() + ".new", Bytes(Backup())));
+        std::filesystem::rename(roster.Path() + ".new", roster.Path());
+        boxes.answer = IDNO;  // keep the roster shown
+        Press(w, IDCANCEL);
+        QVERIFY(!w.GetSafeHwnd()->isVisible());  // closed, with nothing lost
+        QCOMPARE(boxes.boxes.size(), std::size_t(2));
+        QCOMPARE(boxes.boxes[1].text, std::string(kQuestion));
+        QVERIFY(SameBytes(roster.ReadFile(), Bytes({ThreeStudents()[1], ThreeStudents()[2]})));
+        QVERIFY(SameBytes(RosterFolder::ReadFileAt(TrashDir() / "files/students.bin"), Bytes(Backup())));
+    }
+
     // "Keep" where the Trash cannot take the file writes nothing, and says so.
     void keepingWritesNothingWhereTheTrashCannotTakeTheFile()
     {
