@@ -117,7 +117,7 @@ bool CheckMode(const struct stat& st, StoreFailure& failure)
         failure = {"replace the roster", "it is not a regular file"};
         return false;
     }
-    return (st.st_mode & 0222) != 0 || Fail(failure, "open the roster for writing", EACCES);
+    return (st.st_mode & 0222) != 0 || Fail(failure, "open the roster for writing", "", EACCES);
 }
 
 // Also refuses one that is immutable or on a read-only file system; the file stays open
@@ -127,7 +127,7 @@ bool CheckWritable(const FileInFolder& file, const struct stat& st, Descriptor& 
     if (!CheckMode(st, failure))
         return false;
     probe = Descriptor(OpenIn(file, O_WRONLY));
-    return probe.valid() || Fail(failure, "open the roster for writing", errno);
+    return probe.valid() || Fail(failure, "open the roster for writing", "openat", errno);
 }
 
 // Opens the file, once what a crash left beside it is gone.
@@ -135,26 +135,26 @@ bool OpenForWriting(const FileInFolder& file, int flags, Descriptor& fd, StoreFa
 {
     RemoveStaleTemporaries(file);
     fd = Descriptor(OpenIn(file, flags));
-    return fd.valid() || Fail(failure, "open the roster for writing", errno);
+    return fd.valid() || Fail(failure, "open the roster for writing", "openat", errno);
 }
 
 // The open file must still be the one this store last read or wrote, and writable.
 bool StillTheFile(int fd, const Identity& identity, const char* operation, struct stat& st, StoreFailure& failure)
 {
     if (::fstat(fd, &st) != 0)
-        return Fail(failure, operation, errno);
+        return Fail(failure, operation, "fstat", errno);
     if (!(IdentityOf(st) == identity))
         return ChangedOutside(failure, operation);
     return CheckMode(st, failure);
 }
 
 // After a failed write the file is no longer what its writer expects, but it is still ours.
-bool FailTouched(int fd, Identity& identity, StoreFailure& failure, const char* operation, int error)
+bool FailTouched(int fd, Identity& identity, StoreFailure& failure, const char* operation, const char* call, int error)
 {
     struct stat st;
     if (::fstat(fd, &st) == 0)
         identity = IdentityOf(st);
-    return Fail(failure, operation, error);
+    return Fail(failure, operation, call, error);
 }
 
 // Puts the new file at the roster's name, and only where the file there is still the one
@@ -170,19 +170,21 @@ bool RenameOver(const FileInFolder& file, std::string& temporary, const Identity
         if (errno == EEXIST)
             return ChangedOutside(failure, operation);
         if (errno != EINVAL)
-            return Fail(failure, operation, errno);
+            return Fail(failure, operation, "renameat2", errno);
         if (!Current(file).Absent())
             return ChangedOutside(failure, operation);
-        return ::renameat(file.folder, temporary.c_str(), file.folder, file.name.c_str()) == 0 || Fail(failure, operation, errno);
+        return ::renameat(file.folder, temporary.c_str(), file.folder, file.name.c_str()) == 0 ||
+               Fail(failure, operation, "renameat", errno);
     }
     if (::renameat2(file.folder, temporary.c_str(), file.folder, file.name.c_str(), RENAME_EXCHANGE) != 0) {
         if (errno == ENOENT)
             return ChangedOutside(failure, operation);
         if (errno != EINVAL)
-            return Fail(failure, operation, errno);
+            return Fail(failure, operation, "renameat2", errno);
         if (!(Current(file) == expected))
             return ChangedOutside(failure, operation);
-        return ::renameat(file.folder, temporary.c_str(), file.folder, file.name.c_str()) == 0 || Fail(failure, operation, errno);
+        return ::renameat(file.folder, temporary.c_str(), file.folder, file.name.c_str()) == 0 ||
+               Fail(failure, operation, "renameat", errno);
     }
     // The old file now has the temporary name.
     if (Current({file.folder, file.folderPath, temporary}) == expected) {
@@ -226,6 +228,7 @@ bool MadeOfEither(const StudentRecord& found, const StudentRecord& before, const
 bool LeaveAlone(StoreFailure& failure, std::string what, int error)
 {
     failure = {"finish the last change", what + " (" + std::generic_category().message(error) + ")"};
+    failure.error = error;
     return false;
 }
 
@@ -350,7 +353,7 @@ Recovery CompleteEdit(const FileInFolder& file, UnwrittenEdit& unwritten, StoreF
 
 bool ChangedOutside(StoreFailure& failure, std::string operation)
 {
-    failure = {std::move(operation), "the roster file was changed outside Quillmere", true};
+    failure = {std::move(operation), "the roster file was changed outside Quillmere", {}, 0, true};
     return false;
 }
 
@@ -375,12 +378,12 @@ ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identi
     if (!fd.valid()) {
         if (errno == ENOENT)
             return ReadResult::Missing;
-        Fail(failure, "open the roster for reading", errno);
+        Fail(failure, "open the roster for reading", "openat", errno);
         return ReadResult::NotOpened;
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
-        Fail(failure, "read the roster", errno);
+        Fail(failure, "read the roster", "fstat", errno);
         return ReadResult::NotOpened;
     }
     // A device such as /dev/zero would be read until memory runs out.
@@ -410,7 +413,7 @@ ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identi
                     continue;
                 const int error = errno;
                 records.resize(bytes / kRecordSize);
-                Fail(failure, "read the roster", error);
+                Fail(failure, "read the roster", "read", error);
                 return ReadResult::Incomplete;
             }
             bytes += static_cast<std::size_t>(n);
@@ -430,7 +433,7 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
     struct stat old;
     const bool exists = file.folder >= 0 && ::fstatat(file.folder, file.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && file.folder >= 0 && errno != ENOENT)
-        return Fail(failure, "look at the roster file", errno);
+        return Fail(failure, "look at the roster file", "fstatat", errno);
     if (exists ? !(IdentityOf(old) == identity) : !identity.Absent())
         return ChangedOutside(failure, "replace the roster");
     // held open across the rename when large: the last reference is then dropped off this thread
@@ -444,29 +447,30 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
     std::string temporary;
     Descriptor fd = file.folder >= 0 ? CreateTemporary(file, temporary) : Descriptor();
     if (!fd.valid())
-        return Fail(failure, "create a new file in " + file.folderPath, file.folder >= 0 ? errno : ENOENT);
+        return Fail(failure, "create a new file in " + file.folderPath, file.folder >= 0 ? "openat" : "",
+                    file.folder >= 0 ? errno : ENOENT);
 
-    auto abandon = [&](std::string operation, int error) {
+    auto abandon = [&](std::string operation, const char* call, int error) {
         ::unlinkat(file.folder, temporary.c_str(), 0);
-        return Fail(failure, std::move(operation), error);
+        return Fail(failure, std::move(operation), call, error);
     };
     if (exists) {
         if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
-            return abandon("keep the roster's permissions", errno);
+            return abandon("keep the roster's permissions", "fchmod", errno);
         // Root saving a user's roster must not take it away from the user.
         if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0)) {
             [[maybe_unused]] const int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
         }
     }
     if (!WriteAll(fd.get(), records.data(), records.size_bytes()))
-        return abandon("write the roster", errno);
+        return abandon("write the roster", "write", errno);
     if (::fsync(fd.get()) != 0)
-        return abandon("write the roster to disk", errno);
+        return abandon("write the roster to disk", "fsync", errno);
     struct stat written;
     if (::fstat(fd.get(), &written) != 0)
-        return abandon("write the roster", errno);
+        return abandon("write the roster", "fstat", errno);
     if (!fd.Close())
-        return abandon("write the roster to disk", errno);
+        return abandon("write the roster to disk", "close", errno);
 
     if (!RenameOver(file, temporary, identity, failure)) {
         if (!temporary.empty())
@@ -481,7 +485,7 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
     // The new roster is in place; syncing the folder makes the rename itself
     // durable, and until it is, the old file may come back after a power cut.
     if (!SyncDirectory(file.folder, file.name))
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "fsync", errno);
     return true;
 }
 
@@ -509,10 +513,10 @@ bool Append(const FileInFolder& file, Descriptor& written, std::span<const Stude
         // Leave no partial record behind; failing that, the note has the next start cut it off.
         if (::ftruncate(written.get(), st.st_size) == 0 && noted)
             CheckedFile::Remove(file.folder, note);
-        return FailTouched(written.get(), identity, failure, "append to the roster", error);
+        return FailTouched(written.get(), identity, failure, "append to the roster", "write", error);
     }
     if (::fstat(written.get(), &st) != 0)
-        return Fail(failure, "append to the roster", errno);
+        return Fail(failure, "append to the roster", "fstat", errno);
     identity = IdentityOf(st);
     return true;
 }
@@ -523,10 +527,10 @@ bool Sync(const FileInFolder& file, Descriptor& written, StoreFailure& failure)
     if (::fsync(written.get()) != 0) {
         const int error = errno;
         written = Descriptor();
-        return Fail(failure, "write the roster to disk", error);
+        return Fail(failure, "write the roster to disk", "fsync", error);
     }
     if (!written.Close())
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "close", errno);
     CheckedFile::Remove(file.folder, AppendNote::NameFor(file.name));
     return true;
 }
@@ -541,7 +545,7 @@ bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRe
         return false;
     const off_t offset = static_cast<off_t>(position * kRecordSize);
     if (offset + static_cast<off_t>(kRecordSize) > st.st_size)
-        return Fail(failure, "write the roster", EINVAL);
+        return Fail(failure, "write the roster", "", EINVAL);
 
     EditJournal::Entry entry;
     entry.device = st.st_dev;
@@ -550,7 +554,7 @@ bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRe
     entry.offset = static_cast<uint64_t>(offset);
     entry.after = record;
     if (!ReadAllAt(fd.get(), &entry.before, kRecordSize, offset))
-        return Fail(failure, "read the roster", errno);
+        return Fail(failure, "read the roster", "pread", errno);
     if (std::memcmp(&entry.before, &record, kRecordSize) == 0)
         return true;
 
@@ -560,14 +564,14 @@ bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRe
     // From here on the journal stays until the record is on disk: a torn write
     // is completed from it at the next start.
     if (!WriteAllAt(fd.get(), &record, kRecordSize, offset))
-        return FailTouched(fd.get(), identity, failure, "write the roster", errno);
+        return FailTouched(fd.get(), identity, failure, "write the roster", "pwrite", errno);
     if (::fstat(fd.get(), &st) != 0)
-        return Fail(failure, "write the roster", errno);
+        return Fail(failure, "write the roster", "fstat", errno);
     identity = IdentityOf(st);
     if (::fdatasync(fd.get()) != 0)
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "fdatasync", errno);
     if (!fd.Close())
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "close", errno);
     CheckedFile::Remove(file.folder, journal);
     return true;
 }
@@ -580,16 +584,16 @@ bool Truncate(const FileInFolder& file, std::size_t count, Identity& identity, S
         return false;
     const auto size = static_cast<off_t>(count * kRecordSize);
     if (size > st.st_size)
-        return Fail(failure, "shorten the roster", EINVAL);
+        return Fail(failure, "shorten the roster", "", EINVAL);
     if (::ftruncate(fd.get(), size) != 0)
-        return FailTouched(fd.get(), identity, failure, "shorten the roster", errno);
+        return FailTouched(fd.get(), identity, failure, "shorten the roster", "ftruncate", errno);
     if (::fstat(fd.get(), &st) != 0)
-        return Fail(failure, "shorten the roster", errno);
+        return Fail(failure, "shorten the roster", "fstat", errno);
     identity = IdentityOf(st);
     if (::fsync(fd.get()) != 0)
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "fsync", errno);
     if (!fd.Close())
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "close", errno);
     return true;
 }
 
@@ -598,10 +602,10 @@ bool Remove(const FileInFolder& file, const Identity& identity, StoreFailure& fa
     const char* const operation = "remove the roster";
     std::string aside;
     if (file.folder < 0 || !TemporaryName(file, aside))
-        return Fail(failure, operation, file.folder < 0 ? ENOENT : errno);
+        return Fail(failure, operation, file.folder < 0 ? "" : "getrandom", file.folder < 0 ? ENOENT : errno);
     // Out of the way first, and only then looked at, so that no file put there meanwhile goes.
     if (::renameat2(file.folder, file.name.c_str(), file.folder, aside.c_str(), RENAME_NOREPLACE) != 0)
-        return errno == ENOENT ? ChangedOutside(failure, operation) : Fail(failure, operation, errno);
+        return errno == ENOENT ? ChangedOutside(failure, operation) : Fail(failure, operation, "renameat2", errno);
     if (!(Current({file.folder, file.folderPath, aside}) == identity)) {
         ::renameat2(file.folder, aside.c_str(), file.folder, file.name.c_str(), RENAME_NOREPLACE);
         return ChangedOutside(failure, operation);

@@ -150,21 +150,3 @@ std::optional<RosterCommand> RosterHistory::NextRedo() const
         return std::nullopt;
     return m_undone.back().command;
 }
-
-int RosterHistory::NextUndoPosition() const
-{
-    return PositionNamed(m_done);
-}
-
-int RosterHistory::NextRedoPosition() const
-{
-    return PositionNamed(m_undone);
-}
-
-int RosterHistory::PositionNamed(const std::vector<Step>& steps)
-{
-    if (steps.empty())
-        return -1;
-    const Step& step = steps.back();
-    return step.command == RosterCommand::Edit || step.command == RosterCommand::Delete ? step.position : -1;
-}

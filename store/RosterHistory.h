@@ -46,9 +46,6 @@ public:
     bool Redo();
     std::optional<RosterCommand> NextUndo() const;
     std::optional<RosterCommand> NextRedo() const;
-    // The record position the next Undo or Redo changes, for Edit and Delete; -1 for the others.
-    int NextUndoPosition() const;
-    int NextRedoPosition() const;
 
 private:
     friend struct RosterHistoryTestAccess;  // counts what the steps keep
@@ -62,7 +59,6 @@ private:
     };
 
     bool Done(Step step, bool saved);
-    static int PositionNamed(const std::vector<Step>& steps);
     bool SwapEdited(Step& step);
 
     CStudentStore& m_store;

@@ -20,14 +20,14 @@ namespace {
 constexpr const char* kDefaultPath = "c:\\students.bin";
 // How far the build beside the caller stands back for the thread that shows the window.
 constexpr int kBuildNiceness = 10;
-// Below this many records a second thread costs more than it saves.
-constexpr std::size_t kWorthAThread = 50'000;
+// Below this many records a thread that frees them costs more than it saves.
+constexpr std::size_t kFreedInBackgroundFrom = 50'000;
 
 // Giving a large roster's memory back to the system takes tens of milliseconds that
 // the user need not wait for.
 template <class... Things> void FreeInBackground(std::size_t records, Things&&... things)
 {
-    if (records < kWorthAThread)
+    if (records < kFreedInBackgroundFrom)
         return;
     try {
         std::thread([... held = std::move(things)]() mutable {}).detach();
@@ -197,7 +197,10 @@ bool CStudentStore::KeepShownRoster()
     if (!RosterFile::Current(roster).Absent()) {
         if (!Trash::Move(roster, [](const struct stat&) { return true; })) {
             m_saveFailure = {"keep the roster shown",
-                             "the Trash cannot take the roster file as it is now, so nothing was written over it", true};
+                             "the Trash cannot take the roster file as it is now, so nothing was written over it",
+                             {},
+                             0,
+                             true};
             return false;
         }
         RosterFile::RemoveCompanions(roster);
@@ -470,8 +473,8 @@ void CStudentStore::StartIndexBuild()
 void CStudentStore::BuildIndexes()
 {
     ClearIndexes();
-    // On a large roster the names, which take the longest, and the countries are built
-    // beside the other three; each side builds one index after another on one scratch array.
+    // On a roster large enough for a build beside the caller, the names, which take the
+    // longest, and the countries are built beside the other three; each side builds one index after another on one scratch array.
     bool namesBuilt = false, restBuilt = false;
     const auto buildNames = [this, &namesBuilt] {
         try {
@@ -483,7 +486,7 @@ void CStudentStore::BuildIndexes()
         }
     };
     std::thread helper;
-    if (m_records.size() >= kWorthAThread) {
+    if (m_records.size() >= IndexBuild::besideFrom) {
         try {
             helper = std::thread(buildNames);
         } catch (const std::system_error&) {  // no thread to spare: built here

@@ -23,8 +23,8 @@
 // can be shown as soon as its records are read. At most one runs at a time.
 class IndexBuild {
 public:
-    // Smaller rosters are indexed at once: a thread would cost more than it saves. Tests
-    // lower it to reach the build beside the caller.
+    // Smaller rosters are indexed at once, on the caller's thread alone: a thread would cost
+    // more than it saves. Tests lower it to reach the threads of the build.
     static inline std::size_t besideFrom = 50'000;
 
     IndexBuild() = default;
