@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -165,6 +166,78 @@ void BM_PlainWriteAndSync(benchmark::State& state)
     }
 }
 
+void WriteSynced(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string record(sizeof(StudentRecord), 'b');
+    benchmark::DoNotOptimize(::write(fd, record.data(), record.size()));
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The file read again after a change outside, beside a new store's load (BM_Load) of the same
+// roster: the same read, into the records the store already holds.
+void BM_Reload(benchmark::State& state)
+{
+    CStudentStore store(RosterOf(state));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.Reload());
+        state.PauseTiming();
+        store.WaitForIndexes();  // as BM_Load, whose store waits for them as it goes
+        state.ResumeTiming();
+    }
+    ReportPeakMemory(state);
+}
+
+// What the window asks at each of the watcher's events, and what each save checks before it
+// writes: whether the file is still the one the store knows. Beside it the floor, one fstatat.
+void BM_ChangedOutsideCheck(benchmark::State& state)
+{
+    CStudentStore store(RosterOf(state));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.FileChangedOutside());
+}
+
+void BM_StatFloor(benchmark::State& state)
+{
+    const std::string path = RosterOf(state);
+    struct stat st;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW));
+}
+
+// A rewrite's last step: the new file exchanged with the old, a look at what came out, the old
+// one unlinked; beside the plain rename over it that it replaces. Files of one record, synced
+// as a save syncs its new file, so that the steps themselves are timed.
+void BM_RenameByExchange(benchmark::State& state)
+{
+    const std::filesystem::path dir = BenchDir();
+    const std::string roster = (dir / "exchange.bin").string(), fresh = (dir / "exchange.new").string();
+    RosterFolder::WriteFileAt(roster, std::string(sizeof(StudentRecord), 'a'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteSynced(fresh);
+        state.ResumeTiming();
+        ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, roster.c_str(), RENAME_EXCHANGE);
+        struct stat st;
+        benchmark::DoNotOptimize(::fstatat(AT_FDCWD, fresh.c_str(), &st, AT_SYMLINK_NOFOLLOW));
+        ::unlink(fresh.c_str());
+    }
+}
+
+void BM_RenameOver(benchmark::State& state)
+{
+    const std::filesystem::path dir = BenchDir();
+    const std::string roster = (dir / "exchange.bin").string(), fresh = (dir / "exchange.new").string();
+    RosterFolder::WriteFileAt(roster, std::string(sizeof(StudentRecord), 'a'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteSynced(fresh);
+        state.ResumeTiming();
+        ::rename(fresh.c_str(), roster.c_str());
+    }
+}
+
 void BM_Lookups(benchmark::State& state)
 {
     CStudentStore store(RosterOf(state));
@@ -244,6 +317,11 @@ BENCHMARK(BM_Load)->Apply(Sizes);
 BENCHMARK(BM_SaveWithReload)->Apply(Sizes);
 BENCHMARK(BM_SaveWithoutReload)->Apply(Sizes);
 BENCHMARK(BM_PlainWriteAndSync)->Apply(Sizes);
+BENCHMARK(BM_Reload)->Apply(Sizes);
+BENCHMARK(BM_ChangedOutsideCheck)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatFloor)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenameByExchange)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenameOver)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Lookups)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NameLookups)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SimulateStudents)->Apply(Sizes);

@@ -35,7 +35,7 @@ bool Write(int folder, const std::string& name, std::span<unsigned char> content
     const char* const failed = !WriteAll(fd.get(), contents.data(), contents.size()) ? "write"
                                : ::fdatasync(fd.get()) != 0                          ? "fdatasync"
                                : !fd.Close()                                         ? "close"
-                               : !SyncDirectory(folder)                              ? "fsync"
+                               : !SyncDirectory(folder, name)                        ? "fsync"
                                                                                      : nullptr;
     if (!failed)
         return true;

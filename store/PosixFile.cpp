@@ -1,5 +1,7 @@
 #include "PosixFile.h"
 
+#include "PrivateGroup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -109,6 +111,11 @@ bool SyncDirectory(const std::string& dir)
     return d.Close();
 }
 
+bool WritableByOthers(const struct stat& st)
+{
+    return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !PrivateGroup::IsOwnPrivateGroup(st.st_gid));
+}
+
 Descriptor OpenFolderAt(const std::string& dir)
 {
     Descriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -117,9 +124,19 @@ Descriptor OpenFolderAt(const std::string& dir)
     return folder;
 }
 
-bool SyncDirectory(int folder)
+bool SyncDirectory(int folder, const std::string& entry)
 {
-    return ::fsync(folder) == 0;
+    if (::fsync(folder) == 0)
+        return true;
+    if (errno != EBADF)
+        return false;
+    Descriptor readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.valid())
+        return ::fsync(readable.get()) == 0;
+    if (errno != EACCES)
+        return false;
+    Descriptor inside(::openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return inside.valid() && ::syncfs(inside.get()) == 0;
 }
 
 bool MakeDirectories(const std::string& dir, StoreFailure& failure)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // A file descriptor that is closed when it goes.
@@ -42,13 +43,20 @@ struct FileInFolder {
     std::string name;
 };
 
+// Whether other users can change the folder's entries: its mode lets others write, or a group
+// other than the user's own private group (see PrivateGroup.h).
+bool WritableByOthers(const struct stat& st);
+
 // Opens a folder for use with openat and the like: for reading when we may, else (a folder we
 // may only pass through) for its path alone.
 Descriptor OpenFolderAt(const std::string& dir);
 
 // Makes the entries of a folder (a new, renamed or removed file) durable.
 bool SyncDirectory(const std::string& dir);
-bool SyncDirectory(int folder);
+// A folder opened for its path alone cannot be synced through that descriptor: it is opened
+// again for reading, and where we may only pass through it, the file system that holds it is
+// synced through entry, a file in it.
+bool SyncDirectory(int folder, const std::string& entry);
 // Creates the folder and every missing one above it, private to us; a new folder is only
 // there for good once the folder holding it is synced too.
 bool MakeDirectories(const std::string& dir, StoreFailure& failure);

@@ -64,17 +64,25 @@ std::string TemporaryPrefix(const FileInFolder& file)
 
 constexpr std::size_t kTemporarySuffix = 6;
 
+// A name beside the roster that the next start removes if a crash leaves it behind.
+bool TemporaryName(const FileInFolder& file, std::string& name)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[kTemporarySuffix];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        return false;
+    name = TemporaryPrefix(file);
+    for (const unsigned char r : random)
+        name += kLetters[r % (sizeof kLetters - 1)];
+    return true;
+}
+
 // A new file of our own beside the roster, with a name no other file has, mode 0600.
 Descriptor CreateTemporary(const FileInFolder& file, std::string& name)
 {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[kTemporarySuffix];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        if (!TemporaryName(file, name))
             return Descriptor();
-        name = TemporaryPrefix(file);
-        for (const unsigned char r : random)
-            name += kLetters[r % (sizeof kLetters - 1)];
         Descriptor fd(::openat(file.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.valid() || errno != EEXIST)
             return fd;
@@ -135,11 +143,57 @@ bool StillTheFile(int fd, const Identity& identity, const char* operation, struc
 {
     if (::fstat(fd, &st) != 0)
         return Fail(failure, operation, "fstat", errno);
-    if (!(IdentityOf(st) == identity)) {
-        failure = {operation, "the file was changed by another program"};
-        return false;
-    }
+    if (!(IdentityOf(st) == identity))
+        return ChangedOutside(failure, operation);
     return CheckMode(st, failure);
+}
+
+// After a failed write the file is no longer what its writer expects, but it is still ours.
+bool FailTouched(int fd, Identity& identity, StoreFailure& failure, const char* operation, const char* call, int error)
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0)
+        identity = IdentityOf(st);
+    return Fail(failure, operation, call, error);
+}
+
+// Puts the new file at the roster's name, and only where the file there is still the one
+// expected: an exchange of the two names, then a look at what came out. Where the file
+// system cannot exchange names, the check just before the rename has to do.
+// On a failure the temporary name is cleared where it no longer holds the new file.
+bool RenameOver(const FileInFolder& file, std::string& temporary, const Identity& expected, StoreFailure& failure)
+{
+    const char* const operation = "replace the roster";
+    if (expected.Absent()) {
+        if (::renameat2(file.folder, temporary.c_str(), file.folder, file.name.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST)
+            return ChangedOutside(failure, operation);
+        if (errno != EINVAL)
+            return Fail(failure, operation, "renameat2", errno);
+        if (!Current(file).Absent())
+            return ChangedOutside(failure, operation);
+        return ::renameat(file.folder, temporary.c_str(), file.folder, file.name.c_str()) == 0 ||
+               Fail(failure, operation, "renameat", errno);
+    }
+    if (::renameat2(file.folder, temporary.c_str(), file.folder, file.name.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT)
+            return ChangedOutside(failure, operation);
+        if (errno != EINVAL)
+            return Fail(failure, operation, "renameat2", errno);
+        if (!(Current(file) == expected))
+            return ChangedOutside(failure, operation);
+        return ::renameat(file.folder, temporary.c_str(), file.folder, file.name.c_str()) == 0 ||
+               Fail(failure, operation, "renameat", errno);
+    }
+    // The old file now has the temporary name.
+    if (Current({file.folder, file.folderPath, temporary}) == expected) {
+        ::unlinkat(file.folder, temporary.c_str(), 0);
+        return true;
+    }
+    if (::renameat2(file.folder, temporary.c_str(), file.folder, file.name.c_str(), RENAME_EXCHANGE) != 0)
+        temporary.clear();  // it holds the other file now, which must not go
+    return ChangedOutside(failure, operation);
 }
 
 // The last reference to a replaced file goes on a thread of its own, so that the
@@ -297,6 +351,12 @@ Recovery CompleteEdit(const FileInFolder& file, UnwrittenEdit& unwritten, StoreF
 
 }  // namespace
 
+bool ChangedOutside(StoreFailure& failure, std::string operation)
+{
+    failure = {std::move(operation), "the roster file was changed outside Quillmere", {}, 0, true};
+    return false;
+}
+
 bool Identity::operator==(const Identity& other) const
 {
     return device == other.device && inode == other.inode && size == other.size && modified.tv_sec == other.modified.tv_sec &&
@@ -374,6 +434,8 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
     const bool exists = file.folder >= 0 && ::fstatat(file.folder, file.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && file.folder >= 0 && errno != ENOENT)
         return Fail(failure, "look at the roster file", "fstatat", errno);
+    if (exists ? !(IdentityOf(old) == identity) : !identity.Absent())
+        return ChangedOutside(failure, "replace the roster");
     // held open across the rename when large: the last reference is then dropped off this thread
     Descriptor replaced;
     if (exists && !CheckWritable(file, old, replaced, failure))
@@ -410,18 +472,20 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
     if (!fd.Close())
         return abandon("write the roster to disk", "close", errno);
 
-    if (::renameat(file.folder, temporary.c_str(), file.folder, file.name.c_str()) != 0)
-        return abandon("replace the roster", "renameat", errno);
+    if (!RenameOver(file, temporary, identity, failure)) {
+        if (!temporary.empty())
+            ::unlinkat(file.folder, temporary.c_str(), 0);
+        return false;
+    }
+    identity = IdentityOf(written);
     CloseInBackground(std::move(replaced));
     // A journal or a note left by a change that failed belongs to the file just replaced.
-    CheckedFile::Remove(file.folder, EditJournal::NameFor(file.name));
-    CheckedFile::Remove(file.folder, AppendNote::NameFor(file.name));
+    RemoveCompanions(file);
 
     // The new roster is in place; syncing the folder makes the rename itself
     // durable, and until it is, the old file may come back after a power cut.
-    if (!SyncDirectory(file.folder))
+    if (!SyncDirectory(file.folder, file.name))
         return Fail(failure, "write the roster to disk", "fsync", errno);
-    identity = IdentityOf(written);
     return true;
 }
 
@@ -449,7 +513,7 @@ bool Append(const FileInFolder& file, Descriptor& written, std::span<const Stude
         // Leave no partial record behind; failing that, the note has the next start cut it off.
         if (::ftruncate(written.get(), st.st_size) == 0 && noted)
             CheckedFile::Remove(file.folder, note);
-        return Fail(failure, "append to the roster", "write", error);
+        return FailTouched(written.get(), identity, failure, "append to the roster", "write", error);
     }
     if (::fstat(written.get(), &st) != 0)
         return Fail(failure, "append to the roster", "fstat", errno);
@@ -500,15 +564,15 @@ bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRe
     // From here on the journal stays until the record is on disk: a torn write
     // is completed from it at the next start.
     if (!WriteAllAt(fd.get(), &record, kRecordSize, offset))
-        return Fail(failure, "write the roster", "pwrite", errno);
-    if (::fdatasync(fd.get()) != 0)
-        return Fail(failure, "write the roster to disk", "fdatasync", errno);
+        return FailTouched(fd.get(), identity, failure, "write the roster", "pwrite", errno);
     if (::fstat(fd.get(), &st) != 0)
         return Fail(failure, "write the roster", "fstat", errno);
+    identity = IdentityOf(st);
+    if (::fdatasync(fd.get()) != 0)
+        return Fail(failure, "write the roster to disk", "fdatasync", errno);
     if (!fd.Close())
         return Fail(failure, "write the roster to disk", "close", errno);
     CheckedFile::Remove(file.folder, journal);
-    identity = IdentityOf(st);
     return true;
 }
 
@@ -522,15 +586,41 @@ bool Truncate(const FileInFolder& file, std::size_t count, Identity& identity, S
     if (size > st.st_size)
         return Fail(failure, "shorten the roster", "", EINVAL);
     if (::ftruncate(fd.get(), size) != 0)
-        return Fail(failure, "shorten the roster", "ftruncate", errno);
-    if (::fsync(fd.get()) != 0)
-        return Fail(failure, "write the roster to disk", "fsync", errno);
+        return FailTouched(fd.get(), identity, failure, "shorten the roster", "ftruncate", errno);
     if (::fstat(fd.get(), &st) != 0)
         return Fail(failure, "shorten the roster", "fstat", errno);
+    identity = IdentityOf(st);
+    if (::fsync(fd.get()) != 0)
+        return Fail(failure, "write the roster to disk", "fsync", errno);
     if (!fd.Close())
         return Fail(failure, "write the roster to disk", "close", errno);
-    identity = IdentityOf(st);
     return true;
+}
+
+bool Remove(const FileInFolder& file, const Identity& identity, StoreFailure& failure)
+{
+    const char* const operation = "remove the roster";
+    std::string aside;
+    if (file.folder < 0 || !TemporaryName(file, aside))
+        return Fail(failure, operation, file.folder < 0 ? "" : "getrandom", file.folder < 0 ? ENOENT : errno);
+    // Out of the way first, and only then looked at, so that no file put there meanwhile goes.
+    if (::renameat2(file.folder, file.name.c_str(), file.folder, aside.c_str(), RENAME_NOREPLACE) != 0)
+        return errno == ENOENT ? ChangedOutside(failure, operation) : Fail(failure, operation, "renameat2", errno);
+    if (!(Current({file.folder, file.folderPath, aside}) == identity)) {
+        ::renameat2(file.folder, aside.c_str(), file.folder, file.name.c_str(), RENAME_NOREPLACE);
+        return ChangedOutside(failure, operation);
+    }
+    ::unlinkat(file.folder, aside.c_str(), 0);
+    RemoveCompanions(file);
+    // Should a power cut bring the roster back, the Trash holds it as well: no failure to tell.
+    SyncDirectory(file.folder, file.name);
+    return true;
+}
+
+void RemoveCompanions(const FileInFolder& file)
+{
+    CheckedFile::Remove(file.folder, EditJournal::NameFor(file.name));
+    CheckedFile::Remove(file.folder, AppendNote::NameFor(file.name));
 }
 
 Recovery Recover(const FileInFolder& file, UnwrittenEdit& unwritten, StoreFailure& failure)

@@ -16,15 +16,21 @@
 // (see RosterPlace), and never through a symlink: the links were followed at start.
 namespace RosterFile {
 
-// Enough of a file's state to tell whether anyone has touched it since we did.
+// Enough of a file's state to tell whether anyone has touched its records since we did: a
+// change of its mode, owner or links alone is none. The default one stands for no file.
 struct Identity {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = -1;
     timespec modified{};
 
+    bool Absent() const { return size < 0; }
     bool operator==(const Identity&) const;
 };
+
+// The failure of a save that found, at the roster's path, another file than the one it
+// expected (or a file where it expected none): nothing is written over it.
+bool ChangedOutside(StoreFailure& failure, std::string operation);
 
 enum class ReadResult { Read, Missing, NotOpened, Incomplete };
 
@@ -36,12 +42,15 @@ ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identi
                 const std::function<void()>& opened);
 
 // Writes the records to a new file beside file and renames it over file, so that
-// the old roster stays whole until the new one is complete and on disk. An existing
-// file that may not be written is left untouched.
+// the old roster stays whole until the new one is complete and on disk. Only the file
+// described by identity is replaced (with an absent identity, only where there is no file
+// yet), and identity then describes the new one. An existing file that may not be written
+// is left untouched.
 bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, Identity& identity, StoreFailure& failure);
 
 // Adds records at the end of the file, which must still be the one described by
-// identity. The bytes go through written, which it opens and leaves open so that the sync
+// identity. After any failure that touched the file, identity describes it as it is now
+// (which then no longer holds what its writer expects); the same for the two below. The bytes go through written, which it opens and leaves open so that the sync
 // that makes them durable sees any error in writing them. More than one record are all or
 // nothing across a crash: a note beside the roster lets the next start cut off the part
 // of them that made it.
@@ -59,6 +68,11 @@ bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRe
 // it. The records that stay are never rewritten, and the file's size changes in one
 // step of the file system's journal, so a crash leaves the old roster or the new one.
 bool Truncate(const FileInFolder& file, std::size_t count, Identity& identity, StoreFailure& failure);
+
+// Removes the file described by identity from its folder, and only that file.
+bool Remove(const FileInFolder& file, const Identity& identity, StoreFailure& failure);
+// Removes the journal and note beside a roster that has gone: they belong to it alone.
+void RemoveCompanions(const FileInFolder& file);
 
 // An edit whose journal matches the roster but could not be written into it.
 struct UnwrittenEdit {

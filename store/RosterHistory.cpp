@@ -152,6 +152,12 @@ bool RosterHistory::Undo()
     return saved;
 }
 
+void RosterHistory::Clear()
+{
+    m_done.clear();
+    m_undone.clear();
+}
+
 bool RosterHistory::Redo(StoreFailure* refused)
 {
     if (m_undone.empty())

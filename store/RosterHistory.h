@@ -47,6 +47,9 @@ public:
     // there is no step, and failure tells why. Not for a server's roster.
     bool ImportReplacing(RecordArray students, StoreFailure& failure);
 
+    // Forgets every step: the roster was read again, and the steps name what it held before.
+    void Clear();
+
     // Nothing happens (and true is returned) when there is nothing to undo or redo. A Redo that
     // cannot be made leaves the roster as it was and the step still to redo, and refused tells
     // why (an Import that replaced the roster, whose save failed).

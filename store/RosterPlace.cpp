@@ -31,7 +31,7 @@ std::string FolderProblem(const std::string& dir, const struct stat& st, bool ho
 {
     if (!OursOrRoots(st))
         return "the folder " + Quoted(dir) + " belongs to another user";
-    const bool openToOthers = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const bool openToOthers = WritableByOthers(st);
     if (openToOthers && (holdsOurFiles || (st.st_mode & S_ISVTX) == 0)) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
@@ -164,6 +164,11 @@ RosterPlace LocateRoster(const std::string& rosterPath)
     if (place.unsafe.empty())
         place.folder = std::make_shared<const Descriptor>(std::move(folder));
     return place;
+}
+
+std::string RosterFileProblem(const RosterPlace& place)
+{
+    return place.folder ? FileProblem(place.folder->get(), DirectoryOf(place.file), BaseNameOf(place.file)) : std::string();
 }
 
 bool OpenFolder(RosterPlace& place, StoreFailure& failure)

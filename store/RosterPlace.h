@@ -31,5 +31,8 @@ struct RosterPlace {
 // empty path (no data folder could be found) gives an empty place.
 RosterPlace LocateRoster(const std::string& rosterPath);
 
+// Why the roster file there may not be used now (it belongs to another user); empty when it may.
+std::string RosterFileProblem(const RosterPlace& place);
+
 // Makes the place's folder (mode 0700) when it was missing at start, and opens it for good.
 bool OpenFolder(RosterPlace& place, StoreFailure& failure);

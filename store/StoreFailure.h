@@ -9,6 +9,9 @@ struct StoreFailure {
     std::string reason;     // the system's error text
     std::string call{};     // the system call that failed, e.g. "fsync"; empty when none did
     int error = 0;          // its errno; 0 when the store refused for a reason of its own
+    // The file at the roster's path is not the one this store last read or wrote: nothing was
+    // written, and the window asks the user which of the two rosters to keep.
+    bool changedOutside = false;
 
     bool Failed() const { return !operation.empty(); }
 };

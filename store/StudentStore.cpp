@@ -5,10 +5,12 @@
 #include "Trash.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -73,9 +75,22 @@ int CStudentStore::Load()
     WaitForIndexes();
     if (m_server)
         return LoadFromServer();
+    const int count = ReadFile();
+    m_changes.Tell({RosterChange::Kind::Reloaded, 0, m_records.size(), {}});
+    return count;
+}
+
+int CStudentStore::ReadFile()
+{
+    m_fileMatches = true;
+    m_file = {};
     if (const std::string& unsafe = Place().unsafe; !unsafe.empty()) {
         m_loadFailure = {"use the roster", unsafe};
-        m_file = {};
+        return 0;
+    }
+    // Checked at start with the place; a file read again later may have changed hands.
+    if (const std::string problem = RosterFileProblem(m_place); !problem.empty()) {
+        m_loadFailure = {"use the roster", problem};
         return 0;
     }
     const FileInFolder file = m_place.Roster();
@@ -107,17 +122,15 @@ int CStudentStore::Load()
         m_file = identity;
         m_fileRecords = m_records.size();
         // A trailing partial record must be dropped by a rewrite, never appended after.
-        if (static_cast<std::size_t>(identity.size) != m_fileRecords * sizeof(StudentRecord))
-            m_file = {};
+        m_fileMatches = static_cast<std::size_t>(identity.size) == m_fileRecords * sizeof(StudentRecord);
         break;
     }
     // The file still lacks it: the next save rewrites the file whole.
     if (editUnwritten && unwritten.position < m_records.size()) {
         m_records[unwritten.position] = unwritten.record;
-        m_file = {};
+        m_fileMatches = false;
     }
     StartIndexBuild();
-    m_changes.Tell({RosterChange::Kind::Reloaded, 0, m_records.size(), {}});
     return static_cast<int>(m_records.size());
 }
 
@@ -149,14 +162,55 @@ bool CStudentStore::CanReplaceFile()
 
 bool CStudentStore::FileKnownToMatch()
 {
-    return m_file.size >= 0 && !m_loadFailure.Failed() && RosterFile::Current(Place().Roster()) == m_file;
+    return m_fileMatches && !m_file.Absent() && !m_loadFailure.Failed() && RosterFile::Current(Place().Roster()) == m_file;
 }
 
 // After a failed write, sync or close, the file can no longer be trusted to hold
 // what this store last gave it: the next save rewrites it whole.
 void CStudentStore::ForgetFile()
 {
+    m_fileMatches = false;
+}
+
+bool CStudentStore::FileChangedOutside()
+{
+    if (m_server || m_loadFailure.Failed() || !Place().unsafe.empty() || m_place.file.empty())
+        return false;
+    return !(RosterFile::Current(m_place.Roster()) == m_file);
+}
+
+int CStudentStore::Reload()
+{
+    WaitForIndexes();
+    // What could not be read is not shown, as at start.
+    m_records.clear();
+    ClearIndexes();
+    m_saveFailure = {};
+    return Load();
+}
+
+bool CStudentStore::KeepShownRoster()
+{
+    WaitForIndexes();
+    m_saveFailure = {};
+    if (!CanReplaceFile())
+        return false;
+    const FileInFolder roster = m_place.Roster();
+    if (!RosterFile::Current(roster).Absent()) {
+        if (!Trash::Move(roster, [](const struct stat&) { return true; })) {
+            m_saveFailure = {"keep the roster shown",
+                             "the Trash cannot take the roster file as it is now, so nothing was written over it",
+                             {},
+                             0,
+                             true};
+            return false;
+        }
+        RosterFile::RemoveCompanions(roster);
+    }
     m_file = {};
+    m_fileMatches = false;
+    Save(false);
+    return !m_saveFailure.Failed();
 }
 
 int CStudentStore::Save(bool bReload)
@@ -171,6 +225,7 @@ int CStudentStore::Save(bool bReload)
         return 0;
     }
     m_fileRecords = m_records.size();
+    m_fileMatches = true;
     // The file now holds exactly m_records, so reading it back would give the same
     // records: reloading only has to rebuild the indexes.
     if (bReload)
@@ -309,16 +364,41 @@ bool CStudentStore::EraseLastRecords(std::size_t count, RecordArray* removed)
     return !m_saveFailure.Failed();
 }
 
+bool CStudentStore::TrashFile()
+{
+    if (m_records.empty() || !CanReplaceFile() || m_file.Absent() || !(RosterFile::Current(m_place.Roster()) == m_file))
+        return false;
+    const FileInFolder roster = m_place.Roster();
+    // A roster without write bits is kept from every change, this one too.
+    struct stat now;
+    if (::fstatat(roster.folder, roster.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || (now.st_mode & 0222) == 0)
+        return false;
+    // Redo of Delete All: the Trash already holds this very roster from this run.
+    if (m_trashed && m_fileMatches && m_fileRecords == m_records.size() &&
+        Trash::Holds(*m_trashed, {reinterpret_cast<const char*>(m_records.data()), m_records.size() * sizeof(StudentRecord)})) {
+        StoreFailure ignored;  // the file then stays, and the rewrite below empties it
+        return RosterFile::Remove(roster, m_file, ignored);
+    }
+    const RosterFile::Identity expected = m_file;
+    std::optional<Trash::Entry> entry = Trash::Move(roster, [&expected](const struct stat& st) {
+        return st.st_dev == expected.device && st.st_ino == expected.inode && st.st_size == expected.size &&
+               st.st_mtim.tv_sec == expected.modified.tv_sec && st.st_mtim.tv_nsec == expected.modified.tv_nsec;
+    });
+    if (!entry)
+        return false;
+    RosterFile::RemoveCompanions(roster);
+    m_trashed = std::make_shared<const Trash::Entry>(std::move(*entry));
+    return true;
+}
+
 bool CStudentStore::EraseAllRecords(RecordArray* removed, std::unique_ptr<RosterIndexes>* indexes)
 {
     WaitForIndexes();
     if (m_server)
         return ClearOnServer();
-    // The roster that goes is given to the desktop's Trash first, so that no key press loses
-    // it for good; where the Trash cannot take it, it goes as it always did.
-    std::optional<Trash::Entry> trashed;
-    if (!m_records.empty() && CanReplaceFile())
-        trashed = Trash::Link(m_place.Roster());
+    // The roster that goes is given to the desktop's Trash, which can put it back at its path;
+    // where the Trash cannot take it, it goes as it always did, emptied.
+    const bool trashed = TrashFile();
     RecordArray old;
     old.swap(m_records);
     const std::size_t count = old.size();
@@ -331,9 +411,15 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed, std::unique_ptr<Roster
                          m_countryIndex.Release());
     ClearIndexes();
     m_changes.Tell({RosterChange::Kind::Truncated, 0, count, old});
-    Save(false);
-    if (trashed && m_saveFailure.Failed())
-        Trash::WithdrawIfStillThere(*trashed);
+    if (trashed) {
+        // No file is an empty roster, as at a first start.
+        m_saveFailure = {};
+        m_file = {};
+        m_fileRecords = 0;
+        m_fileMatches = true;
+    } else {
+        Save(false);
+    }
     if (removed)
         *removed = std::move(old);
     else

@@ -9,6 +9,7 @@
 #include "ServerRecord.h"
 #include "StoreFailure.h"
 #include "StudentRecord.h"
+#include "Trash.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -168,6 +169,18 @@ public:
     // (all of them when it cannot be read). Reads the whole file.
     std::size_t CountUnsavedStudents() const;
 
+    // Whether the file at the roster's path is no longer the one this store last read or
+    // wrote (or is there where it left none): someone else changed it. Always false while
+    // the roster could not be read. One look at the file's state, not its bytes.
+    bool FileChangedOutside();
+    // Reads the file again as it is now, from the folder and under the lock of the start, and
+    // tells every listener (Reloaded). A file that can no longer be read is treated as at start.
+    int Reload();
+    // Keeps the records as they are against a file changed outside: that file goes to the
+    // Trash, and the records are saved in its place. Where the Trash cannot take it, nothing
+    // is written (the save fails, changedOutside set).
+    bool KeepShownRoster();
+
     // Everyone who follows the records: told of each change the mutation methods and Load
     // make, once the records and the indexes show it and before the save.
     RosterChanges& Changes() { return m_changes; }
@@ -225,9 +238,13 @@ private:
 
     // The indexes of m_records: beside the caller for a large roster, else at once.
     void StartIndexBuild();
+    // Load without the telling.
+    int ReadFile();
     void BuildIndexes();
     bool CanReplaceFile();
     bool FileKnownToMatch();
+    // Delete All's way: the file to the Trash and its path left free; false when it stays.
+    bool TrashFile();
     void ForgetFile();
     void ClearIndexes();
     // The indexes follow a change that m_records show now, and then everyone listening is told.
@@ -241,10 +258,15 @@ private:
 
     StoreFailure m_loadFailure;
     StoreFailure m_saveFailure;
-    // The file as this store last read or wrote it, and how many records it then
-    // held; a size of -1 means the file is not known to match m_records.
+    // The file as this store last read or wrote it (absent: it left none), and how many
+    // records it then held. No save writes over any other file.
     RosterFile::Identity m_file;
     std::size_t m_fileRecords = 0;
+    // Whether that file holds exactly m_records' first m_fileRecords records: false after a
+    // write that failed or a read that dropped part of it, so that the next save rewrites it.
+    bool m_fileMatches = true;
+    // What Delete All last gave the Trash in this run: a Redo gives it no second copy.
+    std::shared_ptr<const Trash::Entry> m_trashed;
 
     RosterChanges m_changes;
 

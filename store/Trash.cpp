@@ -2,13 +2,17 @@
 
 #include "DataFilePath.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Trash {
 namespace {
@@ -19,7 +23,7 @@ constexpr int kMostNames = 10'000;
 // Another user who could write into the Trash could swap a folder of it for a link elsewhere.
 bool Trusted(const struct stat& st)
 {
-    return S_ISDIR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISDIR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) && !WritableByOthers(st);
 }
 
 // The folder name inside at, made (private) when missing, never through a link.
@@ -55,14 +59,14 @@ std::string Escaped(const std::string& path)
     return out;
 }
 
-std::string InfoText(const std::string& from)
+std::string InfoText(const std::string& escapedPath)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char date[32] = "";
     if (::localtime_r(&now, &local))
         std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    return "[Trash Info]\nPath=" + Escaped(from) + "\nDeletionDate=" + date + "\n";
+    return "[Trash Info]\nPath=" + escapedPath + "\nDeletionDate=" + date + "\n";
 }
 
 // "students.bin", then "students.2.bin", "students.3.bin", ...
@@ -84,9 +88,81 @@ bool WriteInfo(int fd, const std::string& text)
     return WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
 }
 
+// What InfoText writes, for the file at the path Escaped gives: nothing else is taken for ours.
+bool IsOurInfo(const std::string& text, const std::string& escapedPath)
+{
+    const std::string head = "[Trash Info]\nPath=" + escapedPath + "\nDeletionDate=";
+    constexpr std::size_t kDate = 19;  // 2027-01-03T22:44:31
+    return text.size() == head.size() + kDate + 1 && text.compare(0, head.size(), head) == 0 && text.back() == '\n';
+}
+
+// Whether name is one Candidate gives for base: base itself, or base with ".<n>" before its
+// extension (or at its end), n from 2 on.
+bool IsCandidateFor(const std::string& name, const std::string& base)
+{
+    if (name == base)
+        return true;
+    const std::size_t dot = base.rfind('.');
+    const bool atEnd = dot == std::string::npos || dot == 0;
+    const std::string stem = atEnd ? base : base.substr(0, dot);
+    const std::string extension = atEnd ? std::string() : base.substr(dot);
+    if (name.size() <= stem.size() + extension.size() + 1 || !name.starts_with(stem + ".") || !name.ends_with(extension))
+        return false;
+    const std::string number = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - extension.size());
+    if (number.size() > 5 || number[0] == '0' ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const int n = std::stoi(number);
+    return n >= 2 && n <= kMostNames;
+}
+
+// A crash between writing an info file and moving its file leaves the info alone; a file
+// manager would list an entry it cannot restore.
+void RemoveOrphanInfos(const Entry& entry, const std::string& base, const std::string& escapedPath)
+{
+    Descriptor listed(::openat(entry.info.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* d = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
+    if (!d)
+        return;
+    listed.Release();  // closedir closes it
+    constexpr std::string_view kSuffix = ".trashinfo";
+    std::vector<std::string> orphans;
+    while (const dirent* found = ::readdir(d)) {
+        const std::string infoName = found->d_name;
+        if (infoName.size() <= kSuffix.size() || !infoName.ends_with(kSuffix))
+            continue;
+        const std::string name = infoName.substr(0, infoName.size() - kSuffix.size());
+        struct stat st;
+        if (!IsCandidateFor(name, base) || ::fstatat(entry.files.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+            errno != ENOENT)
+            continue;
+        Descriptor fd(::openat(entry.info.get(), infoName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        char text[4096];
+        const ssize_t n = fd.valid() ? ::pread(fd.get(), text, sizeof text, 0) : -1;
+        if (n > 0 && IsOurInfo(std::string(text, static_cast<std::size_t>(n)), escapedPath))
+            orphans.push_back(infoName);
+    }
+    ::closedir(d);
+    for (const std::string& orphan : orphans)
+        ::unlinkat(entry.info.get(), orphan.c_str(), 0);
+}
+
+// Moves the file from one name to another on one file system, never over a file.
+bool MoveWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to)
+{
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)  // EINVAL: a file system that cannot; a link and an unlink do the same
+        return false;
+    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0)
+        return false;
+    ::unlinkat(fromFolder, from.c_str(), 0);
+    return true;
+}
+
 }  // namespace
 
-std::optional<Entry> Link(const FileInFolder& from)
+std::optional<Entry> Move(const FileInFolder& from, const std::function<bool(const struct stat&)>& ours)
 {
     const std::string home = DataHome();
     struct stat file;
@@ -102,12 +178,14 @@ std::optional<Entry> Link(const FileInFolder& from)
     const Descriptor trash = OpenFolder(homeFd.get(), "Trash");
     if (!trash.valid())
         return std::nullopt;
-    Entry entry{OpenFolder(trash.get(), "files"), OpenFolder(trash.get(), "info"), {}, from, file.st_dev, file.st_ino};
+    Entry entry{OpenFolder(trash.get(), "files"), OpenFolder(trash.get(), "info"), {}, file.st_dev, file.st_ino};
     struct stat files;
     if (!entry.files.valid() || !entry.info.valid() || ::fstat(entry.files.get(), &files) != 0 || files.st_dev != file.st_dev)
         return std::nullopt;
 
-    const std::string info = InfoText(from.folderPath + "/" + from.name);
+    const std::string path = Escaped(from.folderPath + "/" + from.name);
+    RemoveOrphanInfos(entry, from.name, path);
+    const std::string info = InfoText(path);
     for (int n = 1; n <= kMostNames; ++n) {
         const std::string name = Candidate(from.name, n);
         const std::string infoName = name + ".trashinfo";
@@ -119,12 +197,20 @@ std::optional<Entry> Link(const FileInFolder& from)
             return std::nullopt;
         }
         const bool written = WriteInfo(fd.get(), info) && fd.Close();
-        if (written && ::linkat(from.folder, from.name.c_str(), entry.files.get(), name.c_str(), 0) == 0) {
-            entry.name = name;
-            // The link must be on disk before the caller's replacement takes the old name away.
-            if (::fsync(entry.files.get()) == 0 && ::fsync(entry.info.get()) == 0)
+        if (written && MoveWithoutReplacing(from.folder, from.name, entry.files.get(), name)) {
+            struct stat moved;
+            // What was moved must be the file meant, and its move on disk before the caller
+            // goes on as if the roster were gone.
+            if (::fstatat(entry.files.get(), name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(moved.st_mode) &&
+                ours(moved) && ::fsync(entry.files.get()) == 0 && ::fsync(entry.info.get()) == 0 &&
+                (::fsync(from.folder) == 0 || SyncDirectory(entry.files.get(), name))) {
+                entry.name = name;
+                entry.device = moved.st_dev;
+                entry.inode = moved.st_ino;
                 return entry;
-            WithdrawIfStillThere(entry);
+            }
+            if (MoveWithoutReplacing(entry.files.get(), name, from.folder, from.name))
+                ::unlinkat(entry.info.get(), infoName.c_str(), 0);
             return std::nullopt;
         }
         const bool taken = written && errno == EEXIST;  // a file of that name without its info
@@ -135,14 +221,21 @@ std::optional<Entry> Link(const FileInFolder& from)
     return std::nullopt;
 }
 
-void WithdrawIfStillThere(const Entry& entry)
+bool Holds(const Entry& entry, std::span<const char> contents)
 {
-    struct stat now;
-    if (entry.name.empty() || ::fstatat(entry.from.folder, entry.from.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-        now.st_dev != entry.device || now.st_ino != entry.inode)
-        return;
-    ::unlinkat(entry.files.get(), entry.name.c_str(), 0);
-    ::unlinkat(entry.info.get(), (entry.name + ".trashinfo").c_str(), 0);
+    Descriptor fd(::openat(entry.files.get(), entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || st.st_dev != entry.device || st.st_ino != entry.inode ||
+        static_cast<std::size_t>(st.st_size) != contents.size())
+        return false;
+    std::vector<char> part(std::min<std::size_t>(contents.size(), std::size_t{1} << 20));
+    for (std::size_t at = 0; at < contents.size(); at += part.size()) {
+        const std::size_t size = std::min(part.size(), contents.size() - at);
+        if (!ReadAllAt(fd.get(), part.data(), size, static_cast<off_t>(at)) ||
+            std::memcmp(part.data(), contents.data() + at, size) != 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace Trash

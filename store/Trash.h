@@ -2,8 +2,11 @@
 
 #include "PosixFile.h"
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The user's own Trash as freedesktop.org's Trash standard lays it out: the file in
@@ -11,26 +14,24 @@
 // from and when, so that a file manager lists it and can put it back.
 namespace Trash {
 
-// A file given to the Trash by Link.
+// A file given to the Trash by Move.
 struct Entry {
     Descriptor files;  // Trash/files
     Descriptor info;   // Trash/info
     std::string name;  // its name in Trash/files
-    FileInFolder from;
     dev_t device = 0;
     ino_t inode = 0;
 };
 
-// Gives the Trash a hard link to the regular file (never a link to one), which stays where it
-// is: a caller that then replaces the file has sent the old one to the Trash without copying
-// a byte. Nothing, and nothing left behind, when the Trash cannot take it: it is on another
-// file system, one of its folders is not the user's own or is open to other users, or the
-// disk is full.
-std::optional<Entry> Link(const FileInFolder& file);
+// Moves the regular file (never a link to one) into the Trash, so that its path is free for
+// the desktop's Restore to put it back; only when ours says that it is the file meant, and
+// otherwise puts it back where it was. Before that, info files this program wrote for a file
+// at that path and which a crash left without their file are removed. Nothing moves, and
+// nothing is left behind, when the Trash cannot take it: it is on another file system, one of
+// its folders is not the user's own or is open to other users, or the disk is full.
+std::optional<Entry> Move(const FileInFolder& file, const std::function<bool(const struct stat&)>& ours);
 
-// Takes the entry out of the Trash again while the file it came from is still the same file
-// (its caller could not replace it after all); once that file has gone, the Trash holds the
-// only copy and keeps it.
-void WithdrawIfStillThere(const Entry& entry);
+// Whether the entry is still in the Trash as it was given, holding exactly contents.
+bool Holds(const Entry& entry, std::span<const char> contents);
 
 }  // namespace Trash

@@ -107,6 +107,7 @@ void CQuillmereDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_LIST_STUDENTS, m_listStudents);
     DDX_Control(pDX, IDC_COMBO_KEY, m_comboKey);
     DDX_Control(pDX, IDC_COMBO_VALUE, m_comboValue);
+    DDX_Control(pDX, IDC_STATIC_NOTE, m_note);
     DDX_CBString(pDX, IDC_COMBO_VALUE, m_strValue);
     DDX_CBString(pDX, IDC_COMBO_KEY, m_strKey);
 }
@@ -160,6 +161,12 @@ BOOL CQuillmereDlg::OnInitDialog()
     ResetFilter();
     if (g_store.OnServer())
         StartFollowingServer();
+
+    // A Restore from the Trash, a backup copied back: the window sees the file change under it.
+    if (!g_store.OnServer()) {
+        if (const RosterPlace& place = g_store.Place(); place.unsafe.empty() && !place.file.empty())
+            m_fileWatcher = std::make_unique<qm::FileWatcher>(place.file, [this] { OnRosterFileChanged(); });
+    }
 
     if (g_store.LoadFailure().Failed()) {
         // after the window is up, so the warning has a window to stand over

@@ -126,6 +126,16 @@ protected:
     // Tells the user once, after the window opened, that the roster could not be read.
     LRESULT OnShowLoadFailure(WPARAM wParam, LPARAM lParam);
 
+    // The roster file changed outside Quillmere (QuillmereDlgOutside.cpp): with nothing
+    // unsaved the window shows the file as it is now; else it asks which roster to keep.
+    void OnRosterFileChanged();
+    // The question, also asked when a save found the file changed.
+    void AskWhichRosterToKeep();
+    // Reads the file again and shows it, keeping the user's place where it still applies.
+    void ShowFileAsItIsNow();
+    // The line under Key and Value; empty to clear it.
+    void SetNote(const std::string& text);
+
     int32_t m_nFilterMode;
     HICON m_hIcon;
     CListCtrl m_listStudents;
@@ -145,6 +155,11 @@ protected:
     std::unique_ptr<CStatisticsWindow> m_statistics;
     int m_foundRow = -1;  // the row the bar found last, until its count is told
     bool m_findWorkPosted = false;
+    std::unique_ptr<qm::FileWatcher> m_fileWatcher;
+    // While the window asks or reads the file again, a change outside waits until it is done.
+    bool m_answeringOutside = false;
+    bool m_outsideWaiting = false;
+    CStatic m_note;
 
     DECLARE_MESSAGE_MAP()
 

@@ -116,6 +116,15 @@ bool CQuillmereDlg::MayClose()
         g_store.Save(false);
         if (!g_store.HasUnsavedChanges())
             return true;
+    }
+    // The file changed outside: which roster stays is the user's to say before anything else.
+    if (g_store.SaveFailure().changedOutside) {
+        AskWhichRosterToKeep();
+        if (!g_store.HasUnsavedChanges())
+            return true;
+    }
+    {
+        BusyCursor busy(IsLargeRoster());
         unsaved = g_store.CountUnsavedStudents();
     }
     if (unsaved == 0)  // the changes were undone: the file already holds what the window shows
@@ -246,6 +255,9 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
 {
     if (g_store.OnServer())
         return ApplyOnServer(shown, longWork, change);
+    // A change of the file outside waits until this command is told.
+    m_answeringOutside = true;
+    SetNote("");
     {
         BusyCursor busy(longWork);
         m_touched = {};
@@ -260,7 +272,16 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
         if (row >= 0)
             ShowRow(row);
     }
-    ReportSaveFailure(*this);
+    m_answeringOutside = false;
+    if (g_store.SaveFailure().changedOutside) {
+        AskWhichRosterToKeep();
+    } else {
+        ReportSaveFailure(*this);
+        if (m_outsideWaiting) {
+            m_outsideWaiting = false;
+            OnRosterFileChanged();
+        }
+    }
 }
 
 // Undo and Redo show their result as the command itself does.

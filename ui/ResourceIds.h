@@ -40,6 +40,7 @@
 #define IDC_COMBO_KEY 1001
 #define IDC_COMBO_VALUE 1002
 #define IDC_LIST_STUDENTS 1003
+#define IDC_STATIC_NOTE 1004
 
 // Add/Edit dialog (template 129)
 #define IDC_EDIT_NAME 1000

@@ -182,6 +182,12 @@ HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
     return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
 }
 
+int CWnd::AskBetween(LPCTSTR text, LPCTSTR yes, LPCTSTR no, UINT nType)
+{
+    return qm::ShowMessageBox(m_wnd ? m_wnd->window() : nullptr, text ? text : "", AfxGetAppName(), nType | MB_YESNO,
+                              yes ? yes : "", no ? no : "");
+}
+
 int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT nType)
 {
     return qm::ShowMessageBox(m_wnd ? m_wnd->window() : nullptr, text ? text : "", caption ? caption : AfxGetAppName(), nType);

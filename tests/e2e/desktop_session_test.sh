@@ -102,7 +102,11 @@ fi
 if start delete-all; then
   first=$program_pid
   xdotool key alt+t
-  wait_for 10 size_is 0 && pass "Alt+T leaves an empty roster file" || fail "after Alt+T the roster has $(size_of) bytes"
+  if wait_for 10 sh -c "test ! -e '$roster' && test -s '$XDG_DATA_HOME/Trash/files/students.bin'"; then
+    pass "Alt+T moves the roster into the Trash and leaves its path free"
+  else
+    fail "after Alt+T the roster has $(size_of) bytes"
+  fi
 
   "$program" >"$work/second.log" 2>&1 &
   second=$!
@@ -116,7 +120,7 @@ if start delete-all; then
     fail "the second copy showed no message box"
   fi
   kill -0 "$first" 2>/dev/null && pass "the first copy keeps running" || fail "the first copy ended"
-  size_is 0 || fail "the second copy changed the roster"
+  test ! -e "$roster" || fail "the second copy changed the roster"
 
   # --- Enter is OK: the web page is requested, and the window closes ---------------
   wait_for 10 sh -c "xdotool getactivewindow getwindowname 2>/dev/null | grep -qx '$caption'" ||

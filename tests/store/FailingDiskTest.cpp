@@ -127,8 +127,8 @@ TEST_F(FailingDiskTest, SimulateKeepsItsStudentsWhenTheDiskCannotBeRead)
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 }
 
-// Delete All links the old roster into the Trash (its info file synced first, then both Trash
-// folders) before the empty roster is written, synced and renamed in.
+// Delete All moves the old roster into the Trash (its info file synced first, then both Trash
+// folders and the roster's); where that fails, the roster is emptied instead.
 class DeleteAllTrashTest : public FailingDiskTest {
 protected:
     void SetUp() override
@@ -141,26 +141,16 @@ protected:
     }
 };
 
-// A save that fails before the rename leaves the roster in place: the Trash gives back its link.
-TEST_F(DeleteAllTrashTest, ASaveThatFailsBeforeTheRenameTakesTheRosterBackOutOfTheTrash)
+// A move that cannot be made durable is taken back: the roster is emptied as where the Trash
+// cannot take it, and the Trash holds nothing of it.
+TEST_F(DeleteAllTrashTest, AMoveThatCannotBeSyncedIsTakenBack)
 {
     CStudentStore store(m_path);
-    failing_calls::Arm(Call::FsyncOfAFile, EIO, 1, 1);  // the new roster's, after the info file's
-    EXPECT_FALSE(store.EraseAllRecords());
-    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kThree)));
+    failing_calls::Arm(Call::FsyncOfAFolder, EIO, 0, 1);  // Trash/files
+    EXPECT_TRUE(store.EraseAllRecords());
+    EXPECT_EQ(ReadFile(), "");
     EXPECT_EQ(NamesIn(TrashDir() / "files"), std::vector<std::string>{});
     EXPECT_EQ(NamesIn(TrashDir() / "info"), std::vector<std::string>{});
-}
-
-// Once the rename is done, the Trash holds the only copy of the old roster and keeps it.
-TEST_F(DeleteAllTrashTest, ASaveThatFailsAfterTheRenameLeavesTheOldRosterInTheTrash)
-{
-    CStudentStore store(m_path);
-    failing_calls::Arm(Call::FsyncOfAFolder, EIO, 2, 1);  // the roster's folder, after the Trash's two
-    EXPECT_FALSE(store.EraseAllRecords());
-    EXPECT_EQ(ReadFile(), "");
-    EXPECT_TRUE(SameBytes(ReadFileAt(TrashDir() / "files/students.bin"), Bytes(kThree)));
-    EXPECT_EQ(NamesIn(TrashDir() / "info"), std::vector<std::string>{"students.bin.trashinfo"});
 }
 
 // A full disk that cannot take the info file: Delete All goes on as it always did.
@@ -252,6 +242,10 @@ TEST_F(FailingDiskTest, ABrokenDiskAndARefusedFileAreToldApartFromAFullOne)
 TEST_F(FailingDiskTest, AnImportReplacingTheRosterThatCannotBeSavedPutsTheOldOneBack)
 {
     const RecordArray imported{kNew, kNew};
+    // A Trash that cannot take the old roster, so that the erase saves an empty file as well.
+    EmptyTrash();
+    std::filesystem::create_directories(TrashDir() / "files");
+    std::filesystem::permissions(TrashDir() / "files", std::filesystem::perms::all);
     int failed = 0;
     for (const int skip : {0, 1, 2, 3, 4, 5, 6}) {
         WriteFile(Bytes(kThree));
@@ -270,12 +264,17 @@ TEST_F(FailingDiskTest, AnImportReplacingTheRosterThatCannotBeSavedPutsTheOldOne
         failed += !done;
     }
     EXPECT_GE(failed, 2);  // the erase's save, and the import's
+    EmptyTrash();
 }
 
 // Its Redo is all or nothing too, and says why when the roster stays as it was.
 TEST_F(FailingDiskTest, ARedoneImportReplacingTheRosterThatCannotBeSavedSaysWhy)
 {
     const RecordArray imported{kNew, kNew};
+    // As above: a Trash that cannot take the old roster, so that the erase saves a file too.
+    EmptyTrash();
+    std::filesystem::create_directories(TrashDir() / "files");
+    std::filesystem::permissions(TrashDir() / "files", std::filesystem::perms::all);
     int refusals = 0;
     for (const int skip : {0, 1, 2, 3, 4, 5, 6}) {
         WriteFile(Bytes(kThree));
@@ -298,4 +297,5 @@ TEST_F(FailingDiskTest, ARedoneImportReplacingTheRosterThatCannotBeSavedSaysWhy)
         refusals += !done;
     }
     EXPECT_GE(refusals, 2);  // the erase's save, and the import's
+    EmptyTrash();
 }

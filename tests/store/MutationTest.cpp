@@ -103,7 +103,7 @@ TEST_F(EraseTest, EraseAllHandsBackTheOldRecords)
     EXPECT_TRUE(store.EraseAllRecords(&removed));
     EXPECT_TRUE(SameBytes(Bytes(removed), Bytes(kFive)));
     EXPECT_TRUE(store.m_records.empty());
-    EXPECT_TRUE(ReadFile().empty());
+    EXPECT_FALSE(FileExists()) << "in the Trash";
     EXPECT_TRUE(store.Names().empty());
 }
 
@@ -140,7 +140,7 @@ TEST_F(EraseTest, PositionsOutsideTheRosterAreRefusedAndChangeNothing)
     EXPECT_TRUE(empty.InsertRecord(0, kNew));
 }
 
-TEST_F(EraseTest, ErasingTheLastRecordsCutsAFileThatMatchesAndRewritesOneThatDoesNot)
+TEST_F(EraseTest, ErasingTheLastRecordsCutsTheFileWhereItLies)
 {
     WriteFile(Bytes(kFive));
     CStudentStore store(m_path);
@@ -156,8 +156,10 @@ TEST_F(EraseTest, ErasingTheLastRecordsCutsAFileThatMatchesAndRewritesOneThatDoe
     EXPECT_EQ(InodeOf(m_path), before);
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 
-    WriteFile(Bytes(kFive));  // another program's roster now
-    EXPECT_TRUE(store.EraseLastRecords(1));
-    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(std::span(kFive).first(4))));
+    // Not ours since we wrote it: neither cut nor rewritten.
+    WriteFile(Bytes(kFive));
+    EXPECT_FALSE(store.EraseLastRecords(1));
+    EXPECT_TRUE(store.SaveFailure().changedOutside);
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kFive)));
     EXPECT_TRUE(SameBytes(Bytes(store.m_records), Bytes(std::span(kFive).first(4))));
 }

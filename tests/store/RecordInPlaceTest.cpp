@@ -103,12 +103,11 @@ TEST_F(RecordInPlaceTest, EditRewritesAFileNotKnownToMatch)
         std::function<void()> disturb;
     };
     const Case cases[] = {
-        {"changed by another program",
-         [this] {
-             WriteFile(Bytes({kThree[2], kThree[1]}));
-         }},
         {"trailing partial record", [this] { WriteFile(Bytes(kThree) + "xyz"); }},
-        {"removed", [this] { std::filesystem::remove(m_path); }},
+        {"its mode changed",
+         [this] {
+             std::filesystem::permissions(m_path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -149,11 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      return PlantLinkToVictim(where, dir);
                                  },
                                  "can be changed by other users (its mode is 0777)"},
-                      UnsafeCase{"DataFolderOpenToItsGroup",
+                      UnsafeCase{"DataFolderOpenToAGroupOfOthers",
                                  [](const fs::path& dir, fs::path& where) {
                                      where = dir / "data";
                                      MakeFolder(where, 0770);
-                                     return where / "students.bin";
+                                     // nogroup: not the user's own private group
+                                     return ::chown(where.c_str(), ::geteuid(), 65534) == 0 ? where / "students.bin" : fs::path();
                                  },
                                  "can be changed by other users (its mode is 0770)"},
                       UnsafeCase{"LinkIntoAFolderOpenToAll",

@@ -206,16 +206,6 @@ TEST_F(SaveTest, AddedRecordIsAppendedWhenTheFileIsKnownToMatch)
     EXPECT_EQ(store.LookupName("Dan"), PositionList{3});
 }
 
-TEST_F(SaveTest, AddedRecordRewritesAFileChangedSinceItWasRead)
-{
-    WriteFile(Bytes(kThree));
-    CStudentStore store(m_path);
-    WriteFile(Bytes({kThree[0]}));  // another program shortened it
-    store.m_records.push_back(Student("Dan", 23, "Pune", "India", 3.0));
-    EXPECT_EQ(store.SaveAppended(true), 4);
-    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
-}
-
 TEST_F(SaveTest, AddedRecordToAFileWithoutWriteBitsFailsAndKeepsTheFile)
 {
     WriteFile(Bytes(kThree));

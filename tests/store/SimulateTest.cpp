@@ -101,16 +101,6 @@ TEST_F(SimulateTest, AppendsAfterTheExistingRosterAndReloads)
     EXPECT_EQ(covered, 252u);
 }
 
-TEST_F(SimulateTest, FileChangedByAnotherProgramIsRewrittenNotAppendedTo)
-{
-    WriteFile(Bytes({Student("Ann", 30, "Pune", "India", 1.0)}));
-    CStudentStore store(m_path);
-    WriteFile(Bytes({Student("Ann", 30, "Pune", "India", 1.0), Student("Eve", 40, "Pune", "India", 2.0)}));  // not ours
-    SimulateStudents(store, 3);
-    ASSERT_EQ(store.m_records.size(), 251u);
-    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
-}
-
 TEST_F(SimulateTest, TrailingPartialRecordIsDroppedNotAppendedAfter)
 {
     WriteFile(Bytes({Student("Ann", 30, "Pune", "India", 1.0)}) + "xyz");

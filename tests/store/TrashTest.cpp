@@ -59,35 +59,82 @@ protected:
 
 }  // namespace
 
-// Delete All hands the old file itself to the Trash: the same inode, so no byte was copied.
-TEST_F(TrashTest, DeleteAllLeavesTheOldRosterInTheTrashWithItsInfo)
+// Delete All moves the old file itself into the Trash: the same inode, so no byte was copied,
+// and the roster's path is left free for the desktop's Restore.
+TEST_F(TrashTest, DeleteAllMovesTheOldRosterIntoTheTrashWithItsInfo)
 {
     const std::filesystem::path folder = m_dir / "my roster 100%";
     std::filesystem::create_directory(folder);
     const std::string path = (folder / "students.bin").string();
     WriteFileAt(path, Bytes(kThree));
     const ino_t old = InodeOf(path);
+    const std::string real = RealPath(path);
     CStudentStore store(path);
     RosterHistory history(store);
 
     ASSERT_TRUE(history.DeleteAll());
-    EXPECT_EQ(ReadFileAt(path), "");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(store.HasUnsavedChanges());
     EXPECT_EQ(NamesIn(TrashDir() / "files"), std::vector<std::string>{"students.bin"});
     EXPECT_EQ(NamesIn(TrashDir() / "info"), std::vector<std::string>{"students.bin.trashinfo"});
     EXPECT_TRUE(SameBytes(ReadFileAt(TrashDir() / "files/students.bin"), Bytes(kThree)));
     EXPECT_EQ(InodeOf(TrashDir() / "files/students.bin"), old);
-    ExpectValidInfo("students.bin", RealPath(path));
+    ExpectValidInfo("students.bin", real);
     EXPECT_NE(TrashInfo("students.bin").at("Path").find("/my%20roster%20100%25/students.bin"), std::string::npos);
+    EXPECT_EQ(CStudentStore(path).m_records.size(), 0u) << "no file reads as an empty roster";
 
-    // Undo still puts the roster back from memory, byte for byte; the Trash keeps its copy.
+    // Undo puts the roster back from memory, byte for byte; the Trash keeps its copy.
     ASSERT_TRUE(history.Undo());
     EXPECT_TRUE(SameBytes(ReadFileAt(path), Bytes(kThree)));
-    // A second roster of that name takes a numbered one; the first stays as it was.
+    // Redo: the Trash already holds this roster, so no second copy goes there.
     ASSERT_TRUE(history.Redo());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(NamesIn(TrashDir() / "files"), std::vector<std::string>{"students.bin"});
+    EXPECT_EQ(NamesIn(TrashDir() / "info"), std::vector<std::string>{"students.bin.trashinfo"});
+
+    // A different roster at the path is a second entry of a numbered name; the first stays.
+    ASSERT_TRUE(history.Undo());
+    ASSERT_TRUE(history.Add(Student("Dan", 23, "Pune", "India", 3.0)));
+    ASSERT_TRUE(history.DeleteAll());
     EXPECT_EQ(NamesIn(TrashDir() / "files"), (std::vector<std::string>{"students.2.bin", "students.bin"}));
-    EXPECT_TRUE(SameBytes(ReadFileAt(TrashDir() / "files/students.2.bin"), Bytes(kThree)));
-    ExpectValidInfo("students.2.bin", RealPath(path));
-    ExpectValidInfo("students.bin", RealPath(path));
+    EXPECT_EQ(ReadFileAt(TrashDir() / "files/students.2.bin").size(), 4 * sizeof(StudentRecord));
+    ExpectValidInfo("students.2.bin", real);
+    ExpectValidInfo("students.bin", real);
+}
+
+// A crash between the info file and the move leaves an info file without its file. The next
+// Delete All removes those this program wrote for this roster, and no other entry.
+TEST_F(TrashTest, InfoFilesACrashLeftWithoutTheirFileAreRemovedAtTheNextDeleteAll)
+{
+    const std::string real = RealPath(m_dir.string()) + "/students.bin";
+    std::filesystem::create_directories(TrashDir() / "files");
+    std::filesystem::create_directories(TrashDir() / "info");
+    const auto info = [](const std::string& path) {
+        return "[Trash Info]\nPath=" + path + "\nDeletionDate=2026-12-31T10:00:00\n";
+    };
+    const std::map<std::string, std::string> planted = {
+        {"students.bin.trashinfo", info(real)},                         // ours: goes
+        {"students.7.bin.trashinfo", info(real)},                       // ours: goes
+        {"students.3.bin.trashinfo", info(real)},                       // its file is there: stays
+        {"students.4.bin.trashinfo", info("/elsewhere/students.bin")},  // another path: stays
+        {"students.5.bin.trashinfo", info(real) + "X-Other=1\n"},       // not as we write it: stays
+        {"notes.txt.trashinfo", info(real)},                            // another name: stays
+    };
+    for (const auto& [name, text] : planted)
+        WriteFileAt(TrashDir() / "info" / name, text);
+    WriteFileAt(TrashDir() / "files/students.3.bin", "kept");
+    WriteFile(Bytes(kThree));
+    CStudentStore store(m_path);
+    ASSERT_TRUE(store.EraseAllRecords());
+    EXPECT_EQ(NamesIn(TrashDir() / "info"),
+              (std::vector<std::string>{"notes.txt.trashinfo", "students.3.bin.trashinfo", "students.4.bin.trashinfo",
+                                        "students.5.bin.trashinfo", "students.bin.trashinfo"}));
+    EXPECT_EQ(NamesIn(TrashDir() / "files"), (std::vector<std::string>{"students.3.bin", "students.bin"}));
+    EXPECT_TRUE(SameBytes(ReadFileAt(TrashDir() / "files/students.bin"), Bytes(kThree)));
+    ExpectValidInfo("students.bin", real);
+    for (const char* stays :
+         {"students.3.bin.trashinfo", "students.4.bin.trashinfo", "students.5.bin.trashinfo", "notes.txt.trashinfo"})
+        EXPECT_EQ(ReadFileAt(TrashDir() / "info" / stays), planted.at(stays));
 }
 
 // A name whose info file exists, or whose file exists without one, is not taken.
@@ -98,10 +145,12 @@ TEST_F(TrashTest, ANameTakenInEitherFolderIsPassedOver)
     WriteFileAt(TrashDir() / "info/students.bin.trashinfo", "someone else's");
     WriteFileAt(TrashDir() / "files/students.2.bin", "an orphan");
     WriteFile(Bytes(kThree));
+    const std::string real = RealPath(m_path);
     CStudentStore store(m_path);
     ASSERT_TRUE(store.EraseAllRecords());
+    EXPECT_FALSE(FileExists());
     EXPECT_TRUE(SameBytes(ReadFileAt(TrashDir() / "files/students.3.bin"), Bytes(kThree)));
-    ExpectValidInfo("students.3.bin", RealPath(m_path));
+    ExpectValidInfo("students.3.bin", real);
     EXPECT_EQ(ReadFileAt(TrashDir() / "info/students.bin.trashinfo"), "someone else's");
     EXPECT_EQ(ReadFileAt(TrashDir() / "files/students.2.bin"), "an orphan");
     EXPECT_EQ(NamesIn(TrashDir() / "info"), (std::vector<std::string>{"students.3.bin.trashinfo", "students.bin.trashinfo"}));
@@ -113,10 +162,12 @@ TEST_F(TrashTest, ALinkedRosterSendsTheFileItLeadsTo)
     const std::string real = (m_dir / "real.bin").string();
     WriteFileAt(real, Bytes(kThree));
     std::filesystem::create_symlink(real, m_path);
+    const std::string realPath = RealPath(real);
     CStudentStore store(m_path);
     ASSERT_TRUE(store.EraseAllRecords());
     EXPECT_TRUE(SameBytes(ReadFileAt(TrashDir() / "files/real.bin"), Bytes(kThree)));
-    ExpectValidInfo("real.bin", RealPath(real));
+    ExpectValidInfo("real.bin", realPath);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_path)) << "the link stays, leading to where the file was";
 }
 
 struct Refusal {

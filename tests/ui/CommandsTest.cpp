@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(w.m_listStudents.GetItemCount(), 0);
     }
 
-    void deleteAllEmptiesTheFileAndResetsTheFilter()
+    void deleteAllMovesTheFileToTheTrashAndResetsTheFilter()
     {
         const GlobalRoster roster(FiveStudents());
         RosterDlg w;
@@ -412,9 +412,7 @@ private slots:
         QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("Name")));
         QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("Ann")));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE_ALL), Qt::LeftButton);
-        const FileState after = StateOf(roster.Path());
-        QVERIFY(after.exists);
-        QCOMPARE(after.bytes.size(), std::size_t(0));
+        QVERIFY(!StateOf(roster.Path()).exists);  // in the Trash, so that Restore can put it back
         QCOMPARE(w.m_listStudents.GetItemCount(), 0);
         QCOMPARE(w.m_nFilterMode, int32_t(FILTER_ALL));
         QCOMPARE(w.Shown(IDC_COMBO_KEY), QString("All"));

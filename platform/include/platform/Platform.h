@@ -12,6 +12,7 @@
 #include "platform/Dialog.h"
 #include "platform/Edit.h"
 #include "platform/FileDialog.h"
+#include "platform/FileWatcher.h"
 #include "platform/Icon.h"
 #include "platform/ListCtrl.h"
 #include "platform/MessageBox.h"

@@ -55,6 +55,8 @@ public:
 
     // The platform's message box owned by this window (caption: the application's title).
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
+    // A Yes/No box whose two buttons say what each does; IDYES or IDNO.
+    int AskBetween(LPCTSTR lpszText, LPCTSTR lpszYes, LPCTSTR lpszNo, UINT nType = MB_YESNO);
 
     // Runs the default processing of the message being handled (the one that brought the
     // handler that calls it).
