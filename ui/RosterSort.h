@@ -5,7 +5,7 @@
 // places its row.
 #pragma once
 
-#include "platform/Collation.h"
+#include "text/TextCollation.h"
 
 #include "PositionList.h"
 #include "RecordArray.h"

@@ -4,7 +4,7 @@
 #include "RosterWindowDriver.h"
 
 #include "RosterSort.h"
-#include "platform/Collation.h"
+#include "text/TextCollation.h"
 
 #include <QAccessible>
 #include <QCollator>
