@@ -129,6 +129,8 @@ private:
     void UpdateHistoryMenu();
     // Selects the row, makes it current and scrolls it into view.
     void ShowRow(int row);
+    // Says so when the list's sort was left for want of memory.
+    void TellSortLeft();
 };
 
 // Sent to the roster window after it opened when the roster could not be read.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -233,6 +234,19 @@ RosterSort::Ranking* RosterSort::Current()
 
 PositionList RosterSort::Arrange(const PositionList* shown)
 {
+    try {
+        return Arranged(shown);
+    } catch (const std::bad_alloc&) {
+        // the file's order, which needs nothing more
+        Changed();
+        Click(kNo);
+        m_outOfMemory = true;
+        return shown ? *shown : PositionList{};
+    }
+}
+
+PositionList RosterSort::Arranged(const PositionList* shown)
+{
     Ranking* r = Current();
     if (!r)
         return shown ? *shown : PositionList{};
@@ -396,6 +410,15 @@ void RosterSort::Unplace(Ranking& r, const std::vector<int32_t>& positions) cons
     r.holder = std::move(holder);
 }
 
+template <class Change> void RosterSort::Follow(Change change)
+{
+    try {
+        change();
+    } catch (const std::bad_alloc&) {
+        Changed();
+    }
+}
+
 void RosterSort::DropOthers()
 {
     for (std::size_t c = 0; c < m_rankings.size(); ++c)
@@ -405,74 +428,84 @@ void RosterSort::DropOthers()
 
 void RosterSort::Appended(std::size_t first)
 {
-    DropOthers();
-    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
-    if (!r)
-        return;
-    const std::size_t n = m_records.size();
-    if (first != r->rank.size() || n < first || n - first > kPlacedAtMost) {
-        Changed();
-        return;
-    }
-    r->rank.resize(n);
-    std::vector<int32_t> added;
-    for (std::size_t p = first; p < n; ++p)
-        added.push_back(static_cast<int32_t>(p));
-    Place(*r, std::move(added));
+    Follow([&] {
+        DropOthers();
+        Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+        if (!r)
+            return;
+        const std::size_t n = m_records.size();
+        if (first != r->rank.size() || n < first || n - first > kPlacedAtMost) {
+            Changed();
+            return;
+        }
+        r->rank.resize(n);
+        std::vector<int32_t> added;
+        for (std::size_t p = first; p < n; ++p)
+            added.push_back(static_cast<int32_t>(p));
+        Place(*r, std::move(added));
+    });
 }
 
 void RosterSort::Replaced(int32_t position)
 {
-    DropOthers();
-    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
-    if (!r)
-        return;
-    Unplace(*r, {position});
-    Place(*r, {position});
+    Follow([&] {
+        DropOthers();
+        Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+        if (!r)
+            return;
+        Unplace(*r, {position});
+        Place(*r, {position});
+    });
 }
 
 void RosterSort::Erased(int32_t position)
 {
-    DropOthers();
-    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
-    if (!r)
-        return;
-    Unplace(*r, {position});
-    r->rank.erase(r->rank.begin() + position);
-    for (auto* list : {&r->order, &r->holder})
-        for (int32_t& p : *list)
-            p -= p > position ? 1 : 0;
+    Follow([&] {
+        DropOthers();
+        Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+        if (!r)
+            return;
+        Unplace(*r, {position});
+        r->rank.erase(r->rank.begin() + position);
+        for (auto* list : {&r->order, &r->holder})
+            for (int32_t& p : *list)
+                p -= p > position ? 1 : 0;
+    });
 }
 
 void RosterSort::Inserted(int32_t position)
 {
-    DropOthers();
-    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
-    if (!r)
-        return;
-    for (auto* list : {&r->order, &r->holder})
-        for (int32_t& p : *list)
-            p += p >= position ? 1 : 0;
-    r->rank.insert(r->rank.begin() + position, 0);
-    Place(*r, {position});
+    Follow([&] {
+        DropOthers();
+        Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+        if (!r)
+            return;
+        for (auto* list : {&r->order, &r->holder})
+            for (int32_t& p : *list)
+                p += p >= position ? 1 : 0;
+        r->rank.insert(r->rank.begin() + position, 0);
+        Place(*r, {position});
+    });
 }
 
 void RosterSort::Truncated()
 {
-    DropOthers();
-    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
-    if (!r)
-        return;
-    const std::size_t n = m_records.size();
-    if (n > r->rank.size()) {
-        Changed();
-        return;
-    }
-    std::vector<int32_t> gone;
-    for (std::size_t p = n; p < r->rank.size(); ++p)
-        gone.push_back(static_cast<int32_t>(p));
-    Unplace(*r, gone);
-    r->rank.resize(n);
+    Follow([&] {
+        DropOthers();
+        Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+        if (!r)
+            return;
+        const std::size_t n = m_records.size();
+        if (n > r->rank.size()) {
+            Changed();
+            return;
+        }
+        std::vector<int32_t> gone;
+        for (std::size_t p = n; p < r->rank.size(); ++p)
+            gone.push_back(static_cast<int32_t>(p));
+        Unplace(*r, gone);
+        r->rank.resize(n);
+    });
 }
 
 void RosterSort::Changed()

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class RosterSort {
@@ -32,7 +33,10 @@ public:
     void Click(int column);
 
     // The rows in the order: every record (shown null) or the positions shown (ascending).
+    // Where memory runs out for the order, the file's order (and the sort is left).
     PositionList Arrange(const PositionList* shown);
+    // Whether an order was left since the last call for want of memory.
+    bool TakeOutOfMemory() { return std::exchange(m_outOfMemory, false); }
 
     // What a command did to the records, told after it did it.
     void Appended(std::size_t first);
@@ -50,6 +54,7 @@ private:
     };
 
     Ranking* Current();
+    PositionList Arranged(const PositionList* shown);
     Ranking Build(Column column);
     int Compare(Column column, int32_t a, int32_t b) const;
     // Gives positions (held in rank, but in no rank's group yet) their ranks and places in the order.
@@ -59,10 +64,14 @@ private:
     void Unplace(Ranking& r, const std::vector<int32_t>& positions) const;
     // The rankings of columns not shown are dropped at a change, not kept up to date.
     void DropOthers();
+    // Runs change on the kept order; should memory run out, the order is dropped, to be worked
+    // out again when next needed.
+    template <class Change> void Follow(Change change);
 
     const RecordArray& m_records;
     std::unique_ptr<qm::TextCollation> m_collation;
     int m_column = kNo;
     bool m_descending = false;
+    bool m_outOfMemory = false;
     std::array<std::unique_ptr<Ranking>, kColumns> m_rankings;
 };
