@@ -4,6 +4,7 @@
 #include "TextOrderCheck.h"
 
 #include "FaultSeams.h"
+#include "OnTwo.h"
 
 #include <QLocale>
 
@@ -51,7 +52,7 @@ protected:
     void TearDown() override
     {
         g_largeLeft = -1;
-        qm::seams::noThreads = false;
+        qm::g_noSecondThread = false;
         qm::seams::unweighedUnit = 0;
         QLocale::setDefault(QLocale::c());
     }
@@ -66,7 +67,7 @@ std::vector<std::string> Texts(unsigned seed)
 TEST_P(TextFaultTest, WithoutThreadsTheWorkIsDoneHere)
 {
     const std::vector<std::string> texts = Texts(1);
-    qm::seams::noThreads = true;
+    qm::g_noSecondThread = true;
     EXPECT_TRUE(text_check::SameOrder(texts, text_check::EngineOrder(texts), text_check::ReferenceOrder(texts)));
 }
 

@@ -1,12 +1,16 @@
+// Work split between this thread and a second one, shared by the text engine's sorts and the
+// list's.
 #pragma once
 
-#include "FaultSeams.h"
-
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
 
 namespace qm {
+
+// While set, the second thread fails to start, as when the system has none left: for tests.
+inline std::atomic<bool> g_noSecondThread{false};
 
 // Runs work(0) here and, when both, work(1) beside it on a second thread; where no thread can
 // be had, work(1) here after work(0). An exception of either is thrown here once both ended.
@@ -19,7 +23,7 @@ template <class Work> void OnTwo(bool both, Work work)
     std::exception_ptr otherFailed;
     std::thread other;
     try {
-        if (seams::noThreads)
+        if (g_noSecondThread)
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         other = std::thread([&] {
             try {
