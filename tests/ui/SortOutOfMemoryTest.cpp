@@ -30,6 +30,22 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// Arrays too, which the sanitizers' own new[] would otherwise take.
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+// std::stable_sort's buffer comes from the nothrow form, given back to the plain delete below.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 // Replaced with it, since the library's own may not take what this new took (under ASan it
 // does not). Out of line: inlined, gcc takes its free() for a mismatch with operator new.
 [[gnu::noinline]] void operator delete(void* p) noexcept
@@ -38,6 +54,16 @@ void* operator new(std::size_t size)
 }
 
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+[[gnu::noinline]] void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
