@@ -59,7 +59,7 @@ const std::filesystem::path& BenchDir()
 
 const RecordArray& StudentsOf(benchmark::State& state)
 {
-    return rosters::Students(rosters::ProfileOf(state), static_cast<std::size_t>(state.range(0)), BenchDir());
+    return rosters::Students(rosters::ProfileOf(state), static_cast<std::size_t>(state.range(0)));
 }
 
 // g_store holding the benchmark's students, saved in a file of their own.

@@ -17,7 +17,7 @@ CStudentStore& StoreOf(benchmark::State& state)
     static std::pair<int64_t, int64_t> current{-1, -1};
     const rosters::Profile profile = rosters::ProfileOf(state);
     if (current != std::pair{state.range(0), state.range(1)}) {
-        store.m_records = rosters::Students(profile, static_cast<std::size_t>(state.range(0)), folder.Dir());
+        store.m_records = rosters::Students(profile, static_cast<std::size_t>(state.range(0)));
         current = {state.range(0), state.range(1)};
     }
     return store;

@@ -25,9 +25,38 @@ template <class Field> template <class Change> void KeyIndex<Field>::Apply(Chang
         BuildSorted();
 }
 
-template <class Field> void KeyIndex<Field>::Appended(std::size_t first)
+template <class Field> void KeyIndex<Field>::Follow(const RosterChange& change)
 {
-    Apply([&](auto& layout) { return layout.Appended(m_keys, first); });
+    using Kind = RosterChange::Kind;
+    if (change.count == 0 && change.kind != Kind::Reloaded)
+        return;
+    const auto position = static_cast<int32_t>(change.first);
+    // The layouts move one record in the middle a step; more than one there is built afresh.
+    const bool one = change.count == 1;
+    switch (change.kind) {
+    case Kind::Appended: Apply([&](auto& layout) { return layout.Appended(m_keys, change.first); }); return;
+    case Kind::Truncated: std::visit([&](auto& layout) { layout.Truncated(m_keys.size()); }, m_layout); return;
+    case Kind::Replaced:
+        if (one && change.old.size() == 1) {
+            Replaced(position, change.old.front());
+            return;
+        }
+        break;
+    case Kind::Erased:
+        if (one && change.old.size() == 1) {
+            Erased(position, change.old.front());
+            return;
+        }
+        break;
+    case Kind::Inserted:
+        if (one) {
+            Apply([&](auto& layout) { return layout.Inserted(m_keys, position); });
+            return;
+        }
+        break;
+    case Kind::Reloaded: break;
+    }
+    Build();
 }
 
 template <class Field> void KeyIndex<Field>::Replaced(int32_t position, const StudentRecord& old)
@@ -42,16 +71,6 @@ template <class Field> void KeyIndex<Field>::Erased(int32_t position, const Stud
 {
     const Order oldOrder = OrderOf(m_keys.field.Of(old));
     std::visit([&](auto& layout) { layout.Erased(m_keys, position, oldOrder); }, m_layout);
-}
-
-template <class Field> void KeyIndex<Field>::Inserted(int32_t position)
-{
-    Apply([&](auto& layout) { return layout.Inserted(m_keys, position); });
-}
-
-template <class Field> void KeyIndex<Field>::Truncated()
-{
-    std::visit([&](auto& layout) { layout.Truncated(m_keys.size()); }, m_layout);
 }
 
 template class KeyIndex<AgeField>;

@@ -4,6 +4,7 @@
 #include "NumberedKeys.h"
 #include "PositionList.h"
 #include "RecordArray.h"
+#include "RosterChange.h"
 #include "SortedPositions.h"
 
 #include <cstddef>
@@ -29,9 +30,9 @@ struct IndexLayout {
 // A change that brings more keys than the numbers keep moves the index to sorted positions.
 //
 // An index reads the records it was made for, all its life, and its positions always
-// name records: the records change only as the calls below tell it, each made once the
-// records show the change. The changes keep it as a fresh build from the records would
-// make it, moving only what lies behind a change.
+// name records: the records change only as Follow tells it, once the records show the
+// change. A change keeps it as a fresh build from the records would make it, moving only
+// what lies behind the change.
 template <class Field> class KeyIndex {
 public:
     using Key = typename Field::Key;
@@ -122,16 +123,8 @@ public:
         return std::visit([&](const auto& layout) { return layout.LookupWhere(m_keys, keep); }, m_layout);
     }
 
-    // Records from first on were added at the end.
-    void Appended(std::size_t first);
-    // The record at position, which held old, was changed in place.
-    void Replaced(int32_t position, const StudentRecord& old);
-    // The record at position, which held old, was taken out; those above moved down.
-    void Erased(int32_t position, const StudentRecord& old);
-    // A record was put in at position; those at and above it moved up.
-    void Inserted(int32_t position);
-    // The records beyond the end of the records were taken away.
-    void Truncated();
+    // Brings the index up to date with a change the records show now.
+    void Follow(const RosterChange& change);
 
     static Order OrderOf(const Key& key) { return Field::OrderOf(key); }
 
@@ -153,6 +146,9 @@ private:
     // one that brings more keys than the numbers keep is made by a build in sorted positions.
     template <class Change> void Apply(Change change);
     void BuildSorted();
+    // The steps of one record that the layouts take.
+    void Replaced(int32_t position, const StudentRecord& old);
+    void Erased(int32_t position, const StudentRecord& old);
 
     RecordKeys<Field> m_keys;
     IndexLayout m_choice;

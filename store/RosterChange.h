@@ -19,7 +19,8 @@ struct RosterChange {
         Erased,     // records [first, first + count) were taken out, those above moving down; old holds them
         Inserted,   // records [first, first + count) were put in, those at and above first moving up
         Truncated,  // the records from first on (count of them) were taken away; old holds them when known
-        Reloaded,   // the records were replaced whole (count of them now): every view starts afresh
+        Reloaded,   // the records were replaced whole (count of them now): every view starts afresh; old
+                    // holds those before when known
     };
 
     Kind kind;
@@ -30,11 +31,10 @@ struct RosterChange {
     std::span<const StudentRecord> old;
 
     // The one position a change of a single record touches (its place before the change for
-    // one that went, after it for the others); -1 for a change of many or none.
-    long long Position() const
-    {
-        return count == 1 && kind != Kind::Truncated && kind != Kind::Reloaded ? static_cast<long long>(first) : -1;
-    }
+    // one that went, after it for the others); -1 for a change of many or none, and for a reload.
+    long long Position() const { return count == 1 && kind != Kind::Reloaded ? static_cast<long long>(first) : -1; }
+    // Whether the records it touched are gone from the roster.
+    bool Removes() const { return kind == Kind::Erased || kind == Kind::Truncated; }
 };
 
 // Everyone who follows the records, told of each change once the records show it, in the order

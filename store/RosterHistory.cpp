@@ -91,12 +91,7 @@ bool RosterHistory::Undo()
     switch (step.command) {
     case RosterCommand::Add:
     case RosterCommand::Simulate:
-    case RosterCommand::Import: {
-        const auto& records = m_store.m_records;
-        step.records.assign(records.end() - static_cast<std::ptrdiff_t>(step.count), records.end());
-        saved = m_store.EraseLastRecords(step.count);
-        break;
-    }
+    case RosterCommand::Import: saved = m_store.EraseLastRecords(step.count, &step.records); break;
     case RosterCommand::Edit: saved = SwapEdited(step); break;
     case RosterCommand::Delete:
         saved = m_store.InsertRecord(step.position, step.records.front());

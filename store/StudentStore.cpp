@@ -115,6 +115,7 @@ int CStudentStore::Load()
         m_file = {};
     }
     StartIndexBuild();
+    m_changes.Tell({RosterChange::Kind::Reloaded, 0, m_records.size(), {}});
     return static_cast<int>(m_records.size());
 }
 
@@ -208,7 +209,13 @@ int CStudentStore::SaveRecord(int position)
     return Save(false);
 }
 
-template <class Change> void CStudentStore::UpdateIndexes(Change change)
+void CStudentStore::Follow(const RosterChange& change)
+{
+    UpdateIndexes(change);
+    m_changes.Tell(change);
+}
+
+void CStudentStore::UpdateIndexes(const RosterChange& change)
 {
     // Indexes that a failed build left empty cannot follow a change: only a build can fill them.
     if (!m_indexesComplete) {
@@ -216,11 +223,11 @@ template <class Change> void CStudentStore::UpdateIndexes(Change change)
         return;
     }
     try {
-        change(m_ageIndex);
-        change(m_gpaIndex);
-        change(m_nameIndex);
-        change(m_cityIndex);
-        change(m_countryIndex);
+        m_ageIndex.Follow(change);
+        m_gpaIndex.Follow(change);
+        m_nameIndex.Follow(change);
+        m_cityIndex.Follow(change);
+        m_countryIndex.Follow(change);
     } catch (const std::bad_alloc&) {
         // An index left half-changed would name records wrongly.
         RebuildIndexes();
@@ -232,7 +239,7 @@ bool CStudentStore::AppendRecords(const StudentRecord* records, std::size_t coun
     WaitForIndexes();
     const std::size_t first = m_records.size();
     m_records.insert(m_records.end(), records, records + count);
-    UpdateIndexes([&](auto& index) { index.Appended(first); });
+    Follow({RosterChange::Kind::Appended, first, count, {}});
     SaveAppended(false);
     return !m_saveFailure.Failed();
 }
@@ -243,7 +250,7 @@ bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
     StudentRecord& slot = m_records[static_cast<std::size_t>(CheckedPosition(position, m_records.size()))];
     const StudentRecord old = slot;
     slot = record;
-    UpdateIndexes([&](auto& index) { index.Replaced(position, old); });
+    Follow({RosterChange::Kind::Replaced, static_cast<std::size_t>(position), 1, {&old, 1}});
     SaveRecord(position);
     return !m_saveFailure.Failed();
 }
@@ -254,7 +261,7 @@ bool CStudentStore::EraseRecord(int position)
     const auto at = m_records.begin() + CheckedPosition(position, m_records.size());
     const StudentRecord old = *at;
     m_records.erase(at);
-    UpdateIndexes([&](auto& index) { index.Erased(position, old); });
+    Follow({RosterChange::Kind::Erased, static_cast<std::size_t>(position), 1, {&old, 1}});
     Save(false);
     return !m_saveFailure.Failed();
 }
@@ -263,16 +270,20 @@ bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
 {
     WaitForIndexes();
     m_records.insert(m_records.begin() + CheckedPosition(position, m_records.size() + 1), record);
-    UpdateIndexes([&](auto& index) { index.Inserted(position); });
+    Follow({RosterChange::Kind::Inserted, static_cast<std::size_t>(position), 1, {}});
     Save(false);
     return !m_saveFailure.Failed();
 }
 
-bool CStudentStore::EraseLastRecords(std::size_t count)
+bool CStudentStore::EraseLastRecords(std::size_t count, RecordArray* removed)
 {
     WaitForIndexes();
-    m_records.resize(m_records.size() - std::min(count, m_records.size()));
-    UpdateIndexes([&](auto& index) { index.Truncated(); });
+    const std::size_t first = m_records.size() - std::min(count, m_records.size());
+    RecordArray old(m_records.begin() + static_cast<std::ptrdiff_t>(first), m_records.end());
+    m_records.resize(first);
+    Follow({RosterChange::Kind::Truncated, first, old.size(), old});
+    if (removed)
+        *removed = std::move(old);
     // A file that holds all that stays, and perhaps more, only needs its end cut off.
     if (m_fileRecords >= m_records.size() && FileKnownToMatch()) {
         m_saveFailure = {};
@@ -305,6 +316,7 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed, std::unique_ptr<Roster
         FreeInBackground(count, m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(), m_cityIndex.Release(),
                          m_countryIndex.Release());
     ClearIndexes();
+    m_changes.Tell({RosterChange::Kind::Truncated, 0, count, old});
     Save(false);
     if (trashed && m_saveFailure.Failed())
         Trash::WithdrawIfStillThere(*trashed);
@@ -318,7 +330,8 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed, std::unique_ptr<Roster
 bool CStudentStore::ReplaceAllRecords(RecordArray records, std::unique_ptr<RosterIndexes> indexes)
 {
     WaitForIndexes();
-    m_records = std::move(records);
+    RecordArray old = std::exchange(m_records, std::move(records));
+    const RosterChange change{RosterChange::Kind::Reloaded, 0, m_records.size(), old};
     if (indexes) {
         m_ageIndex.Adopt(std::move(indexes->ages));
         m_gpaIndex.Adopt(std::move(indexes->gpas));
@@ -326,14 +339,17 @@ bool CStudentStore::ReplaceAllRecords(RecordArray records, std::unique_ptr<Roste
         m_cityIndex.Adopt(std::move(indexes->cities));
         m_countryIndex.Adopt(std::move(indexes->countries));
         m_indexesComplete = indexes->complete;
+        m_changes.Tell(change);
         Save(false);
-        return !m_saveFailure.Failed();
+    } else {
+        // The save only reads the records, as the build does: the two run side by side, and
+        // both are done on return, so that the next command has nothing to wait for.
+        StartIndexBuild();
+        m_changes.Tell(change);
+        Save(false);
+        WaitForIndexes();
     }
-    // The save only reads the records, as the build does: the two run side by side, and
-    // both are done on return, so that the next command has nothing to wait for.
-    StartIndexBuild();
-    Save(false);
-    WaitForIndexes();
+    FreeInBackground(old.size(), std::move(old));
     return !m_saveFailure.Failed();
 }
 

@@ -95,7 +95,8 @@ public:
     CStudentStore& operator=(const CStudentStore& other) = default;
     ~CStudentStore() { WaitForIndexes(); }
 
-    // The number of records read; 0 when the file could not be opened.
+    // The number of records read; 0 when the file could not be opened. Records read again
+    // are told to Changes() as Reloaded.
     int Load();
     // The number of records written; 0 on any failure, which SaveFailure() then tells.
     int Save(bool bReload);
@@ -116,8 +117,8 @@ public:
     // Until the indexes' build that runs beside the caller, if any, has ended.
     void WaitForIndexes() const { m_build.Wait(); }
 
-    // Each of these changes m_records, brings the indexes up to date and saves the
-    // file. They return false when the save failed (SaveFailure() tells why); the
+    // Each of these changes m_records, brings the indexes up to date, tells Changes() of
+    // the change (one RosterChange) and saves the file. They return false when the save failed (SaveFailure() tells why); the
     // records in memory keep the change either way, and the next save that succeeds
     // writes it. Positions are record positions and must name a record (for
     // InsertRecord, at most the number of records).
@@ -125,8 +126,8 @@ public:
     bool ReplaceRecord(int position, const StudentRecord& record);
     bool EraseRecord(int position);
     bool InsertRecord(int position, const StudentRecord& record);
-    bool EraseLastRecords(std::size_t count);
-    // Hands the old records to removed when it is given.
+    // Hands the records taken away to removed when it is given.
+    bool EraseLastRecords(std::size_t count, RecordArray* removed = nullptr);
     // Hands the old records to removed when it is given, and their indexes to indexes.
     bool EraseAllRecords(RecordArray* removed = nullptr, std::unique_ptr<RosterIndexes>* indexes = nullptr);
     // With indexes (those EraseAllRecords gave with exactly these records), no build is needed.
@@ -163,7 +164,8 @@ public:
     // (all of them when it cannot be read). Reads the whole file.
     std::size_t CountUnsavedStudents() const;
 
-    // Everyone who follows the records: told of each change the mutation methods make.
+    // Everyone who follows the records: told of each change the mutation methods and Load
+    // make, once the records and the indexes show it and before the save.
     RosterChanges& Changes() { return m_changes; }
 
     char m_szPath[1024];
@@ -184,8 +186,9 @@ private:
     bool FileKnownToMatch();
     void ForgetFile();
     void ClearIndexes();
-    // Applies change to each of the five indexes.
-    template <class Change> void UpdateIndexes(Change change);
+    // The indexes follow a change that m_records show now, and then everyone listening is told.
+    void Follow(const RosterChange& change);
+    void UpdateIndexes(const RosterChange& change);
     // False while the indexes lack records that m_records holds (a build ran out of memory).
     bool m_indexesComplete = true;
 

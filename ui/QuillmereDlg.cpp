@@ -73,7 +73,11 @@ CQuillmereDlg::CQuillmereDlg()
 {
 }
 
-CQuillmereDlg::~CQuillmereDlg() = default;
+CQuillmereDlg::~CQuillmereDlg()
+{
+    if (m_changeTicket)
+        g_store.Changes().Forget(*m_changeTicket);
+}
 
 void CQuillmereDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -123,6 +127,8 @@ BOOL CQuillmereDlg::OnInitDialog()
         m_listStudents.SetColumnWidth(i, kColumns[i].width);
     }
 
+    if (!m_changeTicket)
+        m_changeTicket = g_store.Changes().Listen([this](const RosterChange& change) { OnRosterChange(change); });
     ResetFilter();
 
     if (g_store.LoadFailure().Failed()) {

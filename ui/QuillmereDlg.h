@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 
 #include "PositionList.h"
+#include "RosterChange.h"
 #include "RosterFind.h"
 #include "RosterHistory.h"
 #include "RosterSort.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 enum FilterMode : int32_t {
     FILTER_ALL = 0,
@@ -108,20 +110,22 @@ protected:
 
 private:
     int PositionOfRow(int nRow) const;
-    // What the next Undo (or Redo) will change, told to the sort once it did.
-    void TellSortOfStep(RosterCommand command, bool undo, std::size_t recordsBefore, int position);
-    // The one student a change adds, changes, puts back or takes away: its record position
-    // (before the change for one that goes, after it for the others); -1: none, or many.
+    // Every change of the roster, whatever made it, reaches the window's views here.
+    void OnRosterChange(const RosterChange& change);
+    std::optional<RosterChanges::Ticket> m_changeTicket;
+    // The one student the last change added, changed, put back or took away: its record
+    // position (before the change for one that went, after it for the others; -1: none, or
+    // many), and the row a student that went leaves behind.
     struct Touched {
-        int position;
-        bool gone;
+        int position = -1;
+        bool gone = false;
+        int rowLeft = -1;
     };
-    static constexpr Touched kNoneTouched{-1, false};
-    // What the next Undo (or Redo) of command touches.
-    Touched TouchedByStep(RosterCommand command, bool undo, int position) const;
+    Touched m_touched;
     // Makes a change to the roster under the busy cursor (for a long one), shows it as the
-    // command `shown` does, selects the student it touched, and tells a failed save.
-    void Apply(RosterCommand shown, bool longWork, const std::function<void()>& change, Touched touched = kNoneTouched);
+    // command `shown` does, selects the student a command of one student touched, and
+    // tells a failed save.
+    void Apply(RosterCommand shown, bool longWork, const std::function<void()>& change);
     // The list after a command, its Undo or its Redo, and the menu's Undo and Redo entries.
     void ShowChange(RosterCommand command);
     // The row that shows the record at position; -1 when the list does not show it.

@@ -136,11 +136,7 @@ void CQuillmereDlg::OnBnClickedCancel()
 
 void CQuillmereDlg::OnBnClickedSimulate()
 {
-    Apply(RosterCommand::Simulate, true, [this] {
-        const std::size_t before = g_store.m_records.size();
-        m_history.Simulate(SeedFromClock());
-        m_sort.Appended(before);
-    });
+    Apply(RosterCommand::Simulate, true, [this] { m_history.Simulate(SeedFromClock()); });
 }
 
 void CQuillmereDlg::OnBnClickedAdd()
@@ -149,12 +145,7 @@ void CQuillmereDlg::OnBnClickedAdd()
     CStudentEditDlg dlg(&record, CStudentEditDlg::kModeAdd);
     if (dlg.DoModal() != IDOK)
         return;
-    Apply(RosterCommand::Add, IsLargeRoster(),
-          [&] {
-              m_history.Add(record);
-              m_sort.Appended(g_store.m_records.size() - 1);
-          },
-          {static_cast<int>(g_store.m_records.size()), false});
+    Apply(RosterCommand::Add, IsLargeRoster(), [&] { m_history.Add(record); });
 }
 
 void CQuillmereDlg::OnBnClickedEdit()
@@ -166,12 +157,7 @@ void CQuillmereDlg::OnBnClickedEdit()
     CStudentEditDlg dlg(&record, CStudentEditDlg::kModeEdit);
     if (dlg.DoModal() != IDOK)
         return;
-    Apply(RosterCommand::Edit, IsLargeRoster(),
-          [&] {
-              m_history.Edit(static_cast<int>(*position), record);
-              m_sort.Replaced(static_cast<int32_t>(*position));
-          },
-          {static_cast<int>(*position), false});
+    Apply(RosterCommand::Edit, IsLargeRoster(), [&] { m_history.Edit(static_cast<int>(*position), record); });
 }
 
 void CQuillmereDlg::OnBnClickedDelete()
@@ -179,20 +165,12 @@ void CQuillmereDlg::OnBnClickedDelete()
     const std::optional<long long> position = SelectedPosition(m_listStudents);
     if (!position || !IsRecordPosition(*position))
         return;
-    Apply(RosterCommand::Delete, IsLargeRoster(),
-          [&] {
-              m_history.Delete(static_cast<int>(*position));
-              m_sort.Erased(static_cast<int32_t>(*position));
-          },
-          {static_cast<int>(*position), true});
+    Apply(RosterCommand::Delete, IsLargeRoster(), [&] { m_history.Delete(static_cast<int>(*position)); });
 }
 
 void CQuillmereDlg::OnBnClickedDeleteAll()
 {
-    Apply(RosterCommand::DeleteAll, IsLargeRoster(), [this] {
-        m_history.DeleteAll();
-        m_sort.Changed();
-    });
+    Apply(RosterCommand::DeleteAll, IsLargeRoster(), [this] { m_history.DeleteAll(); });
 }
 
 void CQuillmereDlg::OnHdnItemdblclickList(NMHDR*, LRESULT* pResult)
@@ -211,16 +189,8 @@ void CQuillmereDlg::OnUndo()
     const std::optional<RosterCommand> command = m_history.NextUndo();
     if (!command)
         return;
-    const int position = m_history.NextUndoPosition();
     // Undoing Delete All brings back a roster of any size.
-    Apply(
-        *command, IsLargeRoster() || *command == RosterCommand::DeleteAll,
-        [this, command, position] {
-            const std::size_t before = g_store.m_records.size();
-            m_history.Undo();
-            TellSortOfStep(*command, true, before, position);
-        },
-        TouchedByStep(*command, true, position));
+    Apply(*command, IsLargeRoster() || *command == RosterCommand::DeleteAll, [this] { m_history.Undo(); });
 }
 
 void CQuillmereDlg::OnRedo()
@@ -228,66 +198,34 @@ void CQuillmereDlg::OnRedo()
     const std::optional<RosterCommand> command = m_history.NextRedo();
     if (!command)
         return;
-    const int position = m_history.NextRedoPosition();
-    Apply(
-        *command, IsLargeRoster(),
-        [this, command, position] {
-            const std::size_t before = g_store.m_records.size();
-            m_history.Redo();
-            TellSortOfStep(*command, false, before, position);
-        },
-        TouchedByStep(*command, false, position));
+    Apply(*command, IsLargeRoster(), [this] { m_history.Redo(); });
 }
 
-CQuillmereDlg::Touched CQuillmereDlg::TouchedByStep(RosterCommand command, bool undo, int position) const
+void CQuillmereDlg::OnRosterChange(const RosterChange& change)
 {
-    const int records = static_cast<int>(g_store.m_records.size());
-    switch (command) {
-    case RosterCommand::Add: return undo ? Touched{records - 1, true} : Touched{records, false};
-    case RosterCommand::Edit: return {position, false};
-    case RosterCommand::Delete: return {position, !undo};
-    default: return kNoneTouched;
-    }
+    // The list still shows the roster as it was: the row a student that went leaves is found there.
+    const long long position = change.Position();
+    m_touched.position = static_cast<int>(position);
+    m_touched.gone = position >= 0 && change.Removes();
+    m_touched.rowLeft = m_touched.gone ? RowOfPosition(m_touched.position) : -1;
+    m_sort.Follow(change);
+    m_valueItems.Follow(change);
+    m_find.Follow(change);
 }
 
-void CQuillmereDlg::TellSortOfStep(RosterCommand command, bool undo, std::size_t recordsBefore, int position)
-{
-    switch (command) {
-    case RosterCommand::Add:
-    case RosterCommand::Simulate:
-    case RosterCommand::Import:
-        if (undo)
-            m_sort.Truncated();
-        else
-            m_sort.Appended(recordsBefore);
-        break;
-    case RosterCommand::Edit: m_sort.Replaced(position); break;
-    case RosterCommand::Delete:
-        if (undo)
-            m_sort.Inserted(position);
-        else
-            m_sort.Erased(position);
-        break;
-    case RosterCommand::DeleteAll: m_sort.Changed(); break;
-    }
-}
-
-void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::function<void()>& change, Touched touched)
+void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::function<void()>& change)
 {
     {
         BusyCursor busy(longWork);
-        // The row a student that goes leaves behind is where the user's place is afterwards.
-        const int rowBefore = touched.gone ? RowOfPosition(touched.position) : -1;
-        // the Value box lists the values as they were at the key's pick
-        const std::size_t recordsBefore = g_store.m_records.size();
-        m_valueItems.Keep(touched.position);
+        m_touched = {};
         change();
-        if (touched.position >= 0 && g_store.m_records.size() < recordsBefore)
-            m_valueItems.Erased(touched.position);
-        else if (touched.position >= 0 && g_store.m_records.size() > recordsBefore)
-            m_valueItems.Inserted(touched.position);
         ShowChange(shown);
-        const int row = touched.gone ? std::min(rowBefore, m_listStudents.GetItemCount() - 1) : RowOfPosition(touched.position);
+        // The user's place afterwards: the student a command of one student touched, or the
+        // row one that went leaves behind.
+        const bool ofOne = shown == RosterCommand::Add || shown == RosterCommand::Edit || shown == RosterCommand::Delete;
+        const int row = !ofOne           ? -1
+                        : m_touched.gone ? std::min(m_touched.rowLeft, m_listStudents.GetItemCount() - 1)
+                                         : RowOfPosition(m_touched.position);
         if (row >= 0)
             ShowRow(row);
     }
@@ -297,7 +235,6 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
 // Undo and Redo show their result as the command itself does.
 void CQuillmereDlg::ShowChange(RosterCommand command)
 {
-    m_find.Changed();
     if (command == RosterCommand::DeleteAll || command == RosterCommand::Simulate || command == RosterCommand::Import)
         ResetFilter();
     else

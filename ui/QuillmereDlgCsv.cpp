@@ -106,9 +106,5 @@ void CQuillmereDlg::OnImportCsv()
         MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    Apply(RosterCommand::Import, true, [&] {
-        const std::size_t before = g_store.m_records.size();
-        m_history.Import(read.students.data(), read.students.size());
-        m_sort.Appended(before);
-    });
+    Apply(RosterCommand::Import, true, [&] { m_history.Import(read.students.data(), read.students.size()); });
 }

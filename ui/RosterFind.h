@@ -3,6 +3,7 @@
 
 #include "PositionList.h"
 #include "RecordArray.h"
+#include "RosterChange.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@ public:
     explicit RosterFind(const RecordArray& records) : m_records(records) {}
 
     // The records changed: their folded texts are made again when next needed.
+    void Follow(const RosterChange&) { Changed(); }
     void Changed();
     // Folds the texts now, so that the first keystroke finds at once.
     void Prepare();

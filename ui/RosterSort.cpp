@@ -511,6 +511,37 @@ void RosterSort::DropOthers()
             m_rankings[c].reset();
 }
 
+void RosterSort::Follow(const RosterChange& change)
+{
+    using Kind = RosterChange::Kind;
+    const auto position = static_cast<int32_t>(change.first);
+    switch (change.kind) {
+    case Kind::Appended: Appended(change.first); return;
+    case Kind::Truncated:
+        if (change.first == 0)
+            break;  // nothing is left to keep in order
+        Truncated();
+        return;
+    case Kind::Replaced:
+    case Kind::Erased:
+    case Kind::Inserted:
+        if (change.count == 0)
+            return;
+        // One record in the middle is placed; more there are sorted again when next needed.
+        if (change.count > 1)
+            break;
+        if (change.kind == Kind::Replaced)
+            Replaced(position);
+        else if (change.kind == Kind::Erased)
+            Erased(position);
+        else
+            Inserted(position);
+        return;
+    case Kind::Reloaded: break;
+    }
+    Changed();
+}
+
 void RosterSort::Appended(std::size_t first)
 {
     Follow([&] {

@@ -1,7 +1,7 @@
 // The order the list shows the students in: the file's, or one column's, ascending or
 // descending, equal values in file order. Texts sort as the user's locale sorts them, ages and
 // GPAs as numbers. A column's order, once worked out, is kept and brought up to date with each
-// change the commands make, so a repeat or a reverse sorts nothing and an Add or an Edit
+// change the roster tells, so a repeat or a reverse sorts nothing and an Add or an Edit
 // places its row.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "PositionList.h"
 #include "RecordArray.h"
+#include "RosterChange.h"
 
 #include <array>
 #include <cstddef>
@@ -38,15 +39,18 @@ public:
     // Whether an order was left since the last call for want of memory.
     bool TakeOutOfMemory() { return std::exchange(m_outOfMemory, false); }
 
-    // What a command did to the records, told after it did it.
+    // A change the records show now.
+    void Follow(const RosterChange& change);
+    // Drops the kept orders: each is worked out again when next needed.
+    void Changed();
+
+private:
     void Appended(std::size_t first);
     void Replaced(int32_t position);
     void Erased(int32_t position);
     void Inserted(int32_t position);
     void Truncated();  // the records from the new end on were taken away
-    void Changed();    // anything else: the order is worked out again when next needed
 
-private:
     struct Ranking {
         std::vector<uint32_t> rank;   // by position; equal values, equal ranks, from 0 on
         std::vector<int32_t> holder;  // by rank: a position that holds it

@@ -1,5 +1,6 @@
 #include "ValueItems.h"
 
+#include <cstdint>
 #include <utility>
 
 void ValueItems::Clear()
@@ -39,27 +40,36 @@ std::string_view ValueItems::Text(std::size_t item) const
                                                             : std::string_view();
 }
 
-void ValueItems::Keep(int32_t position)
+void ValueItems::Follow(const RosterChange& change)
 {
-    if (position < 0)
+    using Kind = RosterChange::Kind;
+    const std::size_t end = change.first + change.count;
+    switch (change.kind) {
+    case Kind::Appended: return;
+    case Kind::Replaced: Keep(change, change.first, end); return;
+    case Kind::Erased:
+        Keep(change, change.first, end);
+        for (int32_t& item : m_items)
+            if (!IsText(item) && static_cast<std::size_t>(item) >= end)
+                item -= static_cast<int32_t>(change.count);
         return;
-    for (int32_t& item : m_items)
-        if (item == position) {
-            m_texts.emplace_back(Text(static_cast<std::size_t>(&item - m_items.data())));
-            item = ~static_cast<int32_t>(m_texts.size() - 1);
-        }
+    case Kind::Inserted:
+        for (int32_t& item : m_items)
+            if (!IsText(item) && static_cast<std::size_t>(item) >= change.first)
+                item += static_cast<int32_t>(change.count);
+        return;
+    case Kind::Truncated: Keep(change, change.first, SIZE_MAX); return;
+    case Kind::Reloaded: Keep(change, 0, SIZE_MAX); return;
+    }
 }
 
-void ValueItems::Erased(int32_t position)
+void ValueItems::Keep(const RosterChange& change, std::size_t from, std::size_t to)
 {
-    for (int32_t& item : m_items)
-        if (item > position)
-            --item;
-}
-
-void ValueItems::Inserted(int32_t position)
-{
-    for (int32_t& item : m_items)
-        if (item >= position)
-            ++item;
+    for (int32_t& item : m_items) {
+        if (IsText(item) || static_cast<std::size_t>(item) < from || static_cast<std::size_t>(item) >= to)
+            continue;
+        const std::size_t at = static_cast<std::size_t>(item) - change.first;
+        m_texts.emplace_back(at < change.old.size() ? m_field.Of(change.old[at]) : std::string_view());
+        item = ~static_cast<int32_t>(m_texts.size() - 1);
+    }
 }

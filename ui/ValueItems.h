@@ -2,12 +2,12 @@
 // box's order. Under a text key an item is the record its value was read from, the first
 // that holds it, so that the box (which asks for an item's text only when it shows it) keeps
 // no copy of a million names; under Age and GPA an item is its shown text. The items keep
-// their texts through the commands that change, take away or put in a record, told of them
-// as RosterSort is.
+// their texts through every change of the records, told of each as RosterSort is.
 #pragma once
 
 #include "KeyIndex.h"
 #include "RecordArray.h"
+#include "RosterChange.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,14 +27,14 @@ public:
     // Valid while the items and the records stay as they are.
     std::string_view Text(std::size_t item) const;
 
-    // Before the record at position changes or goes: the items read from it keep their text.
-    void Keep(int32_t position);
-    // After the record at position went, the records above it moving down.
-    void Erased(int32_t position);
-    // After a record was put in at position, those at and above it moving up.
-    void Inserted(int32_t position);
+    // A change the records show now: items read from a record that changed or went keep
+    // its old text (the empty text where the change does not hold it), and the others move
+    // with their records.
+    void Follow(const RosterChange& change);
 
 private:
+    // Items read from the records at [from, to) take their texts from change.old.
+    void Keep(const RosterChange& change, std::size_t from, std::size_t to);
     // An item at or above 0 is a record position; below, ~item is the place of its text.
     static bool IsText(int32_t item) { return item < 0; }
     const RecordArray* m_records;

@@ -3,6 +3,7 @@
 // commands come after it, and as a full rebuild gives, on each shape of roster.
 #include "IndexCheck.h"
 #include "RosterFixture.h"
+#include "RosterProfiles.h"
 
 #include <random>
 #include <tuple>

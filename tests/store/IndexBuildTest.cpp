@@ -2,6 +2,7 @@
 // fields hold few distinct values, many, or a mix, and for one large enough to be built on
 // several threads.
 #include "RosterFixture.h"
+#include "RosterProfiles.h"
 
 #include <bit>
 #include <cmath>

@@ -274,12 +274,12 @@ private slots:
             char(&field)[kTextFieldSize] = records[static_cast<std::size_t>(p)].szName;
             std::fill(std::begin(field), std::end(field), '\0');
             std::copy(text.begin(), text.end(), field);
-            sort.Replaced(p);
+            sort.Follow({RosterChange::Kind::Replaced, static_cast<std::size_t>(p), 1, {}});
         }
         records.push_back(Student(name(), 20, "Oslo", "Norway", 3.0));
-        sort.Appended(records.size() - 1);
+        sort.Follow({RosterChange::Kind::Appended, records.size() - 1, 1, {}});
         records.erase(records.begin() + 7);
-        sort.Erased(7);
+        sort.Follow({RosterChange::Kind::Erased, 7, 1, {}});
         QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, RosterSort::kName, false));
         sort.Click(RosterSort::kName);
         QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, RosterSort::kName, true));
@@ -309,31 +309,33 @@ private slots:
                 const std::size_t count = 1 + random() % 5;
                 for (std::size_t i = 0; i < count; ++i)
                     records.push_back(pool[random() % pool.size()]);
-                sort.Appended(before);
+                sort.Follow({RosterChange::Kind::Appended, before, count, {}});
                 break;
             }
             case 1: {
                 const int32_t p = pick();
                 records[static_cast<std::size_t>(p)] = other;
-                sort.Replaced(p);
+                sort.Follow({RosterChange::Kind::Replaced, static_cast<std::size_t>(p), 1, {}});
                 break;
             }
             case 2: {
                 const int32_t p = pick();
                 records.erase(records.begin() + p);
-                sort.Erased(p);
+                sort.Follow({RosterChange::Kind::Erased, static_cast<std::size_t>(p), 1, {}});
                 break;
             }
             case 3: {
                 const int32_t p = pick();
                 records.insert(records.begin() + p, other);
-                sort.Inserted(p);
+                sort.Follow({RosterChange::Kind::Inserted, static_cast<std::size_t>(p), 1, {}});
                 break;
             }
-            default:
-                records.resize(records.size() - std::min<std::size_t>(records.size() - 1, 1 + random() % 4));
-                sort.Truncated();
+            default: {
+                const std::size_t count = std::min<std::size_t>(records.size() - 1, 1 + random() % 4);
+                records.resize(records.size() - count);
+                sort.Follow({RosterChange::Kind::Truncated, records.size(), count, {}});
                 break;
+            }
             }
             if (step % 7 == 0)
                 sort.Click(column);  // now and then the other direction
