@@ -495,15 +495,6 @@ void RosterSort::Unplace(Ranking& r, const std::vector<int32_t>& positions) cons
     r.holder = std::move(holder);
 }
 
-template <class Change> void RosterSort::Follow(Change change)
-{
-    try {
-        change();
-    } catch (const std::bad_alloc&) {
-        Changed();
-    }
-}
-
 void RosterSort::DropOthers()
 {
     for (std::size_t c = 0; c < m_rankings.size(); ++c)
@@ -512,6 +503,15 @@ void RosterSort::DropOthers()
 }
 
 void RosterSort::Follow(const RosterChange& change)
+{
+    try {
+        FollowKept(change);
+    } catch (const std::bad_alloc&) {
+        Changed();  // worked out afresh when next needed
+    }
+}
+
+void RosterSort::FollowKept(const RosterChange& change)
 {
     using Kind = RosterChange::Kind;
     const auto position = static_cast<int32_t>(change.first);
@@ -544,84 +544,74 @@ void RosterSort::Follow(const RosterChange& change)
 
 void RosterSort::Appended(std::size_t first)
 {
-    Follow([&] {
-        DropOthers();
-        Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
-        if (!r)
-            return;
-        const std::size_t n = m_records.size();
-        if (first != r->rank.size() || n < first || n - first > kPlacedAtMost) {
-            Changed();
-            return;
-        }
-        r->rank.resize(n);
-        std::vector<int32_t> added;
-        for (std::size_t p = first; p < n; ++p)
-            added.push_back(static_cast<int32_t>(p));
-        Place(*r, std::move(added));
-    });
+    DropOthers();
+    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+    if (!r)
+        return;
+    const std::size_t n = m_records.size();
+    if (first != r->rank.size() || n < first || n - first > kPlacedAtMost) {
+        Changed();
+        return;
+    }
+    r->rank.resize(n);
+    std::vector<int32_t> added;
+    for (std::size_t p = first; p < n; ++p)
+        added.push_back(static_cast<int32_t>(p));
+    Place(*r, std::move(added));
 }
 
 void RosterSort::Replaced(int32_t position)
 {
-    Follow([&] {
-        DropOthers();
-        Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
-        if (!r)
-            return;
-        Unplace(*r, {position});
-        Place(*r, {position});
-    });
+    DropOthers();
+    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+    if (!r)
+        return;
+    Unplace(*r, {position});
+    Place(*r, {position});
 }
 
 void RosterSort::Erased(int32_t position)
 {
-    Follow([&] {
-        DropOthers();
-        Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
-        if (!r)
-            return;
-        Unplace(*r, {position});
-        r->rank.erase(r->rank.begin() + position);
-        for (auto* list : {&r->order, &r->holder})
-            for (int32_t& p : *list)
-                p -= p > position ? 1 : 0;
-    });
+    DropOthers();
+    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+    if (!r)
+        return;
+    Unplace(*r, {position});
+    r->rank.erase(r->rank.begin() + position);
+    for (auto* list : {&r->order, &r->holder})
+        for (int32_t& p : *list)
+            p -= p > position ? 1 : 0;
 }
 
 void RosterSort::Inserted(int32_t position)
 {
-    Follow([&] {
-        DropOthers();
-        Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
-        if (!r)
-            return;
-        for (auto* list : {&r->order, &r->holder})
-            for (int32_t& p : *list)
-                p += p >= position ? 1 : 0;
-        r->rank.insert(r->rank.begin() + position, 0);
-        Place(*r, {position});
-    });
+    DropOthers();
+    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+    if (!r)
+        return;
+    for (auto* list : {&r->order, &r->holder})
+        for (int32_t& p : *list)
+            p += p >= position ? 1 : 0;
+    r->rank.insert(r->rank.begin() + position, 0);
+    Place(*r, {position});
 }
 
 void RosterSort::Truncated()
 {
-    Follow([&] {
-        DropOthers();
-        Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
-        if (!r)
-            return;
-        const std::size_t n = m_records.size();
-        if (n > r->rank.size()) {
-            Changed();
-            return;
-        }
-        std::vector<int32_t> gone;
-        for (std::size_t p = n; p < r->rank.size(); ++p)
-            gone.push_back(static_cast<int32_t>(p));
-        Unplace(*r, gone);
-        r->rank.resize(n);
-    });
+    DropOthers();
+    Ranking* r = Sorted() ? m_rankings[static_cast<std::size_t>(m_column)].get() : nullptr;
+    if (!r)
+        return;
+    const std::size_t n = m_records.size();
+    if (n > r->rank.size()) {
+        Changed();
+        return;
+    }
+    std::vector<int32_t> gone;
+    for (std::size_t p = n; p < r->rank.size(); ++p)
+        gone.push_back(static_cast<int32_t>(p));
+    Unplace(*r, gone);
+    r->rank.resize(n);
 }
 
 void RosterSort::Changed()

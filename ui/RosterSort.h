@@ -68,9 +68,8 @@ private:
     void Unplace(Ranking& r, const std::vector<int32_t>& positions) const;
     // The rankings of columns not shown are dropped at a change, not kept up to date.
     void DropOthers();
-    // Runs change on the kept order; should memory run out, the order is dropped, to be worked
-    // out again when next needed.
-    template <class Change> void Follow(Change change);
+    // Brings the kept order up to date with the change; Follow drops it where memory runs out.
+    void FollowKept(const RosterChange& change);
 
     const RecordArray& m_records;
     std::unique_ptr<qm::TextCollation> m_collation;

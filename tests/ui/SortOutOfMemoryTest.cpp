@@ -140,7 +140,7 @@ private slots:
         records.push_back(Student("New", 20, "AAAAA", "Z", 3.0));  // a city of its own, placed first
         {
             const FailingLargeAllocations failing(100'000);
-            sort.Appended(records.size() - 1);
+            sort.Follow({RosterChange::Kind::Appended, records.size() - 1, 1, {}});
         }
         QVERIFY(!sort.TakeOutOfMemory());
         QVERIFY(sort.Sorted());
