@@ -72,9 +72,9 @@ const char* NameOfProfile(int profile)
 // A made-up place of its own for each number: syllables as its digits, some of them accented.
 std::string OwnCity(std::size_t number)
 {
-    static const char* const syllables[] = {"ka", "lo", "mi", "ber", "sund", "vik", "dal", "ö", "é", "na", "to", "gard",
-                                            "ri", "ham", "by", "ås", "el", "mar", "sa", "tor", "un", "we", "ze", "ly",
-                                            "ch", "pa", "go", "ñe", "is", "ford", "li", "ro"};
+    static const char* const syllables[] = {"ka",   "lo", "mi",  "ber", "sund", "vik", "dal", "ö",    "é",   "na", "to",
+                                            "gard", "ri", "ham", "by",  "ås",   "el",  "mar", "sa",   "tor", "un", "we",
+                                            "ze",   "ly", "ch",  "pa",  "go",   "ñe",  "is",  "ford", "li",  "ro"};
     std::string city;
     for (int digit = 0; digit < 4; ++digit, number /= std::size(syllables))
         city += syllables[number % std::size(syllables)];
@@ -108,9 +108,9 @@ bool UseProfile(int profile)
     const std::string source =
         rosters::File(profile == kOwnCities ? rosters::School : static_cast<rosters::Profile>(profile), kStudents, folder.Dir());
     std::error_code error;
-    if (profile == kOwnCities ? !WriteOwnCities(source, folder.Path())
-                              : !std::filesystem::copy_file(source, folder.Path(),
-                                                            std::filesystem::copy_options::overwrite_existing, error))
+    if (profile == kOwnCities
+            ? !WriteOwnCities(source, folder.Path())
+            : !std::filesystem::copy_file(source, folder.Path(), std::filesystem::copy_options::overwrite_existing, error))
         return false;
     LoadRosterFrom(folder.Path());
     g_store.WaitForIndexes();  // not timed beside what a benchmark measures

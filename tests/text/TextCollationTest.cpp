@@ -21,25 +21,44 @@ struct LocaleCase {
 // Pieces every locale's texts draw on too: ASCII letters and digits, spaces and punctuation
 // (variable characters the collator does not ignore), case, Latin accents composed and
 // decomposed, a few other scripts, a character beyond 16 bits, Windows-1252 bytes.
-const std::vector<std::string> kCommon{"a", "A", "b", "e", "o", "z", " ", "-", "'", "1", "9", "é", "e\xCC\x81", "ß",
-                                       "\xE9", "\x9A", "Ω", "д", "李", "\xF0\x9D\x94\xB8"};
+const std::vector<std::string> kCommon{"a", "A", "b",         "e", "o",    "z",    " ", "-", "'",  "1",
+                                       "9", "é", "e\xCC\x81", "ß", "\xE9", "\x9A", "Ω", "д", "李", "\xF0\x9D\x94\xB8"};
 
 const std::vector<LocaleCase> kLocales{
     // prevowels written before the consonant they follow, tone marks, signs
-    {"th_TH", {"ก", "ข", "ค", "ง", "จ", "ด", "น", "บ", "ม", "ร", "ล", "ส", "อ", "เ", "แ", "โ", "ใ", "ไ", "ะ", "า", "ิ", "ี",
-               "ุ", "ู", "ั", "็", "่", "้", "๊", "์", "ๆ", "ฯ"}},
+    {"th_TH", {"ก", "ข", "ค", "ง", "จ", "ด", "น", "บ", "ม", "ร", "ล", "ส", "อ", "เ", "แ", "โ",
+               "ใ", "ไ", "ะ", "า", "ิ",  "ี",  "ุ",  "ู",  "ั",  "็",  "่",  "้",  "๊",  "์",  "ๆ", "ฯ"}},
     // double letters and their doubled forms, which expand (ccs = cs + cs)
-    {"hu_HU", {"c", "cs", "Cs", "CS", "ccs", "d", "dz", "dzs", "g", "gy", "Gy", "ggy", "l", "ly", "lly", "n", "ny", "nny",
-               "s", "sz", "Sz", "ssz", "t", "ty", "tty", "z", "zs", "zzs", "y", "á", "ö", "ő", "ü", "ű", "ó"}},
-    {"sk_SK", {"c", "h", "ch", "Ch", "CH", "cH", "ä", "a\xCC\x88", "ô", "o\xCC\x82", "č", "ď", "ľ", "ĺ", "ň", "ŕ", "š", "ť",
-               "ž", "á", "d", "o"}},
+    {"hu_HU", {"c", "cs", "Cs", "CS",  "ccs", "d",  "dz",  "dzs", "g",  "gy",  "Gy", "ggy", "l", "ly", "lly", "n", "ny", "nny",
+               "s", "sz", "Sz", "ssz", "t",   "ty", "tty", "z",   "zs", "zzs", "y",  "á",   "ö", "ő",  "ü",   "ű", "ó"}},
+    {"sk_SK", {"c", "h", "ch", "Ch", "CH", "cH", "ä", "a\xCC\x88", "ô", "o\xCC\x82", "č",
+               "ď", "ľ", "ĺ",  "ň",  "ŕ",  "š",  "ť", "ž",         "á", "d",         "o"}},
     // y sorted with i, and the letters with ogonek and dot
     {"lt_LT", {"i", "I", "y", "Y", "į", "ū", "ų", "č", "š", "ž", "ė", "ę", "ą", "c", "h", "ch", "s", "u", "i\xCC\x87"}},
     // hiragana and katakana, voiced and half-voiced (composed and apart), small kana, the
     // prolonged sound and iteration marks, half-width forms
-    {"ja_JP", {"あ", "か", "が", "か\xE3\x82\x99", "き", "く", "さ", "し", "じ", "つ", "っ", "て", "と", "な", "は", "ば",
-               "ぱ", "は\xE3\x82\x9A", "や", "ゃ", "よ", "ょ", "ん", "ア", "カ", "ガ", "キ", "ツ", "ッ", "ハ", "バ", "パ", "ャ",
-               "ョ", "ン", "ー", "ゝ", "ゞ", "ヽ", "ヾ", "ｶ", "ｰ", "日", "本"}},
+    {"ja_JP", {"あ", "か",
+               "が", "か\xE3\x82\x99",
+               "き", "く",
+               "さ", "し",
+               "じ", "つ",
+               "っ", "て",
+               "と", "な",
+               "は", "ば",
+               "ぱ", "は\xE3\x82\x9A",
+               "や", "ゃ",
+               "よ", "ょ",
+               "ん", "ア",
+               "カ", "ガ",
+               "キ", "ツ",
+               "ッ", "ハ",
+               "バ", "パ",
+               "ャ", "ョ",
+               "ン", "ー",
+               "ゝ", "ゞ",
+               "ヽ", "ヾ",
+               "ｶ",  "ｰ",
+               "日", "本"}},
     {"cs_CZ", {"c", "h", "ch", "Ch", "č", "ř", "š", "ž", "ů", "ě"}},
     {"da_DK", {"a", "aa", "Aa", "AA", "å", "æ", "ø", "ä", "ö", "ü"}},
     {"sv_SE", {"å", "ä", "ö", "Å", "Ä", "Ö", "a\xCC\x8A", "æ", "ø", "ü", "w", "v"}},

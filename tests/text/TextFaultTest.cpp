@@ -69,8 +69,9 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 
 namespace {
 
-const std::vector<std::string> kPieces{"a", "A", "á", "b", "Ä", "e", "é", "o", "Ö", "z", " ", "-", "ß", "李", "\xE9", "l",
-                                       "·", "\xCC\x88", "ñ", "n", "c", "h", "Å", "Ł", "한", "\xF0\x9F\x98\x80"};
+const std::vector<std::string> kPieces{
+    "a",  "A",    "á", "b", "Ä",        "e", "é", "o", "Ö", "z", " ", "-",  "ß",
+    "李", "\xE9", "l", "·", "\xCC\x88", "ñ", "n", "c", "h", "Å", "Ł", "한", "\xF0\x9F\x98\x80"};
 
 class TextFaultTest : public ::testing::TestWithParam<const char*> {
 protected:

@@ -69,7 +69,8 @@ inline ::testing::AssertionResult SameOrder(const std::vector<std::string>& text
                    << "\", the collator \"" << texts[static_cast<std::size_t>(expected.order[i])] << "\"";
     for (std::size_t t = 0; t < std::min(got.ranks.size(), expected.ranks.size()); ++t)
         if (got.ranks[t] != expected.ranks[t])
-            return ::testing::AssertionFailure() << "\"" << texts[t] << "\" ranked " << got.ranks[t] << ", not " << expected.ranks[t];
+            return ::testing::AssertionFailure()
+                   << "\"" << texts[t] << "\" ranked " << got.ranks[t] << ", not " << expected.ranks[t];
     if (got.order.size() != expected.order.size() || got.ranks.size() != expected.ranks.size() || got.firsts != expected.firsts)
         return ::testing::AssertionFailure() << "the sizes or the first texts of the ranks differ";
     return ::testing::AssertionSuccess();

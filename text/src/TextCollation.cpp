@@ -417,8 +417,8 @@ private:
     std::vector<uint32_t> m_leads[2];  // how many of each half's keys start with each two bytes
     uint32_t m_longests[2] = {0, 0};
     std::atomic<bool> m_failed{false};
-    std::vector<std::size_t> m_firsts;  // of each lead's items
-    std::size_t m_below = 0;            // the first share's size
+    std::vector<std::size_t> m_firsts;   // of each lead's items
+    std::size_t m_below = 0;             // the first share's size
     std::vector<uint32_t> m_placeRanks;  // the ranks of m_items[i] within its share: written in turn, not all over
     uint32_t m_shareRanks[2] = {0, 0};
 };
