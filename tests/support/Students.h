@@ -77,4 +77,3 @@ inline std::string Bytes(const std::vector<StudentRecord>& records)
 {
     return Bytes(std::span(records));
 }
-
