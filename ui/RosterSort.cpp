@@ -5,6 +5,7 @@
 #include "StudentRecord.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -131,8 +132,11 @@ private:
     std::size_t m_textsUsed = 0;                   // of the last
 };
 
-// From here on each half of the records is numbered on a thread of its own.
-constexpr std::size_t kThreadedFrom = 20'000;
+// A column expected to hold this many distinct values or more is numbered on two threads, each
+// value's slot fetched ahead: its table, beyond the caches, waits on memory for nearly every
+// record, and the two halve the wait. A table of fewer stays in the caches, and is as quick on
+// one thread, which never waits for a second core that other work may hold.
+constexpr std::size_t kManyValues = 64 * 1024;
 
 // The distinct values of a column, numbered: each record's id, and each id's value (a text
 // is a copy kept here, close to the others).
@@ -142,44 +146,63 @@ template <class Value> struct Numbered {
     std::vector<std::unique_ptr<char[]>> kept;
 };
 
-// Numbers the values of the positions [0, n): each half of them in a table of its own (on a
-// thread each from kThreadedFrom on), the second half's ids after the first's, so that a value
-// both halves hold has two ids.
+// Numbers the values of the positions [0, n): for an expected kManyValues or more, a table on
+// each of two threads, each thread taking the next stretch of records until none is left (a
+// thread whose core is busy with other work takes fewer); the second table's ids come after the
+// first's, so that a value both hold has two ids.
 template <class Value, class ValueAt, class FetchAhead>
 Numbered<Value> NumberValues(std::size_t n, std::size_t expected, ValueAt valueAt, FetchAhead fetchAhead)
 {
-    const bool both = n >= kThreadedFrom;
-    const std::size_t half = both ? n / 2 : n;
     Numbered<Value> numbered;
     numbered.ids.resize(n);
-    std::unique_ptr<DistinctValues<Value>> tables[2];
-    qm::OnTwo(both, [&](int h) {
-        const std::size_t from = h == 0 ? 0 : half, to = h == 0 ? half : n;
-        tables[h] = std::make_unique<DistinctValues<Value>>(both ? expected / 2 : expected);
-        DistinctValues<Value>& distinct = *tables[h];
-        // each value's slot fetched a few values ahead, its record further ahead still
-        constexpr std::size_t kHashesAhead = 16;
-        uint32_t hashes[kHashesAhead];
-        for (std::size_t p = from; p < std::min(to, from + kHashesAhead); ++p)
-            distinct.Prefetch(hashes[p % kHashesAhead] = DistinctValues<Value>::HashOf(valueAt(p)));
-        for (std::size_t p = from; p < to; ++p) {
-            if (p + kReadAhead < to)
+    if (expected < kManyValues) {  // the table stays in the caches
+        DistinctValues<Value> distinct(expected);
+        for (std::size_t p = 0; p < n; ++p) {
+            if (p + kReadAhead < n)
                 fetchAhead(p + kReadAhead);
-            const uint32_t hash = hashes[p % kHashesAhead];
-            if (p + kHashesAhead < to)
-                distinct.Prefetch(hashes[p % kHashesAhead] = DistinctValues<Value>::HashOf(valueAt(p + kHashesAhead)));
-            numbered.ids[p] = distinct.IdOf(valueAt(p), hash);
+            const Value value = valueAt(p);
+            numbered.ids[p] = distinct.IdOf(value, DistinctValues<Value>::HashOf(value));
+        }
+        distinct.MoveInto(numbered.values, numbered.kept);
+        return numbered;
+    }
+    constexpr std::size_t kStretch = 16 * 1024;
+    const std::size_t stretches = (n + kStretch - 1) / kStretch;
+    std::vector<uint8_t> numberedBy(stretches);  // the thread that numbered each stretch
+    std::atomic<std::size_t> next{0};
+    std::unique_ptr<DistinctValues<Value>> tables[2];
+    qm::OnTwo(true, [&](int h) {
+        tables[h] = std::make_unique<DistinctValues<Value>>(expected / 2);
+        DistinctValues<Value>& distinct = *tables[h];
+        for (std::size_t stretch; (stretch = next.fetch_add(1, std::memory_order_relaxed)) < stretches;) {
+            numberedBy[stretch] = static_cast<uint8_t>(h);
+            const std::size_t from = stretch * kStretch, to = std::min(n, from + kStretch);
+            // each value's slot fetched a few values ahead, its record further ahead still
+            constexpr std::size_t kAhead = 16;
+            Value values[kAhead];
+            uint32_t hashes[kAhead];
+            const auto take = [&](std::size_t p) {
+                values[p % kAhead] = valueAt(p);
+                distinct.Prefetch(hashes[p % kAhead] = DistinctValues<Value>::HashOf(values[p % kAhead]));
+            };
+            for (std::size_t p = from; p < std::min(to, from + kAhead); ++p)
+                take(p);
+            for (std::size_t p = from; p < to; ++p) {
+                if (p + kReadAhead < n)
+                    fetchAhead(p + kReadAhead);
+                numbered.ids[p] = distinct.IdOf(values[p % kAhead], hashes[p % kAhead]);
+                if (p + kAhead < to)
+                    take(p + kAhead);
+            }
         }
     });
     const auto offset = static_cast<uint32_t>(tables[0]->size());
-    qm::OnTwo(both, [&](int h) {
-        if (h == 1)
-            for (std::size_t p = half; p < n; ++p)
+    for (std::size_t stretch = 0; stretch < stretches; ++stretch)
+        if (numberedBy[stretch] == 1)
+            for (std::size_t p = stretch * kStretch; p < std::min(n, (stretch + 1) * kStretch); ++p)
                 numbered.ids[p] += offset;
-    });
     for (auto& table : tables)
-        if (table)
-            table->MoveInto(numbered.values, numbered.kept);
+        table->MoveInto(numbered.values, numbered.kept);
     return numbered;
 }
 
@@ -281,8 +304,7 @@ RosterSort::Ranking RosterSort::Build(Column column)
         ranksOfIds = m_collation->Order(qm::TextColumn(numbered.values)).ranks;  // a text both halves hold: one rank
     } else {
         const auto numberAt = [&](std::size_t p) { return NumberOrder(column, m_records[p]); };
-        Numbered<uint64_t> numbered =
-            NumberValues<uint64_t>(n, 0, numberAt, [&](std::size_t p) { __builtin_prefetch(&m_records[p]); });
+        Numbered<uint64_t> numbered = NumberValues<uint64_t>(n, 0, numberAt, [](std::size_t) {});
         r.rank = std::move(numbered.ids);
         std::vector<std::pair<uint64_t, uint32_t>> keyed(numbered.values.size());
         for (std::size_t id = 0; id < keyed.size(); ++id)
