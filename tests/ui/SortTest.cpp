@@ -214,9 +214,8 @@ private slots:
         QVERIFY(!sort.Sorted());
     }
 
-    // A column of nearly all different names is ranked text by text, the others by their
-    // distinct values, each half of the records numbered on a thread, or here where no
-    // thread can be had.
+    // A column of nearly all different names is ranked text by text (on two threads, or here
+    // where no thread can be had), the others by their distinct values.
     void aLargeRosterSortsAsTheReferenceDoes_data()
     {
         QTest::addColumn<bool>("threads");
@@ -235,6 +234,23 @@ private slots:
             sort.Click(column);
             QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, column, false));
         }
+        qm::g_noSecondThread = false;
+    }
+
+    // A column of many distinct values among repeated ones (seven students in ten in a city of
+    // their own) is numbered on two threads, a table each, or here where no thread can be had.
+    void aColumnOfManyDistinctValuesSortsAsTheReferenceDoes_data() { aLargeRosterSortsAsTheReferenceDoes_data(); }
+    void aColumnOfManyDistinctValuesSortsAsTheReferenceDoes()
+    {
+        QFETCH(bool, threads);
+        RecordArray records = GeneratedStudents(100'000, 10);
+        for (std::size_t p = 0; p < records.size(); ++p)
+            if (p % 10 < 7)
+                std::copy_n(records[p].szName, kTextFieldSize, records[p].szCity);
+        qm::g_noSecondThread = !threads;
+        RosterSort sort(records);
+        sort.Click(RosterSort::kCity);
+        QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, RosterSort::kCity, false));
         qm::g_noSecondThread = false;
     }
 
