@@ -30,13 +30,18 @@ bool Write(int folder, const std::string& name, std::span<unsigned char> content
     Remove(folder, name);
     Descriptor fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!fd.valid())
-        return Fail(failure, operation, errno);
+        return Fail(failure, operation, "openat", errno);
     // Durable only once the folder that names it is synced too.
-    if (WriteAll(fd.get(), contents.data(), contents.size()) && ::fdatasync(fd.get()) == 0 && fd.Close() && SyncDirectory(folder))
+    const char* const failed = !WriteAll(fd.get(), contents.data(), contents.size()) ? "write"
+                               : ::fdatasync(fd.get()) != 0                          ? "fdatasync"
+                               : !fd.Close()                                         ? "close"
+                               : !SyncDirectory(folder)                              ? "fsync"
+                                                                                     : nullptr;
+    if (!failed)
         return true;
     const int error = errno;
     Remove(folder, name);
-    return Fail(failure, operation, error);
+    return Fail(failure, operation, failed, error);
 }
 
 Found Read(int folder, const std::string& name, const char (&kind)[9], std::span<unsigned char> contents, int& error)

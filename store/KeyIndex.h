@@ -125,6 +125,11 @@ public:
 
     // Brings the index up to date with a change the records show now.
     void Follow(const RosterChange& change);
+    // Asserts the layout's invariants against the records, in a debug build.
+    void CheckInvariants() const
+    {
+        std::visit([this](const auto& layout) { layout.CheckInvariants(m_keys); }, m_layout);
+    }
 
     static Order OrderOf(const Key& key) { return Field::OrderOf(key); }
 

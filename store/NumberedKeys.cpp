@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <functional>
 
 namespace {
@@ -207,6 +208,38 @@ template <class Field> PositionList NumberedKeys<Field>::Collect(const std::vect
     PositionList found(count + 1);
     found.resize(m_ids.Collect(take.data(), found.data()));
     return found;
+}
+
+template <class Field> void NumberedKeys<Field>::CheckInvariants([[maybe_unused]] const Keys& keys) const
+{
+#ifndef NDEBUG
+    const std::size_t n = keys.size();
+    assert(m_ids.size() == n);
+    assert(m_order.size() <= m_mostKeys);
+    assert(m_counts.size() == m_firsts.size());
+    // Counted afresh from the numbers, each record's number names its own key.
+    std::vector<uint32_t> counts(m_counts.size(), 0);
+    std::vector<int32_t> firsts(m_counts.size(), -1);
+    for (std::size_t p = 0; p < n; ++p) {
+        const uint32_t id = m_ids[p];
+        assert(id < m_counts.size());
+        if (counts[id]++ == 0)
+            firsts[id] = static_cast<int32_t>(p);
+        assert(keys.OrderAt(static_cast<int32_t>(p)) == keys.OrderAt(m_firsts[id]));
+    }
+    assert(counts == m_counts);
+    std::size_t inUse = 0;
+    for (std::size_t id = 0; id < m_counts.size(); ++id)
+        if (m_counts[id] > 0) {
+            ++inUse;
+            assert(m_firsts[id] == firsts[id]);
+        }
+    assert(inUse == m_order.size());
+    for (std::size_t rank = 0; rank < m_order.size(); ++rank) {
+        assert(m_counts[m_order[rank]] > 0);
+        assert(rank == 0 || keys.OrderAt(m_firsts[m_order[rank - 1]]) < keys.OrderAt(m_firsts[m_order[rank]]));
+    }
+#endif
 }
 
 template class NumberedKeys<AgeField>;

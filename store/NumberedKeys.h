@@ -62,6 +62,10 @@ public:
     bool Inserted(const Keys& keys, int32_t position);
     void Truncated(std::size_t limit);
 
+    // Asserts the invariants above against the records (a debug build's check; nothing
+    // otherwise). Reads every record.
+    void CheckInvariants(const Keys& keys) const;
+
 private:
     std::size_t RankOf(const Keys& keys, const Order& order) const;  // where order's key stands among m_order
     // Gives the record at position (whose number is not counted yet) its key's number;

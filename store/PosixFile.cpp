@@ -41,9 +41,9 @@ bool Descriptor::Close()
     return ::close(Release()) == 0;
 }
 
-bool Fail(StoreFailure& failure, std::string operation, int error)
+bool Fail(StoreFailure& failure, std::string operation, std::string call, int error)
 {
-    failure = {std::move(operation), std::generic_category().message(error)};
+    failure = {std::move(operation), std::generic_category().message(error), std::move(call), error};
     return false;
 }
 
@@ -126,14 +126,14 @@ bool MakeDirectories(const std::string& dir, StoreFailure& failure)
 {
     struct stat st;
     if (::stat(dir.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) || Fail(failure, "create the folder " + dir, ENOTDIR);
+        return S_ISDIR(st.st_mode) || Fail(failure, "create the folder " + dir, "", ENOTDIR);
     for (std::size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
         const std::string prefix = dir.substr(0, end);
         if (::mkdir(prefix.c_str(), 0700) == 0) {
             if (!SyncDirectory(DirectoryOf(prefix)))
-                return Fail(failure, "create the folder " + prefix, errno);
+                return Fail(failure, "create the folder " + prefix, "fsync", errno);
         } else if (errno != EEXIST) {
-            return Fail(failure, "create the folder " + prefix, errno);
+            return Fail(failure, "create the folder " + prefix, "mkdir", errno);
         }
         if (end == std::string::npos)
             return true;

@@ -25,8 +25,9 @@ private:
     int m_fd = -1;
 };
 
-// Records a failure with the system's text for error; always false.
-bool Fail(StoreFailure& failure, std::string operation, int error);
+// Records a failure of the system call named (empty for a refusal of the store's own) with
+// error and the system's text for it; always false.
+bool Fail(StoreFailure& failure, std::string operation, std::string call, int error);
 
 // Whole writes and reads despite short transfers and signals; false with errno set.
 bool WriteAll(int fd, const void* data, std::size_t size);

@@ -109,7 +109,7 @@ bool CheckMode(const struct stat& st, StoreFailure& failure)
         failure = {"replace the roster", "it is not a regular file"};
         return false;
     }
-    return (st.st_mode & 0222) != 0 || Fail(failure, "open the roster for writing", EACCES);
+    return (st.st_mode & 0222) != 0 || Fail(failure, "open the roster for writing", "", EACCES);
 }
 
 // Also refuses one that is immutable or on a read-only file system; the file stays open
@@ -119,7 +119,7 @@ bool CheckWritable(const FileInFolder& file, const struct stat& st, Descriptor& 
     if (!CheckMode(st, failure))
         return false;
     probe = Descriptor(OpenIn(file, O_WRONLY));
-    return probe.valid() || Fail(failure, "open the roster for writing", errno);
+    return probe.valid() || Fail(failure, "open the roster for writing", "openat", errno);
 }
 
 // Opens the file, once what a crash left beside it is gone.
@@ -127,14 +127,14 @@ bool OpenForWriting(const FileInFolder& file, int flags, Descriptor& fd, StoreFa
 {
     RemoveStaleTemporaries(file);
     fd = Descriptor(OpenIn(file, flags));
-    return fd.valid() || Fail(failure, "open the roster for writing", errno);
+    return fd.valid() || Fail(failure, "open the roster for writing", "openat", errno);
 }
 
 // The open file must still be the one this store last read or wrote, and writable.
 bool StillTheFile(int fd, const Identity& identity, const char* operation, struct stat& st, StoreFailure& failure)
 {
     if (::fstat(fd, &st) != 0)
-        return Fail(failure, operation, errno);
+        return Fail(failure, operation, "fstat", errno);
     if (!(IdentityOf(st) == identity)) {
         failure = {operation, "the file was changed by another program"};
         return false;
@@ -174,6 +174,7 @@ bool MadeOfEither(const StudentRecord& found, const StudentRecord& before, const
 bool LeaveAlone(StoreFailure& failure, std::string what, int error)
 {
     failure = {"finish the last change", what + " (" + std::generic_category().message(error) + ")"};
+    failure.error = error;
     return false;
 }
 
@@ -317,12 +318,12 @@ ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identi
     if (!fd.valid()) {
         if (errno == ENOENT)
             return ReadResult::Missing;
-        Fail(failure, "open the roster for reading", errno);
+        Fail(failure, "open the roster for reading", "openat", errno);
         return ReadResult::NotOpened;
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
-        Fail(failure, "read the roster", errno);
+        Fail(failure, "read the roster", "fstat", errno);
         return ReadResult::NotOpened;
     }
     // A device such as /dev/zero would be read until memory runs out.
@@ -352,7 +353,7 @@ ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identi
                     continue;
                 const int error = errno;
                 records.resize(bytes / kRecordSize);
-                Fail(failure, "read the roster", error);
+                Fail(failure, "read the roster", "read", error);
                 return ReadResult::Incomplete;
             }
             bytes += static_cast<std::size_t>(n);
@@ -372,7 +373,7 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
     struct stat old;
     const bool exists = file.folder >= 0 && ::fstatat(file.folder, file.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && file.folder >= 0 && errno != ENOENT)
-        return Fail(failure, "look at the roster file", errno);
+        return Fail(failure, "look at the roster file", "fstatat", errno);
     // held open across the rename when large: the last reference is then dropped off this thread
     Descriptor replaced;
     if (exists && !CheckWritable(file, old, replaced, failure))
@@ -384,32 +385,33 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
     std::string temporary;
     Descriptor fd = file.folder >= 0 ? CreateTemporary(file, temporary) : Descriptor();
     if (!fd.valid())
-        return Fail(failure, "create a new file in " + file.folderPath, file.folder >= 0 ? errno : ENOENT);
+        return Fail(failure, "create a new file in " + file.folderPath, file.folder >= 0 ? "openat" : "",
+                    file.folder >= 0 ? errno : ENOENT);
 
-    auto abandon = [&](std::string operation, int error) {
+    auto abandon = [&](std::string operation, const char* call, int error) {
         ::unlinkat(file.folder, temporary.c_str(), 0);
-        return Fail(failure, std::move(operation), error);
+        return Fail(failure, std::move(operation), call, error);
     };
     if (exists) {
         if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
-            return abandon("keep the roster's permissions", errno);
+            return abandon("keep the roster's permissions", "fchmod", errno);
         // Root saving a user's roster must not take it away from the user.
         if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0)) {
             [[maybe_unused]] const int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
         }
     }
     if (!WriteAll(fd.get(), records.data(), records.size_bytes()))
-        return abandon("write the roster", errno);
+        return abandon("write the roster", "write", errno);
     if (::fsync(fd.get()) != 0)
-        return abandon("write the roster to disk", errno);
+        return abandon("write the roster to disk", "fsync", errno);
     struct stat written;
     if (::fstat(fd.get(), &written) != 0)
-        return abandon("write the roster", errno);
+        return abandon("write the roster", "fstat", errno);
     if (!fd.Close())
-        return abandon("write the roster to disk", errno);
+        return abandon("write the roster to disk", "close", errno);
 
     if (::renameat(file.folder, temporary.c_str(), file.folder, file.name.c_str()) != 0)
-        return abandon("replace the roster", errno);
+        return abandon("replace the roster", "renameat", errno);
     CloseInBackground(std::move(replaced));
     // A journal or a note left by a change that failed belongs to the file just replaced.
     CheckedFile::Remove(file.folder, EditJournal::NameFor(file.name));
@@ -418,7 +420,7 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
     // The new roster is in place; syncing the folder makes the rename itself
     // durable, and until it is, the old file may come back after a power cut.
     if (!SyncDirectory(file.folder))
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "fsync", errno);
     identity = IdentityOf(written);
     return true;
 }
@@ -447,10 +449,10 @@ bool Append(const FileInFolder& file, Descriptor& written, std::span<const Stude
         // Leave no partial record behind; failing that, the note has the next start cut it off.
         if (::ftruncate(written.get(), st.st_size) == 0 && noted)
             CheckedFile::Remove(file.folder, note);
-        return Fail(failure, "append to the roster", error);
+        return Fail(failure, "append to the roster", "write", error);
     }
     if (::fstat(written.get(), &st) != 0)
-        return Fail(failure, "append to the roster", errno);
+        return Fail(failure, "append to the roster", "fstat", errno);
     identity = IdentityOf(st);
     return true;
 }
@@ -461,10 +463,10 @@ bool Sync(const FileInFolder& file, Descriptor& written, StoreFailure& failure)
     if (::fsync(written.get()) != 0) {
         const int error = errno;
         written = Descriptor();
-        return Fail(failure, "write the roster to disk", error);
+        return Fail(failure, "write the roster to disk", "fsync", error);
     }
     if (!written.Close())
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "close", errno);
     CheckedFile::Remove(file.folder, AppendNote::NameFor(file.name));
     return true;
 }
@@ -479,7 +481,7 @@ bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRe
         return false;
     const off_t offset = static_cast<off_t>(position * kRecordSize);
     if (offset + static_cast<off_t>(kRecordSize) > st.st_size)
-        return Fail(failure, "write the roster", EINVAL);
+        return Fail(failure, "write the roster", "", EINVAL);
 
     EditJournal::Entry entry;
     entry.device = st.st_dev;
@@ -488,7 +490,7 @@ bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRe
     entry.offset = static_cast<uint64_t>(offset);
     entry.after = record;
     if (!ReadAllAt(fd.get(), &entry.before, kRecordSize, offset))
-        return Fail(failure, "read the roster", errno);
+        return Fail(failure, "read the roster", "pread", errno);
     if (std::memcmp(&entry.before, &record, kRecordSize) == 0)
         return true;
 
@@ -498,13 +500,13 @@ bool WriteRecord(const FileInFolder& file, std::size_t position, const StudentRe
     // From here on the journal stays until the record is on disk: a torn write
     // is completed from it at the next start.
     if (!WriteAllAt(fd.get(), &record, kRecordSize, offset))
-        return Fail(failure, "write the roster", errno);
+        return Fail(failure, "write the roster", "pwrite", errno);
     if (::fdatasync(fd.get()) != 0)
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "fdatasync", errno);
     if (::fstat(fd.get(), &st) != 0)
-        return Fail(failure, "write the roster", errno);
+        return Fail(failure, "write the roster", "fstat", errno);
     if (!fd.Close())
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "close", errno);
     CheckedFile::Remove(file.folder, journal);
     identity = IdentityOf(st);
     return true;
@@ -518,15 +520,15 @@ bool Truncate(const FileInFolder& file, std::size_t count, Identity& identity, S
         return false;
     const auto size = static_cast<off_t>(count * kRecordSize);
     if (size > st.st_size)
-        return Fail(failure, "shorten the roster", EINVAL);
+        return Fail(failure, "shorten the roster", "", EINVAL);
     if (::ftruncate(fd.get(), size) != 0)
-        return Fail(failure, "shorten the roster", errno);
+        return Fail(failure, "shorten the roster", "ftruncate", errno);
     if (::fsync(fd.get()) != 0)
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "fsync", errno);
     if (::fstat(fd.get(), &st) != 0)
-        return Fail(failure, "shorten the roster", errno);
+        return Fail(failure, "shorten the roster", "fstat", errno);
     if (!fd.Close())
-        return Fail(failure, "write the roster to disk", errno);
+        return Fail(failure, "write the roster to disk", "close", errno);
     identity = IdentityOf(st);
     return true;
 }

@@ -21,6 +21,13 @@ const char* CommandName(RosterCommand command)
 
 bool RosterHistory::Done(Step step, bool saved)
 {
+    if (m_store.OnServer()) {
+        if (!saved)
+            return false;
+        if (step.rows.empty())
+            step.rows = m_store.LastRows();
+        step.batch = m_store.LastBatch();
+    }
     m_undone.clear();
     m_done.push_back(std::move(step));
     return saved;
@@ -29,7 +36,7 @@ bool RosterHistory::Done(Step step, bool saved)
 bool RosterHistory::Add(const StudentRecord& record)
 {
     const bool saved = m_store.AppendRecords(&record, 1);
-    return Done({RosterCommand::Add, 0, 1, {}, {}}, saved);
+    return Done({RosterCommand::Add, 0, 1, {}, {}, {}, 0}, saved);
 }
 
 bool RosterHistory::Edit(int position, const StudentRecord& record)
@@ -38,14 +45,17 @@ bool RosterHistory::Edit(int position, const StudentRecord& record)
     const bool saved = m_store.ReplaceRecord(position, record);
     if (std::memcmp(&before, &record, sizeof record) == 0)
         return saved;  // nothing to undo
-    return Done({RosterCommand::Edit, position, 0, {before}, {}}, saved);
+    return Done({RosterCommand::Edit, position, 0, {before}, {}, {}, 0}, saved);
 }
 
 bool RosterHistory::Delete(int position)
 {
     const StudentRecord removed = m_store.m_records.at(static_cast<std::size_t>(position));
+    std::vector<ServerRow> rows;
+    if (m_store.OnServer())
+        rows = {m_store.RowAt(position)};
     const bool saved = m_store.EraseRecord(position);
-    return Done({RosterCommand::Delete, position, 0, {removed}, {}}, saved);
+    return Done({RosterCommand::Delete, position, 0, {removed}, {}, std::move(rows), 0}, saved);
 }
 
 bool RosterHistory::DeleteAll()
@@ -53,9 +63,9 @@ bool RosterHistory::DeleteAll()
     RecordArray removed;
     std::unique_ptr<RosterIndexes> indexes;
     const bool saved = m_store.EraseAllRecords(&removed, &indexes);
-    if (removed.empty())
+    if (m_store.OnServer() ? saved && m_store.LastCleared() == 0 : removed.empty())
         return saved;  // nothing to undo
-    return Done({RosterCommand::DeleteAll, 0, 0, std::move(removed), std::move(indexes)}, saved);
+    return Done({RosterCommand::DeleteAll, 0, 0, std::move(removed), std::move(indexes), {}, 0}, saved);
 }
 
 bool RosterHistory::Simulate(std::uint32_t seed)
@@ -63,13 +73,13 @@ bool RosterHistory::Simulate(std::uint32_t seed)
     const std::size_t before = m_store.m_records.size();
     SimulateStudents(m_store, seed);
     const bool saved = !m_store.SaveFailure().Failed();
-    return Done({RosterCommand::Simulate, 0, m_store.m_records.size() - before, {}, {}}, saved);
+    return Done({RosterCommand::Simulate, 0, m_store.m_records.size() - before, {}, {}, {}, 0}, saved);
 }
 
 bool RosterHistory::Import(const StudentRecord* records, std::size_t count)
 {
     const bool saved = m_store.AppendRecords(records, count);
-    return Done({RosterCommand::Import, 0, count, {}, {}}, saved);
+    return Done({RosterCommand::Import, 0, count, {}, {}, {}, 0}, saved);
 }
 
 // An edit is undone and redone alike: the step's version and the roster's trade places.
@@ -85,6 +95,8 @@ bool RosterHistory::Undo()
 {
     if (m_done.empty())
         return true;
+    if (m_store.OnServer())
+        return StepOnServer(true);
     Step step = std::move(m_done.back());
     m_done.pop_back();
     bool saved = true;
@@ -110,6 +122,8 @@ bool RosterHistory::Redo()
 {
     if (m_undone.empty())
         return true;
+    if (m_store.OnServer())
+        return StepOnServer(false);
     Step step = std::move(m_undone.back());
     m_undone.pop_back();
     bool saved = true;
@@ -143,22 +157,4 @@ std::optional<RosterCommand> RosterHistory::NextRedo() const
     if (m_undone.empty())
         return std::nullopt;
     return m_undone.back().command;
-}
-
-int RosterHistory::NextUndoPosition() const
-{
-    return PositionNamed(m_done);
-}
-
-int RosterHistory::NextRedoPosition() const
-{
-    return PositionNamed(m_undone);
-}
-
-int RosterHistory::PositionNamed(const std::vector<Step>& steps)
-{
-    if (steps.empty())
-        return -1;
-    const Step& step = steps.back();
-    return step.command == RosterCommand::Edit || step.command == RosterCommand::Delete ? step.position : -1;
 }

@@ -25,7 +25,8 @@ const char* CommandName(RosterCommand command);
 // of the student for Edit, the old roster for Delete All.
 //
 // Steps name positions, so every change to the store's records must go through here
-// while the history is in use.
+// while the history is in use. On a server, where other desks change the roster too, steps
+// name rows instead, and a command the server refused leaves no step.
 class RosterHistory {
 public:
     explicit RosterHistory(CStudentStore& store) : m_store(store) {}
@@ -43,9 +44,6 @@ public:
     bool Redo();
     std::optional<RosterCommand> NextUndo() const;
     std::optional<RosterCommand> NextRedo() const;
-    // The record position the next Undo or Redo changes, for Edit and Delete; -1 for the others.
-    int NextUndoPosition() const;
-    int NextRedoPosition() const;
 
 private:
     friend struct RosterHistoryTestAccess;  // counts what the steps keep
@@ -56,10 +54,16 @@ private:
         std::size_t count = 0;  // Add, Simulate: how many were appended
         RecordArray records;
         std::unique_ptr<RosterIndexes> indexes;  // Delete All: those of the old roster
+        // On a server: the rows the command put in, changed or took out, as it left them, and
+        // the trash's batch a Delete All filled.
+        std::vector<ServerRow> rows;
+        std::int64_t batch = 0;
     };
 
     bool Done(Step step, bool saved);
-    static int PositionNamed(const std::vector<Step>& steps);
+    // Undo (or Redo) on a server: by the rows the step names, each a transaction of its own that
+    // is refused when a row moved on; a refused step stays where it was (RosterHistoryServer.cpp).
+    bool StepOnServer(bool undo);
     bool SwapEdited(Step& step);
 
     CStudentStore& m_store;

@@ -176,7 +176,7 @@ bool OpenFolder(RosterPlace& place, StoreFailure& failure)
     Descriptor folder = OpenFolderAt(dir);
     struct stat st;
     if (!folder.valid() || ::fstat(folder.get(), &st) != 0)
-        return Fail(failure, "open the folder " + dir, errno);
+        return Fail(failure, "open the folder " + dir, folder.valid() ? "fstat" : "open", errno);
     if (const std::string problem = FolderProblem(dir, st, true); !problem.empty()) {
         failure = {"use the folder " + dir, problem};
         return false;

@@ -2,6 +2,7 @@
 
 #include "KeySort.h"
 
+#include <cassert>
 #include <cstring>
 #include <span>
 #include <type_traits>
@@ -237,6 +238,27 @@ template <class Field> void SortedPositions<Field>::ShiftPositions(int32_t from,
     // the mark of a group's start sits above every position, and moves with it
     for (int32_t& entry : m_entries)
         entry += PositionOf(entry) >= from ? delta : 0;
+}
+
+template <class Field> void SortedPositions<Field>::CheckInvariants([[maybe_unused]] const Keys& keys) const
+{
+#ifndef NDEBUG
+    const std::size_t n = keys.size();
+    assert(m_entries.size() == n);
+    std::vector<bool> seen(n, false);
+    std::size_t groups = 0;
+    for (std::size_t at = 0; at < n; ++at) {
+        const int32_t position = PositionAt(at);
+        assert(position >= 0 && static_cast<std::size_t>(position) < n && !seen[static_cast<std::size_t>(position)]);
+        seen[static_cast<std::size_t>(position)] = true;
+        // A group starts exactly where the key rises; within a group the positions ascend.
+        const bool starts = at == 0 || keys.OrderAt(PositionAt(at - 1)) < keys.OrderAt(position);
+        assert(starts == StartsGroup(m_entries[at]));
+        assert(starts || (keys.OrderAt(PositionAt(at - 1)) == keys.OrderAt(position) && PositionAt(at - 1) < position));
+        groups += starts ? 1 : 0;
+    }
+    assert(groups == m_groups);
+#endif
 }
 
 template class SortedPositions<AgeField>;

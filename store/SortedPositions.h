@@ -53,6 +53,10 @@ public:
     bool Inserted(const Keys& keys, int32_t position);
     void Truncated(std::size_t limit);
 
+    // Asserts the invariants above against the records (a debug build's check; nothing
+    // otherwise). Reads every record.
+    void CheckInvariants(const Keys& keys) const;
+
 private:
     // An entry is a position, with the top bit set where a group starts.
     static constexpr uint32_t kGroupStart = 0x80000000u;

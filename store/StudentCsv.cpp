@@ -242,12 +242,12 @@ bool ReadWholeFile(const std::string& path, std::string& text, StoreFailure& fai
 {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
-        return Fail(failure, "open " + path, errno);
+        return Fail(failure, "open " + path, "open", errno);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return Fail(failure, "read " + path, errno);
+        return Fail(failure, "read " + path, "fstat", errno);
     if (!S_ISREG(st.st_mode))
-        return Fail(failure, "read " + path, EINVAL);
+        return Fail(failure, "read " + path, "", EINVAL);
     text.clear();
     text.resize(static_cast<std::size_t>(st.st_size));
     std::size_t have = 0;
@@ -258,7 +258,7 @@ bool ReadWholeFile(const std::string& path, std::string& text, StoreFailure& fai
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return Fail(failure, "read " + path, errno);
+            return Fail(failure, "read " + path, "read", errno);
         if (n == 0)
             break;
         have += static_cast<std::size_t>(n);
@@ -273,24 +273,26 @@ bool ReplaceFileWith(const std::string& path, std::string_view text, StoreFailur
     struct stat old;
     const bool exists = ::stat(path.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
-        return Fail(failure, "write " + path, EISDIR);
+        return Fail(failure, "write " + path, "", EISDIR);
     std::string temporary = dir + "/." + BaseNameOf(path) + ".XXXXXX";
     Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));  // mode 0600
     if (!fd.valid())
-        return Fail(failure, "create a new file in " + dir, errno);
-    const auto abandon = [&](int error) {
+        return Fail(failure, "create a new file in " + dir, "mkostemp", errno);
+    const auto abandon = [&](const char* call, int error) {
         ::unlink(temporary.c_str());
-        return Fail(failure, "write " + path, error);
+        return Fail(failure, "write " + path, call, error);
     };
     if (exists && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
-        return abandon(errno);
-    if (!WriteAll(fd.get(), text.data(), text.size()) || ::fsync(fd.get()) != 0)
-        return abandon(errno);
+        return abandon("fchmod", errno);
+    if (!WriteAll(fd.get(), text.data(), text.size()))
+        return abandon("write", errno);
+    if (::fsync(fd.get()) != 0)
+        return abandon("fsync", errno);
     if (!fd.Close())
-        return abandon(errno);
+        return abandon("close", errno);
     if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return abandon(errno);
+        return abandon("rename", errno);
     if (!SyncDirectory(dir))
-        return Fail(failure, "write " + path + " to disk", errno);
+        return Fail(failure, "write " + path + " to disk", "fsync", errno);
     return true;
 }

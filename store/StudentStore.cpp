@@ -18,14 +18,14 @@ namespace {
 constexpr const char* kDefaultPath = "c:\\students.bin";
 // How far the build beside the caller stands back for the thread that shows the window.
 constexpr int kBuildNiceness = 10;
-// Below this many records a second thread costs more than it saves.
-constexpr std::size_t kWorthAThread = 50'000;
+// Below this many records a thread that frees them costs more than it saves.
+constexpr std::size_t kFreedInBackgroundFrom = 50'000;
 
 // Giving a large roster's memory back to the system takes tens of milliseconds that
 // the user need not wait for.
 template <class... Things> void FreeInBackground(std::size_t records, Things&&... things)
 {
-    if (records < kWorthAThread)
+    if (records < kFreedInBackgroundFrom)
         return;
     try {
         std::thread([... held = std::move(things)]() mutable {}).detach();
@@ -71,6 +71,8 @@ const RosterPlace& CStudentStore::Place()
 int CStudentStore::Load()
 {
     WaitForIndexes();
+    if (m_server)
+        return LoadFromServer();
     if (const std::string& unsafe = Place().unsafe; !unsafe.empty()) {
         m_loadFailure = {"use the roster", unsafe};
         m_file = {};
@@ -237,6 +239,8 @@ void CStudentStore::UpdateIndexes(const RosterChange& change)
 bool CStudentStore::AppendRecords(const StudentRecord* records, std::size_t count)
 {
     WaitForIndexes();
+    if (m_server)
+        return AppendOnServer(records, count);
     const std::size_t first = m_records.size();
     m_records.insert(m_records.end(), records, records + count);
     Follow({RosterChange::Kind::Appended, first, count, {}});
@@ -247,6 +251,8 @@ bool CStudentStore::AppendRecords(const StudentRecord* records, std::size_t coun
 bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
 {
     WaitForIndexes();
+    if (m_server)
+        return ReplaceOnServer(position, record);
     StudentRecord& slot = m_records[static_cast<std::size_t>(CheckedPosition(position, m_records.size()))];
     const StudentRecord old = slot;
     slot = record;
@@ -258,6 +264,8 @@ bool CStudentStore::ReplaceRecord(int position, const StudentRecord& record)
 bool CStudentStore::EraseRecord(int position)
 {
     WaitForIndexes();
+    if (m_server)
+        return EraseRows({RowAt(position)});
     const auto at = m_records.begin() + CheckedPosition(position, m_records.size());
     const StudentRecord old = *at;
     m_records.erase(at);
@@ -269,6 +277,8 @@ bool CStudentStore::EraseRecord(int position)
 bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
 {
     WaitForIndexes();
+    if (m_server)
+        return InsertOnServer(position, record);
     m_records.insert(m_records.begin() + CheckedPosition(position, m_records.size() + 1), record);
     Follow({RosterChange::Kind::Inserted, static_cast<std::size_t>(position), 1, {}});
     Save(false);
@@ -278,6 +288,8 @@ bool CStudentStore::InsertRecord(int position, const StudentRecord& record)
 bool CStudentStore::EraseLastRecords(std::size_t count, RecordArray* removed)
 {
     WaitForIndexes();
+    if (m_server)
+        return EraseLastOnServer(count);
     const std::size_t first = m_records.size() - std::min(count, m_records.size());
     RecordArray old(m_records.begin() + static_cast<std::ptrdiff_t>(first), m_records.end());
     m_records.resize(first);
@@ -300,6 +312,8 @@ bool CStudentStore::EraseLastRecords(std::size_t count, RecordArray* removed)
 bool CStudentStore::EraseAllRecords(RecordArray* removed, std::unique_ptr<RosterIndexes>* indexes)
 {
     WaitForIndexes();
+    if (m_server)
+        return ClearOnServer();
     // The roster that goes is given to the desktop's Trash first, so that no key press loses
     // it for good; where the Trash cannot take it, it goes as it always did.
     std::optional<Trash::Entry> trashed;
@@ -330,6 +344,8 @@ bool CStudentStore::EraseAllRecords(RecordArray* removed, std::unique_ptr<Roster
 bool CStudentStore::ReplaceAllRecords(RecordArray records, std::unique_ptr<RosterIndexes> indexes)
 {
     WaitForIndexes();
+    if (m_server)
+        return ReplaceAllOnServer(std::move(records));
     RecordArray old = std::exchange(m_records, std::move(records));
     const RosterChange change{RosterChange::Kind::Reloaded, 0, m_records.size(), old};
     if (indexes) {
@@ -387,8 +403,8 @@ void CStudentStore::StartIndexBuild()
 void CStudentStore::BuildIndexes()
 {
     ClearIndexes();
-    // On a large roster the names, which take the longest, and the countries are built
-    // beside the other three; each side builds one index after another on one scratch array.
+    // On a roster large enough for a build beside the caller, the names, which take the
+    // longest, and the countries are built beside the other three; each side builds one index after another on one scratch array.
     bool namesBuilt = false, restBuilt = false;
     const auto buildNames = [this, &namesBuilt] {
         try {
@@ -400,7 +416,7 @@ void CStudentStore::BuildIndexes()
         }
     };
     std::thread helper;
-    if (m_records.size() >= kWorthAThread) {
+    if (m_records.size() >= IndexBuild::besideFrom) {
         try {
             helper = std::thread(buildNames);
         } catch (const std::system_error&) {  // no thread to spare: built here
@@ -473,4 +489,73 @@ const TextIndex& CStudentStore::Countries() const
 {
     WaitForIndexes();
     return m_countryIndex;
+}
+
+// The records as a server roster's other desks (and this one's own committed commands) changed
+// them, told to everyone who follows them.
+
+void CStudentStore::AppliedAppend(const StudentRecord* records, const ServerRow* rows, std::size_t count)
+{
+    const std::size_t first = m_records.size();
+    m_records.insert(m_records.end(), records, records + count);
+    m_rows.insert(m_rows.end(), rows, rows + count);
+    Follow({RosterChange::Kind::Appended, first, count, {}});
+}
+
+void CStudentStore::AppliedReplace(std::size_t position, const StudentRecord& record, const ServerRow& row)
+{
+    const StudentRecord old = m_records[position];
+    m_records[position] = record;
+    m_rows[position] = row;
+    Follow({RosterChange::Kind::Replaced, position, 1, {&old, 1}});
+}
+
+void CStudentStore::AppliedErase(std::size_t position)
+{
+    const StudentRecord old = m_records[position];
+    m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(position));
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(position));
+    Follow({RosterChange::Kind::Erased, position, 1, {&old, 1}});
+}
+
+void CStudentStore::AppliedInsert(std::size_t position, const StudentRecord& record, const ServerRow& row)
+{
+    m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(position), record);
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(position), row);
+    Follow({RosterChange::Kind::Inserted, position, 1, {}});
+}
+
+void CStudentStore::AppliedTruncate(std::size_t count)
+{
+    const std::size_t first = m_records.size() - std::min(count, m_records.size());
+    if (first == 0) {
+        // All of them: the array is handed over whole rather than copied.
+        RecordArray old;
+        old.swap(m_records);
+        m_rows.clear();
+        FreeInBackground(old.size(), m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(), m_cityIndex.Release(),
+                         m_countryIndex.Release());
+        ClearIndexes();
+        m_changes.Tell({RosterChange::Kind::Truncated, 0, old.size(), {old.data(), old.size()}});
+        FreeInBackground(old.size(), std::move(old));
+        return;
+    }
+    const RecordArray old(m_records.begin() + static_cast<std::ptrdiff_t>(first), m_records.end());
+    m_records.resize(first);
+    m_rows.resize(first);
+    Follow({RosterChange::Kind::Truncated, first, old.size(), {old.data(), old.size()}});
+}
+
+void CStudentStore::AppliedReload(RecordArray records, std::vector<ServerRow> rows)
+{
+    RecordArray old;
+    old.swap(m_records);
+    m_records = std::move(records);
+    m_rows = std::move(rows);
+    FreeInBackground(m_records.size(), m_ageIndex.Release(), m_gpaIndex.Release(), m_nameIndex.Release(), m_cityIndex.Release(),
+                     m_countryIndex.Release());
+    ClearIndexes();
+    StartIndexBuild();
+    m_changes.Tell({RosterChange::Kind::Reloaded, 0, m_records.size(), old});
+    FreeInBackground(old.size(), std::move(old));
 }

@@ -6,10 +6,12 @@
 #include "RosterChange.h"
 #include "RosterFile.h"
 #include "RosterPlace.h"
+#include "ServerRecord.h"
 #include "StoreFailure.h"
 #include "StudentRecord.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +24,8 @@
 // can be shown as soon as its records are read. At most one runs at a time.
 class IndexBuild {
 public:
-    // Smaller rosters are indexed at once: a thread would cost more than it saves. Tests
-    // lower it to reach the build beside the caller.
+    // Smaller rosters are indexed at once, on the caller's thread alone: a thread would cost
+    // more than it saves. Tests lower it to reach the threads of the build.
     static inline std::size_t besideFrom = 50'000;
 
     IndexBuild() = default;
@@ -56,6 +58,8 @@ public:
 private:
     mutable std::thread m_thread;
 };
+
+class ServerRoster;
 
 // The indexes of a roster that EraseAllRecords took away, for a caller that keeps its records
 // to put them back (Undo): ReplaceAllRecords with both needs no build.
@@ -159,7 +163,7 @@ public:
     const StoreFailure& SaveFailure() const { return m_saveFailure; }
     // Whether the records in memory hold a change the file lacks: each save brings the
     // file to the records whole, so that is so exactly while the last save has failed.
-    bool HasUnsavedChanges() const { return m_saveFailure.Failed(); }
+    bool HasUnsavedChanges() const { return !m_server && m_saveFailure.Failed(); }
     // How many students the records in memory differ by from the file as it reads now
     // (all of them when it cannot be read). Reads the whole file.
     std::size_t CountUnsavedStudents() const;
@@ -167,6 +171,46 @@ public:
     // Everyone who follows the records: told of each change the mutation methods and Load
     // make, once the records and the indexes show it and before the save.
     RosterChanges& Changes() { return m_changes; }
+
+    // The roster on a PostgreSQL server (a libpq connection string or URI) instead of the file,
+    // from the next Load on. Each mutation method is then one transaction on the server, made
+    // in memory only once it committed: one that fails changes nothing, and SaveFailure() and
+    // LastRefusal() tell why. Other desks' changes come in through FollowServer.
+    void UseServer(const std::string& address);
+    bool OnServer() const { return m_server != nullptr; }
+    // The file's path, or the server's address without a password: what the user knows the roster by.
+    std::string RosterName() const;
+    // Whether the server can be reached now, and the connection's socket to watch (-1 when not).
+    bool ServerReachable() const;
+    int ServerSocket() const;
+    // Why the server could not be reached, when it cannot.
+    const StoreFailure& ServerFailure() const { return m_serverFailure; }
+    // Reads what the server sent and applies the changes other desks made since this desk last
+    // looked, each told to Changes(); false when the connection was lost.
+    bool FollowServer();
+    // After the connection was lost: connects again and catches up with what was missed (or
+    // reads the roster again when it missed too much); false while the server cannot be reached.
+    bool Reconnect();
+
+    // Server roster: the row behind a record, and where a row is now (-1 when it is gone or is
+    // no longer the same student).
+    ServerRow RowAt(int position) const;
+    int PositionOfRow(const ServerRow& row) const;
+    // How the last command on the server went.
+    enum class Refusal { None, Conflict, Refused, Unreachable, Unknown };
+    Refusal LastRefusal() const { return m_refusal; }
+    // The rows the last command put in or changed, as it committed them; the trash batch the
+    // last Delete All left and how many students went into it.
+    const std::vector<ServerRow>& LastRows() const { return m_lastRows; }
+    std::int64_t LastBatch() const { return m_lastBatch; }
+    std::size_t LastCleared() const { return m_lastCleared; }
+    // Server roster only: changes a row still at its version; takes out the rows at the versions
+    // given (all or none); puts a row taken out back at its place; puts back what a Delete All
+    // moved to the trash.
+    bool ReplaceRow(const ServerRow& row, const StudentRecord& record);
+    bool EraseRows(const std::vector<ServerRow>& rows);
+    bool InsertRow(const ServerRow& row, const StudentRecord& record);
+    bool RestoreAll(std::int64_t batch);
 
     char m_szPath[1024];
     RecordArray m_records;
@@ -203,6 +247,38 @@ private:
     std::size_t m_fileRecords = 0;
 
     RosterChanges m_changes;
+
+    // The server's side (StudentStoreServer.cpp).
+    int LoadFromServer();
+    bool AppendOnServer(const StudentRecord* records, std::size_t count);
+    bool ReplaceOnServer(int position, const StudentRecord& record);
+    bool ClearOnServer();
+    // What the history does on a server by the rows (InsertRow, EraseRows, RestoreAll), never by position.
+    [[noreturn]] static void NotByPosition();
+    bool InsertOnServer(int, const StudentRecord&) { NotByPosition(); }
+    bool EraseLastOnServer(std::size_t) { NotByPosition(); }
+    bool ReplaceAllOnServer(RecordArray) { NotByPosition(); }
+    bool CatchUp();
+    template <class Outcome> bool Finish(const Outcome& outcome);
+    void ApplyLogged(const struct LoggedChange& change);
+    // The records changed as the server's rows did, the indexes and rows beside them, and the
+    // change told.
+    void AppliedAppend(const StudentRecord* records, const ServerRow* rows, std::size_t count);
+    void AppliedReplace(std::size_t position, const StudentRecord& record, const ServerRow& row);
+    void AppliedErase(std::size_t position);
+    void AppliedInsert(std::size_t position, const StudentRecord& record, const ServerRow& row);
+    void AppliedTruncate(std::size_t count);
+    void AppliedReload(RecordArray records, std::vector<ServerRow> rows);
+
+    // Shared by copies, which show the same roster.
+    std::shared_ptr<ServerRoster> m_server;
+    std::vector<ServerRow> m_rows;  // beside m_records, in place order
+    std::int64_t m_seq = 0;         // the last log entry applied
+    StoreFailure m_serverFailure;
+    Refusal m_refusal = Refusal::None;
+    std::vector<ServerRow> m_lastRows;
+    std::int64_t m_lastBatch = 0;
+    std::size_t m_lastCleared = 0;
 };
 
 extern CStudentStore g_store;

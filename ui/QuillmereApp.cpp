@@ -1,14 +1,20 @@
 #include "QuillmereApp.h"
 
+#include "ImportRoster.h"
 #include "InstanceLock.h"
 #include "ProgramResources.h"
 #include "QuillmereDlg.h"
+#include "ServerChoice.h"
 
 #include "StudentStore.h"
 
 #include "platform/RunningCopy.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 #ifndef QUILLMERE_APP_ID
 #error "QUILLMERE_APP_ID must name the program's desktop id"
@@ -18,7 +24,34 @@ BEGIN_MESSAGE_MAP(CQuillmereApp, CWinApp)
 ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
-CQuillmereApp::CQuillmereApp() = default;
+namespace {
+
+// --help and --import-roster are done before the toolkit starts, so that they need no display.
+int WithoutWindow(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments)
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    for (const std::string& argument : arguments)
+        if (argument == "--import-roster") {
+            const ServerChoice choice = ChooseServer(arguments, std::getenv("QUILLMERE_SERVER"));
+            if (!choice.error.empty()) {
+                std::fprintf(stderr, "quillmere: %s\n\n%s", choice.error.c_str(), kUsage);
+                return 2;
+            }
+            return ImportRosterFile(choice.importRoster, choice.address);
+        }
+    return -1;
+}
+
+}  // namespace
+
+CQuillmereApp::CQuillmereApp()
+{
+    qm::SetEarlyArgumentCheck(WithoutWindow);
+}
 
 CQuillmereApp::~CQuillmereApp() = default;
 
@@ -37,6 +70,21 @@ BOOL CQuillmereApp::InitInstance()
 
     CWinApp::InitInstance();
     AfxEnableControlContainer();
+
+    const ServerChoice choice = ChooseServer(qm::ProgramArguments(), std::getenv("QUILLMERE_SERVER"));
+    if (choice.help || !choice.error.empty()) {
+        if (!choice.error.empty())
+            std::fprintf(stderr, "quillmere: %s\n\n", choice.error.c_str());
+        std::fputs(kUsage, choice.error.empty() ? stdout : stderr);
+        m_exitCode = choice.error.empty() ? 0 : 2;
+        return FALSE;
+    }
+    if (!choice.address.empty()) {
+        // The server keeps the desks apart: no lock, and as many copies as the user likes.
+        g_store.UseServer(choice.address);
+        g_store.Load();
+        return RunRosterWindow();
+    }
 
     // Held until the window has closed: two copies would overwrite each other's saves.
     // The roster is read only under the lock, so that no copy works from a stale one.
@@ -63,7 +111,17 @@ BOOL CQuillmereApp::InitInstance()
         }
     }
     g_store.Load();
+    return RunRosterWindow();
+}
 
+int CQuillmereApp::ExitInstance()
+{
+    CWinApp::ExitInstance();
+    return m_exitCode;
+}
+
+BOOL CQuillmereApp::RunRosterWindow()
+{
     CQuillmereDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();

@@ -9,6 +9,12 @@ public:
     ~CQuillmereApp() override;
 
     BOOL InitInstance() override;
+    // The program's exit status: 2 for a command line it does not understand.
+    int ExitInstance() override;
+
+private:
+    BOOL RunRosterWindow();
+    int m_exitCode = 0;
 
     DECLARE_MESSAGE_MAP()
 };

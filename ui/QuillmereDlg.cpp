@@ -75,8 +75,9 @@ CQuillmereDlg::CQuillmereDlg()
 
 CQuillmereDlg::~CQuillmereDlg()
 {
-    if (m_changeTicket)
-        g_store.Changes().Forget(*m_changeTicket);
+    for (const auto& ticket : {m_changeTicket, m_reloadTicket})
+        if (ticket)
+            g_store.Changes().Forget(*ticket);
 }
 
 void CQuillmereDlg::DoDataExchange(CDataExchange* pDX)
@@ -130,6 +131,8 @@ BOOL CQuillmereDlg::OnInitDialog()
     if (!m_changeTicket)
         m_changeTicket = g_store.Changes().Listen([this](const RosterChange& change) { OnRosterChange(change); });
     ResetFilter();
+    if (g_store.OnServer())
+        StartFollowingServer();
 
     if (g_store.LoadFailure().Failed()) {
         // after the window is up, so the warning has a window to stand over
@@ -141,6 +144,12 @@ BOOL CQuillmereDlg::OnInitDialog()
 LRESULT CQuillmereDlg::OnShowLoadFailure(WPARAM, LPARAM)
 {
     const StoreFailure& failure = g_store.LoadFailure();
+    if (g_store.OnServer()) {
+        const std::string text = "The roster on the server " + g_store.RosterName() + " could not be read: could not " +
+                                 failure.operation + " (" + failure.reason + ").\n\nQuillmere keeps trying to reach it.";
+        MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
     const std::string text = "The roster file \"" + g_store.DataFilePath() + "\" could not be read: " + failure.reason +
                              ".\n\nChanges will not be saved over that file.";
     MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);

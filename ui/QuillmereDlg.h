@@ -14,6 +14,9 @@
 #include "RosterSort.h"
 #include "ValueItems.h"
 
+#include "RosterChange.h"
+#include "ServerRecord.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,6 +138,32 @@ private:
     void ShowRow(int row);
     // Says so when the list's sort was left for want of memory.
     void TellSortLeft();
+
+    // A roster on a server (QuillmereDlgServer.cpp): other desks' changes shown as they come,
+    // each desk keeping its selection and place; the connection watched, and made again by
+    // itself when it was lost.
+    void StartFollowingServer();
+    void OnServerReadable();
+    void OnReconnectTick();
+    struct KeptPlace {
+        bool selected = false;
+        ServerRow row;
+        int topRow = 0;
+    };
+    KeptPlace KeepPlace() const;
+    void ShowServerChanges(const KeptPlace& kept);
+    // Apply for a roster on a server: the change comes back, after those of other desks it had
+    // not seen yet, through OnRosterChange.
+    void ApplyOnServer(RosterCommand shown, bool longWork, const std::function<void()>& change);
+    // Tells the user why the server did not make the last command.
+    void ReportServerRefusal();
+    // The caption says when the server cannot be reached, and the reconnecting runs meanwhile.
+    void ShowServerState();
+    qm::SocketWatch m_serverWatch;
+    qm::RepeatingTimer m_reconnect;
+    std::optional<RosterChanges::Ticket> m_reloadTicket;
+    bool m_serverReload = false;  // a change came that every view starts afresh from
+    CString m_caption;            // as the template has it
 };
 
 // Sent to the roster window after it opened when the roster could not be read.

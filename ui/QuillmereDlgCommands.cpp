@@ -46,6 +46,22 @@ std::optional<long long> SelectedPosition(CListCtrl& list)
     return static_cast<long long>(qm::CAtoi(number)) - 1;
 }
 
+// The record at position is still the row, at the version, the form was opened on; else the
+// user is told, and the list shows it as it is now.
+bool StillAsShown(const ServerRow& shown, long long& position)
+{
+    const int now = g_store.PositionOfRow(shown);
+    if (now >= 0 && g_store.RowAt(now).version == shown.version) {
+        position = now;
+        return true;
+    }
+    AfxMessageBox(now >= 0 ? "Another desk changed this student while the form was open, so the change was not made.\n\n"
+                             "The list shows the student as it is now."
+                           : "Another desk removed this student while the form was open, so the change was not made.",
+                  MB_OK | MB_ICONWARNING);
+    return false;
+}
+
 bool IsRecordPosition(long long position)
 {
     return position >= 0 && position < static_cast<long long>(g_store.m_records.size());
@@ -150,12 +166,17 @@ void CQuillmereDlg::OnBnClickedAdd()
 
 void CQuillmereDlg::OnBnClickedEdit()
 {
-    const std::optional<long long> position = SelectedPosition(m_listStudents);
+    std::optional<long long> position = SelectedPosition(m_listStudents);
     if (!position || !IsRecordPosition(*position))
         return;
     StudentRecord record = g_store.m_records[static_cast<std::size_t>(*position)];
+    const std::optional<ServerRow> shown =
+        g_store.OnServer() ? std::optional(g_store.RowAt(static_cast<int>(*position))) : std::nullopt;
     CStudentEditDlg dlg(&record, CStudentEditDlg::kModeEdit);
     if (dlg.DoModal() != IDOK)
+        return;
+    // Another desk's change may have come while the form was open: it is not written over.
+    if (shown && !StillAsShown(*shown, *position))
         return;
     Apply(RosterCommand::Edit, IsLargeRoster(), [&] { m_history.Edit(static_cast<int>(*position), record); });
 }
@@ -215,6 +236,8 @@ void CQuillmereDlg::OnRosterChange(const RosterChange& change)
 
 void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::function<void()>& change)
 {
+    if (g_store.OnServer())
+        return ApplyOnServer(shown, longWork, change);
     {
         BusyCursor busy(longWork);
         m_touched = {};

@@ -58,7 +58,14 @@ void ValueItems::Follow(const RosterChange& change)
             if (!IsText(item) && static_cast<std::size_t>(item) >= change.first)
                 item += static_cast<int32_t>(change.count);
         return;
-    case Kind::Truncated: Keep(change, change.first, SIZE_MAX); return;
+    case Kind::Truncated:
+        // With every record gone the key's values start afresh; a million names are not
+        // copied only to be dropped.
+        if (change.first == 0)
+            Clear();
+        else
+            Keep(change, change.first, SIZE_MAX);
+        return;
     case Kind::Reloaded: Keep(change, 0, SIZE_MAX); return;
     }
 }

@@ -29,7 +29,7 @@ public:
 
     // A change the records show now: items read from a record that changed or went keep
     // its old text (the empty text where the change does not hold it), and the others move
-    // with their records.
+    // with their records. When every record goes, so do the items.
     void Follow(const RosterChange& change);
 
 private:

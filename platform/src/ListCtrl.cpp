@@ -414,6 +414,20 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK)
     return TRUE;
 }
 
+int CListCtrl::GetTopIndex() const
+{
+    auto* v = View();
+    return v ? v->verticalScrollBar()->value() : 0;
+}
+
+void CListCtrl::SetTopIndex(int nItem)
+{
+    if (auto* v = View()) {
+        v->listModel()->publish();
+        v->verticalScrollBar()->setValue(nItem);
+    }
+}
+
 void CListCtrl::SetSortIndicator(int nCol, bool bAscending)
 {
     auto* v = View();

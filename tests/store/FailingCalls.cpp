@@ -18,7 +18,7 @@ struct Armed {
 };
 
 std::mutex g_mutex;
-std::array<Armed, 4> g_armed;
+std::array<Armed, 5> g_armed;
 std::vector<FolderId> g_syncedFolders;
 std::size_t g_bytesPerWrite = 0;  // 0: as many as asked
 unsigned g_writePause = 0;
@@ -118,9 +118,17 @@ extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset)
     return Fails(Call::Read) ? -1 : real(fd, buffer, size, offset);
 }
 
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset)
+{
+    static auto* const real = Real<ssize_t(int, const void*, size_t, off_t)>("pwrite");
+    return Fails(Call::Write) ? -1 : real(fd, buffer, size, offset);
+}
+
 extern "C" ssize_t write(int fd, const void* buffer, size_t size)
 {
     static auto* const real = Real<ssize_t(int, const void*, size_t)>("write");
+    if (Fails(Call::Write))
+        return -1;
     std::size_t most = 0;
     unsigned pause = 0;
     {

@@ -9,7 +9,7 @@
 // pass on to the C library unless a failure is armed.
 namespace failing_calls {
 
-enum class Call { FsyncOfAFile, FsyncOfAFolder, Fdatasync, Read };
+enum class Call { FsyncOfAFile, FsyncOfAFolder, Fdatasync, Read, Write };
 
 // The calls after the first `skip` fail with error, `times` of them (-1: all).
 void Arm(Call call, int error, int skip = 0, int times = -1);

@@ -6,6 +6,8 @@
 #include "TrashCheck.h"
 
 #include <cerrno>
+#include <functional>
+#include <ostream>
 #include <sys/stat.h>
 
 namespace {
@@ -169,4 +171,77 @@ TEST_F(DeleteAllTrashTest, AnInfoFileThatCannotBeWrittenLeavesNothingInTheTrash)
     EXPECT_EQ(ReadFile(), "");
     EXPECT_EQ(NamesIn(TrashDir() / "files"), std::vector<std::string>{});
     EXPECT_EQ(NamesIn(TrashDir() / "info"), std::vector<std::string>{});
+}
+
+namespace {
+
+struct FullDisk {
+    const char* name;
+    Call call;  // the call that finds the disk full
+    std::function<bool(CStudentStore&)> change;
+    const char* operation;
+    const char* failedCall;
+};
+
+void PrintTo(const FullDisk& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<FullDisk> FullDisks()
+{
+    const auto add = [](CStudentStore& s) { return s.AppendRecords(&kNew, 1); };
+    const auto edit = [](CStudentStore& s) { return s.ReplaceRecord(1, kNew); };
+    const auto erase = [](CStudentStore& s) { return s.EraseRecord(0); };
+    return {
+        // an append or an edit in place that fails is followed by a rewrite, which fails alike
+        {"append", Call::Write, add, "write the roster", "write"},
+        {"edit_in_place", Call::Write, edit, "write the roster", "write"},
+        {"rewrite", Call::Write, erase, "write the roster", "write"},
+        // a file system that allocates late finds the disk full only at the sync
+        {"append_synced", Call::FsyncOfAFile, add, "write the roster to disk", "fsync"},
+        {"rewrite_synced", Call::FsyncOfAFile, erase, "write the roster to disk", "fsync"},
+    };
+}
+
+class FullDiskTest : public FailingDiskTest, public ::testing::WithParamInterface<FullDisk> {};
+
+}  // namespace
+
+// The window and the tests tell a full disk from any other failure by its errno, not its text.
+TEST_P(FullDiskTest, IsToldByItsCallAndErrno)
+{
+    WriteFile(Bytes(kThree));
+    CStudentStore store(m_path);
+    failing_calls::Arm(GetParam().call, ENOSPC);
+    EXPECT_FALSE(GetParam().change(store));
+    const StoreFailure& failure = store.SaveFailure();
+    EXPECT_EQ(failure.error, ENOSPC);
+    EXPECT_EQ(failure.call, GetParam().failedCall);
+    EXPECT_EQ(failure.operation, GetParam().operation);
+    EXPECT_EQ(failure.reason, "No space left on device");
+    EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kThree)) || GetParam().call == Call::FsyncOfAFile);
+
+    failing_calls::DisarmAll();
+    EXPECT_EQ(store.Save(false), static_cast<int>(store.m_records.size()));
+    EXPECT_EQ(store.SaveFailure().error, 0);
+    EXPECT_EQ(store.SaveFailure().call, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FullDiskTest, ::testing::ValuesIn(FullDisks()), ByName());
+
+TEST_F(FailingDiskTest, ABrokenDiskAndARefusedFileAreToldApartFromAFullOne)
+{
+    WriteFile(Bytes(kThree));
+    CStudentStore store(m_path);
+    failing_calls::Arm(Call::FsyncOfAFile, EIO, 0, 1);
+    EXPECT_FALSE(store.AppendRecords(&kNew, 1));
+    EXPECT_EQ(store.SaveFailure().error, EIO);
+    EXPECT_EQ(store.SaveFailure().call, "fsync");
+
+    // No call failed: the store itself refuses a file without write bits.
+    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);
+    EXPECT_FALSE(store.EraseRecord(0));
+    EXPECT_EQ(store.SaveFailure().error, EACCES);
+    EXPECT_EQ(store.SaveFailure().call, "");
 }

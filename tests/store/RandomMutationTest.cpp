@@ -34,13 +34,37 @@ protected:
         return r;
     }
     int RandomPosition(std::size_t limit) { return static_cast<int>(m_random() % limit); }
+    // Steps of random changes from a roster of 300, each checked.
+    void RunSteps(int steps);
 
     std::mt19937 m_random{std::get<0>(GetParam())};
 };
 
+// The same with the indexes built on threads of their own (after a load, and beside the save
+// that puts the records back), so that under TSan a race between the build and the records'
+// readers and writers can show: the threshold is lowered below the roster's few hundred.
+class RandomMutationBesideTest : public RandomMutationTest {
+protected:
+    RandomMutationBesideTest() { IndexBuild::besideFrom = 100; }
+    ~RandomMutationBesideTest() override { IndexBuild::besideFrom = m_besideFrom; }
+
+private:
+    const std::size_t m_besideFrom = IndexBuild::besideFrom;
+};
+
+// The layouts' own invariants, asserted in a debug build.
+void CheckInvariants(const CStudentStore& store)
+{
+    store.Ages().CheckInvariants();
+    store.Gpas().CheckInvariants();
+    store.Names().CheckInvariants();
+    store.Cities().CheckInvariants();
+    store.Countries().CheckInvariants();
+}
+
 }  // namespace
 
-TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
+void RandomMutationTest::RunSteps(int steps)
 {
     std::vector<StudentRecord> model;
     for (int i = 0; i < 300; ++i)
@@ -48,7 +72,7 @@ TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
     WriteFile(Bytes(model));
     auto store = LoadStore();
 
-    for (int step = 0; step < 1500; ++step) {
+    for (int step = 0; step < steps; ++step) {
         const std::size_t n = model.size();
         const auto op = static_cast<unsigned>(m_random() % 100);
         std::string what;
@@ -112,9 +136,24 @@ TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
         ASSERT_TRUE(SameBytes(Bytes(store->m_records), Bytes(model)));
         ASSERT_TRUE(SameBytes(ReadFile(), Bytes(model)));
         ASSERT_TRUE(IndexesMatchRecords(*store));
+        CheckInvariants(*store);
     }
+}
+
+TEST_P(RandomMutationTest, IndexesAndFileFollowEveryChange)
+{
+    RunSteps(1500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomMutationTest,
                          ::testing::Combine(::testing::Values(1u, 2u, 3u, 4u),
                                             ::testing::Values(IndexLayout{}.mostNumberedKeys, std::size_t{6}, std::size_t{0})));
+
+TEST_P(RandomMutationBesideTest, IndexesAndFileFollowEveryChange)
+{
+    RunSteps(250);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomMutationBesideTest,
+                         ::testing::Combine(::testing::Values(5u),
+                                            ::testing::Values(IndexLayout{}.mostNumberedKeys, std::size_t{0})));

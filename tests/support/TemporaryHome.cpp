@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,25 @@ std::string Base()
         return parent;
     const char* tmp = std::getenv("TMPDIR");
     return tmp && *tmp == '/' ? tmp : "/tmp";
+}
+
+extern "C" char** environ;
+
+// No test reaches a server the machine or the user has set up: QUILLMERE_SERVER and every PG*
+// variable go, and the password and service files libpq would read point at nothing.
+void ClearServerEnvironment(const std::string& home)
+{
+    std::vector<std::string> names;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "PG", 2) == 0)
+            names.emplace_back(*entry, std::strcspn(*entry, "="));
+    for (const std::string& name : names)
+        unsetenv(name.c_str());
+    unsetenv("QUILLMERE_SERVER");
+    const std::string nothing = home + "/no-such-file";
+    setenv("PGPASSFILE", nothing.c_str(), 1);
+    setenv("PGSERVICEFILE", nothing.c_str(), 1);
+    setenv("PGSYSCONFDIR", nothing.c_str(), 1);
 }
 
 class Home {
@@ -42,6 +63,7 @@ public:
         setenv("XDG_CONFIG_HOME", (m_path + "/.config").c_str(), 1);
         setenv("XDG_CACHE_HOME", (m_path + "/.cache").c_str(), 1);
         setenv("XDG_STATE_HOME", (m_path + "/.local/state").c_str(), 1);
+        ClearServerEnvironment(m_path);
     }
     ~Home()
     {

@@ -87,6 +87,9 @@ public:
     BOOL SetItemState(int nItem, UINT nState, UINT nMask);
     // Scrolls the row into view.
     BOOL EnsureVisible(int nItem, BOOL bPartialOK);
+    // The row at the top of the list's view; the list scrolled to put the row there.
+    int GetTopIndex() const;
+    void SetTopIndex(int nItem);
     // The heading of nCol shows that the rows are sorted by it, ascending or descending, and
     // the list's and the heading's accessible names say so; nCol -1: sorted by none.
     void SetSortIndicator(int nCol, bool bAscending);
