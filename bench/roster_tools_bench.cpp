@@ -26,6 +26,7 @@
 #include "platform/App.h"
 #include "platform/FileDialog.h"
 #include "platform/ListCtrl.h"
+#include "platform/MessageBox.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,9 +35,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -261,6 +265,72 @@ void FindKeystroke(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The floor of an import: the file read and split into fields as RFC 4180 says (no checks,
+// no other encodings or separators), each row's numbers converted, the records written.
+RecordArray PlainParse(const std::string& text)
+{
+    RecordArray records;
+    std::string fields[5];
+    std::size_t field = 0;
+    std::size_t i = text.find('\n') + 1;  // past the header
+    const auto row = [&] {
+        StudentRecord& s = records.emplace_back(StudentRecord{});
+        std::memcpy(s.szName, fields[0].data(), std::min(fields[0].size(), std::size_t{31}));
+        std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), s.nAge);
+        std::memcpy(s.szCity, fields[2].data(), std::min(fields[2].size(), std::size_t{31}));
+        std::memcpy(s.szCountry, fields[3].data(), std::min(fields[3].size(), std::size_t{31}));
+        std::from_chars(fields[4].data(), fields[4].data() + fields[4].size(), s.dGPA);
+    };
+    while (i < text.size()) {
+        std::string& f = fields[std::min(field, std::size_t{4})];
+        f.clear();
+        if (text[i] == '"') {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"')
+                        ++i;
+                    else {
+                        ++i;
+                        break;
+                    }
+                }
+                f.push_back(text[i]);
+            }
+        } else {
+            const std::size_t end = text.find_first_of(",\r\n", i);
+            f.assign(text, i, end - i);
+            i = end;
+        }
+        if (i < text.size() && text[i] == ',') {
+            ++i;
+            ++field;
+            continue;
+        }
+        if (i < text.size() && text[i] == '\r')
+            ++i;
+        ++i;
+        row();
+        field = 0;
+    }
+    return records;
+}
+
+// This process's resident memory and its peak since the last reset (VmRSS, VmHWM), in bytes.
+std::size_t StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field))
+            return std::stoul(line.substr(std::strlen(field))) * 1024;
+    return 0;
+}
+
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 void ImportCsv(benchmark::State& state)
 {
     if (!UseProfile(static_cast<int>(state.range(0)))) {
@@ -279,8 +349,10 @@ void ImportCsv(benchmark::State& state)
     }
     const RecordArray records = g_store.m_records;
     qm::SetFileDialogHandler([&csv](const qm::FileDialogRequest&) { return csv; });
+    qm::SetMessageBoxHandler([](const qm::MessageBoxRequest&) { return IDOK; });  // "Imported N students."
     BenchDlg& dlg = Window();
     double floor = 0;
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(folder.Path());
@@ -288,25 +360,33 @@ void ImportCsv(benchmark::State& state)
         dlg.SortBy(RosterSort::kNo);
         dlg.ResetFilter();
         Publish(dlg);
+        ResetPeakMemory();
+        const std::size_t resident = StatusKb("VmRSS:");
         state.ResumeTiming();
         dlg.OnImportCsv();
         Publish(dlg);
         state.PauseTiming();
+        peak += static_cast<double>(StatusKb("VmHWM:") - resident);
         if (g_store.m_records.size() != records.size())
             state.SkipWithError("the import did not add every student");
         // the floor: the CSV read, the records written to a new file and synced
         const auto start = std::chrono::steady_clock::now();
-        std::string text;
         StoreFailure failure;
-        ReadWholeFile(csv, text, failure);
-        const std::string_view bytes(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(StudentRecord));
+        const RecordArray parsed = PlainParse(RosterFolder::ReadFileAt(csv));
+        if (parsed.size() != records.size())
+            std::abort();
+        const std::string_view bytes(reinterpret_cast<const char*>(parsed.data()), parsed.size() * sizeof(StudentRecord));
         ReplaceFileWith((folder.Dir() / "floor.bin").string(), bytes, failure);
         floor += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.ResumeTiming();
     }
     qm::SetFileDialogHandler({});
+    qm::SetMessageBoxHandler({});
     std::filesystem::remove(folder.Dir() / "floor.bin");
     state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
+    // what the import's peak took beyond the memory in use before it, beside the records' own size
+    state.counters["peak_MB"] = peak / 1e6 / static_cast<double>(state.iterations());
+    state.counters["records_MB"] = static_cast<double>(records.size() * sizeof(StudentRecord)) / 1e6;
     state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));
 }
 

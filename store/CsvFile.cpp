@@ -1,6 +1,6 @@
 #include "CsvFile.h"
 
-#include <cstring>
+#include <algorithm>
 #include <utility>
 
 namespace csv {
@@ -33,86 +33,156 @@ void AppendRecord(std::string& out, const std::vector<std::string_view>& fields,
     out.append("\r\n");
 }
 
-Reader::Reader(std::string_view text, char separator) : m_text(text), m_separator(separator)
+Parser::Parser(char separator, Record record, std::size_t keptBytes)
+    : m_separator(separator), m_record(std::move(record)), m_keptBytes(keptBytes)
 {
-    if (m_text.starts_with("\xEF\xBB\xBF"))
-        m_at = 3;
 }
 
-bool Reader::Fail(std::size_t line, std::string why)
+bool Parser::Fail(std::size_t line, std::string why)
 {
     m_error = std::move(why);
     m_errorLine = line;
-    m_at = m_text.size();
+    m_stopped = true;
     return false;
 }
 
-bool Reader::Next(std::vector<std::string>& fields)
+Field& Parser::NewField()
 {
-    std::size_t count = 0;
-    const auto field = [&]() -> std::string& {
-        if (count == fields.size())
-            fields.emplace_back();
-        std::string& f = fields[count++];
-        f.clear();
-        return f;
-    };
-    if (!m_error.empty() || m_at >= m_text.size()) {
-        fields.clear();
-        return false;
+    // beyond the fields kept, each is read into one more that nobody is told of
+    const std::size_t slot = std::min(m_count, kKeptFields);
+    if (slot == m_fields.size())
+        m_fields.emplace_back();
+    ++m_count;
+    Field& f = *(m_field = &m_fields[slot]);
+    f.text.clear();
+    f.size = 0;
+    f.quoted = false;
+    return f;
+}
+
+void Parser::Keep(const char* from, std::size_t count)
+{
+    Field& f = *m_field;
+    f.size += count;
+    if (f.text.size() < m_keptBytes)
+        f.text.append(from, std::min(count, m_keptBytes - f.text.size()));
+}
+
+bool Parser::EndRecord()
+{
+    m_recordOpen = false;
+    m_state = State::FieldStart;
+    if (!m_record(std::span<const Field>(m_fields.data(), std::min(m_count, kKeptFields)), m_recordLine))
+        m_stopped = true;
+    return !m_stopped;
+}
+
+// c ends a field: a separator, or a line end that ends the record too.
+bool Parser::Delimit(char c)
+{
+    if (c == m_separator) {
+        m_state = State::FieldStart;
+        return true;
     }
-    m_recordLine = m_line;
-    const char* const text = m_text.data();
-    const std::size_t end = m_text.size();
-    for (;;) {
-        std::string& out = field();
-        if (m_at < end && text[m_at] == '"') {
-            const std::size_t openedOn = m_line;
-            ++m_at;
-            for (;;) {
-                const void* quote = std::memchr(text + m_at, '"', end - m_at);
-                if (!quote) {
-                    return Fail(openedOn, "a quoted field is not closed");
-                }
-                const auto q = static_cast<std::size_t>(static_cast<const char*>(quote) - text);
-                for (std::size_t i = m_at; i < q; ++i)
-                    m_line += text[i] == '\n';
-                out.append(text + m_at, q - m_at);
-                m_at = q + 1;
-                if (m_at < end && text[m_at] == '"') {
-                    out.push_back('"');
-                    ++m_at;
+    ++m_line;
+    m_skipLf = c == '\r';
+    return EndRecord();
+}
+
+bool Parser::Feed(std::string_view piece)
+{
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    const char separator = m_separator;
+    while (p < end && !m_stopped) {
+        switch (m_state) {
+        case State::FieldStart: {
+            if (m_skipLf) {
+                m_skipLf = false;
+                if (*p == '\n') {
+                    ++p;
                     continue;
                 }
+            }
+            if (!m_recordOpen) {
+                m_recordOpen = true;
+                m_recordLine = m_line;
+                m_count = 0;
+            }
+            Field& f = NewField();
+            if (*p == '"') {
+                f.quoted = true;
+                m_quoteLine = m_line;
+                m_crInQuotes = false;
+                m_state = State::Quoted;
+                ++p;
+            } else {
+                m_state = State::Unquoted;
+            }
+            break;
+        }
+        case State::Unquoted: {
+            const char* q = p;
+            while (q < end && *q != separator && *q != '\n' && *q != '\r')
+                ++q;
+            Keep(p, static_cast<std::size_t>(q - p));
+            p = q;
+            if (p < end)
+                Delimit(*p++);
+            break;
+        }
+        case State::Quoted: {
+            const char* q = p;
+            while (q < end && *q != '"' && *q != '\n' && *q != '\r')
+                ++q;
+            if (q > p) {
+                Keep(p, static_cast<std::size_t>(q - p));
+                m_crInQuotes = false;
+            }
+            p = q;
+            if (p == end)
+                break;
+            const char c = *p++;
+            if (c == '"') {
+                m_state = State::QuoteSeen;
                 break;
             }
-            if (m_at < end && text[m_at] != m_separator && text[m_at] != '\n' &&
-                !(text[m_at] == '\r' && m_at + 1 < end && text[m_at + 1] == '\n') && !(text[m_at] == '\r' && m_at + 1 == end))
+            if (c == '\r' || !m_crInQuotes)
+                ++m_line;
+            m_crInQuotes = c == '\r';
+            Keep(&c, 1);
+            break;
+        }
+        case State::QuoteSeen:
+            if (*p == '"') {
+                Keep(p++, 1);
+                m_crInQuotes = false;
+                m_state = State::Quoted;
+            } else if (*p == separator || *p == '\n' || *p == '\r') {
+                Delimit(*p++);
+            } else {
                 return Fail(m_line, "a quoted field goes on after its closing quote");
-        } else {
-            std::size_t stop = m_at;
-            while (stop < end && text[stop] != m_separator && text[stop] != '\n')
-                ++stop;
-            std::size_t fieldEnd = stop;
-            if (fieldEnd > m_at && text[fieldEnd - 1] == '\r' && (stop == end || text[stop] == '\n'))
-                --fieldEnd;
-            out.assign(text + m_at, fieldEnd - m_at);
-            m_at = fieldEnd;
+            }
+            break;
         }
-        // at a separator, the record's end or the text's end
-        if (m_at < end && text[m_at] == m_separator) {
-            ++m_at;
-            continue;
-        }
-        if (m_at < end && text[m_at] == '\r')
-            ++m_at;
-        if (m_at < end && text[m_at] == '\n') {
-            ++m_at;
-            ++m_line;
-        }
-        break;
     }
-    fields.resize(count);
+    return !m_stopped;
+}
+
+bool Parser::Finish()
+{
+    if (m_stopped)
+        return false;
+    switch (m_state) {
+    case State::Quoted: return Fail(m_quoteLine, "a quoted field is not closed");
+    case State::Unquoted:
+    case State::QuoteSeen: return EndRecord();
+    case State::FieldStart:
+        if (!m_recordOpen)
+            return true;
+        NewField();  // after a last separator
+        return EndRecord();
+    }
     return true;
 }
 

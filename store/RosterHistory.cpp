@@ -14,7 +14,8 @@ const char* CommandName(RosterCommand command)
     case RosterCommand::Delete: return "Delete";
     case RosterCommand::DeleteAll: return "Delete All";
     case RosterCommand::Simulate: return "Simulate";
-    case RosterCommand::Import: return "Import";
+    case RosterCommand::Import:
+    case RosterCommand::ImportReplacing: return "Import";
     }
     return "";
 }
@@ -76,10 +77,37 @@ bool RosterHistory::Simulate(std::uint32_t seed)
     return Done({RosterCommand::Simulate, 0, m_store.m_records.size() - before, {}, {}, {}, 0}, saved);
 }
 
-bool RosterHistory::Import(const StudentRecord* records, std::size_t count)
+bool RosterHistory::Import(RecordArray students)
 {
-    const bool saved = m_store.AppendRecords(records, count);
+    const std::size_t count = students.size();
+    const bool saved = m_store.m_records.empty() && !m_store.OnServer() ? m_store.ReplaceAllRecords(std::move(students))
+                                                                        : m_store.AppendRecords(students.data(), count);
     return Done({RosterCommand::Import, 0, count, {}, {}, {}, 0}, saved);
+}
+
+// students become the roster's records; when a save fails, they are given back.
+bool RosterHistory::Replace(RecordArray& students, RecordArray& removed, std::unique_ptr<RosterIndexes>& indexes,
+                            StoreFailure& failure)
+{
+    const bool erased = m_store.EraseAllRecords(&removed, &indexes);
+    if (erased && m_store.ReplaceAllRecords(std::move(students)))
+        return true;
+    failure = m_store.SaveFailure();
+    if (erased)
+        students.assign(m_store.m_records.begin(), m_store.m_records.end());
+    // Whatever the file now holds, the old roster is what it must hold.
+    m_store.ReplaceAllRecords(std::move(removed), std::move(indexes));
+    removed = {};
+    return false;
+}
+
+bool RosterHistory::ImportReplacing(RecordArray students, StoreFailure& failure)
+{
+    RecordArray removed;
+    std::unique_ptr<RosterIndexes> indexes;
+    if (!Replace(students, removed, indexes, failure))
+        return false;
+    return Done({RosterCommand::ImportReplacing, 0, 0, std::move(removed), std::move(indexes), {}, 0}, true);
 }
 
 // An edit is undone and redone alike: the step's version and the roster's trade places.
@@ -113,6 +141,12 @@ bool RosterHistory::Undo()
         saved = m_store.ReplaceAllRecords(std::move(step.records), std::move(step.indexes));
         step.records = {};
         break;
+    case RosterCommand::ImportReplacing: {
+        RecordArray imported(m_store.m_records.begin(), m_store.m_records.end());
+        saved = m_store.ReplaceAllRecords(std::move(step.records), std::move(step.indexes));
+        step.records = std::move(imported);
+        break;
+    }
     }
     m_undone.push_back(std::move(step));
     return saved;
@@ -140,6 +174,16 @@ bool RosterHistory::Redo()
         saved = m_store.EraseRecord(step.position);
         break;
     case RosterCommand::DeleteAll: saved = m_store.EraseAllRecords(&step.records, &step.indexes); break;
+    case RosterCommand::ImportReplacing: {
+        RecordArray removed;
+        StoreFailure failure;
+        if (!Replace(step.records, removed, step.indexes, failure)) {
+            m_undone.push_back(std::move(step));  // the roster is as the Undo left it
+            return false;
+        }
+        step.records = std::move(removed);
+        break;
+    }
     }
     m_done.push_back(std::move(step));
     return saved;

@@ -11,7 +11,8 @@
 #include <vector>
 
 // The roster commands a user can undo, each by the name its button shows.
-enum class RosterCommand { Add, Edit, Delete, DeleteAll, Simulate, Import };
+// ImportReplacing is an Import that took the place of the roster (shown as Import).
+enum class RosterCommand { Add, Edit, Delete, DeleteAll, Simulate, Import, ImportReplacing };
 const char* CommandName(RosterCommand command);
 
 // The roster commands with Undo and Redo, as many steps deep as its owner lives. Every
@@ -22,7 +23,8 @@ const char* CommandName(RosterCommand command);
 //
 // A step keeps only the students the roster no longer holds: none for a done Add or
 // Simulate or Import (they are the last records), the removed student for Delete, the other version
-// of the student for Edit, the old roster for Delete All.
+// of the student for Edit, the old roster for Delete All, the old roster (or, undone, the
+// imported one) for an Import that replaced it.
 //
 // Steps name positions, so every change to the store's records must go through here
 // while the history is in use. On a server, where other desks change the roster too, steps
@@ -36,8 +38,14 @@ public:
     bool Delete(int position);
     bool DeleteAll();
     bool Simulate(std::uint32_t seed);
-    // Appends the students as one step, through the store's append as Simulate's are.
-    bool Import(const StudentRecord* records, std::size_t count);
+    // Appends the students as one step, through the store's append as Simulate's are; into
+    // an empty roster, the students become its records (no copy) and its indexes are built
+    // afresh, which is faster than following a million appends.
+    bool Import(RecordArray students);
+    // Puts the students in the roster's place as one step: the old roster goes the way Delete
+    // All sends it (to the Trash first). When a save fails, the old roster is put back and
+    // there is no step, and failure tells why. Not for a server's roster.
+    bool ImportReplacing(RecordArray students, StoreFailure& failure);
 
     // Nothing happens (and true is returned) when there is nothing to undo or redo.
     bool Undo();
@@ -65,6 +73,7 @@ private:
     // is refused when a row moved on; a refused step stays where it was (RosterHistoryServer.cpp).
     bool StepOnServer(bool undo);
     bool SwapEdited(Step& step);
+    bool Replace(RecordArray& students, RecordArray& removed, std::unique_ptr<RosterIndexes>& indexes, StoreFailure& failure);
 
     CStudentStore& m_store;
     std::vector<Step> m_done;

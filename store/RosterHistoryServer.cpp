@@ -54,6 +54,7 @@ bool RosterHistory::StepOnServer(bool undo)
         if (made && !undo)
             step.batch = m_store.LastBatch();
         break;
+    case RosterCommand::ImportReplacing: break;  // a server's roster is only added to
     }
     if (made) {
         to.push_back(std::move(step));

@@ -211,7 +211,8 @@ void CQuillmereDlg::OnUndo()
     if (!command)
         return;
     // Undoing Delete All brings back a roster of any size.
-    Apply(*command, IsLargeRoster() || *command == RosterCommand::DeleteAll, [this] { m_history.Undo(); });
+    Apply(*command, IsLargeRoster() || *command == RosterCommand::DeleteAll || *command == RosterCommand::ImportReplacing,
+          [this] { m_history.Undo(); });
 }
 
 void CQuillmereDlg::OnRedo()
@@ -258,7 +259,8 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
 // Undo and Redo show their result as the command itself does.
 void CQuillmereDlg::ShowChange(RosterCommand command)
 {
-    if (command == RosterCommand::DeleteAll || command == RosterCommand::Simulate || command == RosterCommand::Import)
+    if (command == RosterCommand::DeleteAll || command == RosterCommand::Simulate || command == RosterCommand::Import ||
+        command == RosterCommand::ImportReplacing)
         ResetFilter();
     else
         RefreshList();

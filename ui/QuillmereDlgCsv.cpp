@@ -2,29 +2,62 @@
 // one as one Import that Undo takes back.
 #include "QuillmereDlg.h"
 
+#include "PosixFile.h"
 #include "StudentCsv.h"
 #include "StudentStore.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
 
+#include <new>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr const char* kCsvFilter = "CSV files (*.csv)|*.csv|All files (*)|*|";
-
-// The text as the list shows it, in UTF-8 (bytes that are not UTF-8 are Windows-1252 there).
-std::string_view Utf8(std::string_view text, std::string& scratch)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            scratch = qm::DisplayToBytes(qm::BytesToDisplay(text));
-            return scratch;
-        }
-    return text;
-}
+constexpr const char* kSection = "csv";
+constexpr const char* kFolderEntry = "folder";
+// An import of this many students shows its save as a step of its own.
+constexpr std::size_t kShownSave = 100'000;
 
 std::string Students(std::size_t count)
 {
     return std::to_string(count) + (count == 1 ? " student" : " students");
+}
+
+// Where the file dialogs open: where the last file went, else the user's documents.
+std::string CsvFolder()
+{
+    const std::string last = qm::ProfileString(kSection, kFolderEntry);
+    struct stat st;
+    if (!last.empty() && ::stat(last.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return last;
+    return qm::DocumentsFolder();
+}
+
+// The path the user picked in a CSV file dialog, its folder remembered; empty for Cancel.
+std::string PickCsvFile(CWnd* owner, bool open)
+{
+    const std::string folder = CsvFolder();
+    CFileDialog dialog(open ? TRUE : FALSE, "csv", open ? nullptr : "students.csv", 0, kCsvFilter, owner);
+    dialog.m_ofn.lpstrInitialDir = folder.c_str();
+    if (dialog.DoModal() != IDOK)
+        return {};
+    const std::string path = dialog.GetPathName().Bytes();
+    qm::WriteProfileString(kSection, kFolderEntry, DirectoryOf(path));
+    return path;
+}
+
+std::string ImportProblems(const StudentCsvImport& read, const std::string& path)
+{
+    std::string message = "Nothing was imported: " + std::to_string(read.badRows) + (read.badRows == 1 ? " line" : " lines") +
+                          " of \"" + path + "\" cannot be read as a student.\n";
+    for (const CsvProblem& problem : read.problems)
+        message += "\nLine " + std::to_string(problem.line) + ": " + problem.reason + ".";
+    if (read.badRows > read.problems.size())
+        message += "\n…and " + std::to_string(read.badRows - read.problems.size()) + " more.";
+    return message;
 }
 
 }  // namespace
@@ -39,72 +72,101 @@ void CQuillmereDlg::OnExportCsv()
                                      ".\n\nExport only the students shown? No exports all " + Students(all) + ".";
         shownOnly = MessageBox(question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES;
     }
-    CFileDialog dialog(FALSE, "csv", "students.csv", 0, kCsvFilter, this);
-    if (dialog.DoModal() != IDOK)
+    const std::string path = PickCsvFile(this, false);
+    if (path.empty())
         return;
-    const std::string path = dialog.GetPathName().Bytes();
+    const auto refuse = [&](const std::string& why) {
+        const std::string message = "The students could not be exported: " + why + ".";
+        MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+    };
+    if (IsRosterOwnFile(g_store.Place(), path))
+        return refuse("\"" + path + "\" is Quillmere's own roster file");
 
     CWaitCursor busy;
     // in the list's order: the shown rows, or every student sorted as the list is
     PositionList everyone;
     const PositionList* rows = nullptr;
-    if (shownOnly)
-        rows = &m_shownPositions;
-    else if (m_sort.Sorted())
-        rows = &(everyone = m_sort.Arrange(nullptr));
-    const std::size_t count = rows ? rows->size() : all;
-    std::string text;
-    text.reserve(count * 48 + 32);
-    AppendStudentCsvHeader(text);
-    std::string name, city, country;
-    for (std::size_t i = 0; i < count; ++i) {
-        const StudentRecord& s = g_store.m_records[rows ? static_cast<std::size_t>((*rows)[i]) : i];
-        AppendStudentCsv(text, Utf8(FieldText(s.szName), name), s.nAge, Utf8(FieldText(s.szCity), city),
-                         Utf8(FieldText(s.szCountry), country), s.dGPA);
+    try {
+        if (shownOnly)
+            rows = &m_shownPositions;
+        else if (m_sort.Sorted())
+            rows = &(everyone = m_sort.Arrange(nullptr));
+    } catch (const std::bad_alloc&) {
+        return refuse("there was not enough memory");
     }
     StoreFailure failure;
-    if (!ReplaceFileWith(path, text, failure)) {
-        const std::string message =
-            "The students could not be exported: could not " + failure.operation + " (" + failure.reason + ").";
-        MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
-    }
+    if (!ReplaceFileWithStudents(
+            path, rows ? rows->size() : all,
+            [&](std::size_t i) -> const StudentRecord& {
+                return g_store.m_records[rows ? static_cast<std::size_t>((*rows)[i]) : i];
+            },
+            failure))
+        refuse("could not " + failure.operation + " (" + failure.reason + ")");
 }
 
 void CQuillmereDlg::OnImportCsv()
 {
-    CFileDialog dialog(TRUE, "csv", nullptr, 0, kCsvFilter, this);
-    if (dialog.DoModal() != IDOK)
+    const std::string path = PickCsvFile(this, true);
+    if (path.empty())
         return;
-    const std::string path = dialog.GetPathName().Bytes();
+    std::optional<CProgressDialog> progress;
+    const auto tell = [&](const std::string& message, UINT icon) {
+        progress.reset();
+        MessageBox(message.c_str(), nullptr, MB_OK | icon);
+    };
 
-    std::string text;
-    StoreFailure failure;
-    if (!ReadWholeFile(path, text, failure)) {
-        const std::string message = "Nothing was imported: could not " + failure.operation + " (" + failure.reason + ").";
-        MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
-        return;
-    }
-    StudentCsvImport read;
-    {
-        CProgressDialog progress(this, ("Reading " + path + "…").c_str());
-        read = ReadStudentCsv(text, [&progress](double fraction) { return progress.SetProgress(fraction); });
-    }
+    progress.emplace(this, ("Reading " + path + "…").c_str());
+    StudentCsvImport read = ReadStudentCsvFile(path, [&progress](double fraction) { return progress->SetProgress(fraction); });
     if (read.cancelled)
         return;
-    if (read.badRows > 0) {
-        std::string message = "Nothing was imported: " + std::to_string(read.badRows) + (read.badRows == 1 ? " line" : " lines") +
-                              " of \"" + path + "\" cannot be read as a student.\n";
-        for (const CsvProblem& problem : read.problems)
-            message += "\nLine " + std::to_string(problem.line) + ": " + problem.reason + ".";
-        if (read.badRows > read.problems.size())
-            message += "\n…and " + std::to_string(read.badRows - read.problems.size()) + " more.";
-        MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
-        return;
+    if (!read.unreadable.empty())
+        return tell("Nothing was imported: " + read.unreadable + ".", MB_ICONWARNING);
+    if (read.badRows > 0)
+        return tell(ImportProblems(read, path), MB_ICONWARNING);
+    const std::size_t count = read.students.size();
+    if (count == 0)
+        return tell("Nothing was imported: \"" + path + "\" holds no students.", MB_ICONINFORMATION);
+
+    bool replace = false;
+    if (const std::size_t held = g_store.m_records.size(); held > 0) {
+        progress.reset();
+        QWidget* const owner = GetSafeHwnd() ? GetSafeHwnd()->window() : nullptr;
+        const std::string add = "Add " + Students(count) + " to the " + std::to_string(held) + " in the roster";
+        if (g_store.OnServer()) {
+            // other desks share a server's roster: it is only added to
+            if (qm::ShowMessageBox(owner, add + "?", AfxGetAppName(), MB_YESNO | MB_ICONQUESTION, "&Add", "Cancel") != IDYES)
+                return;
+        } else {
+            const int answer = qm::ShowMessageBox(owner, add + ", or replace the roster with them?", AfxGetAppName(),
+                                                  MB_YESNOCANCEL | MB_ICONQUESTION, "&Add", "&Replace");
+            if (answer == IDCANCEL)
+                return;
+            replace = answer == IDNO;
+        }
+        progress.emplace(this, "");
     }
-    if (read.students.empty()) {
-        const std::string message = "Nothing was imported: \"" + path + "\" holds no students.";
-        MessageBox(message.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+    if (!progress->BeginLastStep(("Saving " + Students(count) + "…").c_str(), count >= kShownSave))
         return;
+
+    bool imported = false;
+    StoreFailure replaceFailure;
+    try {
+        // the views follow the store's changes: none is told here
+        Apply(replace ? RosterCommand::ImportReplacing : RosterCommand::Import, true, [&] {
+            imported = replace ? m_history.ImportReplacing(std::move(read.students), replaceFailure)
+                               : m_history.Import(std::move(read.students));
+        });
+    } catch (const std::bad_alloc&) {
+        return tell("Nothing was imported: there was not enough memory.", MB_ICONWARNING);
     }
-    Apply(RosterCommand::Import, true, [&] { m_history.Import(read.students.data(), read.students.size()); });
+    if (replaceFailure.Failed())
+        return tell("Nothing was imported: could not " + replaceFailure.operation + " (" + replaceFailure.reason +
+                        "). The roster is as it was.",
+                    MB_ICONWARNING);
+    if (!imported)
+        return;  // kept in the window, and the failed save told
+    std::string done = "Imported " + Students(count) + ".";
+    if (read.readAsWindows1252)
+        done += "\n\nThe file is not UTF-8: its texts were read as Windows-1252.";
+    tell(done, MB_ICONINFORMATION);
 }

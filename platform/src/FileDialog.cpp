@@ -1,7 +1,10 @@
 #include "platform/FileDialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace qm {
@@ -12,6 +15,14 @@ FileDialogHandler& Handler()
     return handler;
 }
 }  // namespace
+
+std::string DocumentsFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QFile::encodeName(folder).toStdString();
+}
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 {
@@ -46,13 +57,15 @@ INT_PTR CFileDialog::DoModal()
 {
     m_path = CString();
     if (const qm::FileDialogHandler& handler = qm::Handler()) {
-        const std::string picked = handler({m_open, m_fileName});
+        const std::string picked = handler({m_open, m_fileName, m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : ""});
         m_path = CString(picked);
         return picked.empty() ? IDCANCEL : IDOK;
     }
     QFileDialog dialog(m_parent ? m_parent->GetSafeHwnd() : nullptr);
     dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir)
+        dialog.setDirectory(QFile::decodeName(m_ofn.lpstrInitialDir));
     if (!m_defaultExtension.empty())
         dialog.setDefaultSuffix(qm::BytesToDisplay(m_defaultExtension));
     if (!m_fileName.empty())

@@ -5,6 +5,7 @@
 #include "platform/App.h"
 #include "platform/CString.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -39,10 +40,11 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
     return previous;
 }
 
-int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type)
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type, const std::string& yesText,
+                   const std::string& noText)
 {
     if (auto& h = Handler())
-        return h(MessageBoxRequest{owner, caption, text, type});
+        return h(MessageBoxRequest{owner, caption, text, type, yesText, noText});
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (type & 0xF0) {
     case MB_ICONERROR: icon = QMessageBox::Critical; break;
@@ -51,20 +53,29 @@ int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& c
     case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
     default: break;
     }
-    const bool yesNo = (type & 0xF) == MB_YESNO;
-    QMessageBox box(icon, BytesToDisplay(caption), BytesToDisplay(text),
-                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    const bool withCancel = (type & 0xF) == MB_YESNOCANCEL;
+    const bool yesNo = (type & 0xF) == MB_YESNO || withCancel;
+    QMessageBox::StandardButtons buttons = yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+    if (withCancel)
+        buttons |= QMessageBox::Cancel;
+    QMessageBox box(icon, BytesToDisplay(caption), BytesToDisplay(text), buttons, owner);
+    if (!yesText.empty())
+        box.button(QMessageBox::Yes)->setText(BytesToDisplay(yesText));
+    if (!noText.empty())
+        box.button(QMessageBox::No)->setText(BytesToDisplay(noText));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     if (yesNo) {
         box.setDefaultButton((type & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
+        box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::No);
     }
     CentreWhenShown centre;
     box.installEventFilter(&centre);
     const int answer = box.exec();
     if (!yesNo)
         return IDOK;
+    if (answer == QMessageBox::Cancel)
+        return IDCANCEL;
     return answer == QMessageBox::Yes ? IDYES : IDNO;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -84,6 +85,38 @@ private slots:
         QCOMPARE(dialog->labelText(), QStringLiteral("Reading…"));
         dialog->cancel();
         QVERIFY(!progress.SetProgress(0.2));
+    }
+
+    // Before the dialog shows itself, as after: the owner's window gets no key, Escape there
+    // cancels, and the last step takes no cancel.
+    void aProgressDialogKeepsKeysFromItsOwnerAndEndsInAStepThatCannotBeCancelled()
+    {
+        struct Owner : QWidget {
+            int keys = 0;
+            void keyPressEvent(QKeyEvent*) override { ++keys; }
+        } owner;
+        owner.show();
+        CWnd ownerWnd(&owner);
+        {
+            CProgressDialog progress(&ownerWnd, "Reading…");
+            QTest::keyClick(&owner, Qt::Key_A);
+            QVERIFY(progress.SetProgress(0.1));
+            QTest::keyClick(&owner, Qt::Key_Escape);
+            QVERIFY(!progress.SetProgress(0.2));
+            QVERIFY(!progress.BeginLastStep("Saving…", true));
+        }
+        {
+            CProgressDialog progress(&ownerWnd, "Reading…");
+            QVERIFY(progress.BeginLastStep("Saving…", true));
+            auto* dialog = owner.findChild<QProgressDialog*>();
+            QVERIFY(dialog && dialog->isVisible());
+            QCOMPARE(dialog->labelText(), QStringLiteral("Saving…"));
+            QTest::keyClick(&owner, Qt::Key_Escape);
+            QVERIFY(progress.SetProgress(1.0));
+        }
+        QCOMPARE(owner.keys, 0);
+        QTest::keyClick(&owner, Qt::Key_A);  // once the work is done, keys are the window's again
+        QCOMPARE(owner.keys, 1);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,17 +14,26 @@ namespace {
 
 using Records = std::vector<std::vector<std::string>>;
 
-Records ReadAll(std::string_view text, char separator = ',', std::string* error = nullptr, std::size_t* line = nullptr)
+Records ReadAll(std::string_view text, char separator = ',', std::string* error = nullptr, std::size_t* line = nullptr,
+                std::vector<std::size_t>* lines = nullptr)
 {
-    csv::Reader reader(text, separator);
     Records records;
-    std::vector<std::string> fields;
-    while (reader.Next(fields))
-        records.push_back(fields);
+    csv::Parser parser(separator, [&](std::span<const csv::Field> fields, std::size_t at) {
+        std::vector<std::string>& record = records.emplace_back();
+        for (const csv::Field& f : fields)
+            record.push_back(f.text);
+        if (lines)
+            lines->push_back(at);
+        return true;
+    });
+    // in pieces of every size, as a file comes
+    for (std::size_t at = 0, step = 1; at < text.size(); at += step, step = step % 7 + 1)
+        parser.Feed(text.substr(at, step));
+    parser.Finish();
     if (error)
-        *error = reader.Error();
+        *error = parser.Error();
     if (line)
-        *line = reader.ErrorLine();
+        *line = parser.ErrorLine();
     return records;
 }
 
@@ -139,18 +149,18 @@ TEST(CsvReader, EdgesOfRecordsAndFields)
         Records records;
     } cases[] = {
         {"", ',', {}},
-        {"\xEF\xBB\xBF", ',', {}},
-        {"\xEF\xBB\xBF"
-         "a,b\r\n1,2",
-         ',',
-         {{"a", "b"}, {"1", "2"}}},
+        {"a,b\r\n1,2", ',', {{"a", "b"}, {"1", "2"}}},
         {"a,b,\n,,", ',', {{"a", "b", ""}, {"", "", ""}}},
         {"a\n\nb\n", ',', {{"a"}, {""}, {"b"}}},
         {"a;\"x;y\";\"3,5\"\r\n", ';', {{"a", "x;y", "3,5"}}},
+        {"a\t\"x\ty\"\tb\n", '\t', {{"a", "x\ty", "b"}}},
         {"a,b\"c\"", ',', {{"a", "b\"c\""}}},
         {"\"\"\"\",\"\"", ',', {{"\"", ""}}},
-        {"a\rb,c\r", ',', {{"a\rb", "c"}}},
+        {"a\rb,c\r", ',', {{"a"}, {"b", "c"}}},  // old Mac line ends
+        {"a\r\rb\r\n", ',', {{"a"}, {""}, {"b"}}},
         {"\"line\r\nbreak\"\r\nx", ',', {{"line\r\nbreak"}, {"x"}}},
+        {"\"cr\ronly\"\rx", ',', {{"cr\ronly"}, {"x"}}},
+        {"\"a\"\r", ',', {{"a"}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadAll(c.text, c.separator), c.records) << c.text;
@@ -158,16 +168,45 @@ TEST(CsvReader, EdgesOfRecordsAndFields)
 
 TEST(CsvReader, LinesCountTheBreaksInsideQuotes)
 {
-    csv::Reader reader("h\n\"a\nb\nc\"\nnext\n", ',');
-    std::vector<std::string> fields;
-    ASSERT_TRUE(reader.Next(fields));
-    EXPECT_EQ(reader.Line(), 1u);
-    ASSERT_TRUE(reader.Next(fields));
-    EXPECT_EQ(reader.Line(), 2u);
-    ASSERT_TRUE(reader.Next(fields));
-    EXPECT_EQ(reader.Line(), 5u);
-    EXPECT_EQ(fields, std::vector<std::string>{"next"});
-    EXPECT_FALSE(reader.Next(fields));
+    std::vector<std::size_t> lines;
+    const Records records = ReadAll("h\n\"a\nb\r\nc\"\nnext\rlast\r\n", ',', nullptr, nullptr, &lines);
+    EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 5, 6}));
+    EXPECT_EQ(records.back(), std::vector<std::string>{"last"});
+}
+
+TEST(CsvReader, KeepsThePartOfALongFieldItIsAskedTo)
+{
+    std::vector<csv::Field> seen;
+    csv::Parser parser(
+        ',',
+        [&](std::span<const csv::Field> fields, std::size_t) {
+            seen.assign(fields.begin(), fields.end());
+            return true;
+        },
+        4);
+    parser.Feed("abcdefgh,\"ab\"\"cdef\",ab\n");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].text, "abcd");
+    EXPECT_EQ(seen[0].size, 8u);
+    EXPECT_TRUE(seen[0].Cut());
+    EXPECT_EQ(seen[1].text, "ab\"c");
+    EXPECT_EQ(seen[1].size, 7u);
+    EXPECT_TRUE(seen[1].quoted);
+    EXPECT_FALSE(seen[2].Cut());
+}
+
+TEST(CsvReader, ARecordOfMillionsOfFieldsKeepsOnlyItsFirst)
+{
+    std::size_t told = 0, counted = 0;
+    csv::Parser parser(',', [&](std::span<const csv::Field> fields, std::size_t) {
+        told = fields.size();
+        counted = parser.FieldsInRecord();
+        return true;
+    });
+    parser.Feed(std::string(3'000'000, ','));
+    parser.Finish();
+    EXPECT_EQ(told, csv::Parser::kKeptFields);
+    EXPECT_EQ(counted, 3'000'001u);
 }
 
 TEST(CsvReader, MalformedQuotesStopWithTheirLine)

@@ -2,6 +2,7 @@
 #include "FileState.h"
 #include "IndexCheck.h"
 #include "RosterFixture.h"
+#include "RosterHistory.h"
 #include "SimulateStudents.h"
 #include "TrashCheck.h"
 
@@ -244,4 +245,29 @@ TEST_F(FailingDiskTest, ABrokenDiskAndARefusedFileAreToldApartFromAFullOne)
     EXPECT_FALSE(store.EraseRecord(0));
     EXPECT_EQ(store.SaveFailure().error, EACCES);
     EXPECT_EQ(store.SaveFailure().call, "");
+}
+
+// An import that takes the roster's place is all or nothing: whichever of its syncs fails,
+// it is done whole, or the old roster is back in memory and in the file with nothing to undo.
+TEST_F(FailingDiskTest, AnImportReplacingTheRosterThatCannotBeSavedPutsTheOldOneBack)
+{
+    const RecordArray imported{kNew, kNew};
+    int failed = 0;
+    for (const int skip : {0, 1, 2, 3, 4, 5, 6}) {
+        WriteFile(Bytes(kThree));
+        CStudentStore store(m_path);
+        RosterHistory history(store);
+        failing_calls::Arm(Call::FsyncOfAFile, EIO, skip, 1);
+        StoreFailure failure;
+        const bool done = history.ImportReplacing(imported, failure);
+        failing_calls::DisarmAll();
+        const auto& expected = done ? Bytes(imported) : Bytes(kThree);
+        EXPECT_TRUE(SameBytes(Bytes(store.m_records), expected)) << skip;
+        EXPECT_TRUE(SameBytes(ReadFile(), expected)) << skip;
+        EXPECT_EQ(history.NextUndo().has_value(), done) << skip;
+        EXPECT_EQ(failure.Failed(), !done) << skip;
+        EXPECT_TRUE(IndexesMatchRecords(store)) << skip;
+        failed += !done;
+    }
+    EXPECT_GE(failed, 2);  // the erase's save, and the import's
 }

@@ -104,8 +104,7 @@ std::vector<Case> Cases()
          {{Kind::Truncated, 0, 5, all}, {Kind::Reloaded, 0, 5, ""}, {Kind::Truncated, 0, 5, all}}},
         {"undo_redo_import",
          [](auto&, auto& h) {
-             const StudentRecord two[] = {kNew, kFive[0]};
-             h.Import(two, 2);
+             h.Import(RecordArray{kNew, kFive[0]});
              h.Undo();
              h.Redo();
          },

@@ -154,7 +154,7 @@ TEST_F(ServerRosterTest, RecordsComeBackByteForByte)
     records.push_back(tails);
     records.push_back(Student("\xc3\xa9l\xc3\xa8ve", 100, "Z\xfcrich", "\xff\xfe", 5.0));
     Desk desk(address);
-    ASSERT_TRUE(desk.history.Import(records.data(), records.size())) << desk.store.SaveFailure().reason;
+    ASSERT_TRUE(desk.history.Import(RecordArray(records.begin(), records.end()))) << desk.store.SaveFailure().reason;
     EXPECT_EQ(Bytes(desk.store.m_records), Bytes(records));
     EXPECT_EQ(Bytes(TableOf(address)), Bytes(records));
     EXPECT_TRUE(std::signbit(TableOf(address)[1].dGPA));
@@ -216,7 +216,7 @@ TEST_F(ServerRosterTest, EveryCommandAtOneDeskIsSeenAtTheOthers)
     const std::vector<std::pair<const char*, std::function<bool()>>> steps = {
         {"Add", [&] { return a.history.Add(Student("Ada", 20, "Pune", "India", 3.5)); }},
         {"Simulate", [&] { return a.history.Simulate(7); }},
-        {"Import", [&] { return a.history.Import(imported.data(), imported.size()); }},
+        {"Import", [&] { return a.history.Import(RecordArray(imported.begin(), imported.end())); }},
         {"Edit", [&] { return a.history.Edit(3, Student("Edited", 44, "Oslo", "Norway", 4.0)); }},
         {"Delete", [&] { return a.history.Delete(2); }},
         {"Undo Delete", [&] { return a.history.Undo(); }},
@@ -475,7 +475,7 @@ TEST_P(ConnectionCutTest, EveryCommandIsMadeOnceOrNotAtAll)
         {"Add", [&] { return a.history.Add(Student("Cut", 20, "Pune", "India", 3.5)); }},
         {"Edit", [&] { return a.history.Edit(7, Student("Cut", 20, "Pune", "India", 3.5)); }},
         {"Delete", [&] { return a.history.Delete(8); }},
-        {"Import", [&] { return a.history.Import(imported.data(), imported.size()); }},
+        {"Import", [&] { return a.history.Import(RecordArray(imported.begin(), imported.end())); }},
         {"Simulate", [&] { return a.history.Simulate(12); }},
         {"Undo", [&] { return a.history.Undo(); }},
         {"Redo", [&] { return a.history.Redo(); }},

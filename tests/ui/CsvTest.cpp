@@ -1,16 +1,22 @@
 // CSV from the window menu: an export read back into an empty roster gives the same fields; a
 // filtered list asks whether to export the shown students; a file with bad rows imports
-// nothing and says which lines; an import is one Undo step; a cancelled import changes
-// nothing. The roster file and the CSV files are real, in a temporary folder; the file
+// nothing and says which lines; an import into a roster that holds students asks whether to
+// add them or replace the roster, and either is one Undo step; an import cancelled by Cancel
+// or Escape changes nothing; a FIFO is refused at once; the roster's own files are never
+// exported to; the dialogs open in the documents folder, then where the last file went. The roster file and the CSV files are real, in a temporary folder; the file
 // dialog is answered through the layer's seam.
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
 
 #include "StudentCsv.h"
 #include "platform/FileDialog.h"
+#include "platform/Profile.h"
 
 #include <QProgressDialog>
+#include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,6 +50,30 @@ std::string CsvPath(const RosterFolder& folder, const char* name = "out.csv")
     return (folder.Dir() / name).string();
 }
 
+std::string CsvOf(const std::vector<StudentRecord>& students)
+{
+    std::string text;
+    AppendStudentCsvHeader(text);
+    for (const StudentRecord& s : students)
+        AppendStudentCsv(text, s);
+    return text;
+}
+
+std::string BigCsv()
+{
+    std::vector<StudentRecord> students;
+    for (const StudentRecord& s : GeneratedStudents(60'000, 1))
+        students.push_back(s);
+    return CsvOf(students);
+}
+
+bool Import(RosterDlg& dlg, const std::string& csv)
+{
+    FileDialogAnswer file(csv);
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
+    return file.requests.size() == 1 && file.requests[0].open;
+}
+
 class CsvTest : public QObject {
     Q_OBJECT
 
@@ -67,10 +97,10 @@ private slots:
 
         Press(dlg, IDC_BUTTON_DELETE_ALL);
         QCOMPARE(g_store.m_records.size(), std::size_t(0));
-        {
-            FileDialogAnswer answer(CsvPath(roster));
-            dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
-        }
+        MessageBoxRecorder boxes;
+        QVERIFY(Import(dlg, CsvPath(roster)));
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));  // no question: the roster was empty
+        QCOMPARE(boxes.boxes[0].text, std::string("Imported 4 students."));
         QCOMPARE(g_store.m_records.size(), before.size());
         for (std::size_t i = 0; i < before.size(); ++i) {
             const StudentRecord& a = before[i];
@@ -145,25 +175,46 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    void anImportIsOneUndoStep()
+    void anImportIntoARosterAsksToAddOrReplaceAndIsOneUndoStep_data()
     {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("after");
+        QTest::newRow("add") << IDYES << 304;
+        QTest::newRow("replace") << IDNO << 300;
+        QTest::newRow("cancel") << IDCANCEL << 4;
+    }
+    void anImportIntoARosterAsksToAddOrReplaceAndIsOneUndoStep()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, after);
         const GlobalRoster roster(Roster());
         const std::string fileBefore = roster.ReadFile();
         const std::string csv = CsvPath(roster, "in.csv");
-        std::string text;
-        AppendStudentCsvHeader(text);
+        std::vector<StudentRecord> students;
         for (int i = 0; i < 300; ++i)
-            AppendStudentCsv(text, Student("S" + std::to_string(i), i % 101, "Pune", "India", 2.5));
-        QVERIFY(RosterFolder::WriteFileAt(csv, text));
+            students.push_back(Student("S" + std::to_string(i), i % 101, "Pune", "India", 2.5));
+        QVERIFY(RosterFolder::WriteFileAt(csv, CsvOf(students)));
         RosterDlg dlg;
         QVERIFY(Open(dlg));
-        {
-            FileDialogAnswer file(csv);
-            dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
+        MessageBoxRecorder boxes(answer);
+        QVERIFY(Import(dlg, csv));
+        QVERIFY(!boxes.boxes.empty());
+        QCOMPARE(boxes.boxes[0].text, std::string("Add 300 students to the 4 in the roster, or replace the roster with them?"));
+        QCOMPARE(boxes.boxes[0].yesText, std::string("&Add"));
+        QCOMPARE(boxes.boxes[0].noText, std::string("&Replace"));
+        QCOMPARE(boxes.boxes.size(), std::size_t(answer == IDCANCEL ? 1 : 2));
+        if (answer != IDCANCEL)
+            QCOMPARE(boxes.boxes[1].text, std::string("Imported 300 students."));
+        const auto records = static_cast<std::size_t>(after);
+        QCOMPARE(g_store.m_records.size(), records);
+        QCOMPARE(roster.ReadFile().size(), records * sizeof(StudentRecord));
+        QCOMPARE(dlg.m_listStudents.GetItemCount(), after);
+        if (answer == IDCANCEL) {
+            QCOMPARE(roster.ReadFile(), fileBefore);
+            dlg.EndDialog(IDCANCEL);
+            return;
         }
-        QCOMPARE(g_store.m_records.size(), std::size_t(304));
-        QCOMPARE(roster.ReadFile().size(), 304 * sizeof(StudentRecord));
-        QCOMPARE(dlg.m_listStudents.GetItemCount(), 304);
+        QCOMPARE(FieldText(g_store.m_records[records - 300].szName), std::string_view("S0"));
         const auto undo = std::find_if(dlg.GetSystemMenu(FALSE)->Items().begin(), dlg.GetSystemMenu(FALSE)->Items().end(),
                                        [](const CMenu::Item& item) { return item.id == IDM_UNDO; });
         QCOMPARE(undo->text, std::string("&Undo Import\tCtrl+Z"));
@@ -171,39 +222,109 @@ private slots:
         QCOMPARE(roster.ReadFile(), fileBefore);
         QCOMPARE(dlg.m_listStudents.GetItemCount(), 4);
         dlg.SendMessage(WM_COMMAND, IDM_REDO, 0);
-        QCOMPARE(roster.ReadFile().size(), 304 * sizeof(StudentRecord));
+        QCOMPARE(roster.ReadFile().size(), records * sizeof(StudentRecord));
+        QCOMPARE(dlg.m_listStudents.GetItemCount(), after);
         dlg.EndDialog(IDCANCEL);
     }
 
+    void aCancelledImportChangesNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Escape in the main window") << true;
+    }
     void aCancelledImportChangesNothing()
     {
+        QFETCH(bool, escape);
         const GlobalRoster roster(Roster());
         const std::string fileBefore = roster.ReadFile();
         const std::string csv = CsvPath(roster, "big.csv");
-        std::string text;
-        AppendStudentCsvHeader(text);
-        for (const StudentRecord& s : GeneratedStudents(60'000, 1))
-            AppendStudentCsv(text, s);
-        QVERIFY(RosterFolder::WriteFileAt(csv, text));
+        QVERIFY(RosterFolder::WriteFileAt(csv, BigCsv()));
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         bool cancelled = false;
         QTimer::singleShot(0, [&] {
-            if (auto* progress = dlg.GetSafeHwnd()->findChild<QProgressDialog*>()) {
+            auto* progress = dlg.GetSafeHwnd()->findChild<QProgressDialog*>();
+            if (!progress)
+                return;
+            if (escape)
+                QTest::keyClick(dlg.GetSafeHwnd()->window(), Qt::Key_Escape);
+            else
                 progress->cancel();
-                cancelled = true;
-            }
+            cancelled = true;
         });
         MessageBoxRecorder boxes;
-        {
-            FileDialogAnswer file(csv);
-            dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
-        }
+        QVERIFY(Import(dlg, csv));
         QVERIFY(cancelled);
         QCOMPARE(boxes.boxes.size(), std::size_t(0));
         QCOMPARE(g_store.m_records.size(), std::size_t(4));
         QCOMPARE(roster.ReadFile(), fileBefore);
         QVERIFY(!dlg.GetSafeHwnd()->findChild<QProgressDialog*>());
+        QVERIFY(dlg.GetSafeHwnd()->isVisible());  // the Escape did not close the window
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void aFifoIsRefusedAtOnce()
+    {
+        const GlobalRoster roster(Roster());
+        const std::string fifo = CsvPath(roster, "pipe.csv");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        MessageBoxRecorder boxes;
+        QVERIFY(Import(dlg, fifo));  // would hang in open() if it waited for a writer
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].text, "Nothing was imported: \"" + fifo + "\" is not a regular file.");
+        {
+            FileDialogAnswer file(fifo);
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_EXPORT_CSV, 0);
+        }
+        QCOMPARE(boxes.boxes.size(), std::size_t(2));
+        QVERIFY2(boxes.boxes[1].text.find("it is not a regular file") != std::string::npos, boxes.boxes[1].text.c_str());
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void theRostersOwnFilesAreNeverExportedTo()
+    {
+        const GlobalRoster roster(Roster());
+        const std::string fileBefore = roster.ReadFile();
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        MessageBoxRecorder boxes;
+        const std::filesystem::path link = roster.Dir() / "link.csv";
+        std::filesystem::create_symlink(roster.Path(), link);
+        for (const std::string& path : {roster.Path(), roster.Path() + ".lock", roster.Path() + ".socket", link.string()}) {
+            boxes.boxes.clear();
+            FileDialogAnswer file(path);
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_EXPORT_CSV, 0);
+            QCOMPARE(boxes.boxes.size(), std::size_t(1));
+            QVERIFY2(boxes.boxes[0].text.ends_with("is Quillmere's own roster file."), boxes.boxes[0].text.c_str());
+        }
+        QCOMPARE(roster.ReadFile(), fileBefore);
+        QVERIFY(std::filesystem::is_symlink(link));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    void theFileDialogsOpenInTheDocumentsThenWhereTheLastFileWent()
+    {
+        const GlobalRoster roster(Roster());
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        const std::filesystem::path documents = std::filesystem::path(qgetenv("HOME").toStdString()) / "Documents";
+        std::filesystem::create_directories(documents);
+        std::filesystem::create_directories(roster.Dir() / "exports");
+        const std::string out = (roster.Dir() / "exports" / "out.csv").string();
+        qm::WriteProfileString("csv", "folder", "");
+        MessageBoxRecorder boxes;
+        std::vector<std::string> folders;
+        for (const int command : {IDM_EXPORT_CSV, IDM_IMPORT_CSV}) {
+            FileDialogAnswer file(out);
+            dlg.SendMessage(WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
+            QCOMPARE(file.requests.size(), std::size_t(1));
+            folders.push_back(file.requests[0].folder);
+        }
+        QCOMPARE(folders, (std::vector<std::string>{documents.string(), (roster.Dir() / "exports").string()}));
+        QCOMPARE(qm::ProfileString("csv", "folder"), (roster.Dir() / "exports").string());  // for the next start
         dlg.EndDialog(IDCANCEL);
     }
 

@@ -11,7 +11,9 @@
 
 #include "RosterHistory.h"
 #include "ServerChoice.h"
+#include "StudentCsv.h"
 #include "StudentStore.h"
+#include "platform/FileDialog.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -21,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -71,7 +74,7 @@ class ServerWindowTest : public QObject {
         m_address = Server().NewDatabase("w" + std::to_string(++m_databases));
         auto other = std::make_unique<Desk>(m_address);
         const std::vector<StudentRecord> records = Students(students);
-        if (students > 0 && !other->history.Import(records.data(), records.size()))
+        if (students > 0 && !other->history.Import(RecordArray(records.begin(), records.end())))
             return nullptr;
         g_store.UseServer(m_address);
         g_store.Load();
@@ -127,6 +130,31 @@ private slots:
         dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);
         QTRY_VERIFY((other->Follow(), other->store.m_records.size() == 4));
         QCOMPARE(Bytes(other->store.m_records), Bytes(g_store.m_records));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // Other desks share a server's roster: an import only adds to it, and the other desk sees it.
+    void aCsvImportIntoAServerRosterOnlyAdds()
+    {
+        auto other = Begin(3);
+        QVERIFY(other);
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        const std::string csv = (std::filesystem::path(qgetenv("HOME").toStdString()) / "in.csv").string();
+        std::string text;
+        AppendStudentCsvHeader(text);
+        AppendStudentCsv(text, Student("Imported", 20, "Oslo", "Norway", 3.0));
+        QVERIFY(RosterFolder::WriteFileAt(csv, text));
+        const qm::FileDialogHandler previous = qm::SetFileDialogHandler([&](const qm::FileDialogRequest&) { return csv; });
+        MessageBoxRecorder boxes(IDYES);
+        dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
+        qm::SetFileDialogHandler(previous);
+        QCOMPARE(boxes.boxes.size(), std::size_t(2));
+        QCOMPARE(boxes.boxes[0].text, std::string("Add 1 student to the 3 in the roster?"));
+        QCOMPARE(boxes.boxes[0].type & 0xF, UINT(MB_YESNO));
+        QCOMPARE(boxes.boxes[1].text, std::string("Imported 1 student."));
+        QTRY_VERIFY((other->Follow(), other->store.m_records.size() == 4));
+        QCOMPARE(std::string(FieldText(other->store.m_records[3].szName)), std::string("Imported"));
         dlg.EndDialog(IDCANCEL);
     }
 

@@ -18,6 +18,11 @@ public:
     INT_PTR DoModal();  // IDOK with a path picked, else IDCANCEL
     CString GetPathName() const { return m_path; }
 
+    // As the library's OPENFILENAME: the folder the dialog opens in (bytes), when set.
+    struct {
+        LPCTSTR lpstrInitialDir = nullptr;
+    } m_ofn;
+
 private:
     bool m_open;
     std::string m_defaultExtension;
@@ -29,9 +34,13 @@ private:
 
 namespace qm {
 
+// The user's documents folder (XDG_DOCUMENTS_DIR), or the home folder where there is none.
+std::string DocumentsFolder();
+
 struct FileDialogRequest {
     bool open = true;
     std::string fileName;  // the name offered
+    std::string folder;    // the folder it opens in; empty for Qt's choice
 };
 // Test seam: a handler that, when set, answers instead of the dialog: the path picked, or an
 // empty text for Cancel. Returns the handler it replaces.

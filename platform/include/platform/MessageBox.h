@@ -1,5 +1,5 @@
 // The library's message box: owned by a window, an OK button (or Yes and No, with Escape as
-// No and MB_DEFBUTTON2 making No the default), the icon the type asks for
+// No and MB_DEFBUTTON2 making No the default; or Yes, No and Cancel, with Escape as Cancel), the icon the type asks for
 // (AfxMessageBox adds the exclamation icon when none is asked for), captioned with the
 // application's title.
 #pragma once
@@ -18,13 +18,15 @@ struct MessageBoxRequest {
     std::string caption;  // bytes
     std::string text;     // bytes
     UINT type = MB_OK;
+    std::string yesText, noText;  // what the Yes and No buttons say instead, when not empty
 };
 
 // Test seam: a handler that, when set, is asked instead of showing a box; it returns the
-// button id (IDOK, IDYES, IDNO). Returns the handler it replaces. An empty handler restores the real box.
+// button id (IDOK, IDYES, IDNO, IDCANCEL). Returns the handler it replaces. An empty handler restores the real box.
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
-int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type);
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type,
+                   const std::string& yesText = {}, const std::string& noText = {});
 
 }  // namespace qm

@@ -1,5 +1,7 @@
 // A progress dialog over its owner for a long piece of work, with a Cancel button: it shows
-// itself only once the work has lasted long enough to be noticed.
+// itself only once the work has lasted long enough to be noticed. From the start it is modal
+// to its owner's window: no key or click reaches that window while it lives, and Escape
+// there cancels as Cancel does.
 #pragma once
 
 #include "platform/Wnd.h"
@@ -7,6 +9,7 @@
 #include <memory>
 
 class QProgressDialog;
+class QObject;
 
 class CProgressDialog {
 public:
@@ -18,7 +21,13 @@ public:
     // How far the work has come, from 0 to 1; lets the windows repaint and the user press
     // Cancel. False once the user cancelled.
     bool SetProgress(double fraction);
+    // The last step, which cannot be cancelled: the dialog says text (shown at once when
+    // show is true, or when the dialog is up already) and no longer takes Cancel. False,
+    // and nothing changed, when the user cancelled before it.
+    bool BeginLastStep(const char* text, bool show);
 
 private:
     std::unique_ptr<QProgressDialog> m_dialog;
+    std::unique_ptr<QObject> m_inputGuard;
+    bool m_cancellable = true;
 };

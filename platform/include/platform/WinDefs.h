@@ -154,6 +154,7 @@ constexpr UINT MF_SEPARATOR = 0x0800;
 
 // Message box
 constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_YESNOCANCEL = 0x3;
 constexpr UINT MB_YESNO = 0x4;
 constexpr UINT MB_DEFBUTTON2 = 0x100;
 constexpr UINT MB_ICONERROR = 0x10;
