@@ -87,19 +87,15 @@ std::string OwnCity(std::size_t number)
 }
 
 // The school roster with every third student's city made one no one else holds.
-bool WriteOwnCities(const std::string& school, const std::string& path)
+bool WriteOwnCities(const std::string& path)
 {
-    std::string bytes;
-    StoreFailure failure;
-    if (!ReadWholeFile(school, bytes, failure) || bytes.size() % sizeof(StudentRecord) != 0)
-        return false;
-    auto* records = reinterpret_cast<StudentRecord*>(bytes.data());
-    for (std::size_t p = 0; p < bytes.size() / sizeof(StudentRecord); p += 3) {
+    RecordArray records = rosters::Students(rosters::School, kStudents);
+    for (std::size_t p = 0; p < records.size(); p += 3) {
         const std::string city = OwnCity(p / 3);
         std::fill(std::begin(records[p].szCity), std::end(records[p].szCity), '\0');
         std::copy(city.begin(), city.end(), records[p].szCity);
     }
-    return RosterFolder::WriteFileAt(path, bytes);
+    return RosterFolder::WriteFileAt(path, Bytes(std::span<const StudentRecord>(records.data(), records.size())));
 }
 
 // The profile's roster copied into a folder of the run's own and loaded as the program loads it.
@@ -109,12 +105,11 @@ bool UseProfile(int profile)
     static RosterFolder folder;
     if (current == profile)
         return true;
-    const std::string source =
-        rosters::File(profile == kOwnCities ? rosters::School : static_cast<rosters::Profile>(profile), kStudents, folder.Dir());
     std::error_code error;
     if (profile == kOwnCities
-            ? !WriteOwnCities(source, folder.Path())
-            : !std::filesystem::copy_file(source, folder.Path(), std::filesystem::copy_options::overwrite_existing, error))
+            ? !WriteOwnCities(folder.Path())
+            : !std::filesystem::copy_file(rosters::File(static_cast<rosters::Profile>(profile), kStudents, folder.Dir()),
+                                          folder.Path(), std::filesystem::copy_options::overwrite_existing, error))
         return false;
     LoadRosterFrom(folder.Path());
     g_store.WaitForIndexes();  // not timed beside what a benchmark measures
