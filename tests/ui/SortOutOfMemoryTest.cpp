@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -147,7 +148,9 @@ private slots:
         const PositionList after = sort.Arrange(nullptr);
         QCOMPARE(after.size(), records.size());
         QCOMPARE(after.front(), int32_t(kStudents));
-        QVERIFY(std::is_permutation(after.begin(), after.end(), FileOrder(records.size()).begin()));
+        PositionList each = after;
+        std::sort(each.begin(), each.end());
+        QCOMPARE(each, FileOrder(records.size()));
     }
 };
 
