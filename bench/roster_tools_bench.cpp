@@ -8,7 +8,8 @@
 //   Add, Edit:    the command from its handler until the list shows it, the form answered at
 //                 once, with the list sorted by name (the row placed in the kept order) and,
 //                 beside it in the same run, unsorted.
-//   FindOpen:     the find bar opened: every name, city and country folded once.
+//   FindFold:     every name, city and country folded once, as the idle time after the find bar
+//                 opened does it, a part at a time (the bar itself folds nothing as it opens).
 //   FindKeystroke: a text typed into the bar, one keystroke at a time, from the first row;
 //                 the time per keystroke. Target: 50 ms.
 //   ImportCsv:    the roster exported to CSV, imported into an empty roster through the window
@@ -228,14 +229,15 @@ void ProfilesSortedOrNot(benchmark::internal::Benchmark* b)
             b->Args({profile, sorted});
 }
 
-void FindOpen(benchmark::State& state)
+void FindFold(benchmark::State& state)
 {
     BenchDlg* dlg = Fresh(state);
     if (!dlg)
         return;
     for (auto _ : state) {
         dlg->m_find.Changed();
-        dlg->m_find.Prepare();
+        while (dlg->m_find.Work()) {
+        }
     }
     state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));
 }
@@ -246,7 +248,9 @@ void FindKeystroke(benchmark::State& state)
     BenchDlg* dlg = Fresh(state);
     if (!dlg)
         return;
-    dlg->m_find.Prepare();
+    dlg->m_find.Changed();
+    while (dlg->m_find.Work()) {  // as the pause before the first key leaves it
+    }
     const std::string typed = "zürich";  // no one in the numbered or generated roster lives there
     for (auto _ : state) {
         dlg->m_listStudents.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -398,7 +402,7 @@ BENCHMARK(ListShown)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(
 BENCHMARK(SortFirst)->Apply(Columns)->ArgNames({"profile", "column"})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Add)->Apply(ProfilesSortedOrNot)->ArgNames({"profile", "sorted"})->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(Edit)->Apply(ProfilesSortedOrNot)->ArgNames({"profile", "sorted"})->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(FindOpen)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindFold)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindKeystroke)->DenseRange(0, 2)->ArgName("profile")->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportCsv)->DenseRange(0, 2)->ArgName("profile")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortReverse)->Apply(Columns)->ArgNames({"profile", "column"})->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,14 @@
 //   NameKeyMemory: the peak memory of a fresh process started on the roster, with the Name key
 //                  picked and its Value box dropped down. Target at 1M: 176 MB + 50 bytes a
 //                  student (beyond_records_B_per_student), as for the start.
+//   FindOpen:      Ctrl+F after a change of the roster, until the find bar is painted.
+//                  Target at 1M: 50 ms.
+//   FindKeystroke: one key typed into the find bar (the first six letters of a name three
+//                  quarters down the roster, one by one, a typist's pause of 150 ms between
+//                  them), until the list shows the row found and the bar its status.
+//                  FindFirstKeystroke: the first of them, typed as soon as the bar is painted.
+//                  Target at 1M: 16 ms; floor_repaint_ms is the repaint of the list and the bar.
+//   FindNoneFirstKeystroke: a key no student holds, typed as soon as the bar is painted.
 //   Commands:      the memory of a fresh process after its start and after Add, Edit, Delete
 //                  and Simulate three times over, on a copy of the roster; target: no growth
 //                  beyond what the commands added.
@@ -45,6 +53,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -62,6 +71,8 @@ namespace {
 class BenchDlg : public CQuillmereDlg {
 public:
     using CQuillmereDlg::m_comboValue;
+    using CQuillmereDlg::m_find;
+    using CQuillmereDlg::m_findDlg;
     using CQuillmereDlg::m_listStudents;
     using CQuillmereDlg::m_nFilterMode;
     using CQuillmereDlg::m_strValue;
@@ -71,6 +82,7 @@ public:
     using CQuillmereDlg::OnBnClickedSimulate;
     using CQuillmereDlg::OnCbnSelchangeKey;
     using CQuillmereDlg::OnCbnSelchangeValue;
+    using CQuillmereDlg::OnFind;
 
     QComboBox* Box(int id) const { return qobject_cast<QComboBox*>(ControlWidget(id)); }
 };
@@ -469,6 +481,133 @@ void GpaKey(benchmark::State& state)
     KeyPick(state, kName, kGpa);
 }
 
+// The find bar as the user sees it: open, its text typed, its status painted.
+struct FindBar {
+    BenchDlg& dlg;
+    QWidget* window() const { return dlg.m_findDlg ? dlg.m_findDlg->GetSafeHwnd() : nullptr; }
+    QWidget* text() const { return dlg.m_findDlg ? dlg.m_findDlg->ControlWidget(IDC_FIND_TEXT) : nullptr; }
+    void paint() const
+    {
+        QCoreApplication::processEvents();
+        dlg.m_listStudents.View()->viewport()->repaint();
+        window()->repaint();
+    }
+    // Closed, with no text, and the roster changed since it last looked: the state in which
+    // the user opens it after a change.
+    void closeAfterChange() const
+    {
+        if (window()) {
+            qobject_cast<QLineEdit*>(text())->clear();
+            dlg.m_findDlg->ShowWindow(SW_HIDE);
+        }
+        dlg.m_find.Changed();
+        dlg.m_listStudents.SetItemState(-1, 0, LVIS_SELECTED);
+        dlg.ResetFilter();
+        Publish(dlg);
+    }
+    void open() const
+    {
+        dlg.OnFind();
+        paint();
+    }
+    void type(QChar c) const
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(text(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(text(), &release);
+        paint();
+    }
+    // The event loop for a typist's pause between two keys.
+    static void pause(int ms)
+    {
+        const long long until = fresh::NowNs() + ms * 1'000'000LL;
+        while (fresh::NowNs() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+};
+
+// The first six letters of the name three quarters down the roster, lower case.
+QString NameToFind()
+{
+    const StudentRecord& r = g_store.m_records[g_store.m_records.size() * 3 / 4];
+    return QString::fromUtf8(r.szName, static_cast<qsizetype>(strnlen(r.szName, sizeof r.szName))).left(6).toLower();
+}
+
+double RepaintFloorMs(const FindBar& bar)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+        const long long start = fresh::NowNs();
+        bar.paint();
+        ms.push_back(static_cast<double>(fresh::NowNs() - start) / 1e6);
+    }
+    return Median(ms);
+}
+
+void FindOpen(benchmark::State& state)
+{
+    UseRoster(state);
+    const FindBar bar{Window()};
+    for (auto _ : state) {
+        state.PauseTiming();
+        bar.closeAfterChange();
+        state.ResumeTiming();
+        bar.open();
+    }
+    state.counters["floor_repaint_ms"] = RepaintFloorMs(bar);
+}
+
+void FindKeystrokes(benchmark::State& state, bool firstOnly)
+{
+    UseRoster(state);
+    const FindBar bar{Window()};
+    const QString name = NameToFind();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        bar.closeAfterChange();
+        bar.open();
+        std::vector<double> these;
+        for (const QChar c : name) {
+            const long long start = fresh::NowNs();
+            bar.type(c);
+            these.push_back(static_cast<double>(fresh::NowNs() - start) / 1e6);
+            if (firstOnly)
+                break;
+            FindBar::pause(150);
+        }
+        ms.insert(ms.end(), these.begin(), these.end());
+        state.SetIterationTime(Median(these) / 1e3);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = Median(ms);
+    state.counters["max_ms"] = ms.back();
+    state.counters["floor_repaint_ms"] = RepaintFloorMs(bar);
+}
+void FindKeystroke(benchmark::State& state)
+{
+    FindKeystrokes(state, false);
+}
+// The worst key: one no student's name, city or country holds, typed as soon as the bar is
+// painted, before the idle time has folded anything.
+void FindNoneFirstKeystroke(benchmark::State& state)
+{
+    UseRoster(state);
+    const FindBar bar{Window()};
+    for (auto _ : state) {
+        state.PauseTiming();
+        bar.closeAfterChange();
+        bar.open();
+        state.ResumeTiming();
+        bar.type(QChar(u'~'));
+    }
+    state.counters["floor_repaint_ms"] = RepaintFloorMs(bar);
+}
+void FindFirstKeystroke(benchmark::State& state)
+{
+    FindKeystrokes(state, true);
+}
+
 }  // namespace
 
 // Each start the median of five; a page cache filled once stays so for the rest of the run: those come last.
@@ -502,6 +641,10 @@ BENCHMARK(AgeKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(CityKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(CountryKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(GpaKey)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FindOpen)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FindKeystroke)->Apply(WindowSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FindFirstKeystroke)->Apply(WindowSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FindNoneFirstKeystroke)->Apply(WindowSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(NameKeyMemory)
     ->Apply([](benchmark::internal::Benchmark* b) {
         rosters::Sizes(b, {100'000, 1'000'000});

@@ -3,7 +3,7 @@
 
 program_packages=(cmake g++ make qt6-base-dev libicu-dev libpq-dev)
 test_packages=(libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev fonts-dejavu-core locales xvfb
-               openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev file postgresql)
+               openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev file lintian postgresql)
 screenshot_packages=(xvfb openbox xdotool x11-utils imagemagick)
 
 # install_prerequisites run|test|screenshot

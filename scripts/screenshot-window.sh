@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Takes a screenshot of the roster window in a private X server with a window manager.
 # Usage: scripts/screenshot-window.sh PROGRAM OUTPUT.png [XDG_DATA_HOME]
+# SCREEN=WIDTHxHEIGHT sets the screen's size (800x560); SETTINGS=FILE starts the program with
+# those settings (quillmere.conf), e.g. a remembered size or a maximised window.
 set -euo pipefail
 program=$(realpath "$1")
 out=$(realpath -m "$2")
@@ -10,7 +12,7 @@ install_prerequisites screenshot
 
 work=$(mktemp -d /tmp/quillmere-screenshot-XXXXXX)
 data=${3:-$work/data}
-size=800x560
+size=${SCREEN:-800x560}
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
@@ -41,6 +43,10 @@ pids+=($!)
 wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
   || fail "openbox did not start"
 
+if [ -n "${SETTINGS:-}" ]; then
+  mkdir -p "$work/home/.config/quillmere"
+  cp "$SETTINGS" "$work/home/.config/quillmere/quillmere.conf"
+fi
 HOME=$work/home XDG_DATA_HOME=$data "$program" >"$work/program.log" 2>&1 &
 pids+=($!)
 caption="Quillmere - www.quillmere.example"

@@ -71,7 +71,9 @@ std::string Candidate(const std::string& base, int n)
     if (n == 1)
         return base;
     const std::size_t dot = base.rfind('.');
-    const std::string number = "." + std::to_string(n);
+    // appended rather than "." + to_string(n), which GCC 12 warns of wrongly (-Wrestrict)
+    std::string number(1, '.');
+    number += std::to_string(n);
     return dot == std::string::npos || dot == 0 ? base + number : base.substr(0, dot) + number + base.substr(dot);
 }
 

@@ -26,6 +26,11 @@ void CFindDlg::Open()
 {
     if (!GetSafeHwnd() && !Create(m_owner))
         return;
+    if (!m_placed && m_owner) {
+        // clear of the list, where the screen has room: a row it finds is never under it
+        PlaceBeside(*m_owner);
+        m_placed = true;
+    }
     ShowWindow(SW_SHOW);
     if (CWnd* text = GetDlgItem(IDC_FIND_TEXT)) {
         text->SetFocus();
@@ -41,16 +46,42 @@ void CFindDlg::OnEnChangeText()
 void CFindDlg::Step(FindStep step)
 {
     CWnd* text = GetDlgItem(IDC_FIND_TEXT);
-    CWnd* status = GetDlgItem(IDC_FIND_STATUS);
-    if (!text || !status)
+    if (!text)
         return;
     const std::string typed = text->GetWindowText().Bytes();
-    if (typed.empty()) {
-        status->SetWindowText("");
-        return;
-    }
-    const bool found = m_find(typed, step);
-    status->SetWindowText(found ? "" : "Not found: no name, city or country holds this text.");
+    m_count.clear();
+    m_note.clear();
+    m_lastStep = step;
+    if (typed.empty())
+        ShowStatus();
+    else
+        ShowResult(m_find(typed, step));
+}
+
+void CFindDlg::ShowResult(const FindResult& result)
+{
+    if (result.pending)
+        m_note = "Searching…";
+    else if (!result.found)
+        m_note = "Not found: no name, city or country holds this text.";
+    else if (result.wrapped)
+        m_note = m_lastStep == FindStep::Previous ? "Passed the start; continued from the bottom"
+                                                  : "Passed the end; continued from the top";
+    else
+        m_note.clear();
+    ShowStatus();
+}
+
+void CFindDlg::ShowCount(int index, int total)
+{
+    m_count = qm::FormatInt(index) + " of " + qm::FormatInt(total);
+    ShowStatus();
+}
+
+void CFindDlg::ShowStatus()
+{
+    if (CWnd* status = GetDlgItem(IDC_FIND_STATUS))
+        status->SetWindowText((m_count.empty() || m_note.empty() ? m_count + m_note : m_count + " — " + m_note).c_str());
 }
 
 void CFindDlg::OnCancel()

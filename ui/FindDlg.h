@@ -14,10 +14,16 @@
 // row; or the bar closed, and the roster window takes the keys again.
 enum class FindStep { Typed, Next, Previous, Closed };
 
+struct FindResult {
+    bool found = false;
+    bool wrapped = false;  // went past the end (or, looking back, the start) to get there
+    bool pending = false;  // still looking: ShowResult tells the outcome
+};
+
 class CFindDlg : public CDialog {
 public:
     // find: whether a row holds the text, which it then makes current.
-    using Finder = std::function<bool(const std::string& text, FindStep step)>;
+    using Finder = std::function<FindResult(const std::string& text, FindStep step)>;
 
     CFindDlg(CWnd* owner, Finder find);
 
@@ -25,6 +31,11 @@ public:
     void Open();
     // The next or previous row for the text typed, as the keys ask from the roster window.
     void Step(FindStep step);
+    // The row found is the index-th of `total` rows that hold the text ("3 of 17"); told as
+    // soon as they are counted, which may be a moment after the row was found.
+    void ShowCount(int index, int total);
+    // The outcome of a step that was still looking when it returned.
+    void ShowResult(const FindResult& result);
 
 protected:
     BOOL OnInitDialog() override;
@@ -36,6 +47,12 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ShowStatus();
+
     CWnd* m_owner;
     Finder m_find;
+    bool m_placed = false;
+    FindStep m_lastStep = FindStep::Typed;
+    std::string m_count;  // "3 of 17", once known
+    std::string m_note;   // what the last step has to say beside the count
 };

@@ -40,27 +40,31 @@ qm::DialogTemplate AboutTemplate()
 
 qm::DialogTemplate RosterTemplate()
 {
+    // The list takes the room of a larger window; the buttons beside it keep to the right
+    // edge, OK and Cancel to the bottom (centred under the list), Key and Value to the top.
+    constexpr unsigned kRightTop = qm::AnchorRight | qm::AnchorTop;
+    constexpr unsigned kBottom = qm::AnchorBottom;
     return {IDD_QUILLMERE_DIALOG,
             "Quillmere - " + WebPageShown(),
             325,
             183,
             8,
-            kModalPopup,
+            kModalPopup | WS_THICKFRAME | WS_MAXIMIZEBOX,
             WS_EX_APPWINDOW,
             {
-                {IDOK, K::DefPushButton, "OK", 70, 160, 50, 16, kButton},
-                {IDCANCEL, K::PushButton, "Cancel", 165, 160, 50, 16, kButton},
+                {IDOK, K::DefPushButton, "OK", 70, 160, 50, 16, kButton, 0, kBottom},
+                {IDCANCEL, K::PushButton, "Cancel", 165, 160, 50, 16, kButton, 0, kBottom},
                 {IDC_COMBO_KEY, K::ComboDropDownList, "", 40, 7, 78, 68, kDropDownList},
                 {IDC_COMBO_VALUE, K::ComboDropDownList, "", 171, 7, 92, 66, kDropDownList | CBS_OWNERDATA},
                 {IDC_LIST_STUDENTS, K::ListViewReport, "Students", 7, 33, 258, 121,
-                 LVS_REPORT | LVS_SINGLESEL | LVS_ALIGNLEFT | LVS_OWNERDATA | WS_BORDER | WS_TABSTOP},
+                 LVS_REPORT | LVS_SINGLESEL | LVS_ALIGNLEFT | LVS_OWNERDATA | WS_BORDER | WS_TABSTOP, 0, qm::AnchorAll},
                 {IDC_STATIC, K::Static, "Key:", 13, 9, 16, 8, kLabel},
                 {IDC_STATIC, K::Static, "Value:", 135, 10, 21, 8, kLabel},
-                {IDC_BUTTON_ADD, K::PushButton, "&Add", 268, 50, 50, 16, kButton},
-                {IDC_BUTTON_EDIT, K::PushButton, "&Edit", 268, 70, 50, 16, kButton},
-                {IDC_BUTTON_DELETE, K::PushButton, "&Delete", 268, 93, 50, 16, kButton},
-                {IDC_BUTTON_SIMULATE, K::PushButton, "&Simulate", 268, 136, 50, 16, kButton},
-                {IDC_BUTTON_DELETE_ALL, K::PushButton, "Dele&te All", 267, 114, 50, 16, kButton},
+                {IDC_BUTTON_ADD, K::PushButton, "&Add", 268, 50, 50, 16, kButton, 0, kRightTop},
+                {IDC_BUTTON_EDIT, K::PushButton, "&Edit", 268, 70, 50, 16, kButton, 0, kRightTop},
+                {IDC_BUTTON_DELETE, K::PushButton, "&Delete", 268, 93, 50, 16, kButton, 0, kRightTop},
+                {IDC_BUTTON_SIMULATE, K::PushButton, "&Simulate", 268, 136, 50, 16, kButton, 0, kRightTop},
+                {IDC_BUTTON_DELETE_ALL, K::PushButton, "Dele&te All", 267, 114, 50, 16, kButton, 0, kRightTop},
             }};
 }
 

@@ -2,12 +2,14 @@
 
 #include "AboutDlg.h"
 #include "ProgramResources.h"
+#include "RosterMenus.h"
 
 #include "GpaText.h"
 #include "StudentStore.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -15,18 +17,18 @@ namespace {
 
 struct Column {
     const char* heading;
-    int width;              // pixels
-    const char* sortEntry;  // the window menu's entry that clicks the heading
+    int width;  // pixels
 };
 constexpr std::array<Column, 6> kColumns{{
-    {"No", 50, "Sort by N&o (the file's order)"},
-    {"Name", 80, "Sort by Na&me"},
-    {"Age", 50, "Sort by A&ge"},
-    {"City", 70, "Sort by Ci&ty"},
-    {"Country", 60, "Sort by Countr&y"},
-    {"GPA", 50, "Sort by G&PA"},
+    {"No", 50},
+    {"Name", 80},
+    {"Age", 50},
+    {"City", 70},
+    {"Country", 60},
+    {"GPA", 50},
 }};
 static_assert(kColumns.size() == RosterSort::kColumns);
+static_assert(quillmere::kSortEntries.size() == RosterSort::kColumns);
 
 constexpr std::array<const char*, 6> kKeyTexts{"All", "Name", "Age", "City", "Country", "GPA"};
 
@@ -43,6 +45,7 @@ void CopyShown(std::string_view shown, char* room, std::size_t size)
 BEGIN_MESSAGE_MAP(CQuillmereDlg, CDialog)
 ON_WM_SYSCOMMAND()
 ON_WM_PAINT()
+ON_WM_DESTROY()
 ON_WM_QUERYDRAGICON()
 ON_BN_CLICKED(IDOK, &CQuillmereDlg::OnBnClickedOk)
 ON_BN_CLICKED(IDCANCEL, &CQuillmereDlg::OnBnClickedCancel)
@@ -58,7 +61,17 @@ ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &CQuillmereDlg::OnHdnItemdblclickList)
 ON_NOTIFY(NM_DBLCLK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnNMDblclkList)
 ON_NOTIFY(LVN_GETDISPINFOA, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnGetdispinfoList)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnLvnColumnclickList)
+ON_NOTIFY(NM_RCLICK, IDC_LIST_STUDENTS, &CQuillmereDlg::OnNMRclickList)
+ON_COMMAND(IDM_EXPORT_CSV, &CQuillmereDlg::OnExportCsv)
+ON_COMMAND(IDM_IMPORT_CSV, &CQuillmereDlg::OnImportCsv)
+ON_COMMAND(quillmere::SortCommand(0), &CQuillmereDlg::OnSortCommand<0>)
+ON_COMMAND(quillmere::SortCommand(1), &CQuillmereDlg::OnSortCommand<1>)
+ON_COMMAND(quillmere::SortCommand(2), &CQuillmereDlg::OnSortCommand<2>)
+ON_COMMAND(quillmere::SortCommand(3), &CQuillmereDlg::OnSortCommand<3>)
+ON_COMMAND(quillmere::SortCommand(4), &CQuillmereDlg::OnSortCommand<4>)
+ON_COMMAND(quillmere::SortCommand(5), &CQuillmereDlg::OnSortCommand<5>)
 ON_MESSAGE(WM_QUILLMERE_LOAD_FAILURE, &CQuillmereDlg::OnShowLoadFailure)
+ON_MESSAGE(WM_QUILLMERE_FIND_WORK, &CQuillmereDlg::OnFindWork)
 ON_COMMAND(IDM_UNDO, &CQuillmereDlg::OnUndo)
 ON_COMMAND(IDM_REDO, &CQuillmereDlg::OnRedo)
 ON_COMMAND(IDM_FIND, &CQuillmereDlg::OnFind)
@@ -110,7 +123,8 @@ BOOL CQuillmereDlg::OnInitDialog()
         pSysMenu->AppendMenu(MF_STRING, IDM_IMPORT_CSV, "&Import from CSV…");
         pSysMenu->AppendMenu(MF_SEPARATOR);
         for (int column = 0; column < static_cast<int>(kColumns.size()); ++column)
-            pSysMenu->AppendMenu(MF_STRING, IDM_SORT_FIRST + 0x10 * column, kColumns[column].sortEntry);
+            pSysMenu->AppendMenu(MF_STRING, quillmere::SortCommand(column), quillmere::kSortEntries[column]);
+        CheckSortEntry(*pSysMenu);
     }
     // Delete is the desktop's key for removing what is selected in a list.
     qm::AddAccelerators(*this, {{"Ctrl+Z", IDM_UNDO},
@@ -127,6 +141,7 @@ BOOL CQuillmereDlg::OnInitDialog()
         m_listStudents.InsertColumn(i, kColumns[i].heading, LVCFMT_LEFT, -1, -1);
         m_listStudents.SetColumnWidth(i, kColumns[i].width);
     }
+    RestorePlacement();
 
     if (!m_changeTicket)
         m_changeTicket = g_store.Changes().Listen([this](const RosterChange& change) { OnRosterChange(change); });
@@ -172,6 +187,12 @@ void CQuillmereDlg::ResetFilter()
 
 void CQuillmereDlg::RefreshList()
 {
+    // a search still going on was for the rows as they were
+    if (m_find.Searching()) {
+        m_find.CancelSearch();
+        if (m_findDlg)
+            m_findDlg->ShowResult(FindResult{.found = true});  // nothing left to say
+    }
     m_listStudents.DeleteAllItems();
     m_shownPositions.clear();
     // "No" shows every position whole, the largest the roster holds included.
@@ -246,6 +267,8 @@ void CQuillmereDlg::SortBy(int column)
     m_sort.Click(column);
     RefreshList();
     m_listStudents.SetSortIndicator(m_sort.Sorted() ? m_sort.SortColumn() : -1, !m_sort.Descending());
+    if (CMenu* menu = GetSystemMenu(FALSE))
+        CheckSortEntry(*menu);
     if (const int row = RowOfPosition(selected); row >= 0)
         ShowRow(row);
 }
@@ -261,8 +284,8 @@ void CQuillmereDlg::OnFind()
     if (!m_findDlg)
         m_findDlg =
             std::make_unique<CFindDlg>(this, [this](const std::string& text, FindStep step) { return FindStudent(text, step); });
-    m_find.Prepare();
     m_findDlg->Open();
+    FindWorkFor(0);  // folding starts once the bar is up
 }
 
 void CQuillmereDlg::OnFindNext()
@@ -281,21 +304,74 @@ void CQuillmereDlg::OnFindPrevious()
         OnFind();
 }
 
-bool CQuillmereDlg::FindStudent(const std::string& text, FindStep step)
+FindResult CQuillmereDlg::FindStudent(const std::string& text, FindStep step)
 {
     if (step == FindStep::Closed) {
         // the bar held the focus, which its closing takes with it
         m_listStudents.SetFocus();
-        return true;
+        return {true, false};
     }
     const bool recordOrder = m_nFilterMode == FILTER_ALL && !m_sort.Sorted();
     const int current = m_listStudents.GetNextItem(-1, LVNI_FOCUSED);
-    const int row = m_find.Find(text, recordOrder ? nullptr : &m_shownPositions, m_listStudents.GetItemCount(), current,
-                                step != FindStep::Previous, step == FindStep::Typed);
-    if (row < 0)
-        return false;
-    ShowRow(row);
-    return true;
+    // a key is answered within a frame or so; a longer search goes on while the window is idle
+    const RosterFind::Found found =
+        m_find.Find(text, recordOrder ? nullptr : &m_shownPositions, m_listStudents.GetItemCount(), current,
+                    step != FindStep::Previous, step == FindStep::Typed, RosterFind::Clock::now() + std::chrono::milliseconds(8));
+    return ShowFound(found);
+}
+
+FindResult CQuillmereDlg::ShowFound(const RosterFind::Found& found)
+{
+    m_foundRow = found.row;
+    if (found.pending) {
+        FindWorkFor(0);
+        return {false, false, true};
+    }
+    if (found.row < 0)
+        return {};
+    ShowRow(found.row);
+    if (m_findDlg && m_findDlg->GetSafeHwnd())
+        m_listStudents.KeepItemClearOf(found.row, *m_findDlg);
+    // a small roster is counted at once; a large one tells its count a moment later
+    FindWorkFor(1);
+    return {true, found.wrapped};
+}
+
+void CQuillmereDlg::FindWorkFor(int milliseconds)
+{
+    const RosterFind::Clock::time_point until = RosterFind::Clock::now() + std::chrono::milliseconds(milliseconds);
+    if (m_find.Searching() && milliseconds > 0) {
+        const RosterFind::Found found = m_find.Continue(until);
+        if (!found.pending) {
+            const FindResult result = ShowFound(found);
+            if (m_findDlg)
+                m_findDlg->ShowResult(result);
+        }
+    }
+    bool more = true;
+    while (!m_find.Searching() && RosterFind::Clock::now() < until && (more = m_find.Work())) {
+    }
+    more = more || m_find.Searching();
+    if (m_foundRow >= 0 && m_findDlg) {
+        const bool recordOrder = m_nFilterMode == FILTER_ALL && !m_sort.Sorted();
+        if (const auto count =
+                m_find.CountOf(recordOrder ? nullptr : &m_shownPositions, m_listStudents.GetItemCount(), m_foundRow)) {
+            m_findDlg->ShowCount(count->index, count->total);
+            m_foundRow = -1;
+        }
+    }
+    if (more && !m_findWorkPosted) {
+        m_findWorkPosted = true;
+        PostMessage(WM_QUILLMERE_FIND_WORK);
+    }
+}
+
+LRESULT CQuillmereDlg::OnFindWork(WPARAM, LPARAM)
+{
+    m_findWorkPosted = false;
+    // a slice short enough that a key pressed meanwhile waits for it unnoticed
+    FindWorkFor(2);
+    return 0;
 }
 
 void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int cchTextMax) const

@@ -53,6 +53,10 @@ protected:
 
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
+    // The window's size, place and column widths from the last time it closed
+    // (QuillmereDlgPlacement.cpp); the sort and the filter start afresh.
+    void RestorePlacement();
+    void OnDestroy();
     HCURSOR OnQueryDragIcon();
     void OnCbnSelchangeKey();
     void OnCbnSelchangeValue();
@@ -70,8 +74,13 @@ protected:
     void OnNMDblclkList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnLvnGetdispinfoList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnLvnColumnclickList(NMHDR* pNMHDR, LRESULT* pResult);
-    // A heading's click from the keyboard: the window menu's "Sort by" entries.
+    // A heading's click from the keyboard: the menus' "Sort by" entries.
     void SortBy(int column);
+    template <int column> void OnSortCommand() { SortBy(column); }
+    // The menu of the row a right click selected (QuillmereDlgMenus.cpp).
+    void OnNMRclickList(NMHDR* pNMHDR, LRESULT* pResult);
+    // The "Sort by" entry of the current order checked, the others not.
+    void CheckSortEntry(CMenu& menu) const;
     void OnUndo();
     void OnRedo();
     // The window menu's CSV entries (QuillmereDlgCsv.cpp).
@@ -82,8 +91,14 @@ protected:
     void OnFind();
     void OnFindNext();
     void OnFindPrevious();
-    // Makes the next (or previous) row whose student holds the text current; false when none does.
-    bool FindStudent(const std::string& text, FindStep step);
+    // Makes the next (or previous) row whose student holds the text current, clear of the bar.
+    FindResult FindStudent(const std::string& text, FindStep step);
+    // Folds and counts for the find a few milliseconds at a time while the window is idle,
+    // and tells the bar the count once it is known.
+    LRESULT OnFindWork(WPARAM wParam, LPARAM lParam);
+    void FindWorkFor(int milliseconds);
+    // The row a search found made current, clear of the bar; what the bar is to say.
+    FindResult ShowFound(const RosterFind::Found& found);
 
     // Whether the window may end now: while changes are unsaved it tries the save once more,
     // then asks whether to close and lose them (the default answer keeps the window open).
@@ -108,6 +123,8 @@ protected:
     RosterSort m_sort;
     RosterFind m_find;
     std::unique_ptr<CFindDlg> m_findDlg;
+    int m_foundRow = -1;  // the row the bar found last, until its count is told
+    bool m_findWorkPosted = false;
 
     DECLARE_MESSAGE_MAP()
 
@@ -168,3 +185,5 @@ private:
 
 // Sent to the roster window after it opened when the roster could not be read.
 constexpr UINT WM_QUILLMERE_LOAD_FAILURE = WM_USER + 1;
+// Posted to the roster window while the find has folding or counting left to do.
+constexpr UINT WM_QUILLMERE_FIND_WORK = WM_USER + 2;

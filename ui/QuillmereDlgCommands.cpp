@@ -233,6 +233,7 @@ void CQuillmereDlg::OnRosterChange(const RosterChange& change)
     m_sort.Follow(change);
     m_valueItems.Follow(change);
     m_find.Follow(change);
+    m_foundRow = -1;  // the find's count is made afresh for the changed roster
 }
 
 void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::function<void()>& change)

@@ -1,12 +1,18 @@
 // Finding a student by a part of the name, city or country, whatever its case and accents.
+// Nothing is folded when the find bar opens: a search folds what it reads, a part of the
+// roster at a time, and the rest is folded, and the rows holding the text counted, a part at a
+// time while the window is idle (Work), so that neither the bar's opening nor a key waits for
+// the whole roster.
 #pragma once
 
 #include "PositionList.h"
 #include "RecordArray.h"
 #include "RosterChange.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,26 +21,70 @@ class RosterFind {
 public:
     explicit RosterFind(const RecordArray& records) : m_records(records) {}
 
-    // The records changed: their folded texts are made again when next needed.
+    // The records changed: what was folded and counted is made again when next needed.
     void Follow(const RosterChange&) { Changed(); }
     void Changed();
-    // Folds the texts now, so that the first keystroke finds at once.
-    void Prepare();
 
+    using Clock = std::chrono::steady_clock;
+    struct Found {
+        int row = -1;          // -1: no row holds the text (or the text is empty)
+        bool wrapped = false;  // passed the end (or, looking back, the start) to get there
+        bool pending = false;  // the time given ran out first: Continue goes on
+    };
     // The next row in the direction from row `from` whose student's name, city or country
     // contains the text, wrapping around at the ends; `from` itself counts when
-    // includeFrom. rows: the record position each row shows (null: row i shows record i).
-    // -1 when no row does (or the text is empty).
-    int Find(std::string_view text, const PositionList* rows, int rowCount, int from, bool forward, bool includeFrom);
+    // includeFrom. rows: the record position each row shows (null: row i shows record i),
+    // read until the search ends. It starts the count of the rows that hold the text.
+    Found Find(std::string_view text, const PositionList* rows, int rowCount, int from, bool forward, bool includeFrom,
+               Clock::time_point until = Clock::time_point::max());
+    // The search that ran out of time goes on until `until`.
+    Found Continue(Clock::time_point until);
+    bool Searching() const { return m_search.active; }
+    void CancelSearch() { m_search.active = false; }
+
+    // One part of what is left to do, folding and counting; false when nothing is left.
+    bool Work();
+
+    struct Count {
+        int index;  // 1 for the first row holding the text
+        int total;
+    };
+    // The row's place among the rows that hold the text last found, and how many do, once
+    // they are all counted.
+    std::optional<Count> CountOf(const PositionList* rows, int rowCount, int row) const;
 
 private:
-    void Match(const std::string& folded);
+    // The folded texts of kChunk records: each record's three, each ended by a zero byte.
+    struct Chunk {
+        std::string folded;
+        std::vector<uint32_t> starts;  // where each record's texts start, and the end
+    };
+    static constexpr std::size_t kChunk = 4096;
+
+    std::size_t ChunkCount() const { return (m_records.size() + kChunk - 1) / kChunk; }
+    const Chunk& Folded(std::size_t chunk);
+    // countKnows: m_text is a part of `folded`, so a counted record without it lacks `folded`.
+    bool Holds(std::size_t position, const std::string& folded, bool countKnows);
+    void StartCount(const std::string& folded);
+    // Marks the records of the next uncounted chunk that hold m_text.
+    void CountChunk();
+    bool Counted() const { return !m_text.empty() && m_countedChunks == ChunkCount(); }
+
+    struct Search {
+        bool active = false;
+        std::string folded;
+        const PositionList* rows = nullptr;
+        int rowCount = 0, from = -1, row = 0, left = 0;
+        bool forward = true, includeFrom = false, countKnows = false;
+    };
+    Found Resume(Clock::time_point until);
 
     const RecordArray& m_records;
-    bool m_prepared = false;
-    std::string m_folded;             // each record's three folded texts, each ended by a zero byte
-    std::vector<uint32_t> m_starts;   // where each record's texts start, and the end
-    std::string m_matchedText;        // the folded text m_matches is for
-    std::vector<uint64_t> m_matches;  // one bit a record: holds m_matchedText
-    std::size_t m_matchCount = 0;
+    Search m_search;
+    std::vector<std::optional<Chunk>> m_chunks;
+    std::size_t m_nextToFold = 0;     // every chunk before it is folded
+    std::string m_scratch;            // one record's folded texts, outside a folded chunk
+    std::string m_text;               // the folded text being counted
+    std::vector<uint64_t> m_matches;  // one bit a record: holds m_text (in counted chunks)
+    std::size_t m_countedChunks = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/ComboBox.h"
 
 #include "ControlClass.h"
+#include "DropDownAccessible.h"
 #include "DropDownView.h"
 #include "platform/ComboModel.h"
 
@@ -55,6 +56,7 @@ QStyle* DropDownStyle()
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent)
 {
     setStyle(DropDownStyle());
+    detail::InstallDropDownAccessible();
 }
 
 void DropDownList::showPopup()

@@ -8,13 +8,13 @@
 #include "platform/ResourceRegistry.h"
 #include "platform/Wnd.h"
 
+#include <QRect>
+
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class QRect;
 
 namespace qm::detail {
 
@@ -52,6 +52,8 @@ struct Control {
     DWORD style;
     QWidget* widget;
     std::unique_ptr<CWnd> wrapper;  // what GetDlgItem gives
+    unsigned anchors;               // Anchor bits
+    QRect built;                    // where it stands in the window at the template's size
 };
 
 // Hands each static's mnemonic to the tab stop that follows it in template order (both lists

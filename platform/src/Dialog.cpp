@@ -1,5 +1,6 @@
 #include "platform/Dialog.h"
 
+#include "Anchoring.h"
 #include "ControlClass.h"
 #include "DialogWindow.h"
 #include "platform/App.h"
@@ -56,6 +57,11 @@ constexpr int kStandardBaseX = 7;
 int DialogUnits::scalePixelsX(int pixels) const
 {
     return baseX > 0 ? MulDiv(pixels, baseX, kStandardBaseX) : pixels;
+}
+
+int DialogUnits::standardPixelsX(int pixels) const
+{
+    return baseX > 0 ? MulDiv(pixels, kStandardBaseX, baseX) : pixels;
 }
 
 DialogUnits DialogUnitsForFont(const QFont& font)
@@ -165,8 +171,16 @@ bool CDialog::BuildWindow(CWnd* pParentWnd)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if ((t.style & WS_SYSMENU) && (t.style & WS_MINIMIZEBOX))
         flags |= Qt::WindowMinimizeButtonHint;
+    const bool resizable = t.style & WS_THICKFRAME;
+    if (resizable) {
+        // a window of its own that the window manager lets the user size and maximise
+        flags = (flags & ~Qt::WindowType_Mask) | Qt::Window;
+        if ((t.style & WS_SYSMENU) && (t.style & WS_MAXIMIZEBOX))
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
     w->setWindowFlags(flags);
-    w->setFixedSize(m_units.toPixelsX(t.cx), m_units.toPixelsY(t.cy));
+    const QSize templateSize(m_units.toPixelsX(t.cx), m_units.toPixelsY(t.cy));
+    w->setFixedSize(templateSize);
     w->setSizeGripEnabled(false);
     SetWindowText(t.caption);
 
@@ -184,8 +198,10 @@ bool CDialog::BuildWindow(CWnd* pParentWnd)
                 QWidget::setTabOrder(previousFocusable, widget);
             previousFocusable = widget;
         }
-        w->controls.push_back({c.id, c.kind, &cls, c.style, widget, cls.wrap(widget)});
+        w->controls.push_back({c.id, c.kind, &cls, c.style, widget, cls.wrap(widget), c.anchors, widget->geometry()});
     }
+    if (resizable)
+        w->makeResizable(templateSize, qm::detail::SmallestAnchoredSize(w->controls, templateSize, m_units.toPixelsX(2)));
     qm::detail::LinkMnemonicsToNextTabStops(w->controls, t.controls);
     qm::detail::NameControlsByTheirLabels(w->controls);
     return true;
@@ -230,6 +246,8 @@ INT_PTR CDialog::DoModal()
         m_window->placeCentred();
         m_window->exec();
         m_inModalLoop = false;
+        if (m_window)
+            SendMessage(WM_DESTROY, 0, 0);
     }
     const int result = m_nModalResult;
     DestroyDialogWindow();
@@ -328,6 +346,42 @@ CMenu* CDialog::GetSystemMenu(BOOL bRevert)
         return nullptr;
     }
     return m_window->systemMenu();
+}
+
+qm::WindowPlacement CDialog::GetWindowPlacement() const
+{
+    qm::WindowPlacement placement;
+    const qm::DialogWindow* w = m_window;
+    if (!w)
+        return placement;
+    placement.maximised = w->isMaximized();
+    const QRect frame = w->frameGeometry();
+    const QRect client = w->geometry();
+    const QRect normal = placement.maximised && w->normalGeometry().isValid() ? w->normalGeometry() : client;
+    placement.size = normal.size();
+    // a platform that places windows itself (Wayland) tells no program where they are
+    if (qm::CanPlaceWindows())
+        placement.frameOrigin = normal.topLeft() - (client.topLeft() - frame.topLeft());
+    return placement;
+}
+
+void CDialog::PlaceBeside(const CWnd& other)
+{
+    if (m_window && other.GetSafeHwnd())
+        qm::PlaceFrameBeside(m_window, other.GetSafeHwnd()->window());
+}
+
+void CDialog::SetWindowPlacement(const qm::WindowPlacement& placement)
+{
+    qm::DialogWindow* w = m_window;
+    if (!w || !w->resizable())
+        return;
+    if (placement.size.isValid())
+        w->resize(placement.size.expandedTo(w->minimumSize()));
+    if (placement.frameOrigin)
+        w->placeAt(*placement.frameOrigin);
+    if (placement.maximised)
+        w->setWindowState(w->windowState() | Qt::WindowMaximized);
 }
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)

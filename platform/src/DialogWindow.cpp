@@ -1,5 +1,8 @@
 #include "DialogWindow.h"
 
+#include "Anchoring.h"
+#include "MenuPopup.h"
+
 #include "platform/CString.h"
 #include "platform/Dialog.h"
 #include "platform/Icon.h"
@@ -7,9 +10,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
@@ -40,47 +45,28 @@ void DialogWindow::showSystemMenu(QPoint globalPos)
 {
     if (m_popup && m_popup->isVisible())
         return;
-    CMenu* menu = systemMenu();
     // built anew each time: the program may have appended to the menu since
     delete m_popup;
-    m_popup = new QMenu(this);
+    m_popup = detail::MenuPopup(*systemMenu(), this, [this](UINT id) {
+        if (m_dialog)
+            m_dialog->SendMessage(WM_SYSCOMMAND, id, 0);
+    });
     m_popup->setObjectName(QStringLiteral("qm_systemMenu"));
-    for (const CMenu::Item& item : menu->Items()) {
-        if (item.flags & MF_SEPARATOR) {
-            m_popup->addSeparator();
-            continue;
-        }
-        QAction* a = m_popup->addAction(BytesToDisplay(item.text));
-        a->setData(item.id);
-        a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
-        const UINT id = item.id;
-        connect(a, &QAction::triggered, this, [this, id] {
-            // after the popup has gone, as a system menu's command arrives
-            QMetaObject::invokeMethod(
-                this,
-                [this, id] {
-                    if (m_dialog)
-                        m_dialog->SendMessage(WM_SYSCOMMAND, id, 0);
-                },
-                Qt::QueuedConnection);
-        });
-    }
     m_popup->popup(globalPos);
 }
 
-QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available)
+namespace {
+// The frame's top-left corner, moved so that the frame stays inside `available`: the left and
+// top edges last, so that the title bar stays reachable.
+QPoint KeptInside(QPoint at, QSize outer, QRect available)
 {
-    const QSize outer = client.grownBy(frame);
-    QPoint at(over.x() + (over.width() - outer.width()) / 2, over.y() + (over.height() - outer.height()) / 2);
-    if (available.isValid()) {
-        // the title bar stays reachable: clamp the left and top edges last
-        at.setX(std::max(std::min(at.x(), available.right() + 1 - outer.width()), available.left()));
-        at.setY(std::max(std::min(at.y(), available.bottom() + 1 - outer.height()), available.top()));
-    }
+    if (!available.isValid())
+        return at;
+    at.setX(std::max(std::min(at.x(), available.right() + 1 - outer.width()), available.left()));
+    at.setY(std::max(std::min(at.y(), available.bottom() + 1 - outer.height()), available.top()));
     return at;
 }
 
-namespace {
 QMargins FrameMarginsOf(const QWidget* w)
 {
     if (!w || !w->isVisible() || !w->windowHandle())
@@ -89,7 +75,19 @@ QMargins FrameMarginsOf(const QWidget* w)
 }
 }  // namespace
 
-QMargins PlaceFrameCentred(QWidget* window)
+QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available)
+{
+    const QSize outer = client.grownBy(frame);
+    const QPoint at(over.x() + (over.width() - outer.width()) / 2, over.y() + (over.height() - outer.height()) / 2);
+    return KeptInside(at, outer, available);
+}
+
+bool CanPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QMargins PlaceFrame(QWidget* window, std::optional<QPoint> origin)
 {
     QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (owner && !owner->isVisible())
@@ -105,8 +103,16 @@ QMargins PlaceFrameCentred(QWidget* window)
     }
     QScreen* screen = owner ? owner->screen() : window->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (available.isValid() && window->minimumSize() != window->maximumSize()) {
+        const QSize room = available.size().shrunkBy(frame);
+        if (!room.isEmpty()) {
+            window->setMinimumSize(window->minimumSize().boundedTo(room));
+            window->resize(window->size().boundedTo(room));
+        }
+    }
     const QRect over = owner ? owner->frameGeometry() : available;
-    const QPoint at = CentredFrameOrigin(over, window->size(), frame, available);
+    const QPoint at = origin ? KeptInside(*origin, window->size().grownBy(frame), available)
+                             : CentredFrameOrigin(over, window->size(), frame, available);
     // a native window whose frame is not known yet would take a widget's move() for its
     // client area: tell it the frame's place instead
     QWindow* native = window->windowHandle();
@@ -117,11 +123,94 @@ QMargins PlaceFrameCentred(QWidget* window)
     return frame;
 }
 
+namespace {
+QMargins FrameGuess(const QWidget* window)
+{
+    QMargins frame = FrameMarginsOf(window);
+    if (frame.isNull() && window->parentWidget())
+        frame = FrameMarginsOf(window->parentWidget()->window());
+    if (frame.isNull()) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!(frame = FrameMarginsOf(top)).isNull())
+                break;
+    }
+    return frame;
+}
+
+void MoveFrameTo(QWidget* window, QPoint at)
+{
+    QWindow* native = window->windowHandle();
+    if (native && window->testAttribute(Qt::WA_WState_Created) && FrameMarginsOf(window).isNull())
+        native->setFramePosition(at);
+    else
+        window->move(at);
+}
+}  // namespace
+
+bool PlaceFrameBeside(QWidget* window, const QWidget* other)
+{
+    if (!CanPlaceWindows() || !other || !other->isVisible())
+        return false;
+    const QRect around = other->frameGeometry();
+    const QSize outer = window->size().grownBy(FrameGuess(window));
+    QScreen* screen = other->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const int centreX = around.center().x() - outer.width() / 2;
+    const int centreY = around.center().y() - outer.height() / 2;
+    const QPoint candidates[] = {{centreX, around.bottom() + 1},
+                                 {centreX, around.top() - outer.height()},
+                                 {around.right() + 1, centreY},
+                                 {around.left() - outer.width(), centreY}};
+    for (std::size_t i = 0; i < std::size(candidates); ++i) {
+        // along the other's edge it may slide to stay on the screen, away from it not
+        const QPoint at = candidates[i];
+        const QPoint kept = KeptInside(at, outer, available);
+        const bool besideStill = i < 2 ? kept.y() == at.y() : kept.x() == at.x();
+        if (besideStill && available.contains(QRect(kept, outer))) {
+            MoveFrameTo(window, kept);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MoveFrameClearOf(QWidget* window, const QRect& keepClear)
+{
+    if (!CanPlaceWindows())
+        return false;
+    const QRect frame = window->frameGeometry();
+    QScreen* screen = window->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    for (const int y : {keepClear.bottom() + 1, keepClear.top() - frame.height()}) {
+        const QRect moved(QPoint(frame.x(), y), frame.size());
+        if (!available.isValid() || available.contains(moved)) {
+            window->move(moved.topLeft());
+            return true;
+        }
+    }
+    return false;
+}
+
 void DialogWindow::placeCentred()
 {
     m_placing = false;
-    m_frameGuess = PlaceFrameCentred(this);
-    m_placing = !isVisible();
+    m_frameGuess = PlaceFrame(this, CanPlaceWindows() ? m_wantedOrigin : std::nullopt);
+    m_placing = !isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+void DialogWindow::makeResizable(QSize templateSize, QSize smallest)
+{
+    m_templateSize = templateSize;
+    setMinimumSize(smallest);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(templateSize);
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    if (resizable())
+        detail::LayOutAnchored(controls, m_templateSize, size());
 }
 
 void DialogWindow::moveEvent(QMoveEvent* e)

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CDialog;
@@ -44,8 +45,17 @@ public:
 
     // Centres the frame, title bar included, over the owner's frame (or the screen's free
     // area), before the window is shown; once more when the window manager has told the
-    // frame's real size, if it differs from the guess.
+    // frame's real size, if it differs from the guess. A resizable window goes where it was
+    // asked to (placeAt) where the platform lets a program place its windows, and is made
+    // small enough to fit the screen's free area, frame included.
     void placeCentred();
+
+    // The window may be resized: its controls keep to their anchored edges, and it is never
+    // made smaller than `smallest`.
+    void makeResizable(QSize templateSize, QSize smallest);
+    bool resizable() const { return m_templateSize.isValid(); }
+    // Where the frame's top-left corner goes when the window is placed.
+    void placeAt(QPoint frameOrigin) { m_wantedOrigin = frameOrigin; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -54,6 +64,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 public:
     void reject() override;
@@ -73,10 +84,27 @@ private:
     bool partOfBackground(const QWidget* child) const;
     bool m_placing = false;  // until the real frame is known
     QMargins m_frameGuess;
+    QSize m_templateSize;  // valid when resizable
+    std::optional<QPoint> m_wantedOrigin;
 };
 
 // Moves a window that is about to be shown so that its frame is centred over its owner's
-// frame (or the screen's free area); returns the frame margins it assumed.
-QMargins PlaceFrameCentred(QWidget* window);
+// frame (or the screen's free area), or stands at `origin` where one is given, inside the
+// screen's free area either way; a resizable window first shrinks until its frame fits that
+// area. Returns the frame margins it assumed.
+QMargins PlaceFrame(QWidget* window, std::optional<QPoint> origin = std::nullopt);
+
+// Whether a program may place its own windows (X11 lets it, Wayland does not).
+bool CanPlaceWindows();
+
+// Moves a window that is about to be shown so that its frame stands just below `other`'s
+// frame, else above it, else to its right or left: the first place where the screen's free
+// area holds the whole frame. False when none does (or the platform places windows itself).
+bool PlaceFrameBeside(QWidget* window, const QWidget* other);
+
+// Moves a shown window so that its frame stands clear of `keepClear` (a rectangle on the
+// desktop): just below it, else just above it, on the screen's free area. False when neither
+// fits (or the platform places windows itself).
+bool MoveFrameClearOf(QWidget* window, const QRect& keepClear);
 
 }  // namespace qm

@@ -1,10 +1,12 @@
 #include "platform/ListCtrl.h"
 
 #include "ControlClass.h"
+#include "DialogWindow.h"
 #include "platform/Dialog.h"
 #include "platform/ListModel.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -76,7 +79,15 @@ ListView::ListView(QWidget* parent, int id)
     disconnect(rows, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
     h->viewport()->installEventFilter(this);
     h->installEventFilter(this);
-    connect(h, &QHeaderView::sectionClicked, this, [this](int section) { notify(LVN_COLUMNCLICK, -1, section, {}); });
+    connect(h, &QHeaderView::sectionClicked, this, [this](int section) {
+        // the release of a double click's second press is no second click; the heading
+        // flipped its sort mark before it told the click: it is put back
+        if (std::exchange(m_secondPressOfDoubleClick, false)) {
+            header()->setSortIndicator(m_markBeforeDoubleClick.first, m_markBeforeDoubleClick.second);
+            return;
+        }
+        notify(LVN_COLUMNCLICK, -1, section, {});
+    });
 }
 
 // Every row as high as the first would be: the view then finds a row by arithmetic and
@@ -212,12 +223,31 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* e)
     notify(NM_DBLCLK, idx.isValid() ? idx.row() : -1, idx.isValid() ? idx.column() : 0, p);
 }
 
+void ListView::contextMenuEvent(QContextMenuEvent* e)
+{
+    const QModelIndex idx = e->reason() == QContextMenuEvent::Mouse ? indexAt(e->pos()) : QModelIndex();
+    if (!idx.isValid()) {
+        e->ignore();
+        return;
+    }
+    // the row the menu is for is the selected one, as a left click would make it
+    selectionModel()->setCurrentIndex(m_model->index(idx.row(), 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    e->accept();
+    notify(NM_RCLICK, idx.row(), idx.column(), viewport()->mapTo(this, e->pos()));
+}
+
 bool ListView::eventFilter(QObject* o, QEvent* e)
 {
     QHeaderView* h = header();
+    if ((o == h || o == h->viewport()) && e->type() == QEvent::MouseButtonPress)
+        m_secondPressOfDoubleClick = false;
     if ((o == h || o == h->viewport()) && e->type() == QEvent::MouseButtonDblClick) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::LeftButton) {
+            // the press before this event was the double click's second: its release clicks nothing
+            m_secondPressOfDoubleClick = true;
+            m_markBeforeDoubleClick = {h->sortIndicatorSection(), h->sortIndicatorOrder()};
             const int x = me->position().toPoint().x();
             const int section = h->logicalIndexAt(x);
             // a double click on a divider is not one on a heading
@@ -272,10 +302,14 @@ qm::ListModel* CListCtrl::Model() const
 }
 
 namespace {
+const CDialog* DialogOf(const QWidget* view)
+{
+    return dynamic_cast<const CDialog*>(qm::WindowObjectOf(view->window()));
+}
 // Pixels given for the standard font, for the font the list's dialog uses.
 int ScaledWidth(const QWidget* view, int pixels)
 {
-    auto* dialog = dynamic_cast<const CDialog*>(qm::WindowObjectOf(view->window()));
+    const CDialog* dialog = DialogOf(view);
     return dialog ? dialog->Units().scalePixelsX(pixels) : pixels;
 }
 }  // namespace
@@ -315,6 +349,16 @@ BOOL CListCtrl::SetColumnWidth(int nCol, int cx)
     cx = ScaledWidth(v, cx);
     v->header()->resizeSection(nCol, cx);
     return TRUE;
+}
+
+int CListCtrl::GetColumnWidth(int nCol) const
+{
+    auto* v = View();
+    if (!v || nCol < 0 || nCol >= v->listModel()->columns())
+        return 0;
+    const int pixels = v->header()->sectionSize(nCol);
+    const CDialog* dialog = DialogOf(v);
+    return dialog ? dialog->Units().standardPixelsX(pixels) : pixels;
 }
 
 BOOL CListCtrl::DeleteAllItems()
@@ -412,6 +456,43 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK)
     v->doItemsLayout();  // the scroll range must know of rows published just now
     v->scrollTo(idx, QAbstractItemView::EnsureVisible);
     return TRUE;
+}
+
+void CListCtrl::KeepItemClearOf(int nItem, const CWnd& other)
+{
+    auto* v = View();
+    QWidget* cover = other.GetSafeHwnd() ? other.GetSafeHwnd()->window() : nullptr;
+    if (!v || !cover || !cover->isVisible() || cover == v->window())
+        return;
+    qm::ListModel* m = v->listModel();
+    m->publish();
+    if (nItem < 0 || nItem >= m->rows())
+        return;
+    QWidget* viewport = v->viewport();
+    const auto rowOnScreen = [&] {
+        const QRect r = v->visualRect(m->index(nItem, 0));
+        return QRect(viewport->mapToGlobal(QPoint(0, r.top())), QSize(viewport->width(), r.height()));
+    };
+    const QRect covered = cover->frameGeometry();
+    if (!rowOnScreen().intersects(covered))
+        return;
+    // the part of the list above the window, then the part below it
+    const QRect list(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const int rowHeight = std::max(1, v->verticalHeader()->defaultSectionSize());
+    const std::pair<int, int> bands[] = {{list.top(), std::min(list.bottom(), covered.top() - 1)},
+                                         {std::max(list.top(), covered.bottom() + 1), list.bottom()}};
+    QScrollBar* bar = v->verticalScrollBar();
+    for (const auto& [top, bottom] : bands) {
+        const int height = bottom - top + 1;
+        if (height < rowHeight)
+            continue;
+        // the row's top in the middle of the band, as near as scrolling by rows comes
+        const int rowsAbove = (top - list.top() + (height - rowHeight) / 2) / rowHeight;
+        bar->setValue(std::clamp(nItem - rowsAbove, bar->minimum(), bar->maximum()));
+        if (!rowOnScreen().intersects(covered))
+            return;
+    }
+    qm::MoveFrameClearOf(cover, rowOnScreen());
 }
 
 int CListCtrl::GetTopIndex() const

@@ -20,7 +20,7 @@ public:
         if (e->type() == QEvent::Show) {
             auto* box = static_cast<QMessageBox*>(o);
             box->setText(box->text());  // lets the box wrap its text for its final size now
-            PlaceFrameCentred(box);
+            PlaceFrame(box);
         }
         return false;
     }

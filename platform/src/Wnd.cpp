@@ -143,6 +143,14 @@ void CWnd::GetClientRect(LPRECT r) const
         *r = RECT{0, 0, m_wnd->width(), m_wnd->height()};
 }
 
+void CWnd::ClientToScreen(POINT* p) const
+{
+    if (!p || !m_wnd)
+        return;
+    const QPoint global = m_wnd->mapToGlobal(QPoint(p->x, p->y));
+    *p = POINT{global.x(), global.y()};
+}
+
 BOOL CWnd::IsIconic() const
 {
     return m_wnd && m_wnd->isMinimized();

@@ -16,6 +16,10 @@ expected=(
   "share/metainfo/$id.metainfo.xml"
   "share/icons/hicolor/scalable/apps/$id.svg"
   share/doc/quillmere/copyright
+  share/doc/quillmere/changelog.gz
+  share/doc/quillmere/changelog.Debian.gz
+  share/man/man1/quillmere.1.gz
+  share/lintian/overrides/quillmere
 )
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")

@@ -236,9 +236,14 @@ private slots:
         QCOMPARE(w.Numbers(), (Texts{"1", "2", "3", "4", "5"}));
     }
 
-    void headerDoubleClickDoesNothing()
+    // A double click on a heading as the window system sends it (press, release, press,
+    // double click, release) is one click: it sorts once, its second press never reverses
+    // the order, and it edits nobody.
+    void headerDoubleClickIsOneClick()
     {
-        const GlobalRoster roster(FiveStudents());
+        const GlobalRoster roster({Student("Eve", 24, "Pune", "India", 1.5), Student("Bob", 21, "Paris", "France", 2.0),
+                                   Student("Dee", 23, "Oslo", "Norway", 3.0), Student("Ann", 20, "Pune", "India", 3.5),
+                                   Student("Cid", 22, "Pune", "India", 4.0)});
         RosterDlg w;
         QVERIFY(Open(w));
         QVERIFY(w.ClickRow("2"));  // a selected row must not be edited by it either
@@ -246,11 +251,23 @@ private slots:
         EditDialogAnswer answer({{IDC_EDIT_NAME, "X"}});
         QHeaderView* header = w.View()->header();
         const QPoint onName(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
-        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, onName);
+        const auto doubleClick = [&] {
+            QTest::mousePress(header->viewport(), Qt::LeftButton, {}, onName);
+            QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, onName);
+            QTest::mousePress(header->viewport(), Qt::LeftButton, {}, onName);
+            QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, onName);
+            QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, onName);
+        };
+        doubleClick();
         QVERIFY(PostedEventsHandled());
+        QCOMPARE(w.Column(1), (Texts{"Ann", "Bob", "Cid", "Dee", "Eve"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        doubleClick();  // the next is one more click
+        QVERIFY(PostedEventsHandled());
+        QCOMPARE(w.Column(1), (Texts{"Eve", "Dee", "Cid", "Bob", "Ann"}));
         QCOMPARE(answer.opened, 0);
         QVERIFY(StateOf(roster.Path()) == before);
-        QCOMPARE(w.Column(1), (Texts{"Ann", "Bob", "Cid", "Dee", "Eve"}));
+        QCOMPARE(w.SelectedNumber(), std::string("2"));  // Bob, wherever the order put him
     }
 
     void deleteRemovesTheSelectedRecordAndRenumbers()

@@ -224,7 +224,19 @@ private slots:
         const qm::DialogUnits& u = dlg->Units();
         QCOMPARE(u.baseY, QFontMetrics(w->font()).height());
         const qm::DialogTemplate& t = *qm::FindDialogTemplate(static_cast<UINT>(dialog));
-        QCOMPARE(w->size(), QSize(u.toPixelsX(t.cx), u.toPixelsY(t.cy)));
+        const QSize full(u.toPixelsX(t.cx), u.toPixelsY(t.cy));
+        if (t.style & WS_THICKFRAME) {
+            // the roster window shrinks to fit a screen smaller than its template, frame and all
+            const QRect available = w->screen()->availableGeometry();
+            QVERIFY(available.contains(w->frameGeometry()));
+            const QSize frame = w->frameGeometry().size() - w->size();
+            QCOMPARE(w->width(),
+                     full.width() + frame.width() <= available.width() ? full.width() : available.width() - frame.width());
+            QCOMPARE(w->height(),
+                     full.height() + frame.height() <= available.height() ? full.height() : available.height() - frame.height());
+        } else {
+            QCOMPARE(w->size(), full);
+        }
         if (points > desktopPoints)
             QVERIFY(u.baseY > QFontMetrics(QApplication::font()).height() * desktopPoints / points);
         QCOMPARE(Clipped(w).join(u','), QString());
@@ -266,18 +278,21 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    // A dialog of fixed size offers no maximise button and cannot be resized.
+    // A dialog of fixed size offers no maximise button and cannot be resized; the roster
+    // window can be both.
     void fixedDialogsOfferNoMaximise()
     {
         GlobalRoster roster(NamedRoster(3));
         RosterDlg dlg;
         QVERIFY(Open(dlg));
+        QVERIFY(dlg.GetSafeHwnd()->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(dlg.GetSafeHwnd()->minimumSize() != dlg.GetSafeHwnd()->maximumSize());
         StudentRecord record{};
         CStudentEditDlg edit(&record, 0);
         QVERIFY(edit.Create());
         CAboutDlg about;
         QVERIFY(about.Create());
-        for (CDialog* d : std::initializer_list<CDialog*>{&dlg, &edit, &about}) {
+        for (CDialog* d : std::initializer_list<CDialog*>{&edit, &about}) {
             QWidget* w = d->GetSafeHwnd();
             QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
             QCOMPARE(w->minimumSize(), w->maximumSize());
@@ -336,7 +351,7 @@ private slots:
         CDialog about(IDD_ABOUTBOX, &dlg);  // owned by the window, as the program's dialogs are
         QVERIFY(WithModal([&] { about.DoModal(); }, [&](QWidget* w) { aboutCentre = FrameCentre(w); }));
         QVERIFY2((aboutCentre - FrameCentre(window)).manhattanLength() <= 2 ||
-                     (window->frameGeometry().width() > available.width()),
+                     (window->frameGeometry().width() >= available.width()),
                  qPrintable(QStringLiteral("About at %1,%2").arg(aboutCentre.x()).arg(aboutCentre.y())));
         dlg.EndDialog(IDCANCEL);
     }
@@ -363,7 +378,7 @@ private slots:
         qm::ShowMessageBox(window, text, "quillmere", MB_OK | MB_ICONWARNING);
         QVERIFY(boxFrame.isValid());
         QVERIFY2((boxFrame.center() - window->frameGeometry().center()).manhattanLength() <= 2 ||
-                     window->frameGeometry().width() > window->screen()->availableGeometry().width(),
+                     window->frameGeometry().width() >= window->screen()->availableGeometry().width(),
                  qPrintable(QStringLiteral("box at %1,%2 %3x%4")
                                 .arg(boxFrame.x())
                                 .arg(boxFrame.y())
@@ -395,6 +410,36 @@ private slots:
                               QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(32, 32));
                               QCOMPARE(shown.size(), QSize(qRound(32 * dpr), qRound(32 * dpr)));
                           }));
+        dlg.EndDialog(IDCANCEL);
+    }
+
+    // A screen reader names the Key and Value boxes by their labels and reads the item they
+    // show as their value, not as their name.
+    void dropDownListsAreNamedByTheirLabelsAndReadTheirItems()
+    {
+        GlobalRoster roster(NamedRoster(3));
+        RosterDlg dlg;
+        QVERIFY(Open(dlg));
+        QAccessibleInterface* key = QAccessible::queryAccessibleInterface(dlg.ControlWidget(IDC_COMBO_KEY));
+        QAccessibleInterface* value = QAccessible::queryAccessibleInterface(dlg.ControlWidget(IDC_COMBO_VALUE));
+        QVERIFY(key && value && key->textInterface());
+        QCOMPARE(key->role(), QAccessible::ComboBox);
+        QCOMPARE(key->text(QAccessible::Name), QStringLiteral("Key"));
+        QCOMPARE(key->text(QAccessible::Value), QStringLiteral("All"));
+        QCOMPARE(key->textInterface()->text(0, key->textInterface()->characterCount()), QStringLiteral("All"));
+        QCOMPARE(value->text(QAccessible::Name), QStringLiteral("Value"));
+        QCOMPARE(value->text(QAccessible::Value), QString());
+        // its list is its child, with the items as they are offered
+        QCOMPARE(key->childCount(), 1);
+        QCOMPARE(key->child(0)->childCount(), 6);
+        QVERIFY(key->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("Name")));
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), QStringLiteral("Student 1001")));
+        QCOMPARE(key->text(QAccessible::Name), QStringLiteral("Key"));
+        QCOMPARE(key->text(QAccessible::Value), QStringLiteral("Name"));
+        QCOMPARE(value->text(QAccessible::Name), QStringLiteral("Value"));
+        QCOMPARE(value->text(QAccessible::Value), QStringLiteral("Student 1001"));
         dlg.EndDialog(IDCANCEL);
     }
 

@@ -75,7 +75,7 @@ class ViewsFollowTest : public QObject {
         // Delete All and Simulate show everyone afresh; the others keep the key and its items.
         QVERIFY2(RosterDlg::Items(dlg.m_comboValue) == (dlg.m_nFilterMode == FILTER_ALL ? Texts{} : itemsAtPick), step);
         for (const char* text : {"Zoe", "Abe", "Cid", "Ann", "Pune"}) {
-            const bool found = dlg.FindStudent(text, FindStep::Typed);
+            const bool found = dlg.FindStudent(text, FindStep::Typed).found;
             QVERIFY2(found == AnyRowHolds(rows, text), (std::string(step) + ", finding " + text).c_str());
             if (found)
                 QVERIFY2(AnyRowHolds({std::stoi(dlg.SelectedNumber()) - 1}, text),

@@ -22,6 +22,12 @@
 // as WM_CLOSE, which is Cancel unless the Cancel button is disabled), paints the window,
 // erases the background for WM_ICONERASEBKGND, sets the window icon for WM_SETICON and gives
 // no drag icon for WM_QUERYDRAGICON.
+//
+// A template with WS_THICKFRAME makes a window the user may resize (and maximise, with
+// WS_MAXIMIZEBOX): it opens at the template's size, or smaller where the screen's free area
+// is smaller, and each control keeps to the edges its template entry anchors it to (Anchor in
+// ResourceRegistry.h); the window never gets so small that controls would meet. DoModal sends
+// WM_DESTROY while the window still stands, once the loop it ran has ended.
 #pragma once
 
 #include "platform/DataExchange.h"
@@ -31,6 +37,9 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
+
+#include <optional>
 
 namespace qm {
 class DialogWindow;
@@ -44,11 +53,22 @@ struct DialogUnits {
     // A width a template gives in pixels (a list's columns): those pixels were chosen for the
     // standard dialog font, so they grow and shrink with the base units as the dialog does.
     int scalePixelsX(int pixels) const;
+    // And back: the pixels for the standard font that scalePixelsX makes these of.
+    int standardPixelsX(int pixels) const;
 };
 DialogUnits DialogUnitsForFont(const QFont& font);
 // Where a window's frame of `frame` margins around its `client` size goes so that the frame
 // is centred over `over` and stays inside `available` (title bar last, so it stays reachable).
 QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available);
+// Where a resizable window stands, as a program remembers it between runs.
+struct WindowPlacement {
+    QSize size;  // the client area's, when not maximised
+    // The frame's top-left corner on the desktop, when not maximised; none where the platform
+    // places windows itself (Wayland).
+    std::optional<QPoint> frameOrigin;
+    bool maximised = false;
+};
+
 // The font a template's dialog uses: the desktop's font at the desktop's size for a template
 // of the standard 8 points, in proportion for another size.
 QFont DialogFont(int pointSize);
@@ -89,6 +109,16 @@ public:
     // FALSE: the window's copy, made on first use with Minimize and Close. TRUE: reverts it to
     // that default and returns nullptr.
     CMenu* GetSystemMenu(BOOL bRevert);
+
+    // A resizable dialog's place. Given before the window is shown (in OnInitDialog), the
+    // window opens there, inside the screen's free area; where the platform places windows
+    // itself (Wayland), the origin is left to it.
+    qm::WindowPlacement GetWindowPlacement() const;
+    // Before the window is first shown: its frame goes just below the other window's frame,
+    // else above it, else to its right or left, wherever the screen's free area holds it;
+    // where none does (or the platform places windows itself), it opens as it would.
+    void PlaceBeside(const CWnd& other);
+    void SetWindowPlacement(const qm::WindowPlacement& placement);
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);

@@ -3,8 +3,10 @@
 // keeps its hidden row header, 8 bytes a row): single selection of whole rows, no sorting, no
 // editing. A double click anywhere in the rows area sends WM_NOTIFY/NM_DBLCLK from the list's
 // id; a double click on a column heading sends WM_NOTIFY/HDN_ITEMDBLCLICKA from control id 0,
-// and a click on one WM_NOTIFY/LVN_COLUMNCLICK from the list's id (a double click is two
-// clicks, as in the desktop's tables).
+// and a click on one WM_NOTIFY/LVN_COLUMNCLICK from the list's id (a double click is one
+// click: its second press clicks nothing). A right click on a row selects it and sends
+// WM_NOTIFY/NM_RCLICK from the list's id, ptAction in the list's own coordinates; one below
+// the rows is the window's.
 // Every list is an owner-data list (LVS_OWNERDATA, the one kind the program has): it holds
 // only its row count (SetItemCount) and asks its dialog for a cell's text with
 // WM_NOTIFY/LVN_GETDISPINFOA whenever it needs it. It understands LVM_GETNEXTITEM and
@@ -18,6 +20,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qm {
 class ListModel;
@@ -39,6 +42,7 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void changeEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -67,6 +71,8 @@ private:
     int m_id;
     QPersistentModelIndex m_hover;  // the cell under the mouse
     bool m_inGeometries = false;
+    bool m_secondPressOfDoubleClick = false;  // a heading's double click, until its release
+    std::pair<int, Qt::SortOrder> m_markBeforeDoubleClick{-1, Qt::AscendingOrder};
 };
 }  // namespace qm
 
@@ -75,7 +81,9 @@ public:
     using CWnd::CWnd;
 
     int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1, int nSubItem = -1);
-    BOOL SetColumnWidth(int nCol, int cx);  // pixels
+    // Pixels for the standard dialog font: the column grows and shrinks with the dialog's font.
+    BOOL SetColumnWidth(int nCol, int cx);
+    int GetColumnWidth(int nCol) const;  // as SetColumnWidth takes it; 0 for no such column
     // Widens the column, when it is narrower, until a cell shows the text whole.
     void FitColumnToText(int nCol, LPCTSTR lpszText);
     BOOL DeleteAllItems();
@@ -87,6 +95,9 @@ public:
     BOOL SetItemState(int nItem, UINT nState, UINT nMask);
     // Scrolls the row into view.
     BOOL EnsureVisible(int nItem, BOOL bPartialOK);
+    // Where another window lies over the row: scrolls the row to a part of the list that
+    // window leaves free, or, where none is, moves that window off the row.
+    void KeepItemClearOf(int nItem, const CWnd& other);
     // The row at the top of the list's view; the list scrolled to put the row there.
     int GetTopIndex() const;
     void SetTopIndex(int nItem);

@@ -4,6 +4,7 @@
 //   BEGIN_MESSAGE_MAP(CMyDlg, CDialog)
 //       ON_WM_SYSCOMMAND()                               // void OnSysCommand(UINT nID, LPARAM)
 //       ON_WM_PAINT()                                    // void OnPaint()
+//       ON_WM_DESTROY()                                  // void OnDestroy()
 //       ON_WM_QUERYDRAGICON()                            // HCURSOR OnQueryDragIcon()
 //       ON_BN_CLICKED(IDOK, &CMyDlg::OnBnClickedOk)      // void f()
 //       ON_CBN_SELCHANGE(1001, &CMyDlg::OnCbnSelchangeKey)
@@ -141,4 +142,5 @@ private:
 #define ON_MESSAGE(message, memberFxn) {static_cast<UINT>(message), 0u, 0u, &::qm::thunk::Message<ThisClass, memberFxn>},
 #define ON_WM_SYSCOMMAND() {WM_SYSCOMMAND, 0u, 0u, &::qm::thunk::SysCommand<ThisClass, &ThisClass::OnSysCommand>},
 #define ON_WM_PAINT() {WM_PAINT, 0u, 0u, &::qm::thunk::Void<ThisClass, &ThisClass::OnPaint>},
+#define ON_WM_DESTROY() {WM_DESTROY, 0u, 0u, &::qm::thunk::Void<ThisClass, &ThisClass::OnDestroy>},
 #define ON_WM_QUERYDRAGICON() {WM_QUERYDRAGICON, 0u, 0u, &::qm::thunk::QueryDragIcon<ThisClass, &ThisClass::OnQueryDragIcon>},

@@ -32,6 +32,18 @@ enum class ControlKind {
     ListViewReport,     // SysListView32, LVS_REPORT
 };
 
+// The edges of a resizable window (WS_THICKFRAME) that a control keeps its distance to as
+// the window grows or shrinks. Anchored to both edges of an axis, it stretches; to neither,
+// its centre keeps its place relative to the window's.
+enum Anchor : unsigned {
+    AnchorLeft = 1,
+    AnchorTop = 2,
+    AnchorRight = 4,
+    AnchorBottom = 8,
+    AnchorTopLeft = AnchorLeft | AnchorTop,
+    AnchorAll = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom,
+};
+
 struct ControlTemplate {
     int id = IDC_STATIC;
     ControlKind kind = ControlKind::Static;
@@ -39,6 +51,7 @@ struct ControlTemplate {
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
     DWORD style = 0;                   // WS_TABSTOP, WS_GROUP, WS_DISABLED, SS_NOPREFIX, BS_DEFPUSHBUTTON, ...
     UINT resource = 0;                 // icon resource id of an Icon control
+    unsigned anchors = AnchorTopLeft;  // Anchor bits
 };
 
 struct DialogTemplate {
@@ -46,7 +59,7 @@ struct DialogTemplate {
     std::string caption;
     int cx = 0, cy = 0;  // client size in dialog units
     int pointSize = 8;   // font size, 8 being the desktop's own; the family is the desktop's
-    DWORD style = 0;     // WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, DS_MODALFRAME, ...
+    DWORD style = 0;     // WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME, DS_MODALFRAME, ...
     DWORD exStyle = 0;
     std::vector<ControlTemplate> controls;  // in template order, which is the tab order
 };

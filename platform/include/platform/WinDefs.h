@@ -67,6 +67,7 @@ constexpr int IDC_STATIC = -1;
 constexpr UINT ID_HELP = 0xE146;
 
 // Window messages
+constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ICONERASEBKGND = 0x0027;
@@ -90,6 +91,7 @@ constexpr UINT SC_CLOSE = 0xF060;
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 constexpr UINT HDN_ITEMDBLCLICKA = static_cast<UINT>(-303);
 constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
 constexpr UINT LVN_GETDISPINFOA = LVN_FIRST - 50;
@@ -109,6 +111,8 @@ constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000;  // for windows; shares its bit with WS_GROUP
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // for windows; shares its bit with WS_TABSTOP
+constexpr DWORD WS_THICKFRAME = 0x00040000;   // the user may resize the window
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 constexpr DWORD DS_MODALFRAME = 0x80;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
@@ -151,6 +155,11 @@ constexpr UINT MF_ENABLED = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
 constexpr UINT MF_DISABLED = 0x0002;
 constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 
 // Message box
 constexpr UINT MB_OK = 0x0;

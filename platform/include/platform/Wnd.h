@@ -44,6 +44,8 @@ public:
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     void GetClientRect(LPRECT lpRect) const;
+    // A point of the window's own into the desktop's coordinates.
+    void ClientToScreen(POINT* lpPoint) const;
     BOOL IsIconic() const;
     // SW_SHOW also brings a window to the front and makes it the active one; SW_HIDE hides it.
     BOOL ShowWindow(int nCmdShow);
