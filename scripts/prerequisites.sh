@@ -1,9 +1,9 @@
 # Debian packages the program, the tests and the screenshot need; sourced by run.sh, test.sh
 # and scripts/screenshot-window.sh, which also use quietly.
 
-program_packages=(cmake g++ make qt6-base-dev libicu-dev libpq-dev)
+program_packages=(cmake g++ make qt6-base-dev qt6-svg-dev libicu-dev libpq-dev)
 test_packages=(libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev fonts-dejavu-core locales xvfb
-               openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev file lintian postgresql)
+               openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev file lintian postgresql poppler-utils)
 screenshot_packages=(xvfb openbox xdotool x11-utils imagemagick)
 
 # install_prerequisites run|test|screenshot

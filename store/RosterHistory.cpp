@@ -152,7 +152,7 @@ bool RosterHistory::Undo()
     return saved;
 }
 
-bool RosterHistory::Redo()
+bool RosterHistory::Redo(StoreFailure* refused)
 {
     if (m_undone.empty())
         return true;
@@ -179,6 +179,8 @@ bool RosterHistory::Redo()
         StoreFailure failure;
         if (!Replace(step.records, removed, step.indexes, failure)) {
             m_undone.push_back(std::move(step));  // the roster is as the Undo left it
+            if (refused)
+                *refused = failure;
             return false;
         }
         step.records = std::move(removed);

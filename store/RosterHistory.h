@@ -47,9 +47,11 @@ public:
     // there is no step, and failure tells why. Not for a server's roster.
     bool ImportReplacing(RecordArray students, StoreFailure& failure);
 
-    // Nothing happens (and true is returned) when there is nothing to undo or redo.
+    // Nothing happens (and true is returned) when there is nothing to undo or redo. A Redo that
+    // cannot be made leaves the roster as it was and the step still to redo, and refused tells
+    // why (an Import that replaced the roster, whose save failed).
     bool Undo();
-    bool Redo();
+    bool Redo(StoreFailure* refused = nullptr);
     std::optional<RosterCommand> NextUndo() const;
     std::optional<RosterCommand> NextRedo() const;
 

@@ -77,6 +77,9 @@ ON_COMMAND(IDM_REDO, &CQuillmereDlg::OnRedo)
 ON_COMMAND(IDM_FIND, &CQuillmereDlg::OnFind)
 ON_COMMAND(IDM_FIND_NEXT, &CQuillmereDlg::OnFindNext)
 ON_COMMAND(IDM_FIND_PREVIOUS, &CQuillmereDlg::OnFindPrevious)
+ON_COMMAND(IDM_PRINT, &CQuillmereDlg::OnPrint)
+ON_COMMAND(IDM_EXPORT_PDF, &CQuillmereDlg::OnExportPdf)
+ON_COMMAND(IDM_STATISTICS, &CQuillmereDlg::OnStatistics)
 END_MESSAGE_MAP()
 
 CQuillmereDlg::CQuillmereDlg()
@@ -91,6 +94,11 @@ CQuillmereDlg::~CQuillmereDlg()
     for (const auto& ticket : {m_changeTicket, m_reloadTicket})
         if (ticket)
             g_store.Changes().Forget(*ticket);
+}
+
+const char* CQuillmereDlg::Heading(int column)
+{
+    return kColumns[static_cast<std::size_t>(column)].heading;
 }
 
 void CQuillmereDlg::DoDataExchange(CDataExchange* pDX)
@@ -121,6 +129,9 @@ BOOL CQuillmereDlg::OnInitDialog()
         pSysMenu->AppendMenu(MF_STRING, IDM_FIND, "&Find…\tCtrl+F");
         pSysMenu->AppendMenu(MF_STRING, IDM_EXPORT_CSV, "&Export to CSV…");
         pSysMenu->AppendMenu(MF_STRING, IDM_IMPORT_CSV, "&Import from CSV…");
+        pSysMenu->AppendMenu(MF_STRING, IDM_PRINT, "Print…\tCtrl+P");
+        pSysMenu->AppendMenu(MF_STRING, IDM_EXPORT_PDF, "Export to P&DF…");
+        pSysMenu->AppendMenu(MF_STRING, IDM_STATISTICS, "&Statistics…");
         pSysMenu->AppendMenu(MF_SEPARATOR);
         for (int column = 0; column < static_cast<int>(kColumns.size()); ++column)
             pSysMenu->AppendMenu(MF_STRING, quillmere::SortCommand(column), quillmere::kSortEntries[column]);
@@ -133,7 +144,8 @@ BOOL CQuillmereDlg::OnInitDialog()
                                 {"Del", IDC_BUTTON_DELETE},
                                 {"Ctrl+F", IDM_FIND},
                                 {"F3", IDM_FIND_NEXT},
-                                {"Shift+F3", IDM_FIND_PREVIOUS}});
+                                {"Shift+F3", IDM_FIND_PREVIOUS},
+                                {"Ctrl+P", IDM_PRINT}});
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
@@ -205,17 +217,19 @@ void CQuillmereDlg::RefreshList()
             m_shownPositions = m_sort.Arrange(nullptr);
         m_listStudents.SetItemCount(static_cast<int>(m_sort.Sorted() ? m_shownPositions.size() : g_store.m_records.size()));
         TellSortLeft();
+        TellStatistics();
         return;
     case FILTER_NAME: positions = g_store.LookupName(m_strValue.Bytes().c_str()); break;
     case FILTER_CITY: positions = g_store.LookupCity(m_strValue.Bytes().c_str()); break;
     case FILTER_COUNTRY: positions = g_store.LookupCountry(m_strValue.Bytes().c_str()); break;
     case FILTER_AGE: positions = g_store.LookupAge(qm::CAtoi(m_strValue)); break;
     case FILTER_GPA: positions = StudentsShownWithGpa(g_store, qm::CAtof(m_strValue)); break;
-    default: return;
+    default: TellStatistics(); return;
     }
     m_shownPositions = m_sort.Sorted() ? m_sort.Arrange(&positions) : std::move(positions);
     m_listStudents.SetItemCount(static_cast<int>(m_shownPositions.size()));
     TellSortLeft();
+    TellStatistics();
 }
 
 void CQuillmereDlg::TellSortLeft()
@@ -458,6 +472,12 @@ void CQuillmereDlg::OnSysCommand(UINT nID, LPARAM lParam)
         OnExportCsv();
     } else if ((nID & 0xFFF0) == IDM_IMPORT_CSV) {
         OnImportCsv();
+    } else if ((nID & 0xFFF0) == IDM_PRINT) {
+        OnPrint();
+    } else if ((nID & 0xFFF0) == IDM_EXPORT_PDF) {
+        OnExportPdf();
+    } else if ((nID & 0xFFF0) == IDM_STATISTICS) {
+        OnStatistics();
     } else if ((nID & 0xFFF0) >= IDM_SORT_FIRST && (nID & 0xFFF0) < IDM_SORT_FIRST + 0x10 * kColumns.size()) {
         SortBy(static_cast<int>(((nID & 0xFFF0) - IDM_SORT_FIRST) / 0x10));
     } else {

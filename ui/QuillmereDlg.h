@@ -12,6 +12,8 @@
 #include "RosterFind.h"
 #include "RosterHistory.h"
 #include "RosterSort.h"
+#include "RosterStatistics.h"
+#include "StatisticsWindow.h"
 #include "ValueItems.h"
 
 #include "RosterChange.h"
@@ -40,6 +42,9 @@ public:
     // current key and value. The commands call them after their change and its Save.
     void ResetFilter();
     void RefreshList();
+
+    // The heading of one of the list's six columns.
+    static const char* Heading(int column);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -86,6 +91,20 @@ protected:
     // The window menu's CSV entries (QuillmereDlgCsv.cpp).
     void OnExportCsv();
     void OnImportCsv();
+    // The list as shown on paper, and in a PDF file (QuillmereDlgPrint.cpp).
+    void OnPrint();
+    void OnExportPdf();
+    qm::PrintedTable ShownTable() const;
+    // What the list shows, in words: "Country = Germany, sorted by Name, 40 students".
+    std::string ShownInWords() const;
+    // Its filter alone: "Country = Germany", or "All students".
+    std::string FilterInWords() const;
+
+    // The statistics window (QuillmereDlgStatistics.cpp), told of each new filter.
+    void OnStatistics();
+    void TellStatistics();
+    // Whether a student is one the list shows under its filter (null: every student).
+    RosterStatistics::Shown ShownStudents() const;
 
     // The find bar (Ctrl+F), and F3 and Shift+F3 from the window.
     void OnFind();
@@ -123,6 +142,7 @@ protected:
     RosterSort m_sort;
     RosterFind m_find;
     std::unique_ptr<CFindDlg> m_findDlg;
+    std::unique_ptr<CStatisticsWindow> m_statistics;
     int m_foundRow = -1;  // the row the bar found last, until its count is told
     bool m_findWorkPosted = false;
 

@@ -220,7 +220,13 @@ void CQuillmereDlg::OnRedo()
     const std::optional<RosterCommand> command = m_history.NextRedo();
     if (!command)
         return;
-    Apply(*command, IsLargeRoster(), [this] { m_history.Redo(); });
+    StoreFailure refused;
+    Apply(*command, IsLargeRoster(), [&] { m_history.Redo(&refused); });
+    if (refused.Failed()) {
+        const std::string text = std::string("The ") + CommandName(*command) + " could not be redone: could not " +
+                                 refused.operation + " (" + refused.reason + "). The roster is as it was.";
+        MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+    }
 }
 
 void CQuillmereDlg::OnRosterChange(const RosterChange& change)

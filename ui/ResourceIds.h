@@ -25,6 +25,9 @@
 // keys only: F3 and Shift+F3
 #define IDM_FIND_NEXT 0x0150
 #define IDM_FIND_PREVIOUS 0x0160
+#define IDM_PRINT 0x0170
+#define IDM_EXPORT_PDF 0x0180
+#define IDM_STATISTICS 0x0190
 // "Sort by" one of the list's columns: IDM_SORT_FIRST + 0x10 * column
 #define IDM_SORT_FIRST 0x0200
 

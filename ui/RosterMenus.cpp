@@ -13,6 +13,8 @@ const std::vector<MenuEntry>& RowMenu()
             {0, nullptr},
             {IDM_EXPORT_CSV, "&Export to CSV…"},
             {IDM_IMPORT_CSV, "&Import from CSV…"},
+            {IDM_PRINT, "Print…\tCtrl+P"},
+            {IDM_EXPORT_PDF, "Export to P&DF…"},
             {0, nullptr},
         };
         for (int column = 0; column < static_cast<int>(kSortEntries.size()); ++column)

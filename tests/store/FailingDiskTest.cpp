@@ -271,3 +271,31 @@ TEST_F(FailingDiskTest, AnImportReplacingTheRosterThatCannotBeSavedPutsTheOldOne
     }
     EXPECT_GE(failed, 2);  // the erase's save, and the import's
 }
+
+// Its Redo is all or nothing too, and says why when the roster stays as it was.
+TEST_F(FailingDiskTest, ARedoneImportReplacingTheRosterThatCannotBeSavedSaysWhy)
+{
+    const RecordArray imported{kNew, kNew};
+    int refusals = 0;
+    for (const int skip : {0, 1, 2, 3, 4, 5, 6}) {
+        WriteFile(Bytes(kThree));
+        CStudentStore store(m_path);
+        RosterHistory history(store);
+        StoreFailure failure;
+        ASSERT_TRUE(history.ImportReplacing(imported, failure));
+        ASSERT_TRUE(history.Undo());
+        failing_calls::Arm(Call::FsyncOfAFile, EIO, skip, 1);
+        StoreFailure refused;
+        const bool done = history.Redo(&refused);
+        failing_calls::DisarmAll();
+        const auto& expected = done ? Bytes(imported) : Bytes(kThree);
+        EXPECT_TRUE(SameBytes(Bytes(store.m_records), expected)) << skip;
+        EXPECT_TRUE(SameBytes(ReadFile(), expected)) << skip;
+        EXPECT_EQ(refused.Failed(), !done) << skip;
+        EXPECT_EQ(refused.error, done ? 0 : EIO) << skip;
+        EXPECT_EQ(history.NextRedo().has_value(), !done) << skip;
+        EXPECT_TRUE(IndexesMatchRecords(store)) << skip;
+        refusals += !done;
+    }
+    EXPECT_GE(refusals, 2);  // the erase's save, and the import's
+}

@@ -80,9 +80,10 @@ private slots:
         QMenu* menu = RightClickRow(dlg, 2);
         QVERIFY(menu);
         QCOMPARE(dlg.SelectedNumber(), std::string("3"));
-        QCOMPARE(Entries(menu), (QStringList{"&Edit…", "&Delete\tDel", "-", "&Find…\tCtrl+F", "-", "&Export to CSV…",
-                                             "&Import from CSV…", "-", "[x] Sort by N&o (the file's order)", "Sort by Na&me",
-                                             "Sort by A&ge", "Sort by Ci&ty", "Sort by Countr&y", "Sort by G&PA"}));
+        QCOMPARE(Entries(menu),
+                 (QStringList{"&Edit…", "&Delete\tDel", "-", "&Find…\tCtrl+F", "-", "&Export to CSV…", "&Import from CSV…",
+                              "Print…\tCtrl+P", "Export to P&DF…", "-", "[x] Sort by N&o (the file's order)", "Sort by Na&me",
+                              "Sort by A&ge", "Sort by Ci&ty", "Sort by Countr&y", "Sort by G&PA"}));
         // it opens where the click was
         const QPoint clicked =
             dlg.View()->viewport()->mapToGlobal(dlg.View()->visualRect(dlg.View()->model()->index(2, 1)).center());
@@ -160,6 +161,7 @@ private slots:
         QTest::addColumn<bool>("opening");
         QTest::newRow("Export to CSV") << UINT(IDM_EXPORT_CSV) << false;
         QTest::newRow("Import from CSV") << UINT(IDM_IMPORT_CSV) << true;
+        QTest::newRow("Export to PDF") << UINT(IDM_EXPORT_PDF) << false;
     }
     void csvEntriesAskForTheirFile()
     {
