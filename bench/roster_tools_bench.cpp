@@ -1,6 +1,7 @@
 // Sorting, finding and importing in the roster window at 1,000,000 students of each roster
-// profile (ProfileRosters.h: school, numbered, generated), in a real (offscreen) window, each
-// figure up to the repaint the user waits for:
+// profile (ProfileRosters.h: school, numbered, generated; the sorts also on own-cities, the
+// school roster where every third student holds a city no one else holds), in a real
+// (offscreen) window, each figure up to the repaint the user waits for:
 //   ListShown:    the floor of the sort and the find: the list refilled and repainted unsorted.
 //   SortFirst:    a click on a heading whose order is not known yet. Target: 150 ms.
 //   SortReverse:  a second click on it (the order kept). Target: 30 ms.
@@ -34,12 +35,14 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -63,6 +66,39 @@ BenchDlg& Window()
 
 constexpr std::size_t kStudents = 1'000'000;
 
+// Beyond the three profiles: many distinct values in a column whose others repeat.
+constexpr int kOwnCities = 3;
+
+const char* NameOfProfile(int profile)
+{
+    return profile == kOwnCities ? "own-cities" : rosters::NameOf(static_cast<rosters::Profile>(profile));
+}
+
+// A made-up place of its own for each number: syllables as its digits, some of them accented.
+std::string OwnCity(std::size_t number)
+{
+    static const char* const syllables[] = {"ka",   "lo", "mi",  "ber", "sund", "vik", "dal", "ö",    "é",   "na", "to",
+                                            "gard", "ri", "ham", "by",  "ås",   "el",  "mar", "sa",   "tor", "un", "we",
+                                            "ze",   "ly", "ch",  "pa",  "go",   "ñe",  "is",  "ford", "li",  "ro"};
+    std::string city;
+    for (int digit = 0; digit < 4; ++digit, number /= std::size(syllables))
+        city += syllables[number % std::size(syllables)];
+    city[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(city[0])));
+    return city;
+}
+
+// The school roster with every third student's city made one no one else holds.
+bool WriteOwnCities(const std::string& path)
+{
+    RecordArray records = rosters::Students(rosters::School, kStudents);
+    for (std::size_t p = 0; p < records.size(); p += 3) {
+        const std::string city = OwnCity(p / 3);
+        std::fill(std::begin(records[p].szCity), std::end(records[p].szCity), '\0');
+        std::copy(city.begin(), city.end(), records[p].szCity);
+    }
+    return RosterFolder::WriteFileAt(path, Bytes(std::span<const StudentRecord>(records.data(), records.size())));
+}
+
 // The profile's roster copied into a folder of the run's own and loaded as the program loads it.
 bool UseProfile(int profile)
 {
@@ -70,9 +106,11 @@ bool UseProfile(int profile)
     static RosterFolder folder;
     if (current == profile)
         return true;
-    const std::string source = rosters::File(static_cast<rosters::Profile>(profile), kStudents, folder.Dir());
     std::error_code error;
-    if (!std::filesystem::copy_file(source, folder.Path(), std::filesystem::copy_options::overwrite_existing, error))
+    if (profile == kOwnCities
+            ? !WriteOwnCities(folder.Path())
+            : !std::filesystem::copy_file(rosters::File(static_cast<rosters::Profile>(profile), kStudents, folder.Dir()),
+                                          folder.Path(), std::filesystem::copy_options::overwrite_existing, error))
         return false;
     LoadRosterFrom(folder.Path());
     g_store.WaitForIndexes();  // not timed beside what a benchmark measures
@@ -110,7 +148,7 @@ void ListShown(benchmark::State& state)
         dlg->RefreshList();
         Publish(*dlg);
     }
-    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
+    state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));
 }
 
 void SortFirst(benchmark::State& state)
@@ -128,7 +166,7 @@ void SortFirst(benchmark::State& state)
         Publish(*dlg);
         state.ResumeTiming();
     }
-    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
+    state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));
 }
 
 void SortReverse(benchmark::State& state)
@@ -143,7 +181,7 @@ void SortReverse(benchmark::State& state)
         dlg->SortBy(column);
         Publish(*dlg);
     }
-    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
+    state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));
 }
 
 // state.range(1): 1 sorted by name, 0 in the file's order.
@@ -201,7 +239,7 @@ void FindFold(benchmark::State& state)
         while (dlg->m_find.Work()) {
         }
     }
-    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
+    state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));
 }
 
 // Typed as a user looks for someone: a few letters, each keystroke a search from the current row.
@@ -220,7 +258,7 @@ void FindKeystroke(benchmark::State& state)
             dlg->FindStudent(typed.substr(0, n), FindStep::Typed);
         Publish(*dlg);
     }
-    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
+    state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));
     state.counters["per_keystroke_ms"] =
         benchmark::Counter(static_cast<double>(typed.size()) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -348,12 +386,12 @@ void ImportCsv(benchmark::State& state)
     // what the import's peak took beyond the memory in use before it, beside the records' own size
     state.counters["peak_MB"] = peak / 1e6 / static_cast<double>(state.iterations());
     state.counters["records_MB"] = static_cast<double>(records.size() * sizeof(StudentRecord)) / 1e6;
-    state.SetLabel(rosters::NameOf(static_cast<rosters::Profile>(state.range(0))));
+    state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));
 }
 
 void Columns(benchmark::internal::Benchmark* b)
 {
-    for (int profile = 0; profile < 3; ++profile)
+    for (int profile = 0; profile <= kOwnCities; ++profile)
         for (int column = RosterSort::kName; column < RosterSort::kColumns; ++column)
             b->Args({profile, column});
 }

@@ -223,6 +223,7 @@ void CQuillmereDlg::RefreshList()
         if (m_sort.Sorted())
             m_shownPositions = m_sort.Arrange(nullptr);
         m_listStudents.SetItemCount(static_cast<int>(m_sort.Sorted() ? m_shownPositions.size() : g_store.m_records.size()));
+        TellSortLeft();
         TellStatistics();
         return;
     case FILTER_NAME: positions = g_store.LookupName(m_strValue.Bytes().c_str()); break;
@@ -234,7 +235,16 @@ void CQuillmereDlg::RefreshList()
     }
     m_shownPositions = m_sort.Sorted() ? m_sort.Arrange(&positions) : std::move(positions);
     m_listStudents.SetItemCount(static_cast<int>(m_shownPositions.size()));
+    TellSortLeft();
     TellStatistics();
+}
+
+void CQuillmereDlg::TellSortLeft()
+{
+    if (!m_sort.TakeOutOfMemory())
+        return;
+    m_listStudents.SetSortIndicator(-1, true);
+    MessageBox("There is not enough memory to sort the list. It stays in the file's order.", nullptr, MB_OK | MB_ICONWARNING);
 }
 
 int CQuillmereDlg::PositionOfRow(int nRow) const

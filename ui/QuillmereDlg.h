@@ -188,6 +188,8 @@ private:
     void UpdateHistoryMenu();
     // Selects the row, makes it current and scrolls it into view.
     void ShowRow(int row);
+    // Says so when the list's sort was left for want of memory.
+    void TellSortLeft();
 
     // A roster on a server (QuillmereDlgServer.cpp): other desks' changes shown as they come,
     // each desk keeping its selection and place; the connection watched, and made again by

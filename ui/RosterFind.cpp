@@ -1,6 +1,6 @@
 #include "RosterFind.h"
 
-#include "platform/TextFolding.h"
+#include "text/TextFolding.h"
 
 #include "StudentRecord.h"
 

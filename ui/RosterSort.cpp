@@ -1,13 +1,16 @@
 #include "RosterSort.h"
 
 #include "KeyIndex.h"
+#include "OnTwo.h"
 #include "StudentRecord.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <string_view>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -38,24 +41,47 @@ uint64_t NumberOrder(RosterSort::Column column, const StudentRecord& record)
 }
 
 // Numbers the distinct values of a column as a walk through the records meets them. The
-// table grows with the values, so that a column of few keeps it in the caches.
+// table grows with the values, so that a column of few keeps it in the caches; one expected
+// to hold many starts at their size.
 template <class Value> class DistinctValues {
 public:
-    // The value's id; a new value gets the next id and position as its holder in firsts.
-    uint32_t IdOf(const Value& value, int32_t position, std::vector<int32_t>& firsts)
+    explicit DistinctValues(std::size_t expected)
+    {
+        std::size_t slots = 1024;
+        while (slots < 2 * expected)
+            slots *= 2;
+        m_slots.assign(slots, Slot{0, -1});
+        m_values.reserve(expected);
+    }
+
+    static uint32_t HashOf(const Value& value)
     {
         // mixed: the hash of a number is the number, whose low bits alone would crowd the table
-        const auto hash = static_cast<uint32_t>((std::hash<Value>{}(value)*0x9E3779B97F4A7C15ull) >> 32);
+        return static_cast<uint32_t>((std::hash<Value>{}(value)*0x9E3779B97F4A7C15ull) >> 32);
+    }
+    // Hands the values, by id, and the copies of texts they point into to the caller.
+    void MoveInto(std::vector<Value>& values, std::vector<std::unique_ptr<char[]>>& kept)
+    {
+        values.insert(values.end(), m_values.begin(), m_values.end());
+        std::move(m_texts.begin(), m_texts.end(), std::back_inserter(kept));
+        m_texts.clear();
+    }
+    // Fetches the slot where a value of this hash is looked for into the caches.
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(&m_slots[hash & Mask()]); }
+
+    std::size_t size() const { return m_values.size(); }
+    // The value's id; a new value gets the next.
+    uint32_t IdOf(const Value& value, uint32_t hash)
+    {
         for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
             const Slot slot = m_slots[at];
             if (slot.id < 0) {
                 if (2 * (m_values.size() + 1) > m_slots.size()) {
                     Grow();
-                    return IdOf(value, position, firsts);
+                    return IdOf(value, hash);
                 }
                 m_slots[at] = {hash, static_cast<int32_t>(m_values.size())};
                 m_values.push_back(Kept(value));
-                firsts.push_back(position);
                 return static_cast<uint32_t>(m_values.size() - 1);
             }
             if (slot.hash == hash && m_values[static_cast<std::size_t>(slot.id)] == value)
@@ -100,24 +126,112 @@ private:
             }
     }
 
-    std::vector<Slot> m_slots = std::vector<Slot>(1024, Slot{0, -1});
+    std::vector<Slot> m_slots;
     std::vector<Value> m_values;
     std::vector<std::unique_ptr<char[]>> m_texts;  // the kept copies
     std::size_t m_textsUsed = 0;                   // of the last
 };
 
-// Whether the first few thousand values are nearly all different.
-template <class ValueAt> bool MostlyDistinct(std::size_t n, ValueAt valueAt)
+// A column expected to hold this many distinct values or more is numbered on two threads, each
+// value's slot fetched ahead: its table, beyond the caches, waits on memory for nearly every
+// record, and the two halve the wait. A table of fewer stays in the caches, and is as quick on
+// one thread, which never waits for a second core that other work may hold.
+constexpr std::size_t kManyValues = 64 * 1024;
+
+// The distinct values of a column, numbered: each record's id, and each id's value (a text
+// is a copy kept here, close to the others).
+template <class Value> struct Numbered {
+    std::vector<uint32_t> ids;  // by position
+    std::vector<Value> values;  // by id
+    std::vector<std::unique_ptr<char[]>> kept;
+};
+
+// Numbers the values of the positions [0, n): for an expected kManyValues or more, a table on
+// each of two threads, each thread taking the next stretch of records until none is left (a
+// thread whose core is busy with other work takes fewer); the second table's ids come after the
+// first's, so that a value both hold has two ids.
+template <class Value, class ValueAt, class FetchAhead>
+Numbered<Value> NumberValues(std::size_t n, std::size_t expected, ValueAt valueAt, FetchAhead fetchAhead)
+{
+    Numbered<Value> numbered;
+    numbered.ids.resize(n);
+    if (expected < kManyValues) {  // the table stays in the caches
+        DistinctValues<Value> distinct(expected);
+        for (std::size_t p = 0; p < n; ++p) {
+            if (p + kReadAhead < n)
+                fetchAhead(p + kReadAhead);
+            const Value value = valueAt(p);
+            numbered.ids[p] = distinct.IdOf(value, DistinctValues<Value>::HashOf(value));
+        }
+        distinct.MoveInto(numbered.values, numbered.kept);
+        return numbered;
+    }
+    constexpr std::size_t kStretch = 16 * 1024;
+    const std::size_t stretches = (n + kStretch - 1) / kStretch;
+    std::vector<uint8_t> numberedBy(stretches);  // the thread that numbered each stretch
+    std::atomic<std::size_t> next{0};
+    std::unique_ptr<DistinctValues<Value>> tables[2];
+    qm::OnTwo(true, [&](int h) {
+        tables[h] = std::make_unique<DistinctValues<Value>>(expected / 2);
+        DistinctValues<Value>& distinct = *tables[h];
+        for (std::size_t stretch; (stretch = next.fetch_add(1, std::memory_order_relaxed)) < stretches;) {
+            numberedBy[stretch] = static_cast<uint8_t>(h);
+            const std::size_t from = stretch * kStretch, to = std::min(n, from + kStretch);
+            // each value's slot fetched a few values ahead, its record further ahead still
+            constexpr std::size_t kAhead = 16;
+            Value values[kAhead];
+            uint32_t hashes[kAhead];
+            const auto take = [&](std::size_t p) {
+                values[p % kAhead] = valueAt(p);
+                distinct.Prefetch(hashes[p % kAhead] = DistinctValues<Value>::HashOf(values[p % kAhead]));
+            };
+            for (std::size_t p = from; p < std::min(to, from + kAhead); ++p)
+                take(p);
+            for (std::size_t p = from; p < to; ++p) {
+                if (p + kReadAhead < n)
+                    fetchAhead(p + kReadAhead);
+                numbered.ids[p] = distinct.IdOf(values[p % kAhead], hashes[p % kAhead]);
+                if (p + kAhead < to)
+                    take(p + kAhead);
+            }
+        }
+    });
+    const auto offset = static_cast<uint32_t>(tables[0]->size());
+    for (std::size_t stretch = 0; stretch < stretches; ++stretch)
+        if (numberedBy[stretch] == 1)
+            for (std::size_t p = stretch * kStretch; p < std::min(n, (stretch + 1) * kStretch); ++p)
+                numbered.ids[p] += offset;
+    for (auto& table : tables)
+        table->MoveInto(numbered.values, numbered.kept);
+    return numbered;
+}
+
+// What the first few thousand texts tell of the column: whether they are nearly all
+// different, and how many distinct texts the whole column may hold (those seen, and as many
+// more for the rest as the share of texts seen once foretells).
+struct Sampled {
+    bool mostlyDistinct = false;
+    std::size_t expected = 0;
+};
+template <class ValueAt> Sampled Sample(std::size_t n, ValueAt valueAt)
 {
     constexpr std::size_t kSample = 8192;
     if (n < 4 * kSample)
-        return false;
+        return {};
     std::vector<std::string_view> sample;
     for (std::size_t p = 0; p < kSample; ++p)
         sample.push_back(valueAt(p));
     std::sort(sample.begin(), sample.end());
-    const auto distinct = static_cast<std::size_t>(std::unique(sample.begin(), sample.end()) - sample.begin());
-    return distinct > kSample * 3 / 4;
+    std::size_t distinct = 0, once = 0;
+    for (std::size_t i = 0; i < kSample;) {
+        std::size_t j = i + 1;
+        while (j < kSample && sample[j] == sample[i])
+            ++j;
+        ++distinct;
+        once += j - i == 1;
+        i = j;
+    }
+    return {distinct > kSample * 3 / 4, distinct + once * (n - kSample) / kSample};
 }
 
 // Each rank's first position, and the positions by rank then position.
@@ -171,11 +285,11 @@ RosterSort::Ranking RosterSort::Build(Column column)
     // Each distinct value is ranked once: most columns hold a few hundred.
     const std::size_t n = m_records.size();
     Ranking r;
-    std::vector<int32_t> firsts;  // a position of each distinct value, by its id
     std::vector<uint32_t> ranksOfIds;
     if (const TextMember text = TextOf(column)) {
         const auto textAt = [&](std::size_t p) { return FieldText(m_records[p].*text); };
-        if (MostlyDistinct(n, textAt)) {
+        const Sampled sampled = Sample(n, textAt);
+        if (sampled.mostlyDistinct) {
             // numbering them would cost more than sorting each text
             const qm::TextColumn fields(m_records.front().*text, sizeof(StudentRecord), kTextFieldSize, n);
             qm::TextCollation::TextOrder sorted = m_collation->Order(fields);
@@ -184,30 +298,24 @@ RosterSort::Ranking RosterSort::Build(Column column)
             r.holder = std::move(sorted.firsts);
             return r;
         }
-        DistinctValues<std::string_view> distinct;
-        r.rank.resize(n);
-        for (std::size_t p = 0; p < n; ++p) {
-            if (p + kReadAhead < n)
-                __builtin_prefetch(&(m_records[p + kReadAhead].*text));
-            r.rank[p] = distinct.IdOf(textAt(p), static_cast<int32_t>(p), firsts);
-        }
-        std::vector<std::string_view> texts;
-        texts.reserve(firsts.size());
-        for (const int32_t p : firsts)
-            texts.push_back(textAt(static_cast<std::size_t>(p)));
-        ranksOfIds = m_collation->Order(qm::TextColumn(texts)).ranks;
+        Numbered<std::string_view> numbered = NumberValues<std::string_view>(
+            n, sampled.expected, textAt, [&](std::size_t p) { __builtin_prefetch(&(m_records[p].*text)); });
+        r.rank = std::move(numbered.ids);
+        ranksOfIds = m_collation->Order(qm::TextColumn(numbered.values)).ranks;  // a text both halves hold: one rank
     } else {
-        DistinctValues<uint64_t> distinct;
-        r.rank.resize(n);
-        for (std::size_t p = 0; p < n; ++p)
-            r.rank[p] = distinct.IdOf(NumberOrder(column, m_records[p]), static_cast<int32_t>(p), firsts);
-        std::vector<std::pair<uint64_t, uint32_t>> keyed(firsts.size());
-        for (std::size_t id = 0; id < firsts.size(); ++id)
-            keyed[id] = {NumberOrder(column, m_records[static_cast<std::size_t>(firsts[id])]), static_cast<uint32_t>(id)};
+        const auto numberAt = [&](std::size_t p) { return NumberOrder(column, m_records[p]); };
+        Numbered<uint64_t> numbered = NumberValues<uint64_t>(n, 0, numberAt, [](std::size_t) {});
+        r.rank = std::move(numbered.ids);
+        std::vector<std::pair<uint64_t, uint32_t>> keyed(numbered.values.size());
+        for (std::size_t id = 0; id < keyed.size(); ++id)
+            keyed[id] = {numbered.values[id], static_cast<uint32_t>(id)};
         std::sort(keyed.begin(), keyed.end());
-        ranksOfIds.resize(firsts.size());
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            ranksOfIds[keyed[i].second] = static_cast<uint32_t>(i);
+        ranksOfIds.resize(keyed.size());
+        uint32_t rank = 0;
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            rank += i > 0 && keyed[i].first != keyed[i - 1].first;
+            ranksOfIds[keyed[i].second] = rank;
+        }
     }
     std::size_t ranks = 0;
     for (const uint32_t rank : ranksOfIds)
@@ -232,6 +340,19 @@ RosterSort::Ranking* RosterSort::Current()
 }
 
 PositionList RosterSort::Arrange(const PositionList* shown)
+{
+    try {
+        return Arranged(shown);
+    } catch (const std::bad_alloc&) {
+        // the file's order, which needs nothing more
+        Changed();
+        Click(kNo);
+        m_outOfMemory = true;
+        return shown ? *shown : PositionList{};
+    }
+}
+
+PositionList RosterSort::Arranged(const PositionList* shown)
 {
     Ranking* r = Current();
     if (!r)
@@ -404,6 +525,15 @@ void RosterSort::DropOthers()
 }
 
 void RosterSort::Follow(const RosterChange& change)
+{
+    try {
+        FollowKept(change);
+    } catch (const std::bad_alloc&) {
+        Changed();  // worked out afresh when next needed
+    }
+}
+
+void RosterSort::FollowKept(const RosterChange& change)
 {
     using Kind = RosterChange::Kind;
     const auto position = static_cast<int32_t>(change.first);

@@ -5,7 +5,7 @@
 // places its row.
 #pragma once
 
-#include "platform/Collation.h"
+#include "text/TextCollation.h"
 
 #include "PositionList.h"
 #include "RecordArray.h"
@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class RosterSort {
@@ -33,7 +34,10 @@ public:
     void Click(int column);
 
     // The rows in the order: every record (shown null) or the positions shown (ascending).
+    // Where memory runs out for the order, the file's order (and the sort is left).
     PositionList Arrange(const PositionList* shown);
+    // Whether an order was left since the last call for want of memory.
+    bool TakeOutOfMemory() { return std::exchange(m_outOfMemory, false); }
 
     // A change the records show now.
     void Follow(const RosterChange& change);
@@ -54,6 +58,7 @@ private:
     };
 
     Ranking* Current();
+    PositionList Arranged(const PositionList* shown);
     Ranking Build(Column column);
     int Compare(Column column, int32_t a, int32_t b) const;
     // Gives positions (held in rank, but in no rank's group yet) their ranks and places in the order.
@@ -63,10 +68,13 @@ private:
     void Unplace(Ranking& r, const std::vector<int32_t>& positions) const;
     // The rankings of columns not shown are dropped at a change, not kept up to date.
     void DropOthers();
+    // Brings the kept order up to date with the change; Follow drops it where memory runs out.
+    void FollowKept(const RosterChange& change);
 
     const RecordArray& m_records;
     std::unique_ptr<qm::TextCollation> m_collation;
     int m_column = kNo;
     bool m_descending = false;
+    bool m_outOfMemory = false;
     std::array<std::unique_ptr<Ranking>, kColumns> m_rankings;
 };

@@ -6,7 +6,7 @@
 
 #include "RosterFind.h"
 
-#include "platform/TextFolding.h"
+#include "text/TextFolding.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -3,8 +3,9 @@
 // entries and commands under a sort. The roster file is real, in a temporary folder.
 #include "RosterWindowDriver.h"
 
+#include "OnTwo.h"
 #include "RosterSort.h"
-#include "platform/Collation.h"
+#include "text/TextCollation.h"
 
 #include <QAccessible>
 #include <QCollator>
@@ -213,15 +214,44 @@ private slots:
         QVERIFY(!sort.Sorted());
     }
 
-    // A column of nearly all different names is ranked text by text.
+    // A column of nearly all different names is ranked text by text (on two threads, or here
+    // where no thread can be had), the others by their distinct values.
+    void aLargeRosterSortsAsTheReferenceDoes_data()
+    {
+        QTest::addColumn<bool>("threads");
+        QTest::newRow("two threads") << true;
+        QTest::newRow("no second thread") << false;
+    }
     void aLargeRosterSortsAsTheReferenceDoes()
     {
-        const RecordArray records = GeneratedStudents(40'000, 9);
+        QFETCH(bool, threads);
+        RecordArray records = GeneratedStudents(40'000, 9);
+        for (std::size_t p = 0; p < records.size(); p += 3)  // a third of the cities their students' own
+            std::copy_n(records[p].szName, kTextFieldSize, records[p].szCity);
+        qm::g_noSecondThread = !threads;
         RosterSort sort(records);
-        for (int column : {int(RosterSort::kName), int(RosterSort::kCity)}) {
+        for (int column = RosterSort::kName; column < RosterSort::kColumns; ++column) {
             sort.Click(column);
             QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, column, false));
         }
+        qm::g_noSecondThread = false;
+    }
+
+    // A column of many distinct values among repeated ones (seven students in ten in a city of
+    // their own) is numbered on two threads, a table each, or here where no thread can be had.
+    void aColumnOfManyDistinctValuesSortsAsTheReferenceDoes_data() { aLargeRosterSortsAsTheReferenceDoes_data(); }
+    void aColumnOfManyDistinctValuesSortsAsTheReferenceDoes()
+    {
+        QFETCH(bool, threads);
+        RecordArray records = GeneratedStudents(100'000, 10);
+        for (std::size_t p = 0; p < records.size(); ++p)
+            if (p % 10 < 7)
+                std::copy_n(records[p].szName, kTextFieldSize, records[p].szCity);
+        qm::g_noSecondThread = !threads;
+        RosterSort sort(records);
+        sort.Click(RosterSort::kCity);
+        QCOMPARE(sort.Arrange(nullptr), ReferenceOrder(records, RosterSort::kCity, false));
+        qm::g_noSecondThread = false;
     }
 
     // Nearly all different names that share long beginnings (keys longer than what travels

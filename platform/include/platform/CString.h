@@ -4,12 +4,11 @@
 #pragma once
 
 #include "platform/WinDefs.h"
+#include "text/BytesAsText.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-class QString;
 
 class CString {
 public:
@@ -41,15 +40,3 @@ public:
 private:
     std::string m_s;
 };
-
-namespace qm {
-
-// Bytes -> the text a widget shows: valid UTF-8 sequences as they are, every other byte
-// as its Windows-1252 character.
-QString BytesToDisplay(std::string_view bytes);
-// The same as UTF-16 units written to units, which has room for bytes.size(); their count.
-std::size_t BytesToUtf16(std::string_view bytes, char16_t* units);
-// Shown text -> bytes (UTF-8).
-std::string DisplayToBytes(const QString& text);
-
-}  // namespace qm

@@ -1,10 +1,8 @@
-// Texts in the order the user's locale sorts them: QCollator's order (numbers in a text not
-// read as numbers), for the bytes the layer shows as text.
+// The texts a collation orders, read where they lie: a field of an array of records, or a list.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -38,31 +36,6 @@ private:
     std::size_t m_stride = 0;
     std::size_t m_width = 0;
     std::size_t m_count;
-};
-
-class TextCollation {
-public:
-    // The locale a QCollator made now would use.
-    TextCollation();
-    ~TextCollation();
-    TextCollation(const TextCollation&) = delete;
-    TextCollation& operator=(const TextCollation&) = delete;
-
-    // <0, 0, >0 as QCollator::compare gives it.
-    int Compare(std::string_view a, std::string_view b) const;
-    struct TextOrder {
-        std::vector<uint32_t> ranks;  // each text's place among the distinct texts, from 0: texts that compare equal share one
-        std::vector<int32_t> order;   // the texts' indexes by rank, then index
-        std::vector<int32_t> firsts;  // by rank: the first index of the texts that hold it
-    };
-    // A million texts are sorted on two threads through keys that compare as the texts'
-    // first level does (or as the texts, where the collator allows no such keys).
-    TextOrder Order(const TextColumn& texts) const;
-
-private:
-    struct Collator;
-
-    std::unique_ptr<Collator> m_collator;
 };
 
 }  // namespace qm

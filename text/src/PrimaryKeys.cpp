@@ -1,15 +1,17 @@
 #include "PrimaryKeys.h"
 
-#include "platform/CString.h"
+#include "FaultSeams.h"
+#include "IcuHolders.h"
+
+#include "text/BytesAsText.h"
 
 #include <unicode/uchar.h>
-#include <unicode/ucoleitr.h>
-#include <unicode/uset.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 namespace qm {
 
@@ -46,13 +48,13 @@ private:
 template <class Weight> bool ForEachWeight(const UCollator* icu, const char16_t* units, std::size_t count, Weight weight)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UCollationElements* elements =
-        ucol_openElements(icu, reinterpret_cast<const UChar*>(units), static_cast<int32_t>(count), &status);
+    const ElementsHolder elements(
+        ucol_openElements(icu, reinterpret_cast<const UChar*>(units), static_cast<int32_t>(count), &status));
     if (U_FAILURE(status))
         return false;
     uint32_t pending = 0;
     bool ok = true;
-    for (int32_t element; ok && (element = ucol_next(elements, &status)) != UCOL_NULLORDER && U_SUCCESS(status);) {
+    for (int32_t element; ok && (element = ucol_next(elements.get(), &status)) != UCOL_NULLORDER && U_SUCCESS(status);) {
         const auto bits = static_cast<uint32_t>(element);
         if ((bits & 0xC0) == 0xC0) {
             pending |= bits >> 16;
@@ -64,7 +66,6 @@ template <class Weight> bool ForEachWeight(const UCollator* icu, const char16_t*
     }
     if (ok && pending != 0)
         ok = weight(pending);
-    ucol_closeElements(elements);
     return ok && U_SUCCESS(status);
 }
 
@@ -168,17 +169,18 @@ void PrimaryKeys::Seen::Add(const Seen& other)
 std::optional<std::vector<std::u16string>> PrimaryKeys::Contractions(const UCollator* icu)
 {
     UErrorCode status = U_ZERO_ERROR;
-    USet* set = uset_openEmpty();
-    ucol_getContractionsAndExpansions(icu, set, nullptr, true, &status);
+    const SetHolder set(uset_openEmpty());
+    if (!set)
+        throw std::bad_alloc();
+    ucol_getContractionsAndExpansions(icu, set.get(), nullptr, true, &status);
     std::vector<std::u16string> contractions;
-    for (int32_t i = 0; U_SUCCESS(status) && i < uset_getItemCount(set); ++i) {
+    for (int32_t i = 0; U_SUCCESS(status) && i < uset_getItemCount(set.get()); ++i) {
         UChar32 start, end;
         UChar buffer[64];
-        const int32_t length = uset_getItem(set, i, &start, &end, buffer, 64, &status);
+        const int32_t length = uset_getItem(set.get(), i, &start, &end, buffer, 64, &status);
         if (length > 1)
             contractions.emplace_back(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(length));
     }
-    uset_close(set);
     if (U_FAILURE(status))
         return std::nullopt;
     return contractions;
@@ -196,6 +198,8 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
     }
     // every plain ASCII character, and the others the texts hold
     std::fill(seen.m_units.begin(), seen.m_units.begin() + 0x80, 1);
+    if (const char16_t unweighed = seams::unweighedUnit)
+        seen.m_units[unweighed] = 0;
     std::vector<std::u16string>& pairs = seen.m_pairs;
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());

@@ -1,6 +1,6 @@
-#include "platform/TextFolding.h"
+#include "text/TextFolding.h"
 
-#include "platform/CString.h"
+#include "text/BytesAsText.h"
 
 #include <QString>
 

@@ -1,0 +1,52 @@
+// Work split between this thread and a second one, shared by the text engine's sorts and the
+// list's.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace qm {
+
+// While set, the second thread fails to start, as when the system has none left: for tests.
+inline std::atomic<bool> g_noSecondThread{false};
+
+// Runs work(0) here and, when both, work(1) beside it on a second thread; where no thread can
+// be had, work(1) here after work(0). An exception of either is thrown here once both ended.
+template <class Work> void OnTwo(bool both, Work work)
+{
+    if (!both) {
+        work(0);
+        return;
+    }
+    std::exception_ptr otherFailed;
+    std::thread other;
+    try {
+        if (g_noSecondThread)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        other = std::thread([&] {
+            try {
+                work(1);
+            } catch (...) {
+                otherFailed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {  // no thread to spare: both halves here
+    }
+    try {
+        work(0);
+    } catch (...) {
+        if (other.joinable())
+            other.join();
+        throw;
+    }
+    if (other.joinable())
+        other.join();
+    else
+        work(1);
+    if (otherFailed)
+        std::rethrow_exception(otherFailed);
+}
+
+}  // namespace qm
