@@ -1,57 +1,16 @@
 // The indexes when memory runs out while they are built: this program replaces the global
 // operator new so that large allocations can be made to fail on demand.
+#include "FailingAllocations.h"
 #include "RosterFixture.h"
 
 #include "PosixFile.h"
 #include "StudentCsv.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <new>
 #include <unistd.h>
 
-namespace {
-
-// Allocations of at least this many bytes fail while it is not zero.
-std::atomic<std::size_t> g_failFrom{0};
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    const std::size_t limit = g_failFrom.load();
-    if (limit != 0 && size >= limit)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-// Replaced with it, since the library's own may not take what this new took (under ASan it
-// does not). Out of line: inlined, gcc takes its free() for a mismatch with operator new.
-[[gnu::noinline]] void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-namespace {
-
-class FailingLargeAllocations {
-public:
-    explicit FailingLargeAllocations(std::size_t from) { g_failFrom = from; }
-    ~FailingLargeAllocations() { g_failFrom = 0; }
-    FailingLargeAllocations(const FailingLargeAllocations&) = delete;
-    FailingLargeAllocations& operator=(const FailingLargeAllocations&) = delete;
-};
-
-}  // namespace
+using failing_allocations::FailingLargeAllocations;
 
 using OutOfMemoryTest = RosterFixture;
 

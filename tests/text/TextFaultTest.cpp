@@ -1,6 +1,7 @@
 // The engine where the system fails it: no thread to be had, memory that runs out at any of
 // its large allocations, and a table of weights that lacks one a text needs. This program
 // replaces the global operator new so that large allocations can be made to fail on demand.
+#include "FailingAllocations.h"
 #include "TextOrderCheck.h"
 
 #include "FaultSeams.h"
@@ -9,7 +10,6 @@
 #include <QLocale>
 
 #include <atomic>
-#include <cstdlib>
 #include <new>
 
 namespace {
@@ -18,66 +18,22 @@ constexpr std::size_t kLarge = 64 * 1024;
 // While not negative, how many more allocations of kLarge bytes or more succeed.
 std::atomic<int> g_largeLeft{-1};
 
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (size >= kLarge && g_largeLeft.load() >= 0 && g_largeLeft.fetch_sub(1) <= 0)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-// Arrays too, which the sanitizers' own new[] would otherwise take.
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-// std::stable_sort's buffer comes from the nothrow form, given back to the plain delete below.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-// Replaced with it, since the library's own may not take what this new took (under ASan it
-// does not). Out of line: inlined, gcc takes its free() for a mismatch with operator new.
-[[gnu::noinline]] void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-[[gnu::noinline]] void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-namespace {
-
 const std::vector<std::string> kPieces{
     "a",  "A",    "á", "b", "Ä",        "e", "é", "o", "Ö", "z", " ", "-",  "ß",
     "李", "\xE9", "l", "·", "\xCC\x88", "ñ", "n", "c", "h", "Å", "Ł", "한", "\xF0\x9F\x98\x80"};
 
 class TextFaultTest : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()))); }
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam())));
+        failing_allocations::g_fails = [](std::size_t size) {
+            return size >= kLarge && g_largeLeft.load() >= 0 && g_largeLeft.fetch_sub(1) <= 0;
+        };
+    }
     void TearDown() override
     {
+        failing_allocations::g_fails = nullptr;
         g_largeLeft = -1;
         qm::g_noSecondThread = false;
         qm::seams::unweighedUnit = 0;

@@ -1,6 +1,7 @@
 // The list's sort when memory runs out: the list stays in the file's order and the window says
 // so, and a kept order that a change could not follow is worked out afresh. This program
 // replaces the global operator new so that large allocations can be made to fail on demand.
+#include "FailingAllocations.h"
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
 
@@ -9,75 +10,11 @@
 #include <QHeaderView>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <numeric>
 
-namespace {
-
-// Allocations of at least this many bytes fail while it is not zero.
-std::atomic<std::size_t> g_failFrom{0};
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    const std::size_t limit = g_failFrom.load();
-    if (limit != 0 && size >= limit)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-// Arrays too, which the sanitizers' own new[] would otherwise take.
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-// std::stable_sort's buffer comes from the nothrow form, given back to the plain delete below.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-// Replaced with it, since the library's own may not take what this new took (under ASan it
-// does not). Out of line: inlined, gcc takes its free() for a mismatch with operator new.
-[[gnu::noinline]] void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-[[gnu::noinline]] void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+using failing_allocations::FailingLargeAllocations;
 
 namespace {
-
-class FailingLargeAllocations {
-public:
-    explicit FailingLargeAllocations(std::size_t from) { g_failFrom = from; }
-    ~FailingLargeAllocations() { g_failFrom = 0; }
-    FailingLargeAllocations(const FailingLargeAllocations&) = delete;
-    FailingLargeAllocations& operator=(const FailingLargeAllocations&) = delete;
-};
 
 constexpr std::size_t kStudents = 40'000;
 
