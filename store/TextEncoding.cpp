@@ -6,62 +6,20 @@
 namespace text {
 namespace {
 
-// Windows-1252 0x80..0x9F.
-constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t Windows1252(unsigned char b)
-{
-    return b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
-}
+using encoding::kWindows1252High;
+using encoding::Windows1252Char;
 
 std::optional<unsigned char> Windows1252Byte(char32_t cp)
 {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
         return static_cast<unsigned char>(cp);
     for (unsigned i = 0; i < 32; ++i)
-        if (kHigh[i] == cp)
+        if (kWindows1252High[i] == cp)
             return static_cast<unsigned char>(0x80 + i);
     return std::nullopt;
 }
 
 }  // namespace
-
-std::size_t Utf8SequenceAt(std::string_view s, std::size_t i, char32_t& cp)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    std::size_t n;
-    char32_t c;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        n = 2;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        n = 3;
-        c = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        n = 4;
-        c = b0 & 0x07;
-    } else
-        return 0;
-    if (i + n > s.size())
-        return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (b & 0x3F);
-    }
-    // overlong forms, surrogates and values beyond U+10FFFF are none
-    if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    cp = c;
-    return n;
-}
 
 bool IsUtf8(std::string_view s)
 {
@@ -98,7 +56,7 @@ std::string ShownAsUtf8(std::string_view bytes)
             out.append(bytes.substr(i, n));
             i += n;
         } else {
-            AppendUtf8(out, Windows1252(static_cast<unsigned char>(bytes[i++])));
+            AppendUtf8(out, Windows1252Char(static_cast<unsigned char>(bytes[i++])));
         }
     }
     return out;
@@ -109,7 +67,7 @@ std::string Windows1252ToUtf8(std::string_view bytes)
     std::string out;
     out.reserve(bytes.size());
     for (const char c : bytes)
-        AppendUtf8(out, Windows1252(static_cast<unsigned char>(c)));
+        AppendUtf8(out, Windows1252Char(static_cast<unsigned char>(c)));
     return out;
 }
 

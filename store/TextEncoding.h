@@ -2,6 +2,8 @@
 // for any byte that is not part of a UTF-8 sequence.
 #pragma once
 
+#include "Utf8AndWindows1252.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -9,8 +11,7 @@
 
 namespace text {
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when none starts there; cp gets its value.
-std::size_t Utf8SequenceAt(std::string_view s, std::size_t i, char32_t& cp);
+using encoding::Utf8SequenceAt;
 bool IsUtf8(std::string_view s);
 void AppendUtf8(std::string& out, char32_t cp);
 
