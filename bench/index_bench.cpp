@@ -106,10 +106,19 @@ void AtAMillion(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
+// The roster of one school, whose texts are sorted without the first two bytes' buckets.
+void AtASchool(benchmark::internal::Benchmark* b)
+{
+    rosters::Sizes(b, {1'000, 5'000});
+    b->Unit(benchmark::kMicrosecond);
+}
+
 BENCHMARK(BM_WalkNameKeys)->Apply(AtAMillion);
 BENCHMARK(BM_LookupCountry)->Apply(AtAMillion);
 BENCHMARK(BM_BuildName)->Apply(AtAMillion);
+BENCHMARK(BM_BuildName)->Apply(AtASchool);
 BENCHMARK(BM_BuildCity)->Apply(AtAMillion);
+BENCHMARK(BM_BuildCity)->Apply(AtASchool);
 BENCHMARK(BM_BuildCountry)->Apply(AtAMillion);
 BENCHMARK(BM_BuildAge)->Apply(AtAMillion);
 BENCHMARK(BM_BuildGpa)->Apply(AtAMillion);

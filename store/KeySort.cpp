@@ -98,6 +98,23 @@ std::size_t LeadingPair(const char* field)
     return first == 0 ? 0 : std::size_t{first} << 8 | static_cast<unsigned char>(field[1]);
 }
 
+// Below this many texts, sorting their items whole costs less than the 65,536 counters of the
+// first two bytes: a roster of a few thousand builds its indexes without touching them.
+constexpr std::size_t kFewTexts = 8192;
+
+void SortFewTexts(std::size_t count, TextColumn column, std::vector<int32_t>& positions, std::vector<bool>& starts)
+{
+    std::vector<SortItem> items(count), scratch;
+    for (std::size_t p = 0; p < count; ++p)
+        items[p] = SortItem(FieldPrefix(column.At(static_cast<int32_t>(p)), 0), static_cast<int32_t>(p));
+    RadixSortFrom(items.data(), count, 7, scratch);
+    starts.assign(count, false);
+    SortTexts(items, 0, column, starts.begin(), scratch);
+    positions.resize(count);
+    for (std::size_t k = 0; k < count; ++k)
+        positions[k] = items[k].position;
+}
+
 }  // namespace
 
 void SortByKey(std::span<SortItem> items)
@@ -109,6 +126,10 @@ void SortByKey(std::span<SortItem> items)
 
 void SortByText(std::size_t count, TextColumn column, std::vector<int32_t>& positions, std::vector<bool>& starts)
 {
+    if (count < kFewTexts) {
+        SortFewTexts(count, column, positions, starts);
+        return;
+    }
     // First by the texts' first two bytes, counted straight into the positions; then each
     // bucket through sort items of its own. A sort item is three times a position: held for
     // every record at once, they would be most of the memory the program ever takes beyond

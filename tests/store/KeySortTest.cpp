@@ -136,8 +136,13 @@ TEST(KeySortTest, TextsComeOutAsStableSortPutsThemInUnsignedByteOrder)
         {"in order already", 70'000,
          [](auto&, std::size_t i) { return "Student " + std::string(6 - std::to_string(i).size(), '0') + std::to_string(i); }},
     };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Each shape also as a roster of a few thousand, which is sorted without the buckets.
+    std::vector<TextCase> shapes(std::begin(cases), std::end(cases));
+    for (const TextCase& c : cases)
+        if (c.count > 3'000)
+            shapes.push_back({c.name, 3'000, c.text});
+    for (const TextCase& c : shapes) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.count) + " texts");
         std::mt19937_64 random(c.count);
         std::vector<Field> fields;
         for (std::size_t i = 0; i < c.count; ++i)
