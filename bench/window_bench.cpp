@@ -655,7 +655,9 @@ BENCHMARK(NameKeyMemory)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // offscreen unless told, so that scripts/start-in-x-server.sh can time the start in an X server
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child)) {
         qm::PrepareProcess();  // as the program's main() does
         return child.role == "start"      ? StartChild(child, argc, argv)
