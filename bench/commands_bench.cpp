@@ -66,7 +66,8 @@ const RecordArray& StudentsOf(benchmark::State& state)
 void UseRosterOf(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
-    UseRosterPath((BenchDir() / ("roster-" + std::to_string(n) + ".bin")).string());
+    // loaded first, as the program would, so that the store knows the file it saves over
+    LoadRosterFrom((BenchDir() / ("roster-" + std::to_string(n) + ".bin")).string());
     g_store.WaitForIndexes();
     g_store.m_records = StudentsOf(state);
     // the room a start's read leaves for what is added later, so that no add moves the roster
