@@ -12,6 +12,7 @@
 //                    250 students appended, to its repaint. Target at 1M: 20 ms.
 #include "OpenedOnce.h"
 #include "ProfileRosters.h"
+#include "WindowStart.h"
 
 #include "FileDialogAnswer.h"
 #include "RosterWindowDriver.h"
@@ -62,13 +63,7 @@ void UseRoster(benchmark::State& state)
     static std::pair<std::size_t, int> current{0, -1};
     if (current == std::pair<std::size_t, int>{n, profile})
         return;
-    const std::string path = rosters::File(profile, n, Folder().Dir());
-    std::ifstream in(path, std::ios::binary);
-    RecordArray records(std::filesystem::file_size(path) / sizeof(StudentRecord));
-    if (!in.read(reinterpret_cast<char*>(records.data()), static_cast<std::streamsize>(records.size() * sizeof(StudentRecord))))
-        std::abort();
-    g_store.m_records = std::move(records);
-    g_store.RebuildIndexes();
+    window_start::ReadIntoStore(rosters::File(profile, n, Folder().Dir()));
     g_store.Changes().Tell({RosterChange::Kind::Reloaded, 0, g_store.m_records.size(), {}});
     Window().ResetFilter();
     current = {n, profile};

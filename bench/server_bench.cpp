@@ -19,6 +19,7 @@
 #include "ProfileRosters.h"
 #include "RosterWindowDriver.h"
 #include "Students.h"
+#include "WindowStart.h"
 
 #include "RosterHistory.h"
 #include "StudentStore.h"
@@ -30,7 +31,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QTimer>
 
 #include <poll.h>
 
@@ -88,33 +88,7 @@ int FirstPaintChild(const fresh::ChildArguments& child, int argc, char** argv)
     g_store.Load();
     BenchDlg dlg;
     dlg.Create();
-    QAbstractItemView* view = dlg.m_listStudents.View();
-    const int expected = static_cast<int>(g_store.m_records.size());
-    struct FirstFilledPaint : QObject {
-        QAbstractItemView* view;
-        int expected;
-        long long start;
-        bool done = false;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (!done && e->type() == QEvent::Paint && view->model()->rowCount() == expected) {
-                done = true;
-                QTimer::singleShot(0, [this] {
-                    fresh::Report(start);
-                    QCoreApplication::quit();
-                });
-            }
-            return false;
-        }
-    } watch;
-    watch.view = view;
-    watch.expected = expected;
-    watch.start = child.startNs;
-    view->viewport()->installEventFilter(&watch);
-    QTimer::singleShot(60'000, [] { QCoreApplication::exit(1); });
-    const int rc = QApplication::exec();
-    view->viewport()->removeEventFilter(&watch);
-    return rc;
+    return window_start::ReportFirstFilledPaint(dlg.m_listStudents.View(), child.startNs, 60'000);
 }
 
 // The child of CopyFloor: the same rows by binary COPY into memory, and nothing else.

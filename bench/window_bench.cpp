@@ -37,6 +37,7 @@
 #include "FreshProcess.h"
 #include "OpenedOnce.h"
 #include "ProfileRosters.h"
+#include "WindowStart.h"
 
 #include "RosterWindowDriver.h"
 
@@ -54,7 +55,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -62,7 +62,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <vector>
 
@@ -109,13 +108,7 @@ void UseRoster(benchmark::State& state)
     static std::pair<std::size_t, int> current{0, -1};
     if (current == std::pair<std::size_t, int>{n, profile})
         return;
-    const std::string path = rosters::File(profile, n, WindowRosters().Dir());
-    std::ifstream in(path, std::ios::binary);
-    RecordArray records(std::filesystem::file_size(path) / sizeof(StudentRecord));
-    if (!in.read(reinterpret_cast<char*>(records.data()), static_cast<std::streamsize>(records.size() * sizeof(StudentRecord))))
-        std::abort();
-    g_store.m_records = std::move(records);
-    g_store.RebuildIndexes();
+    window_start::ReadIntoStore(rosters::File(profile, n, WindowRosters().Dir()));
     current = {n, profile};
 }
 
@@ -180,34 +173,7 @@ int StartChild(const fresh::ChildArguments& child, int argc, char** argv)
     LoadRosterFrom(child.argument);
     BenchDlg dlg;
     dlg.Create();
-    QWidget* rows = dlg.m_listStudents.View()->viewport();
-    const int expected = static_cast<int>(g_store.m_records.size());
-    struct FirstFilledPaint : QObject {
-        QAbstractItemView* view;
-        int expected;
-        long long start;
-        bool done = false;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (!done && e->type() == QEvent::Paint && view->model()->rowCount() == expected) {
-                done = true;
-                // once this paint has run
-                QTimer::singleShot(0, [this] {
-                    fresh::Report(start);
-                    QCoreApplication::quit();
-                });
-            }
-            return false;
-        }
-    } watch;
-    watch.view = dlg.m_listStudents.View();
-    watch.expected = expected;
-    watch.start = child.startNs;
-    rows->installEventFilter(&watch);
-    QTimer::singleShot(30'000, [] { QCoreApplication::exit(1); });
-    const int rc = QApplication::exec();
-    rows->removeEventFilter(&watch);
-    return rc;
+    return window_start::ReportFirstFilledPaint(dlg.m_listStudents.View(), child.startNs, 30'000);
 }
 
 double Median(std::vector<double> values)

@@ -1,0 +1,69 @@
+// What the benchmarks that start the roster window share: a roster file's students put into
+// g_store, and a fresh process's wait for the first paint of the filled list.
+#pragma once
+
+#include "FreshProcess.h"
+
+#include "RecordArray.h"
+#include "StudentStore.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+
+namespace window_start {
+
+// The students of the roster file in g_store, their indexes built; the file itself is left
+// alone, so that the roster's path stays the benchmark's own.
+inline void ReadIntoStore(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    RecordArray records(std::filesystem::file_size(path) / sizeof(StudentRecord));
+    if (!in.read(reinterpret_cast<char*>(records.data()), static_cast<std::streamsize>(records.size() * sizeof(StudentRecord))))
+        std::abort();
+    g_store.m_records = std::move(records);
+    g_store.RebuildIndexes();
+}
+
+// In a fresh process whose window is made: runs the event loop until the list has painted
+// itself with every student of g_store, then reports to the parent once that paint has run.
+// Ends with 1 if no such paint came within timeoutMs.
+inline int ReportFirstFilledPaint(QAbstractItemView* view, long long startNs, int timeoutMs)
+{
+    struct FirstFilledPaint : QObject {
+        QAbstractItemView* view;
+        int expected;
+        long long start;
+        bool done = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (!done && e->type() == QEvent::Paint && view->model()->rowCount() == expected) {
+                done = true;
+                // once this paint has run
+                QTimer::singleShot(0, [this] {
+                    fresh::Report(start);
+                    QCoreApplication::quit();
+                });
+            }
+            return false;
+        }
+    } watch;
+    watch.view = view;
+    watch.expected = static_cast<int>(g_store.m_records.size());
+    watch.start = startNs;
+    QWidget* rows = view->viewport();
+    rows->installEventFilter(&watch);
+    QTimer::singleShot(timeoutMs, [] { QCoreApplication::exit(1); });
+    const int rc = QApplication::exec();
+    rows->removeEventFilter(&watch);
+    return rc;
+}
+
+}  // namespace window_start
