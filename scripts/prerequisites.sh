@@ -1,5 +1,5 @@
 # Debian packages the program, the tests and the screenshot need; sourced by run.sh, test.sh
-# and scripts/screenshot-window.sh, which also use quietly.
+# scripts/screenshot-window.sh and scripts/start-in-x-server.sh, which also use quietly.
 
 program_packages=(cmake g++ make qt6-base-dev qt6-svg-dev libicu-dev libpq-dev)
 test_packages=(ninja-build lld libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev fonts-dejavu-core locales xvfb
