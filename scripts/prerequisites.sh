@@ -1,4 +1,4 @@
-# Debian packages the program, the tests and the screenshot need; sourced by run.sh, test.sh
+# Debian packages the program, the tests and the screenshot need; sourced by run.sh, test.sh,
 # scripts/screenshot-window.sh and scripts/start-in-x-server.sh, which also use quietly.
 
 program_packages=(cmake g++ make qt6-base-dev qt6-svg-dev libicu-dev libpq-dev)
