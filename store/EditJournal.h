@@ -31,13 +31,13 @@ struct Entry {
 
 constexpr std::size_t kSize = 400;
 
-// The name of the journal of the roster file named rosterName, in the roster's folder.
+// Returns the name of the journal of the roster file named rosterName, in the roster's folder.
 std::string NameFor(const std::string& rosterName);
 
 // Writes the journal in the folder and makes it durable, folder entry included.
 bool Write(int folder, const std::string& journal, const Entry& entry, StoreFailure& failure);
 
-// The journal in the folder, into entry when it is whole.
+// Reads the journal in the folder, into entry when it is whole.
 CheckedFile::Found Read(int folder, const std::string& journal, Entry& entry, int& error);
 
 }  // namespace EditJournal
