@@ -14,15 +14,16 @@ if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; t
   status=1
 fi
 
-# The optimised program, its package and its tests, and the benchmarks (built, not run): each
-# test of the code is built once, in the sanitizer build below.
+# The plain build holds the optimised program, its package and its tests, and the benchmarks
+# (built, not run): each test of the code is built once, in the sanitizer build below.
 quietly cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_TESTS=ON -DQUILLMERE_CODE_TESTS=OFF \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build -j"$jobs"
 
-# Every test of the code under ASan and UBSan (ctest -L asan), the loader's fuzz target among
-# them, and the store's tests under TSan (ctest -L tsan). No benchmarks; -O1 keeps
-# the store's long tests quick, and line tables are all the sanitizers' reports need.
+# The sanitizer build runs every test of the code under ASan and UBSan (ctest -L asan), the
+# loader's fuzz target among them, and the store's tests under TSan (ctest -L tsan). It has no
+# benchmarks; -O1 keeps the store's long tests quick, and line tables are all the sanitizers'
+# reports need.
 CXX=clang++ quietly cmake -S . -B build-sanitize -DQUILLMERE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-sanitize -j"$jobs"
