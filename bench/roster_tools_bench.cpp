@@ -184,7 +184,7 @@ void SortReverse(benchmark::State& state)
     state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));
 }
 
-// State.range(1) is 1 for sorted by name, 0 for the file's order.
+// The argument state.range(1) is 1 for sorted by name, 0 for the file's order.
 void Command(benchmark::State& state, bool edit)
 {
     BenchDlg* dlg = Fresh(state);

@@ -26,7 +26,7 @@ bool Write(int folder, const std::string& name, std::span<unsigned char> content
 
 enum class Found {
     None,        // There is no such file.
-    Whole,       // Contents holds it.
+    Whole,       // The file is in contents.
     Torn,        // It is of another size or kind, or its checksum fails.
     Unreadable,  // It is there but could not be read; error tells why.
 };

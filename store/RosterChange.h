@@ -20,7 +20,7 @@ struct RosterChange {
         Inserted,   // Records [first, first + count) were put in, those at and above first moving up.
         Truncated,  // The records from first on (count of them) were taken away; old holds them when known.
         Reloaded,   // The records were replaced whole (count of them now), and every view starts afresh.
-                    // Old holds the records from before when they are known.
+                    // Then old holds the records from before when they are known.
     };
 
     Kind kind;

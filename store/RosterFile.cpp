@@ -101,7 +101,7 @@ void RemoveStaleTemporaries(const FileInFolder& file)
     DIR* d = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
     if (!d)
         return;
-    listed.Release();  // Closedir closes it.
+    listed.Release();  // The call closedir closes it.
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         if (name.size() == prefix.size() + kTemporarySuffix && name.compare(0, prefix.size(), prefix) == 0)

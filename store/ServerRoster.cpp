@@ -204,7 +204,7 @@ bool ConnectionLost(PGconn* connection, const Result& result)
     return state.empty() || state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0;
 }
 
-// Libpq's notices (a table that already exists, say) are not the user's business.
+// The notices of libpq (a table that already exists, say) are not the user's business.
 void IgnoreNotice(void*, const char*) {}
 
 // Tells the server's refusal in the user's words.
@@ -372,7 +372,7 @@ ServerRoster::~ServerRoster()
 
 std::string ServerRoster::Shown() const
 {
-    // Libpq reads the address (a URI or key=value pairs, quoted or not), and it is told again
+    // The library libpq reads the address (a URI or key=value pairs, quoted or not), and it is told again
     // without the password.
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(m_address.c_str(), &error);

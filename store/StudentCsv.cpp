@@ -183,7 +183,7 @@ public:
             m_result.problems.push_back({line, std::move(reason)});
     }
 
-    // Count is the record's number of fields, those the reader did not keep included.
+    // The count is the record's number of fields, those the reader did not keep included.
     bool Header(std::span<const csv::Field> fields, std::size_t count)
     {
         const std::optional<Columns> at = ColumnsOf(fields);
@@ -694,7 +694,7 @@ bool ReplaceFileWithPieces(const std::string& path, const std::function<bool(std
         return false;
     }
     std::string temporary = dir + "/." + BaseNameOf(path) + ".XXXXXX";
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));  // Mkostemp makes it mode 0600.
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));  // The call mkostemp makes it mode 0600.
     if (!fd.valid())
         return Fail(failure, "create a new file in " + dir, "mkostemp", errno);
     const auto abandon = [&](const char* call, int error) {

@@ -35,7 +35,7 @@ constexpr std::size_t kTextFieldSize = sizeof(StudentRecord::szName);
 // zero byte has all of its bytes as text, and nothing is ever read past it.
 inline std::string_view FieldText(const char (&field)[kTextFieldSize])
 {
-    // Memchr looks at many bytes a step, where a loop over them was the most of a walk through a column.
+    // The call memchr looks at many bytes a step, where a loop over them was the most of a walk through a column.
     const void* end = std::memchr(field, '\0', kTextFieldSize);
     return {field, end ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : kTextFieldSize};
 }

@@ -124,7 +124,7 @@ void RemoveOrphanInfos(const Entry& entry, const std::string& base, const std::s
     DIR* d = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
     if (!d)
         return;
-    listed.Release();  // Closedir closes it.
+    listed.Release();  // The call closedir closes it.
     constexpr std::string_view kSuffix = ".trashinfo";
     std::vector<std::string> orphans;
     while (const dirent* found = ::readdir(d)) {

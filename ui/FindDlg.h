@@ -22,7 +22,7 @@ struct FindResult {
 
 class CFindDlg : public CDialog {
 public:
-    // Find tells whether a row holds the text, which it then makes current.
+    // The finder tells whether a row holds the text, which it then makes current.
     using Finder = std::function<FindResult(const std::string& text, FindStep step)>;
 
     CFindDlg(CWnd* owner, Finder find);

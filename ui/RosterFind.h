@@ -63,7 +63,7 @@ private:
 
     std::size_t ChunkCount() const { return (m_records.size() + kChunk - 1) / kChunk; }
     const Chunk& Folded(std::size_t chunk);
-    // CountKnows means m_text is a part of `folded`, so a counted record without it lacks `folded`.
+    // With countKnows set, m_text is a part of `folded`, so a counted record without it lacks `folded`.
     bool Holds(std::size_t position, const std::string& folded, bool countKnows);
     void StartCount(const std::string& folded);
     // Marks the records of the next uncounted chunk that hold m_text.

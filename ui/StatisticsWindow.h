@@ -15,7 +15,7 @@
 
 class CStatisticsWindow {
 public:
-    // Closed is told once the user closed the window, which may then be destroyed.
+    // The callback closed is told once the user closed the window, which may then be destroyed.
     CStatisticsWindow(CWnd* owner, std::function<void()> closed);
     ~CStatisticsWindow();
     CStatisticsWindow(const CStatisticsWindow&) = delete;

@@ -109,7 +109,7 @@ void SetApplicationIcon(HICON icon)
 
 void PrepareProcess()
 {
-    // Glibc raises its mapping threshold after the first large block is freed; arrays of a big
+    // The allocator of glibc raises its mapping threshold after the first large block is freed; arrays of a big
     // roster that are reallocated as they grow then leave their old blocks resident in the
     // heap, and the process grows with every such change. Setting the threshold (to glibc's own
     // first value) keeps it where it is.

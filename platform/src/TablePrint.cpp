@@ -352,7 +352,7 @@ PdfOutcome WriteTablePdf(const PrintedTable& table, const std::string& path, con
         return outcome;
     }
     std::string temporary = dir + "/." + base + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // Mkostemp makes it mode 0600.
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // The call mkostemp makes it mode 0600.
     if (fd < 0) {
         outcome.error = "could not create a new file in " + dir + " (" + ErrnoText(errno) + ")";
         return outcome;

@@ -44,7 +44,7 @@ private:
 // This window shows charts, each beside its table, and saves them as a picture.
 class CChartWindow {
 public:
-    // Closed is told (after the window's event is over) when the user closed the window.
+    // The callback closed is told (after the window's event is over) when the user closed the window.
     CChartWindow(CWnd* owner, const std::string& caption, std::function<void()> closed);
     ~CChartWindow();
     CChartWindow(const CChartWindow&) = delete;

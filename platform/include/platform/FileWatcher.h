@@ -10,7 +10,7 @@ namespace qm {
 
 class FileWatcher {
 public:
-    // Changed runs on the event loop. The watcher holds on through the file's replacement and
+    // The callback changed runs on the event loop. The watcher holds on through the file's replacement and
     // removal, and takes the file up again when it comes back.
     FileWatcher(const std::string& file, std::function<void()> changed);
     ~FileWatcher();
