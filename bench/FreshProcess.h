@@ -147,8 +147,8 @@ inline HugePageCounts ReadHugePageCounts()
 // This is the state of memory and of the roster file that a start meets.
 enum Memory {
     JustWritten,  // The file was copied anew right before, as after a download or a restore.
-    CacheFilled,  // The same, with memory first filled by the page cache of a big file.
-    SecondStart,  // The same file again, right after a start on it.
+    CacheFilled,  // It is the same, with memory first filled by the page cache of a big file.
+    SecondStart,  // It is the same file again, right after a start on it.
 };
 inline const char* NameOf(Memory memory)
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-// The redo journal that makes writing one record in place crash-safe. Before the
+// This is the redo journal that makes writing one record in place crash-safe. Before the
 // record is overwritten, the journal beside the roster holds the record's old and
 // new bytes, where it lies and which file it belongs to, with a checksum; it is
 // removed once the record is on disk. A whole journal found at start is written

@@ -1,6 +1,6 @@
-// One copy of the program per roster: the lock is taken before the roster is read and is
-// the same for every path that leads to the file, a refused copy brings the running one to
-// the front, and a roster in a place other users can change is left alone.
+// These test one copy of the program per roster: the lock is taken before the roster is read
+// and is the same for every path that leads to the file, a refused copy brings the running one
+// to the front, and a roster in a place other users can change is left alone.
 #include "AsNobody.h"
 #include "Dialogs.h"
 #include "FileState.h"

@@ -70,16 +70,16 @@ private:
     uint8_t* WriteSimple(const char16_t* units, std::size_t count, uint8_t* out) const;
 
     std::vector<Char> m_chars;                   // It is indexed by UTF-16 unit.
-    std::array<uint8_t, 0x80> m_asciiByte{};     // The key byte of an ASCII character of one weight (most are), else 0.
-    std::array<uint8_t, 0x100> m_inAscii{};      // The same within a text of ASCII alone, where fewer contract.
-    std::vector<uint16_t> m_ranks;               // Each character's weights, as places among m_weights, from 1.
-    std::vector<uint32_t> m_weights;             // Every weight known, ascending.
-    std::vector<std::u16string> m_contractions;  // The contractions that start with a character of the texts, sorted.
-    std::vector<uint8_t> m_seconds;              // By UTF-16 unit, whether one of them has it second.
-    std::vector<uint8_t> m_unitByte;             // By UTF-16 unit, the key byte of one of one weight, else 0.
-    std::vector<uint8_t> m_starts;               // By UTF-16 unit, whether one of them starts with it.
+    std::array<uint8_t, 0x80> m_asciiByte{};     // It holds the key byte of an ASCII character of one weight (most are), else 0.
+    std::array<uint8_t, 0x100> m_inAscii{};      // It holds the same within a text of ASCII alone, where fewer contract.
+    std::vector<uint16_t> m_ranks;               // It holds each character's weights, as places among m_weights, from 1.
+    std::vector<uint32_t> m_weights;             // It holds every weight known, ascending.
+    std::vector<std::u16string> m_contractions;  // It holds the contractions that start with a character of the texts, sorted.
+    std::vector<uint8_t> m_seconds;              // By UTF-16 unit, it tells whether one of them has it second.
+    std::vector<uint8_t> m_unitByte;             // By UTF-16 unit, it holds the key byte of one of one weight, else 0.
+    std::vector<uint8_t> m_starts;               // By UTF-16 unit, it tells whether one of them starts with it.
     bool m_wide = false;                         // A weight takes two bytes.
-    std::size_t m_mostPerChar = 1;               // The most weights a character has.
+    std::size_t m_mostPerChar = 1;               // It is the most weights a character has.
 };
 
 }  // namespace qm

@@ -14,9 +14,9 @@ constexpr int kPrefixWords = 3;
 constexpr uint32_t kPrefixBytes = 8 * kPrefixWords;
 
 struct KeyItem {
-    uint64_t words[kPrefixWords];  // The key's first bytes, big-endian, zero beyond its end.
-    uint32_t index;                // The text's index.
-    uint32_t length;               // The key's length, in bytes.
+    uint64_t words[kPrefixWords];  // They are the key's first bytes, big-endian, zero beyond its end.
+    uint32_t index;                // It is the text's index.
+    uint32_t length;               // It is the key's length, in bytes.
 
     // Returns the prefix's byte d, 0 the last: the radix sort's digit.
     unsigned Digit(int d) const { return static_cast<unsigned>(words[kPrefixWords - 1 - d / 8] >> (8 * (d % 8)) & 0xFF); }

@@ -46,8 +46,8 @@ class DialogWindow;
 
 // These are the base units of a font and the Windows rule from dialog units to pixels.
 struct DialogUnits {
-    int baseX = 0;  // The average width of "A".."Z" and "a".."z", as Windows rounds it.
-    int baseY = 0;  // The font's height.
+    int baseX = 0;  // It is the average width of "A".."Z" and "a".."z", as Windows rounds it.
+    int baseY = 0;  // It is the font's height.
     int toPixelsX(int dlu) const;
     int toPixelsY(int dlu) const;
     // Scales a width a template gives in pixels (a list's columns): those pixels were chosen

@@ -22,9 +22,9 @@ public:
     // Returns <0, 0 or >0, as QCollator::compare gives it.
     int Compare(std::string_view a, std::string_view b) const;
     struct TextOrder {
-        std::vector<uint32_t> ranks;  // Each text's place among the distinct texts, from 0; texts that compare equal share one.
-        std::vector<int32_t> order;   // The texts' indexes by rank, then index.
-        std::vector<int32_t> firsts;  // By rank, the first index of the texts that hold it.
+        std::vector<uint32_t> ranks;  // It holds each text's place among the distinct texts, from 0; equal texts share one.
+        std::vector<int32_t> order;   // It holds the texts' indexes by rank, then index.
+        std::vector<int32_t> firsts;  // By rank, it holds the first index of the texts that hold it.
     };
     // A million texts are sorted on two threads through keys that compare as the texts' first
     // level does (or as the texts, where the collator allows no such keys). Where memory runs
