@@ -22,8 +22,7 @@ public:
     // Returns <0, 0 or >0, as QCollator::compare gives it.
     int Compare(std::string_view a, std::string_view b) const;
     struct TextOrder {
-        std::vector<uint32_t>
-            ranks;  // It holds each text's place among the distinct texts, from 0; texts comparing equal share one.
+        std::vector<uint32_t> ranks;  // Texts have places among the distinct texts, from 0; texts that compare equal share one.
         std::vector<int32_t> order;   // It holds the texts' indexes by rank, then index.
         std::vector<int32_t> firsts;  // By rank, it holds the first index of the texts that hold it.
     };
