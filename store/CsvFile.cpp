@@ -77,7 +77,7 @@ bool Parser::EndRecord()
     return !m_stopped;
 }
 
-// A c that ends a field is a separator, or a line end that ends the record too.
+// Ends a field at c, which is a separator, or a line end that ends the record too.
 bool Parser::Delimit(char c)
 {
     if (c == m_separator) {

@@ -25,11 +25,12 @@ struct Field {
     bool Cut() const { return size > text.size(); }
 };
 
-// Reads records from text that comes in pieces, so that a file of any size takes no more memory than what is kept
-// of each field, for the first kKeptFields fields of a record. Records end at LF, CRLF or CR outside quotes (a
-// last record need not end); a quoted field holds anything, "" standing for one quote. A quote inside an unquoted
-// field is taken as it stands. Anything but a separator or the record's end after a closing quote is an error, and
-// so is a quote left open at the end.
+// Reads records from text that comes in pieces, so that a file of any size takes no more memory
+// than what is kept of each field, for the first kKeptFields fields of a record. Records end at LF,
+// CRLF or CR outside quotes (a last record need not end); a quoted field holds anything, ""
+// standing for one quote. A quote inside an unquoted field is taken as it stands. Anything but a
+// separator or the record's end after a closing quote is an error, and so is a quote left open at
+// the end.
 class Parser {
 public:
     // It is called with each record (an empty line is one empty field; of a longer record, its

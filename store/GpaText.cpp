@@ -9,7 +9,7 @@
 
 namespace {
 
-// Tells the groups whose records may show differently from their key.
+// Tells whether the key's group holds records that may show differently from their key.
 bool MixedGroup(double key)
 {
     return key == 0.0 || std::isnan(key);

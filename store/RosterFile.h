@@ -49,11 +49,12 @@ ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identi
 // is left untouched.
 bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, Identity& identity, StoreFailure& failure);
 
-// Adds records at the end of the file, which must still be the one described by identity. After any failure that touched the
-// file, identity describes it as it is now (which then no longer holds what its writer expects); the same holds for the two
-// below. The bytes go through written, which it opens and leaves open so that the sync that makes them durable sees any error in
-// writing them. More than one record are all or nothing across a crash: a note beside the roster lets the next start cut off the
-// part of them that made it.
+// Adds records at the end of the file, which must still be the one described by identity. After any
+// failure that touched the file, identity describes it as it is now (which then no longer holds
+// what its writer expects); the same holds for the two below. The bytes go through written, which
+// it opens and leaves open so that the sync that makes them durable sees any error in writing them.
+// More than one record are all or nothing across a crash: a note beside the roster lets the next
+// start cut off the part of them that made it.
 bool Append(const FileInFolder& file, Descriptor& written, std::span<const StudentRecord> records, Identity& identity,
             StoreFailure& failure);
 // Makes what went through written durable and closes it; the append is then complete.

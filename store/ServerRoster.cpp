@@ -23,7 +23,7 @@ constexpr std::int64_t kPlaceGap = 1024;
 constexpr std::int64_t kKeptLog = 10'000;
 // Beyond this many missed changes, reading the roster again is quicker than replaying them.
 constexpr std::size_t kMostReplayed = 2'000;
-// The number is distinct from any another program is likely to take: only the schema's making waits on it.
+// The number differs from any that another program is likely to take: only the schema's making waits on it.
 constexpr std::int64_t kSchemaLock = 0x5175696c6c6d6572;  // It spells "Quillmer".
 
 constexpr const char* kSchema = R"sql(

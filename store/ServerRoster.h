@@ -96,8 +96,8 @@ public:
     // Puts the trash's batch back.
     Outcome Restore(std::int64_t batch);
 
-    // Tests are called at each step of a command's transaction (before and after its COMMIT is
-    // sent), where a test may cut the connection or stop the server.
+    // A test's hook is called at each step of a command's transaction (before and after its
+    // COMMIT is sent), where a test may cut the connection or stop the server.
     enum class Step { BeforeCommit, CommitSent };
     static inline std::function<void(Step, const std::string& commandId)> testStep;
 

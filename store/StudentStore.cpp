@@ -489,8 +489,9 @@ void CStudentStore::StartIndexBuild()
 void CStudentStore::BuildIndexes()
 {
     ClearIndexes();
-    // On a roster large enough for a build beside the caller, the names, which take the
-    // longest, and the countries are built beside the other three; each side builds one index after another on one scratch array.
+    // On a roster large enough for a build beside the caller, the names, which take the longest,
+    // and the countries are built beside the other three; each side builds one index after another
+    // on one scratch array.
     bool namesBuilt = false, restBuilt = false;
     const auto buildNames = [this, &namesBuilt] {
         try {

@@ -120,11 +120,11 @@ public:
     // Waits until the indexes' build that runs beside the caller, if any, has ended.
     void WaitForIndexes() const { m_build.Wait(); }
 
-    // Each of these changes m_records, brings the indexes up to date, tells Changes() of
-    // the change (one RosterChange) and saves the file. They return false when the save failed (SaveFailure() tells why); the
-    // records in memory keep the change either way, and the next save that succeeds
-    // writes it. Positions are record positions and must name a record (for
-    // InsertRecord, at most the number of records).
+    // Each of these changes m_records, brings the indexes up to date, tells Changes() of the change
+    // (one RosterChange) and saves the file. They return false when the save failed (SaveFailure()
+    // tells why); the records in memory keep the change either way, and the next save that succeeds
+    // writes it. Positions are record positions and must name a record (for InsertRecord, at most
+    // the number of records).
     bool AppendRecords(const StudentRecord* records, std::size_t count);
     bool ReplaceRecord(int position, const StudentRecord& record);
     bool EraseRecord(int position);
@@ -237,7 +237,7 @@ private:
 
     // Builds the indexes of m_records: beside the caller for a large roster, else at once.
     void StartIndexBuild();
-    // Loads without the telling.
+    // Does what Load does, but tells no one.
     int ReadFile();
     void BuildIndexes();
     bool CanReplaceFile();

@@ -1,9 +1,10 @@
-// These test CSV from the window menu: an export read back into an empty roster gives the same fields; a filtered list asks
-// whether to export the shown students; a file with bad rows imports nothing and says which lines; an import into a roster that
-// holds students asks whether to add them or replace the roster, and either is one Undo step; an import cancelled by Cancel or
-// Escape changes nothing; a FIFO is refused at once; the roster's own files are never exported to; the dialogs open in the
-// documents folder, then where the last file went. The roster file and the CSV files are real, in a temporary folder; the file
-// dialog is answered through the layer's seam.
+// These test CSV from the window menu: an export read back into an empty roster gives the same
+// fields; a filtered list asks whether to export the shown students; a file with bad rows imports
+// nothing and says which lines; an import into a roster that holds students asks whether to add
+// them or replace the roster, and either is one Undo step; an import cancelled by Cancel or Escape
+// changes nothing; a FIFO is refused at once; the roster's own files are never exported to; the
+// dialogs open in the documents folder, then where the last file went. The roster file and the CSV
+// files are real, in a temporary folder; the file dialog is answered through the layer's seam.
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
 

@@ -1,10 +1,12 @@
-// CMenu is a window's system menu, or a popup menu the program builds (CreatePopupMenu) and shows where the user clicked
-// (TrackPopupMenu): choosing an entry of a popup sends its window WM_COMMAND with the entry's id, once the popup has gone. An
-// entry with MF_CHECKED shows a check mark (a screen reader tells it as checked). The system menu holds Minimize (SC_MINIMIZE)
-// and Close (SC_CLOSE), then what the program appends. The window manager owns the title bar's own menu and lets no program add
-// to it, so each dialog has a menu of its own: a popup on a right click on its background, the Menu key, Shift+F10 and Alt+Space.
-// Choosing an entry sends WM_SYSCOMMAND with its id through the dialog's message table, and the dialog's default processing
-// carries out Minimize and Close (Close acts as Cancel).
+// CMenu is a window's system menu, or a popup menu the program builds (CreatePopupMenu) and shows
+// where the user clicked (TrackPopupMenu): choosing an entry of a popup sends its window WM_COMMAND
+// with the entry's id, once the popup has gone. An entry with MF_CHECKED shows a check mark (a
+// screen reader tells it as checked). The system menu holds Minimize (SC_MINIMIZE) and Close
+// (SC_CLOSE), then what the program appends. The window manager owns the title bar's own menu and
+// lets no program add to it, so each dialog has a menu of its own: a popup on a right click on its
+// background, the Menu key, Shift+F10 and Alt+Space. Choosing an entry sends WM_SYSCOMMAND with its
+// id through the dialog's message table, and the dialog's default processing carries out Minimize
+// and Close (Close acts as Cancel).
 #pragma once
 
 #include "platform/CString.h"
