@@ -122,8 +122,8 @@ void SortApart(Item* items, Item* spare, std::size_t n, int digit, bool inSpare,
         const std::array<std::size_t, 256> counts = CountsOf(from, n, digit);
         if (counts[from[0].Digit(digit)] == n) {  // Every key has this byte.
             if constexpr (requires(const Item& item) { item.HighestDiffering(item); }) {
-                // The next few bytes may be alike too, as in texts that begin alike: one walk finds the next
-                // that differs.
+                // The next few bytes may be alike too, as in texts that begin alike: one walk
+                // finds the next that differs.
                 int differing = -1;
                 for (std::size_t i = 1; i < n; ++i)
                     differing = std::max(differing, from[i].HighestDiffering(from[0]));

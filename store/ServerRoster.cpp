@@ -372,8 +372,8 @@ ServerRoster::~ServerRoster()
 
 std::string ServerRoster::Shown() const
 {
-    // The library libpq reads the address (a URI or key=value pairs, quoted or not), and it is told again
-    // without the password.
+    // The library libpq reads the address (a URI or key=value pairs, quoted or not), and it is
+    // told again without the password.
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(m_address.c_str(), &error);
     if (!options) {

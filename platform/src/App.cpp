@@ -109,10 +109,10 @@ void SetApplicationIcon(HICON icon)
 
 void PrepareProcess()
 {
-    // The allocator of glibc raises its mapping threshold after the first large block is freed; arrays of a big
-    // roster that are reallocated as they grow then leave their old blocks resident in the
-    // heap, and the process grows with every such change. Setting the threshold (to glibc's own
-    // first value) keeps it where it is.
+    // The allocator of glibc raises its mapping threshold after the first large block is freed;
+    // arrays of a big roster that are reallocated as they grow then leave their old blocks
+    // resident in the heap, and the process grows with every such change. Setting the threshold
+    // (to glibc's own first value) keeps it where it is.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 

@@ -134,8 +134,8 @@ protected:
     void SetUp() override
     {
         EmptyTrash();
-        // The folders are made beforehand, so that the folder syncs counted below are the Trash's two
-        // and the roster's.
+        // The folders are made beforehand, so that the folder syncs counted below are the
+        // Trash's two and the roster's.
         std::filesystem::create_directories(TrashDir() / "files");
         std::filesystem::create_directories(TrashDir() / "info");
         WriteFile(Bytes(kThree));

@@ -218,8 +218,8 @@ std::vector<JournalCase> JournalCases()
         {"offset_that_wraps_round",
          [](JournalTest& t, auto& edit) {
              EditJournal::Entry entry = t.EntryFor(1, edit);
-             // This is the last record's place below 2^64: a record's size added to it wraps round to a small
-             // number.
+             // This is the last record's place below 2^64: a record's size added to it wraps
+             // round to a small number.
              entry.offset = std::numeric_limits<uint64_t>::max() / sizeof(StudentRecord) * sizeof(StudentRecord);
              t.WriteJournal(entry);
          },

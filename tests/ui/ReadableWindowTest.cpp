@@ -406,8 +406,8 @@ private slots:
                                   std::find_if(labels.begin(), labels.end(), [](QLabel* l) { return !l->pixmap().isNull(); });
                               QVERIFY(it != labels.end());
                               const QPixmap shown = (*it)->pixmap();
-                              // It is drawn with as many pixels as the screen has for 32 points, not blown up
-                              // from 32.
+                              // It is drawn with as many pixels as the screen has for 32
+                              // points, not blown up from 32.
                               QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(32, 32));
                               QCOMPARE(shown.size(), QSize(qRound(32 * dpr), qRound(32 * dpr)));
                           }));

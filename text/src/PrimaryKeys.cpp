@@ -95,8 +95,8 @@ std::size_t AsciiLength(std::string_view text)
 
 bool IsAscii(std::string_view text)
 {
-    // The bytes' top bits are taken together, eight at a time, the last eight overlapping, so there is
-    // no branch on each byte.
+    // The bytes' top bits are taken together, eight at a time, the last eight overlapping, so
+    // there is no branch on each byte.
     const auto* bytes = text.data();
     const std::size_t size = text.size();
     uint64_t bits = 0;

@@ -27,7 +27,7 @@ public:
     void setItemCount(int count);  // The rows are 0 .. count-1.
     std::string_view text(int row, int col) const;
 
-    // This is the publication.
+    // Publishes the pending changes now.
     void publish();
 
     // Sets the column the rows are sorted by (-1: none), which the heading's accessible name tells.

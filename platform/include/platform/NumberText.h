@@ -18,8 +18,8 @@ std::string FormatG(double value, int precision = 15);
 // size-1 bytes and a terminating zero, and return the length of the whole text.
 int FormatInt(char* buf, std::size_t size, int value);
 
-// These are atoi and atof as the C library gives them in the "C" locale: atoi is (int)strtol(s,
-// 0, 10); atof is strtod, which also takes "inf", "nan" and hexadecimal numbers.
+// These are atoi and atof as the C library gives them in the "C" locale: atoi is
+// (int)strtol(s, 0, 10); atof is strtod, which also takes "inf", "nan" and hexadecimal numbers.
 int CAtoi(const char* s);
 double CAtof(const char* s);
 

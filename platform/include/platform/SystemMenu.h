@@ -33,8 +33,8 @@ public:
     // chosen), id and text. It returns FALSE when there is no such entry.
     BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
 
-    // Sets nCheck, MF_CHECKED or MF_UNCHECKED (by command), and returns the previous state, or -1
-    // without such an entry.
+    // Sets the entry with command id nIDCheckItem to nCheck, MF_CHECKED or MF_UNCHECKED, and
+    // returns the previous state, or -1 without such an entry.
     DWORD CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
 
     void ResetToSystemDefault();
