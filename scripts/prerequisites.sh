@@ -2,7 +2,7 @@
 # run.sh, test.sh and scripts/screenshot-window.sh source this file, and also use quietly.
 
 program_packages=(cmake g++ make qt6-base-dev qt6-svg-dev libicu-dev libpq-dev)
-test_packages=(libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev fonts-dejavu-core locales xvfb
+test_packages=(ninja-build lld libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev fonts-dejavu-core locales xvfb
                openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev file
                lintian trash-cli libglib2.0-bin gvfs dbus postgresql poppler-utils)
 screenshot_packages=(xvfb openbox xdotool x11-utils imagemagick)

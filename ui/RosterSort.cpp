@@ -47,10 +47,10 @@ template <class Value> class DistinctValues {
 public:
     explicit DistinctValues(std::size_t expected)
     {
-        std::size_t slots = 1024;
-        while (slots < 2 * expected)
-            slots *= 2;
-        m_slots.assign(slots, Slot{0, -1});
+        std::size_t size = 1024;
+        while (size < 2 * expected)
+            size *= 2;
+        m_slots.assign(size, Slot{0, -1});
         m_values.reserve(expected);
     }
 
