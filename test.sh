@@ -42,7 +42,8 @@ CXX=clang++ configure build-sanitize -DQUILLMERE_SANITIZE=ON -DCMAKE_BUILD_TYPE=
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-sanitize -j"$jobs"
 
-# One test more than there are cores: a test often waits on a disk's sync, a server or a timer.
+# The tests run one more at a time than there are cores, since a test often waits on a disk's
+# sync, a server or a timer.
 ctest --test-dir build --output-on-failure --no-tests=error -j"$((jobs + 1))" || status=1
 ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j"$((jobs + 1))" || status=1
 exit $status
