@@ -8,8 +8,8 @@ install_prerequisites test
 jobs=$(nproc)
 status=0
 
-# configure FOLDER ARGS...: both builds use Ninja, which starts a program's files before the
-# libraries it links are linked; a folder left by another generator is made anew.
+# Usage: configure FOLDER ARGS... Both builds use Ninja, which starts a program's files before
+# the libraries it links are linked; a folder left by another generator is made anew.
 configure() {
   local folder=$1
   shift
@@ -25,22 +25,25 @@ if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; t
   status=1
 fi
 
-# The optimised program, its package and its tests, and the benchmarks (built, not run): each
-# test of the code is built once, in the sanitizer build below. Line tables and function names
-# are all a backtrace or a benchmark's profile needs (the package is stripped in any case).
+# The plain build holds the optimised program, its package and its tests, and the benchmarks
+# (built, not run): each test of the code is built once, in the sanitizer build below. Line
+# tables and function names are all a backtrace or a benchmark's profile needs (the package is
+# stripped in any case).
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DQUILLMERE_TESTS=ON -DQUILLMERE_CODE_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build -j"$jobs"
 
-# Every test of the code under ASan and UBSan (ctest -L asan), the loader's fuzz target among
-# them, and the store's tests under TSan (ctest -L tsan). No benchmarks; -O1 keeps
-# the store's long tests quick, and line tables are all the sanitizers' reports need. lld links
-# its forty test programs in a fraction of the time.
+# The sanitizer build runs every test of the code under ASan and UBSan (ctest -L asan), the
+# loader's fuzz target among them, and the store's tests under TSan (ctest -L tsan). It has no
+# benchmarks; -O1 keeps the store's long tests quick, and line tables are all the sanitizers'
+# reports need. The linker lld links its forty test programs in a fraction of the time.
 CXX=clang++ configure build-sanitize -DQUILLMERE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-sanitize -j"$jobs"
 
-ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs" || status=1
-ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j"$jobs" || status=1
+# The tests run one more at a time than there are cores, since a test often waits on a disk's
+# sync, a server or a timer.
+ctest --test-dir build --output-on-failure --no-tests=error -j"$((jobs + 1))" || status=1
+ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j"$((jobs + 1))" || status=1
 exit $status

@@ -1,8 +1,8 @@
-// One measurement in a fresh process, as a user meets the program when it starts: the
-// benchmark runs its own binary again with "--fresh <role> <argument>", and the child reports
-// the time since the parent started it, its peak memory and its memory at the report, then
-// ends as usual. The peak is the kernel's high-water mark of the child's own memory (VmHWM):
-// getrusage's ru_maxrss would keep the parent's peak across the exec.
+// This takes one measurement in a fresh process, as a user meets the program when it starts:
+// the benchmark runs its own binary again with "--fresh <role> <argument>", and the child
+// reports the time since the parent started it, its peak memory and its memory at the report,
+// then ends as usual. The peak is the kernel's high-water mark of the child's own memory
+// (VmHWM): getrusage's ru_maxrss would keep the parent's peak across the exec.
 #pragma once
 
 #include <spawn.h>
@@ -34,12 +34,12 @@ inline long long NowNs()
 }
 
 struct Result {
-    double seconds = -1;  // from the parent's spawn to the child's report
+    double seconds = -1;  // It runs from the parent's spawn to the child's report.
     double peakBytes = -1;
-    double residentBytes = -1;  // at the report
+    double residentBytes = -1;  // It is taken at the report.
 };
 
-// A line of this process's /proc status, in kB: "VmHWM" its peak resident memory since
+// Reads a line of this process's /proc status, in kB: "VmHWM" its peak resident memory since
 // its exec, "VmRSS" its resident memory now.
 inline long StatusKb(const char* field)
 {
@@ -57,7 +57,7 @@ inline long StatusKb(const char* field)
     return kb;
 }
 
-// In the child: what the parent reads back.
+// In the child, this writes what the parent reads back.
 inline void Report(long long startNs)
 {
     const long long elapsed = NowNs() - startNs;
@@ -107,7 +107,7 @@ inline Result Run(const std::string& role, const std::string& argument)
     return result;
 }
 
-// In main(): whether this process is a child, and then its arguments.
+// In main(), this tells whether this process is a child, and then its arguments.
 struct ChildArguments {
     std::string role;
     std::string argument;
@@ -121,8 +121,8 @@ inline bool IsChild(int argc, char** argv, ChildArguments* child)
     return true;
 }
 
-// The kernel's counts of huge-page work since it booted (/proc/vmstat): a fault that stalled
-// to compact memory, and one that got a huge page.
+// These are the kernel's counts of huge-page work since it booted (/proc/vmstat): a fault that
+// stalled to compact memory, and one that got a huge page.
 struct HugePageCounts {
     long compactStall = 0;
     long thpFaultAlloc = 0;
@@ -144,11 +144,11 @@ inline HugePageCounts ReadHugePageCounts()
     return counts;
 }
 
-// The state of memory and of the roster file that a start meets.
+// This is the state of memory and of the roster file that a start meets.
 enum Memory {
-    JustWritten,  // the file copied anew right before, as after a download or a restore
-    CacheFilled,  // the same, with memory first filled by the page cache of a big file
-    SecondStart,  // the same file again, right after a start on it
+    JustWritten,  // The file was copied anew right before, as after a download or a restore.
+    CacheFilled,  // It is the same, with memory first filled by the page cache of a big file.
+    SecondStart,  // It is the same file again, right after a start on it.
 };
 inline const char* NameOf(Memory memory)
 {
@@ -162,8 +162,9 @@ inline void CopyAnew(const std::string& src, const std::string& dst)
     std::filesystem::copy_file(src, dst);
 }
 
-// Memory taken by the page cache: a file of QUILLMERE_BENCH_FILL_GIB GiB (6 unless set) written
-// and read in dir on the first call, kept (and so cached) until the benchmark program ends.
+// Fills memory with the page cache: a file of QUILLMERE_BENCH_FILL_GIB GiB (6 unless set) is
+// written and read in dir on the first call, and kept (and so cached) until the benchmark
+// program ends.
 inline void FillPageCache(const std::filesystem::path& dir)
 {
     static std::unique_ptr<std::filesystem::path, void (*)(std::filesystem::path*)> filled(nullptr, [](std::filesystem::path* p) {
@@ -186,9 +187,9 @@ inline void FillPageCache(const std::filesystem::path& dir)
     ::close(fd);
 }
 
-// One start figure: the child `role` started fresh on a roster in the state asked for, beside
-// the floor (the child `floorRole`, a plain read() into fresh memory) in the same state, each
-// with the kernel's huge-page work during it. The run's time is the start's.
+// Measures one start figure: the child `role` started fresh on a roster in the state asked for,
+// beside the floor (the child `floorRole`, a plain read() into fresh memory) in the same state,
+// each with the kernel's huge-page work during it. The run's time is the start's.
 inline void MeasureStart(benchmark::State& state, Memory memory, const std::string& source, const std::string& role,
                          const std::string& floorRole, const std::filesystem::path& dir)
 {
@@ -211,7 +212,7 @@ inline void MeasureStart(benchmark::State& state, Memory memory, const std::stri
         if (memory == SecondStart) {
             CopyAnew(source, copy);
             HugePageCounts ignored;
-            if (measure(role, ignored).seconds < 0) {  // the first start on it
+            if (measure(role, ignored).seconds < 0) {  // This is the first start on it.
                 state.SkipWithError("a fresh process did not report");
                 return;
             }

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-// A benchmark's window, made on first use and kept for the run, so that each benchmark times
-// the window's work and not its making.
+// Returns a benchmark's window, made on first use and kept for the run, so that each benchmark
+// times the window's work and not its making.
 template <class Window> Window& OpenedOnce()
 {
     static Window* window = [] {

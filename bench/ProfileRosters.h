@@ -1,5 +1,6 @@
-// Rosters of the three shapes that the office's roster script (make-roster.py) writes, for every
-// benchmark (tests/support/RosterProfiles.h makes them byte for byte as the script does):
+// These are rosters of the three shapes that the office's roster script (make-roster.py) writes,
+// for every benchmark (tests/support/RosterProfiles.h makes them byte for byte as the script
+// does):
 //   school     real-looking "First Last" names in UTF-8, common names repeating, skewed places;
 //   numbered   the same with a student number after each name (long shared prefixes);
 //   generated  five random capitals, as Simulate makes them.
@@ -30,17 +31,17 @@ inline const char* NameOf(Profile profile)
     return profile == School ? "school" : profile == Numbered ? "numbered" : "generated";
 }
 
-// The students of n of profile, made once a run.
+// Returns the students of n of profile, made once a run.
 inline const RecordArray& Students(Profile profile, std::size_t n)
 {
     static std::map<std::pair<Profile, std::size_t>, RecordArray> made;
     auto it = made.find({profile, n});
-    if (it == made.end())  // the two enumerations name the same three in the same order
+    if (it == made.end())  // The two enumerations name the same three in the same order.
         it = made.emplace(std::pair{profile, n}, ProfileStudents(static_cast<RosterProfile>(profile), n)).first;
     return it->second;
 }
 
-// The roster file of n students of profile, kept in dir for the run.
+// Returns the roster file of n students of profile, kept in dir for the run.
 inline std::string File(Profile profile, std::size_t n, const std::filesystem::path& dir)
 {
     const std::string name = std::string(NameOf(profile)) + "-" + std::to_string(n) + ".bin";
@@ -67,7 +68,7 @@ inline Profile ProfileOf(benchmark::State& state, int argument = 1)
     return profile;
 }
 
-// Each size given with each profile.
+// Gives each size with each profile.
 inline void Sizes(benchmark::internal::Benchmark* b, std::initializer_list<int64_t> sizes)
 {
     for (const int64_t n : sizes)

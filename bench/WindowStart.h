@@ -1,5 +1,5 @@
-// What the benchmarks that start the roster window share: a roster file's students put into
-// g_store, and a fresh process's wait for the first paint of the filled list.
+// This is what the benchmarks that start the roster window share: a roster file's students put
+// into g_store, and a fresh process's wait for the first paint of the filled list.
 #pragma once
 
 #include "FreshProcess.h"
@@ -20,8 +20,8 @@
 
 namespace window_start {
 
-// The students of the roster file in g_store, their indexes built; the file itself is left
-// alone, so that the roster's path stays the benchmark's own.
+// Puts the students of the roster file in g_store and builds their indexes. The store's path is
+// left alone, so that the roster's path stays the benchmark's own.
 inline void ReadIntoStore(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -32,9 +32,9 @@ inline void ReadIntoStore(const std::string& path)
     g_store.RebuildIndexes();
 }
 
-// In a fresh process whose window is made: runs the event loop until the list has painted
-// itself with every student of g_store, then reports to the parent once that paint has run.
-// Ends with 1 if no such paint came within timeoutMs.
+// In a fresh process whose window is made, runs the event loop until the list has painted itself
+// with every student of g_store, and reports to the parent once that paint has run. It ends with
+// 1 if no such paint came within timeoutMs.
 inline int ReportFirstFilledPaint(QAbstractItemView* view, long long startNs, int timeoutMs)
 {
     struct FirstFilledPaint : QObject {
@@ -46,7 +46,7 @@ inline int ReportFirstFilledPaint(QAbstractItemView* view, long long startNs, in
         {
             if (!done && e->type() == QEvent::Paint && view->model()->rowCount() == expected) {
                 done = true;
-                // once this paint has run
+                // This runs once this paint has run.
                 QTimer::singleShot(0, [this] {
                     fresh::Report(start);
                     QCoreApplication::quit();

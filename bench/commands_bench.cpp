@@ -1,4 +1,4 @@
-// The roster window's commands at 10k, 100k and 1M records of each roster profile.
+// These measure the roster window's commands at 10k, 100k and 1M records of each roster profile.
 //
 // The store side of each command (what the command asks of the store: change the
 // records, bring the indexes up to date, save) runs beside the physical floor of its
@@ -35,17 +35,17 @@
 
 namespace {
 
-// Delete All sends the old roster to the Trash: emptied between runs, or the disk would fill
-// with rosters. The last link to a large file goes there, untimed, and its freeing is made
-// durable at once, so that the next journal commit, which the timed run waits for, does not
-// carry it.
+// Delete All sends the old roster to the Trash, which is emptied between runs, or the disk
+// would fill with rosters. The last link to a large file goes there, untimed, and its freeing
+// is made durable at once, so that the next journal commit, which the timed run waits for, does
+// not carry it.
 void EmptyTrash()
 {
     const std::filesystem::path home(DataHome());
     std::filesystem::remove_all(home / "Trash");
     const int fd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;  // no Trash yet
+        return;  // There is no Trash yet.
     if (::fsync(fd) != 0)
         std::abort();
     ::close(fd);
@@ -62,15 +62,15 @@ const RecordArray& StudentsOf(benchmark::State& state)
     return rosters::Students(rosters::ProfileOf(state), static_cast<std::size_t>(state.range(0)));
 }
 
-// g_store holding the benchmark's students, saved in a file of their own.
+// Makes g_store hold the benchmark's students, saved in a file of their own.
 void UseRosterOf(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
-    // loaded first, as the program would, so that the store knows the file it saves over
+    // It is loaded first, as the program would, so that the store knows the file it saves over.
     LoadRosterFrom((BenchDir() / ("roster-" + std::to_string(n) + ".bin")).string());
     g_store.WaitForIndexes();
     g_store.m_records = StudentsOf(state);
-    // the room a start's read leaves for what is added later, so that no add moves the roster
+    // This is the room a start's read leaves for what is added later, so that no add moves the roster.
     g_store.m_records.reserve(n + std::max<std::size_t>(256, n / 32));
     if (g_store.Save(true) != static_cast<int>(n))
         std::abort();
@@ -88,9 +88,9 @@ void SyncOrDie(int fd)
         std::abort();
 }
 
-// --- the store side of each command, and its floor ---
+// --- The store side of each command and its floor follow. ---
 
-// A roster file of the benchmark's students, written afresh for each benchmark.
+// Writes a roster file of the benchmark's students afresh for each benchmark.
 std::string FreshRosterFile(benchmark::State& state, const char* name)
 {
     const RecordArray& records = StudentsOf(state);
@@ -139,7 +139,7 @@ void BM_StoreAdd(benchmark::State& state)
         Check(state, store->AppendRecords(&kStudent, 1));
 }
 
-// Each added student with a city, a country and an age no student has yet, so that every add
+// Each added student has a city, a country and an age no student has yet, so that every add
 // brings new keys to the indexes that keep a number a student, and now and then one that needs
 // a wider number.
 void BM_StoreAddNewKeys(benchmark::State& state)
@@ -164,12 +164,12 @@ void BM_StoreAddNewKeys(benchmark::State& state)
         slowestCpu = std::max(slowestCpu, cpuMs() - cpuStart);
         slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    // the add that widened a column, where one did; its processor time apart from the disk's waits
+    // This is the add that widened a column, where one did: its processor time apart from the disk's waits.
     state.counters["slowest_ms"] = slowest;
     state.counters["slowest_cpu_ms"] = slowestCpu;
 }
 
-// One append and its fsync.
+// The floor is one append and its fsync.
 void BM_StoreAddFloor(benchmark::State& state)
 {
     const int fd = OpenOrDie(FreshRosterFile(state, "add-floor"), O_WRONLY | O_APPEND);
@@ -192,7 +192,7 @@ void BM_StoreEdit(benchmark::State& state)
     }
 }
 
-// A small journal written and synced, the record written in place and synced, the journal removed.
+// The floor writes and syncs a small journal, writes the record in place and syncs it, and removes the journal.
 void BM_StoreEditFloor(benchmark::State& state)
 {
     const std::string path = FreshRosterFile(state, "edit-floor");
@@ -223,7 +223,7 @@ void BM_StoreSimulate(benchmark::State& state)
     }
 }
 
-// 250 appends and one fsync.
+// The floor is 250 appends and one fsync.
 void BM_StoreSimulateFloor(benchmark::State& state)
 {
     const int fd = OpenOrDie(FreshRosterFile(state, "simulate-floor"), O_WRONLY | O_APPEND);
@@ -254,9 +254,9 @@ private:
     int m_fd;
 };
 
-// The floor of a rewrite: size bytes written to a new file, synced and renamed over path.
-// With holdOld the old file stays open across the rename, so that freeing it is not
-// part of the rename.
+// This is the floor of a rewrite: size bytes written to a new file, synced and renamed over
+// path. With holdOld the old file stays open across the rename, so that freeing it is not part
+// of the rename.
 void ReplaceWithNewFile(benchmark::State& state, const std::string& path, const std::string& temporary, const void* data,
                         std::size_t size, bool holdOld)
 {
@@ -275,8 +275,8 @@ void ReplaceWithNewFile(benchmark::State& state, const std::string& path, const 
     state.ResumeTiming();
 }
 
-// The whole roster less one record written to a new file, synced and renamed over the old
-// one, which the rename frees.
+// The floor writes the whole roster less one record to a new file, synced and renamed over the
+// old one, which the rename frees.
 void BM_StoreDeleteFloor(benchmark::State& state)
 {
     const std::string path = FreshRosterFile(state, "delete-floor");
@@ -295,14 +295,14 @@ void BM_StoreDeleteAll(benchmark::State& state)
         state.PauseTiming();
         if (store->m_records.empty())
             store->ReplaceAllRecords(full);
-        store->WaitForIndexes();  // the roster put back has its indexes, as after a start
+        store->WaitForIndexes();  // The roster put back has its indexes, as after a start.
         EmptyTrash();
         state.ResumeTiming();
         Check(state, store->EraseAllRecords());
     }
 }
 
-// An empty file synced and renamed over the whole roster, which is freed afterwards.
+// The floor syncs an empty file and renames it over the whole roster, which is freed afterwards.
 void BM_StoreDeleteAllFloor(benchmark::State& state)
 {
     const std::string temporary = (BenchDir() / "delete-all-floor.new").string();
@@ -314,8 +314,8 @@ void BM_StoreDeleteAllFloor(benchmark::State& state)
     }
 }
 
-// Undo of Delete All: the old roster put back in memory, its indexes and the whole file
-// rewritten (compare with Store/DeleteFloor, a whole rewrite, at the same size).
+// Undo of Delete All puts the old roster back in memory, with its indexes, and rewrites the
+// whole file (compare with Store/DeleteFloor, a whole rewrite, at the same size).
 void BM_StoreUndoDeleteAll(benchmark::State& state)
 {
     auto store = LoadedStore(state, "undo-delete-all");
@@ -330,7 +330,7 @@ void BM_StoreUndoDeleteAll(benchmark::State& state)
     state.counters["records"] = static_cast<double>(store->m_records.size());
 }
 
-// Undo of Delete: the record put back where it was, the whole file rewritten (compare with
+// Undo of Delete puts the record back where it was and rewrites the whole file (compare with
 // Store/DeleteFloor).
 void BM_StoreUndoDelete(benchmark::State& state)
 {
@@ -344,9 +344,10 @@ void BM_StoreUndoDelete(benchmark::State& state)
     }
 }
 
-// The store side of a command at 10k and 100k, and at 1M, where the disk's pace varies from
-// second to second, as the median of three runs; wall time, since the saves wait for the disk.
-// A number of runs is fixed where each is slow to prepare or to run (0: as many as it takes).
+// Registers the store side of a command at 10k and 100k, and at 1M, where the disk's pace
+// varies from second to second, as the median of three runs; it takes wall time, since the
+// saves wait for the disk. A number of runs is fixed where each is slow to prepare or to run
+// (0: as many as it takes).
 void RegisterStoreBenchmark(const char* name, void (*function)(benchmark::State&), int millionRuns = 0, int smallRuns = 0)
 {
     auto* small = benchmark::RegisterBenchmark(name, function);
@@ -361,8 +362,8 @@ void RegisterStoreBenchmark(const char* name, void (*function)(benchmark::State&
         million->Iterations(millionRuns);
 }
 
-// The commands that touch one student (or 250) at 5M, where any step that walks the roster
-// would show: a few runs each.
+// Registers the commands that touch one student (or 250) at 5M, where any step that walks the
+// roster would show: a few runs each.
 void RegisterAtFiveMillion(const char* name, void (*function)(benchmark::State&))
 {
     auto* b = benchmark::RegisterBenchmark(name, function);
@@ -370,7 +371,7 @@ void RegisterAtFiveMillion(const char* name, void (*function)(benchmark::State&)
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
-// --- the whole command in the window ---
+// --- The whole command in the window follows. ---
 
 class BenchWindow : public CQuillmereDlg {
 public:
@@ -397,8 +398,8 @@ public:
     static void Settle() { QCoreApplication::processEvents(); }
 };
 
-// A window over a roster of state.range(0) students; `command` runs once a run, each up to
-// the repaint that follows it, with any preparation it does in paused time.
+// Makes a window over a roster of state.range(0) students; `command` runs once a run, each up
+// to the repaint that follows it, with any preparation it does in paused time.
 template <class Command> void InWindow(benchmark::State& state, Command command)
 {
     UseRosterOf(state);
@@ -435,7 +436,7 @@ void BM_Edit(benchmark::State& state)
     InWindow(state, [&flip](benchmark::State& s, BenchWindow& w) {
         SelectFirstRowPaused(s, w);
         flip = !flip;
-        // A real change, so that the indexes move and the record is written.
+        // The change is a real one, so that the indexes move and the record is written.
         const EditDialogAnswer answer({{IDC_EDIT_NAME, flip ? QStringLiteral("Bench A") : QStringLiteral("Bench B")}});
         w.OnBnClickedEdit();
     });
@@ -449,13 +450,13 @@ void BM_Delete(benchmark::State& state)
     });
 }
 
-// 250 students added, the list under "All" refilled.
+// Simulate adds 250 students, and the list under "All" is refilled.
 void BM_Simulate(benchmark::State& state)
 {
     InWindow(state, [](benchmark::State&, BenchWindow& w) { w.OnBnClickedSimulate(); });
 }
 
-// Delete All, then Ctrl+Z, until the list shows the change; one of the two is timed.
+// Runs Delete All, then Ctrl+Z, until the list shows the change; one of the two is timed.
 void DeleteAllThenUndo(benchmark::State& state, bool timeUndo)
 {
     InWindow(state, [timeUndo](benchmark::State& s, BenchWindow& w) {
@@ -473,7 +474,7 @@ void DeleteAllThenUndo(benchmark::State& state, bool timeUndo)
         w.OnUndo();
         if (!timeUndo) {
             BenchWindow::Settle();
-            g_store.WaitForIndexes();  // the roster put back has its indexes, as after a start
+            g_store.WaitForIndexes();  // The roster put back has its indexes, as after a start.
             s.ResumeTiming();
         }
     });
@@ -501,7 +502,7 @@ void BM_SimulateOnEmptyRoster(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove(path);
         g_store.m_records.clear();
-        g_store.RebuildIndexes();  // Load leaves the records and the indexes when the file is missing
+        g_store.RebuildIndexes();  // Load leaves the records and the indexes when the file is missing.
         g_store.Load();
         state.ResumeTiming();
         w.OnBnClickedSimulate();
@@ -512,12 +513,12 @@ void BM_SimulateOnEmptyRoster(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    // wall time: the saves wait for the disk and the indexes are built on two threads
+    // These take wall time: the saves wait for the disk and the indexes are built on two threads.
     rosters::Sizes(b, {10'000, 100'000, 1'000'000});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// The commands that touch one student (or add 250), where any step that walks the roster would show.
+// These are the commands that touch one student (or add 250), where any step that walks the roster would show.
 void AtFiveMillion(benchmark::internal::Benchmark* b)
 {
     rosters::Sizes(b, {5'000'000});

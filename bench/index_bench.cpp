@@ -1,5 +1,5 @@
-// Building the five indexes from the records, as Load does, at 10k to 5M records of each
-// roster profile: wall time, since the build uses the cores there are.
+// These build the five indexes from the records, as Load does, at 10k to 5M records of each
+// roster profile, in wall time, since the build uses the cores there are.
 #include "ProfileRosters.h"
 #include "RosterFolder.h"
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-// A store of the benchmark's roster, in memory only (its file name is never saved to).
+// Returns a store of the benchmark's roster, in memory only (its file name is never saved to).
 CStudentStore& StoreOf(benchmark::State& state)
 {
     static const RosterFolder folder;
@@ -31,7 +31,7 @@ void BM_RebuildIndexes(benchmark::State& state)
     state.counters["groups_name"] = static_cast<double>(store.Names().size());
 }
 
-// Each index alone, on one thread.
+// Builds each index alone, on one thread.
 template <class Index, class Field> void BuildOne(benchmark::State& state, Field field)
 {
     Index index(StoreOf(state).m_records, field);
@@ -60,7 +60,7 @@ void BM_BuildGpa(benchmark::State& state)
     BuildOne<GpaIndex>(state, GpaField{});
 }
 
-// Age, GPA and city one after another on one scratch array, as RebuildIndexes builds
+// Builds age, GPA and city one after another on one scratch array, as RebuildIndexes builds
 // them beside the names and the countries.
 void BM_BuildAgeGpaCity(benchmark::State& state)
 {
@@ -76,7 +76,7 @@ void BM_BuildAgeGpaCity(benchmark::State& state)
     }
 }
 
-// Every name in key order, as the Value box is filled under the Name key.
+// Walks every name in key order, as the Value box is filled under the Name key.
 void BM_WalkNameKeys(benchmark::State& state)
 {
     CStudentStore& store = StoreOf(state);
@@ -89,7 +89,7 @@ void BM_WalkNameKeys(benchmark::State& state)
     }
 }
 
-// The students of one country (half the roster), as the list is filled for it.
+// Looks up the students of one country (half the roster), as the list is filled for it.
 void BM_LookupCountry(benchmark::State& state)
 {
     CStudentStore& store = StoreOf(state);
@@ -106,7 +106,7 @@ void AtAMillion(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
-// The roster of one school, whose texts are sorted without the first two bytes' buckets.
+// This is the roster of one school, whose texts are sorted without the first two bytes' buckets.
 void AtASchool(benchmark::internal::Benchmark* b)
 {
     rosters::Sizes(b, {1'000, 5'000});

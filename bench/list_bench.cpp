@@ -1,4 +1,4 @@
-// The roster list and the Value box at 10k, 100k and 1M rows, in a real (offscreen) dialog:
+// These measure the roster list and the Value box at 10k, 100k and 1M rows, in a real (offscreen) dialog:
 //   OwnerDataList: the list in owner-data mode, as the roster window has it: SetItemCount(n),
 //                  the publication and a paint that asks the dialog for the texts of the rows
 //                  on screen only; with the memory it costs a row in a fresh process (peak,
@@ -46,7 +46,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 1001, m_combo); }
 };
 
-// An owner-data list whose cells the dialog formats when the list asks.
+// This is an owner-data list whose cells the dialog formats when the list asks.
 class OwnerDlg : public CDialog {
 public:
     OwnerDlg() : CDialog(OwnerTemplate()) {}
@@ -88,8 +88,8 @@ void ShowRows(OwnerDlg& d, int n)
 {
     d.m_list.DeleteAllItems();
     d.m_list.SetItemCount(n);
-    QCoreApplication::processEvents();       // the one model reset
-    d.m_list.View()->viewport()->repaint();  // a paint of the rows on screen
+    QCoreApplication::processEvents();       // This is the one model reset.
+    d.m_list.View()->viewport()->repaint();  // This paints the rows on screen.
 }
 
 void OwnerDataList(benchmark::State& state)
@@ -111,7 +111,7 @@ void OwnerDataList(benchmark::State& state)
     state.counters["peak_B_per_row"] = (full.peakBytes - none.peakBytes) / n;
 }
 
-// The child of OwnerDataList: a fresh dialog showing n rows, then its peak memory.
+// This is the child of OwnerDataList: a fresh dialog showing n rows, then its peak memory.
 int OwnerChild(const fresh::ChildArguments& child, int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -159,7 +159,7 @@ void ComboResetContent(benchmark::State& state)
             d.m_combo.AddString(("Student" + std::to_string(i)).c_str());
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        d.m_combo.ResetContent();  // as the window empties the Value box
+        d.m_combo.ResetContent();  // This is as the window empties the Value box.
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * n);

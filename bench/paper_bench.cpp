@@ -1,4 +1,4 @@
-// The list on paper and the roster at a glance, on each roster profile:
+// These measure the list on paper and the roster at a glance, on each roster profile:
 //   PdfAll:          the whole list (every student, sorted by name) written to a PDF file, from
 //                    the command to the file synced, with the memory it took beyond what the
 //                    process held. Target at 1M: 20,000 rows a second on 2 cores.
@@ -55,7 +55,7 @@ const RosterFolder& Folder()
     return folder;
 }
 
-// The roster of the benchmark's size and profile in g_store, shown in the window under All.
+// Puts the roster of the benchmark's size and profile in g_store, shown in the window under All.
 void UseRoster(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -69,7 +69,7 @@ void UseRoster(benchmark::State& state)
     current = {n, profile};
 }
 
-// A line of /proc/self/status in MB: VmRSS (now) or VmHWM (the peak so far).
+// Reads a line of /proc/self/status in MB: VmRSS (now) or VmHWM (the peak so far).
 double StatusMB(const char* key)
 {
     std::ifstream status("/proc/self/status");
@@ -89,7 +89,7 @@ void PdfAll(benchmark::State& state)
     UseRoster(state);
     BenchDlg& dlg = Window();
     dlg.SortBy(1);
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak counted from here
+    std::ofstream("/proc/self/clear_refs") << "5";  // The peak is counted from here.
     const double before = StatusMB("VmRSS:");
     for (auto _ : state) {
         FileDialogAnswer answer(PdfPath());
@@ -123,7 +123,7 @@ void CellsAll(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// A class list: 40 students spread over the roster given one name, and the list narrowed to it.
+// This is a class list: 40 students spread over the roster are given one name, and the list is narrowed to it.
 void PdfClassList(benchmark::State& state)
 {
     UseRoster(state);
@@ -164,8 +164,8 @@ void StatisticsOpen(benchmark::State& state)
     }
 }
 
-// The open window following a change the store tells, to its repaint.
-// The floor: the same change told with the window closed (what the roster window's own views do).
+// Times the open window following a change the store tells, to its repaint. The floor is the same
+// change told with the window closed (what the roster window's own views do).
 template <class Change> void Follow(benchmark::State& state, Change change)
 {
     UseRoster(state);
@@ -189,7 +189,7 @@ void StatisticsEdit(benchmark::State& state)
 {
     bool flip = false;
     Follow(state, [&flip] {
-        // a student moves between two countries; told as the store tells an edit
+        // A student moves between two countries, told as the store tells an edit.
         StudentRecord& record = g_store.m_records[12345];
         const StudentRecord old = record;
         std::strcpy(record.szCountry, (flip = !flip) ? "Atlantis" : "Lemuria");
@@ -201,7 +201,7 @@ void StatisticsSimulate(benchmark::State& state)
 {
     const RecordArray added = GeneratedStudents(250, 7);
     Follow(state, [&added, &state] {
-        // taken away again before, outside the time
+        // They are taken away again before, outside the time.
         state.PauseTiming();
         const std::size_t first = g_store.m_records.size();
         if (first > static_cast<std::size_t>(state.range(0))) {
@@ -232,7 +232,7 @@ void Sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(PdfAll)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CellsAll)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfClassList)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-// the first PDF of the process (its fonts read then): run alone, --benchmark_filter=PdfClassListFirst
+// This is the first PDF of the process (its fonts read then); run it alone, --benchmark_filter=PdfClassListFirst.
 BENCHMARK(PdfClassList)
     ->Name("PdfClassListFirst")
     ->Args({100'000, rosters::School})

@@ -1,7 +1,7 @@
-// Sorting, finding and importing in the roster window at 1,000,000 students of each roster
-// profile (ProfileRosters.h: school, numbered, generated; the sorts also on own-cities, the
-// school roster where every third student holds a city no one else holds), in a real
-// (offscreen) window, each figure up to the repaint the user waits for:
+// These measure sorting, finding and importing in the roster window at 1,000,000 students of
+// each roster profile (ProfileRosters.h: school, numbered, generated; the sorts also on
+// own-cities, the school roster where every third student holds a city no one else holds), in a
+// real (offscreen) window, each figure up to the repaint the user waits for:
 //   ListShown:    the floor of the sort and the find: the list refilled and repainted unsorted.
 //   SortFirst:    a click on a heading whose order is not known yet. Target: 150 ms.
 //   SortReverse:  a second click on it (the order kept). Target: 30 ms.
@@ -66,7 +66,7 @@ BenchDlg& Window()
 
 constexpr std::size_t kStudents = 1'000'000;
 
-// Beyond the three profiles: many distinct values in a column whose others repeat.
+// This goes beyond the three profiles: many distinct values in a column whose others repeat.
 constexpr int kOwnCities = 3;
 
 const char* NameOfProfile(int profile)
@@ -74,7 +74,7 @@ const char* NameOfProfile(int profile)
     return profile == kOwnCities ? "own-cities" : rosters::NameOf(static_cast<rosters::Profile>(profile));
 }
 
-// A made-up place of its own for each number: syllables as its digits, some of them accented.
+// Makes a made-up place of its own for each number: syllables as its digits, some of them accented.
 std::string OwnCity(std::size_t number)
 {
     static const char* const syllables[] = {"ka",   "lo", "mi",  "ber", "sund", "vik", "dal", "ö",    "é",   "na", "to",
@@ -87,7 +87,7 @@ std::string OwnCity(std::size_t number)
     return city;
 }
 
-// The school roster with every third student's city made one no one else holds.
+// Writes the school roster with every third student's city made one no one else holds.
 bool WriteOwnCities(const std::string& path)
 {
     RecordArray records = rosters::Students(rosters::School, kStudents);
@@ -99,7 +99,7 @@ bool WriteOwnCities(const std::string& path)
     return RosterFolder::WriteFileAt(path, Bytes(std::span<const StudentRecord>(records.data(), records.size())));
 }
 
-// The profile's roster copied into a folder of the run's own and loaded as the program loads it.
+// Copies the profile's roster into a folder of the run's own and loads it as the program loads it.
 bool UseProfile(int profile)
 {
     static int current = -1;
@@ -113,7 +113,7 @@ bool UseProfile(int profile)
                                           folder.Path(), std::filesystem::copy_options::overwrite_existing, error))
         return false;
     LoadRosterFrom(folder.Path());
-    g_store.WaitForIndexes();  // not timed beside what a benchmark measures
+    g_store.WaitForIndexes();  // It is not timed beside what a benchmark measures.
     current = profile;
     return g_store.m_records.size() == kStudents;
 }
@@ -124,7 +124,7 @@ void Publish(BenchDlg& dlg)
     dlg.m_listStudents.View()->viewport()->repaint();
 }
 
-// The window showing every student of the profile in the file's order, nothing sorted yet.
+// Returns the window showing every student of the profile in the file's order, nothing sorted yet.
 BenchDlg* Fresh(benchmark::State& state)
 {
     if (!UseProfile(static_cast<int>(state.range(0)))) {
@@ -184,7 +184,7 @@ void SortReverse(benchmark::State& state)
     state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));
 }
 
-// state.range(1): 1 sorted by name, 0 in the file's order.
+// The argument state.range(1) is 1 for sorted by name, 0 for the file's order.
 void Command(benchmark::State& state, bool edit)
 {
     BenchDlg* dlg = Fresh(state);
@@ -242,16 +242,16 @@ void FindFold(benchmark::State& state)
     state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));
 }
 
-// Typed as a user looks for someone: a few letters, each keystroke a search from the current row.
+// The text is typed as a user looks for someone: a few letters, each keystroke a search from the current row.
 void FindKeystroke(benchmark::State& state)
 {
     BenchDlg* dlg = Fresh(state);
     if (!dlg)
         return;
     dlg->m_find.Changed();
-    while (dlg->m_find.Work()) {  // as the pause before the first key leaves it
+    while (dlg->m_find.Work()) {  // This is as the pause before the first key leaves it.
     }
-    const std::string typed = "zürich";  // no one in the numbered or generated roster lives there
+    const std::string typed = "zürich";  // No one in the numbered or generated roster lives there.
     for (auto _ : state) {
         dlg->m_listStudents.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         for (std::size_t n = 1; n <= typed.size(); ++n)
@@ -264,14 +264,14 @@ void FindKeystroke(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The floor of an import: the file read and split into fields as RFC 4180 says (no checks,
-// no other encodings or separators), each row's numbers converted, the records written.
+// This is the floor of an import: the file read and split into fields as RFC 4180 says (no
+// checks, no other encodings or separators), each row's numbers converted, the records written.
 RecordArray PlainParse(const std::string& text)
 {
     RecordArray records;
     std::string fields[5];
     std::size_t field = 0;
-    std::size_t i = text.find('\n') + 1;  // past the header
+    std::size_t i = text.find('\n') + 1;  // This skips the header.
     const auto row = [&] {
         StudentRecord& s = records.emplace_back(StudentRecord{});
         std::memcpy(s.szName, fields[0].data(), std::min(fields[0].size(), std::size_t{31}));
@@ -314,7 +314,7 @@ RecordArray PlainParse(const std::string& text)
     return records;
 }
 
-// This process's resident memory and its peak since the last reset (VmRSS, VmHWM), in bytes.
+// Returns this process's resident memory or its peak since the last reset (VmRSS, VmHWM), in bytes.
 std::size_t StatusKb(const char* field)
 {
     std::ifstream status("/proc/self/status");
@@ -348,7 +348,7 @@ void ImportCsv(benchmark::State& state)
     }
     const RecordArray records = g_store.m_records;
     qm::SetFileDialogHandler([&csv](const qm::FileDialogRequest&) { return csv; });
-    qm::SetMessageBoxHandler([](const qm::MessageBoxRequest&) { return IDOK; });  // "Imported N students."
+    qm::SetMessageBoxHandler([](const qm::MessageBoxRequest&) { return IDOK; });  // It answers "Imported N students."
     BenchDlg& dlg = Window();
     double floor = 0;
     double peak = 0;
@@ -368,7 +368,7 @@ void ImportCsv(benchmark::State& state)
         peak += static_cast<double>(StatusKb("VmHWM:") - resident);
         if (g_store.m_records.size() != records.size())
             state.SkipWithError("the import did not add every student");
-        // the floor: the CSV read, the records written to a new file and synced
+        // The floor reads the CSV, writes the records to a new file and syncs it.
         const auto start = std::chrono::steady_clock::now();
         StoreFailure failure;
         const RecordArray parsed = PlainParse(RosterFolder::ReadFileAt(csv));
@@ -383,7 +383,7 @@ void ImportCsv(benchmark::State& state)
     qm::SetMessageBoxHandler({});
     std::filesystem::remove(folder.Dir() / "floor.bin");
     state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
-    // what the import's peak took beyond the memory in use before it, beside the records' own size
+    // This is what the import's peak took beyond the memory in use before it, beside the records' own size.
     state.counters["peak_MB"] = peak / 1e6 / static_cast<double>(state.iterations());
     state.counters["records_MB"] = static_cast<double>(records.size() * sizeof(StudentRecord)) / 1e6;
     state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));

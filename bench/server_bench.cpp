@@ -1,5 +1,5 @@
-// A roster on a PostgreSQL server of the benchmark's own (a Unix socket, as the tests start
-// one), on the school profile:
+// These measure a roster on a PostgreSQL server of the benchmark's own (a Unix socket, as the
+// tests start one), on the school profile:
 //   FirstPaint:  a fresh process from its start to the first paint of the filled list of a
 //                server roster (connect, the tables checked, the rows read by binary COPY, the
 //                window); beside it CopyFloor, a fresh process that connects and reads the same
@@ -13,7 +13,7 @@
 //   FourDesks:   four desks, each on a thread of its own making 10 changes a second (Adds and
 //                Edits, a Delete in ten) for the seconds given, on 100k; at the end every desk
 //                follows and is compared with the server's table (equal: 1).
-// Run with taskset -c 10,11: the server, started by this process, shares its two cores.
+// Run them with taskset -c 10,11: the server, started by this process, shares its two cores.
 #include "FreshProcess.h"
 #include "PostgresServer.h"
 #include "ProfileRosters.h"
@@ -51,7 +51,7 @@ PostgresServer& Server()
     return server;
 }
 
-// A database holding n students of the school profile, made once a run.
+// Returns a database holding n students of the school profile, made once a run.
 const std::string& Roster(std::size_t n)
 {
     static std::map<std::size_t, std::string> made;
@@ -80,7 +80,7 @@ public:
     using CQuillmereDlg::m_listStudents;
 };
 
-// The child of FirstPaint: the program's start on a server roster, to the first filled paint.
+// This is the child of FirstPaint: the program's start on a server roster, to the first filled paint.
 int FirstPaintChild(const fresh::ChildArguments& child, int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -91,7 +91,7 @@ int FirstPaintChild(const fresh::ChildArguments& child, int argc, char** argv)
     return window_start::ReportFirstFilledPaint(dlg.m_listStudents.View(), child.startNs, 60'000);
 }
 
-// The child of CopyFloor: the same rows by binary COPY into memory, and nothing else.
+// This is the child of CopyFloor: the same rows by binary COPY into memory, and nothing else.
 int CopyChild(const fresh::ChildArguments& child)
 {
     PGconn* connection = PQconnectdb(child.argument.c_str());
@@ -156,7 +156,7 @@ void ChangeSeen(benchmark::State& state)
         const std::string name = "Seen " + std::to_string(++round);
         const auto start = std::chrono::steady_clock::now();
         history.Edit(position, Student(name, 20, "Pune", "India", 3.0));
-        // Until the window applied it and painted its rows.
+        // It waits until the window applied it and painted its rows.
         while (FieldText(g_store.m_records[static_cast<std::size_t>(position)].szName) != name)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         rows->repaint();

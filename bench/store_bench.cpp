@@ -1,5 +1,6 @@
-// The store at 10k, 100k and 1M records of each roster profile (the start also at 5M and 10M),
-// in a temporary folder on the real disk, each beside its floor measured in the same run.
+// These measure the store at 10k, 100k and 1M records of each roster profile (the start also at
+// 5M and 10M), in a temporary folder on the real disk, each beside its floor measured in the
+// same run.
 #include "FreshProcess.h"
 #include "ProfileRosters.h"
 
@@ -51,8 +52,8 @@ double MillisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The floor of a load: the file's bytes read with plain read() calls into memory
-// that was never touched before.
+// This is the floor of a load: the file's bytes read with plain read() calls into memory that
+// was never touched before.
 template <class Buffer> double ReadIntoFreshMemory(const std::string& path, Buffer&& allocate)
 {
     const std::size_t size = std::filesystem::file_size(path);
@@ -76,7 +77,7 @@ std::unique_ptr<char[]> PlainMemory(std::size_t size)
     return std::unique_ptr<char[]>(new char[size]);
 }
 
-// Memory as the record array gets it for a big roster: aligned, huge pages asked for.
+// Returns memory as the record array gets it for a big roster: aligned, with huge pages asked for.
 auto HugePageMemory(std::size_t size)
 {
     const std::size_t n = size / sizeof(StudentRecord) + 1;
@@ -85,9 +86,9 @@ auto HugePageMemory(std::size_t size)
                                                     release);
 }
 
-// A new store's load as at the start: into fresh memory, the five indexes built.
-// Beside it, in the same run, the floors: the file read into fresh memory, and
-// into fresh huge pages.
+// Times a new store's load as at the start: into fresh memory, the five indexes built. Beside
+// it, in the same run, come the floors: the file read into fresh memory, and into fresh huge
+// pages.
 void BM_Load(benchmark::State& state)
 {
     const std::string path = RosterOf(state);
@@ -109,10 +110,10 @@ void BM_Load(benchmark::State& state)
     ReportPeakMemory(state);
 }
 
-// The start of a program with a big roster, in a process of its own each time, on a roster
-// in each state of memory a user meets: until the records are read (Start), and until the
-// indexes are ready too (StartIndexed); each beside a plain read into fresh memory in the same
-// state, with the process's peak memory and the kernel's huge-page work.
+// Times the start of a program with a big roster, in a process of its own each time, on a
+// roster in each state of memory a user meets: until the records are read (Start), and until
+// the indexes are ready too (StartIndexed); each beside a plain read into fresh memory in the
+// same state, with the process's peak memory and the kernel's huge-page work.
 void BM_Start(benchmark::State& state, const char* role)
 {
     const auto memory = static_cast<fresh::Memory>(state.range(2));
@@ -120,7 +121,7 @@ void BM_Start(benchmark::State& state, const char* role)
     state.SetLabel(std::string(rosters::NameOf(static_cast<rosters::Profile>(state.range(1)))) + "/" + fresh::NameOf(memory));
 }
 
-// The children of Start, each timed from its parent's spawn.
+// These are the children of Start, each timed from its parent's spawn.
 int LoadChild(const fresh::ChildArguments& child, bool indexed)
 {
     CStudentStore store(child.argument);
@@ -153,7 +154,7 @@ void BM_SaveWithoutReload(benchmark::State& state)
         benchmark::DoNotOptimize(store.Save(false));
 }
 
-// What a save is measured against: the same bytes with one write and one fsync.
+// A save is measured against this: the same bytes with one write and one fsync.
 void BM_PlainWriteAndSync(benchmark::State& state)
 {
     CStudentStore store(RosterOf(state));
@@ -175,22 +176,23 @@ void WriteSynced(const std::string& path)
     ::close(fd);
 }
 
-// The file read again after a change outside, beside a new store's load (BM_Load) of the same
-// roster: the same read, into the records the store already holds.
+// Times the file read again after a change outside, beside a new store's load (BM_Load) of the
+// same roster: the same read, into the records the store already holds.
 void BM_Reload(benchmark::State& state)
 {
     CStudentStore store(RosterOf(state));
     for (auto _ : state) {
         benchmark::DoNotOptimize(store.Reload());
         state.PauseTiming();
-        store.WaitForIndexes();  // as BM_Load, whose store waits for them as it goes
+        store.WaitForIndexes();  // This is as BM_Load, whose store waits for them as it goes.
         state.ResumeTiming();
     }
     ReportPeakMemory(state);
 }
 
-// What the window asks at each of the watcher's events, and what each save checks before it
-// writes: whether the file is still the one the store knows. Beside it the floor, one fstatat.
+// Times what the window asks at each of the watcher's events, and what each save checks before
+// it writes: whether the file is still the one the store knows. Beside it is the floor, one
+// fstatat.
 void BM_ChangedOutsideCheck(benchmark::State& state)
 {
     CStudentStore store(RosterOf(state));
@@ -206,9 +208,9 @@ void BM_StatFloor(benchmark::State& state)
         benchmark::DoNotOptimize(::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW));
 }
 
-// A rewrite's last step: the new file exchanged with the old, a look at what came out, the old
-// one unlinked; beside the plain rename over it that it replaces. Files of one record, synced
-// as a save syncs its new file, so that the steps themselves are timed.
+// Times a rewrite's last step: the new file exchanged with the old, a look at what came out,
+// the old one unlinked; beside it is the plain rename over it that it replaces. The files hold
+// one record, synced as a save syncs its new file, so that the steps themselves are timed.
 void BM_RenameByExchange(benchmark::State& state)
 {
     const std::filesystem::path dir = BenchDir();
@@ -244,14 +246,14 @@ void BM_Lookups(benchmark::State& state)
     const StudentRecord probe = store.m_records[store.m_records.size() / 2];
     for (auto _ : state) {
         benchmark::DoNotOptimize(store.LookupName(FieldText(probe.szName)));
-        benchmark::DoNotOptimize(store.LookupAge(probe.nAge + 100));  // absent
+        benchmark::DoNotOptimize(store.LookupAge(probe.nAge + 100));  // This age is absent.
         benchmark::DoNotOptimize(store.LookupGPA(probe.dGPA));
         benchmark::DoNotOptimize(store.LookupCountry(FieldText(probe.szCountry)));
     }
 }
 
-// Names alone, a thousand of the roster's spread over it and a thousand it lacks: the
-// search through the name index, not the copy of a long answer.
+// Looks up names alone, a thousand of the roster's spread over it and a thousand it lacks, so
+// that the search through the name index is timed, not the copy of a long answer.
 void BM_NameLookups(benchmark::State& state)
 {
     CStudentStore store(RosterOf(state));
@@ -298,8 +300,8 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
-// Each start at 1M to 10M, on each profile, in each state of memory (a page cache filled once
-// stays so for the rest of the run: those come last), the median of five.
+// Registers each start at 1M to 10M, on each profile, in each state of memory (a page cache
+// filled once stays so for the rest of the run, so those come last), the median of five.
 void RegisterStarts(const char* name, const char* role)
 {
     for (const fresh::Memory memory : {fresh::JustWritten, fresh::SecondStart, fresh::CacheFilled}) {

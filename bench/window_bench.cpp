@@ -1,5 +1,5 @@
-// The roster window at 10k, 100k and 1M generated students, in a real (offscreen) window,
-// each figure up to the repaint the user waits for:
+// These measure the roster window at 10k, 100k and 1M generated students, in a real (offscreen)
+// window, each figure up to the repaint the user waits for:
 //   Start:         a fresh process from its start to the first paint of the filled list (the
 //                  roster read, the window), with the process's peak memory, on each roster
 //                  profile at 10k to 10M, in each state of memory; beside it the floor, a plain
@@ -93,14 +93,14 @@ BenchDlg& Window()
 
 constexpr uint32_t kSeed = 20240;
 
-// The folder of the running window's rosters, for the run.
+// Returns the folder of the running window's rosters, for the run.
 const RosterFolder& WindowRosters()
 {
     static const RosterFolder folder;
     return folder;
 }
 
-// The roster of the benchmark's size and profile in g_store, read from its file.
+// Puts the roster of the benchmark's size and profile in g_store, read from its file.
 void UseRoster(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -112,14 +112,14 @@ void UseRoster(benchmark::State& state)
     current = {n, profile};
 }
 
-// The list's changes on screen: its publication, then the paint of its rows.
+// Puts the list's changes on screen: its publication, then the paint of its rows.
 void Publish(BenchDlg& dlg)
 {
     QCoreApplication::processEvents();
     dlg.m_listStudents.View()->viewport()->repaint();
 }
 
-// A roster file of n generated students, written once per run.
+// Returns a roster file of n generated students, written once per run.
 const std::string& RosterFile(int n)
 {
     static RosterFolder folder;
@@ -134,7 +134,7 @@ const std::string& RosterFile(int n)
     return it->second;
 }
 
-// The start on a roster of each profile, in each state of memory (see FreshProcess.h).
+// Times the start on a roster of each profile, in each state of memory (see FreshProcess.h).
 void Start(benchmark::State& state)
 {
     static const RosterFolder folder;
@@ -146,7 +146,7 @@ void Start(benchmark::State& state)
     state.SetLabel(std::string(rosters::NameOf(static_cast<rosters::Profile>(state.range(1)))) + "/" + fresh::NameOf(memory));
 }
 
-// The floor of a start: the file read into fresh memory with one plain read().
+// This is the floor of a start: the file read into fresh memory with one plain read().
 int ReadChild(const fresh::ChildArguments& child)
 {
     const int fd = open(child.argument.c_str(), O_RDONLY);
@@ -166,7 +166,7 @@ int ReadChild(const fresh::ChildArguments& child)
     return got == static_cast<std::size_t>(size) ? 0 : 1;
 }
 
-// The child of Start: what the program does from its start to the first paint of the list.
+// This is the child of Start: what the program does from its start to the first paint of the list.
 int StartChild(const fresh::ChildArguments& child, int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -204,12 +204,12 @@ void Commands(benchmark::State& state)
     state.counters["resident_after_start_MB"] = Median(started) / 1e6;
     state.counters["resident_after_commands_MB"] = Median(after) / 1e6;
     state.counters["peak_MB"] = Median(peaks) / 1e6;
-    // the commands add 3 x 250 students net, 176 bytes each in the records alone
+    // The commands add 3 x 250 students net, 176 bytes each in the records alone.
     state.counters["growth_MB"] = (Median(after) - Median(started)) / 1e6;
 }
 
-// The child of Commands: the started window, then Add, Edit (of the first row), Delete (of
-// the first row) and Simulate three times over, each up to the repaint of its list.
+// This is the child of Commands: the started window, then Add, Edit (of the first row), Delete
+// (of the first row) and Simulate three times over, each up to the repaint of its list.
 int CommandsChild(const fresh::ChildArguments& child, int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -242,16 +242,16 @@ int CommandsChild(const fresh::ChildArguments& child, int argc, char** argv)
     return 0;
 }
 
-// Where each key stands in the Key box.
+// These tell where each key stands in the Key box.
 enum KeyIndexInBox { kAll = 0, kName = 1, kAge = 2, kCity = 3, kCountry = 4, kGpa = 5 };
 
-// The memory of the window as the Name key leaves it at its fullest: a fresh process started on
-// the roster, the Name key picked and its Value box dropped down, with the process's peak (the
-// list's rows, the Value box's items and its list counted in it).
+// Measures the memory of the window as the Name key leaves it at its fullest: a fresh process
+// started on the roster, the Name key picked and its Value box dropped down, with the process's
+// peak (the list's rows, the Value box's items and its list counted in it).
 void NameKeyMemory(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
-    // a copy of its own, in a folder the roster checks accept
+    // The roster is a copy of its own, in a folder the roster checks accept.
     const std::string path = (WindowRosters().Dir() / "name-key.bin").string();
     std::filesystem::copy_file(rosters::File(rosters::ProfileOf(state), n, WindowRosters().Dir()), path,
                                std::filesystem::copy_options::overwrite_existing);
@@ -272,7 +272,7 @@ void NameKeyMemory(benchmark::State& state)
     state.counters["beyond_records_B_per_student"] = (Median(peaks) - 176.0 * students) / students;
 }
 
-// The child of NameKeyMemory.
+// This is the child of NameKeyMemory.
 int NameKeyChild(const fresh::ChildArguments& child, int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -304,7 +304,7 @@ void ResetFilter(benchmark::State& state)
     state.counters["rows"] = dlg.m_listStudents.GetItemCount();
 }
 
-// Under `key` (its index in the Key box), as the user's pick of it leaves the window.
+// Puts the window under `key` (its index in the Key box), as the user's pick of it leaves the window.
 void PickKey(BenchDlg& dlg, int key)
 {
     dlg.ResetFilter();
@@ -337,7 +337,7 @@ void ValueBoxOpen(benchmark::State& state)
     BenchDlg& dlg = Window();
     QComboBox* value = dlg.Box(IDC_COMBO_VALUE);
     for (auto _ : state) {
-        // freshly filled, as a pick of the key leaves it: the first opening lays the list out
+        // The box is freshly filled, as a pick of the key leaves it: the first opening lays the list out.
         state.PauseTiming();
         PickKey(dlg, kName);
         state.ResumeTiming();
@@ -377,7 +377,7 @@ void GpaValue(benchmark::State& state)
     state.counters["rows"] = dlg.m_listStudents.GetItemCount();
 }
 
-// The floor of a key pick: a walk over the key's index that reads each value once, as
+// This is the floor of a key pick: a walk over the key's index that reads each value once, as
 // the Value box's filling does (the median of five).
 double KeyWalkSeconds(int key)
 {
@@ -388,7 +388,7 @@ double KeyWalkSeconds(int key)
     };
     const auto walkTexts = [&bytes](const TextIndex& index) {
         for (const auto& entry : index)
-            bytes += entry.key.size();  // its length is found in the record
+            bytes += entry.key.size();  // Its length is found in the record.
     };
     std::vector<double> seconds;
     for (int i = 0; i < 5; ++i) {
@@ -407,7 +407,7 @@ double KeyWalkSeconds(int key)
     return Median(seconds);
 }
 
-// A pick of the key at index in the Key box, timed until the Value box and the list are on
+// Times a pick of the key at index in the Key box until the Value box and the list are on
 // screen, from the window as a pick of `before` (untimed) leaves it.
 void KeyPick(benchmark::State& state, int before, int index)
 {
@@ -417,7 +417,7 @@ void KeyPick(benchmark::State& state, int before, int index)
     for (auto _ : state) {
         state.PauseTiming();
         PickKey(dlg, before);
-        key->setCurrentIndex(index);  // as the user's pick leaves it
+        key->setCurrentIndex(index);  // This is as the user's pick leaves it.
         state.ResumeTiming();
         dlg.OnCbnSelchangeKey();
         Publish(dlg);
@@ -447,7 +447,7 @@ void GpaKey(benchmark::State& state)
     KeyPick(state, kName, kGpa);
 }
 
-// The find bar as the user sees it: open, its text typed, its status painted.
+// This is the find bar as the user sees it: open, its text typed, its status painted.
 struct FindBar {
     BenchDlg& dlg;
     QWidget* window() const { return dlg.m_findDlg ? dlg.m_findDlg->GetSafeHwnd() : nullptr; }
@@ -458,8 +458,8 @@ struct FindBar {
         dlg.m_listStudents.View()->viewport()->repaint();
         window()->repaint();
     }
-    // Closed, with no text, and the roster changed since it last looked: the state in which
-    // the user opens it after a change.
+    // Closes the bar, with no text, and marks the roster changed since it last looked: the state in
+    // which the user opens it after a change.
     void closeAfterChange() const
     {
         if (window()) {
@@ -484,7 +484,7 @@ struct FindBar {
         QCoreApplication::sendEvent(text(), &release);
         paint();
     }
-    // The event loop for a typist's pause between two keys.
+    // Runs the event loop for a typist's pause between two keys.
     static void pause(int ms)
     {
         const long long until = fresh::NowNs() + ms * 1'000'000LL;
@@ -493,7 +493,7 @@ struct FindBar {
     }
 };
 
-// The first six letters of the name three quarters down the roster, lower case.
+// Returns the first six letters of the name three quarters down the roster, lower case.
 QString NameToFind()
 {
     const StudentRecord& r = g_store.m_records[g_store.m_records.size() * 3 / 4];
@@ -554,8 +554,8 @@ void FindKeystroke(benchmark::State& state)
 {
     FindKeystrokes(state, false);
 }
-// The worst key: one no student's name, city or country holds, typed as soon as the bar is
-// painted, before the idle time has folded anything.
+// Times the worst key: one no student's name, city or country holds, typed as soon as the bar
+// is painted, before the idle time has folded anything.
 void FindNoneFirstKeystroke(benchmark::State& state)
 {
     UseRoster(state);
@@ -576,7 +576,7 @@ void FindFirstKeystroke(benchmark::State& state)
 
 }  // namespace
 
-// Each start the median of five; a page cache filled once stays so for the rest of the run: those come last.
+// Each start is the median of five; a page cache filled once stays so for the rest of the run, so those come last.
 BENCHMARK(Start)
     ->Apply([](benchmark::internal::Benchmark* b) {
         for (const fresh::Memory memory : {fresh::JustWritten, fresh::SecondStart, fresh::CacheFilled})
@@ -591,8 +591,8 @@ BENCHMARK(Start)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Commands)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The benchmarks of the running window, at each size on each profile; each of those with five
-// iterations sets up its window untimed.
+// These are the benchmarks of the running window, at each size on each profile; each of those
+// with five iterations sets up its window untimed.
 void WindowSizes(benchmark::internal::Benchmark* b)
 {
     rosters::Sizes(b, {10'000, 100'000, 1'000'000});
@@ -621,11 +621,12 @@ BENCHMARK(NameKeyMemory)
 
 int main(int argc, char** argv)
 {
-    // offscreen unless told, so that scripts/start-in-x-server.sh can time the start in an X server
+    // Offscreen unless told otherwise, so that scripts/start-in-x-server.sh can time the start in
+    // an X server.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child)) {
-        qm::PrepareProcess();  // as the program's main() does
+        qm::PrepareProcess();  // This is as the program's main() does.
         return child.role == "start"      ? StartChild(child, argc, argv)
                : child.role == "read"     ? ReadChild(child)
                : child.role == "commands" ? CommandsChild(child, argc, argv)

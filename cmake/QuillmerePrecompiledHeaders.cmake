@@ -1,24 +1,25 @@
-# Precompiled headers, in the sanitizer build alone: there every file would otherwise parse Qt's
-# or GoogleTest's headers again. The plain build compiles each file with its own includes only,
-# so that an include a file lacks still shows there.
+# Headers are precompiled in the sanitizer build alone, where every file would otherwise parse
+# Qt's or GoogleTest's headers again. The plain build compiles each file with its own includes
+# only, so that an include a file lacks still shows there.
 
-# What the layer and the dialogs include through it, and what their tests add.
+# These are what the layer and the dialogs include through it, and what their tests add.
 set(QUILLMERE_QT_HEADERS <QtWidgets> <QtPrintSupport> <functional> <memory> <string> <vector>)
 set(QUILLMERE_QT_TEST_HEADERS ${QUILLMERE_QT_HEADERS} <QtTest>)
-# What the GoogleTest programs include.
+# These are what the GoogleTest programs include.
 set(QUILLMERE_GTEST_HEADERS <gtest/gtest.h> <algorithm> <filesystem> <fstream> <functional> <random> <sstream>
     <string> <vector>)
 
-# quillmere_precompile(<target> <header>...): headers compiled once for the target's own files.
+# The function quillmere_precompile(<target> <header>...) compiles headers once for the target's own files.
 function(quillmere_precompile target)
   if(QUILLMERE_SANITIZE)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
 
-# quillmere_precompile_shared(<name> "<header>..." <library>...): an object library of no code of
-# its own whose headers, compiled once, the programs of its folder that link the same libraries
-# reuse. In a folder of its own since Qt Test gives each program its folder's name as a define.
+# The function quillmere_precompile_shared(<name> "<header>..." <library>...) makes an object
+# library of no code of its own whose headers, compiled once, the programs of its folder that
+# link the same libraries reuse. Each folder has one of its own, since Qt Test gives each program
+# its folder's name as a define.
 function(quillmere_precompile_shared name headers)
   if(QUILLMERE_SANITIZE)
     set(source "${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp")
@@ -30,8 +31,8 @@ function(quillmere_precompile_shared name headers)
   endif()
 endfunction()
 
-# quillmere_precompile_as(<target> <from>): the headers <from> compiled, reused. Both targets
-# must be built with the same compiler options (and sanitizer).
+# The function quillmere_precompile_as(<target> <from>) reuses the headers <from> compiled. Both
+# targets must be built with the same compiler options (and sanitizer).
 function(quillmere_precompile_as target from)
   if(QUILLMERE_SANITIZE)
     target_precompile_headers(${target} REUSE_FROM ${from})

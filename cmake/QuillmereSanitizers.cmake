@@ -1,6 +1,7 @@
-# The sanitizer build (clang): everything under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and quillmere_use_tsan(<target>) for the few built once more under ThreadSanitizer, which
-# cannot share a program with ASan. Every test here carries the label asan or tsan.
+# The sanitizer build (clang) puts everything under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and quillmere_use_tsan(<target>) builds the few built once more
+# under ThreadSanitizer, which cannot share a program with ASan. Every test here carries the
+# label asan or tsan.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "The sanitizer build needs clang: CXX=clang++ cmake -DQUILLMERE_SANITIZE=ON ...")
 endif()
@@ -9,7 +10,7 @@ set(QUILLMERE_ASAN_OPTIONS -fsanitize=address,undefined -fno-sanitize-recover=un
 add_compile_options(${QUILLMERE_ASAN_OPTIONS} -fno-omit-frame-pointer)
 add_link_options(${QUILLMERE_ASAN_OPTIONS})
 
-# The target under TSan instead of ASan and UBSan.
+# This builds the target under TSan instead of ASan and UBSan.
 function(quillmere_use_tsan target)
   foreach(property COMPILE_OPTIONS LINK_OPTIONS)
     get_target_property(options ${target} ${property})

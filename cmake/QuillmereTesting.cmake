@@ -1,12 +1,12 @@
-# How the tests run. Each ctest name starts with its suite (store., platform., ui., packaging.,
-# e2e., fuzz.) and carries the suite as a label, so `ctest -R store` or `ctest -L ui` picks one;
-# in the sanitizer build each also carries its sanitizer's label (asan, or tsan).
+# This says how the tests run. Each ctest name starts with its suite (store., platform., ui.,
+# packaging., e2e., fuzz.) and carries the suite as a label, so `ctest -R store` or `ctest -L
+# ui` picks one; in the sanitizer build each also carries its sanitizer's label (asan, or tsan).
 # Every test program makes its own temporary home (tests/support/TemporaryHome.h); ctest adds
 # the offscreen platform and a folder for what a test keeps for a look after a failure.
 
 if(QUILLMERE_SANITIZE)
   set(QUILLMERE_SANITIZER_LABEL asan)
-  # Reports with their stacks; the leaks kept on purpose (tests/lsan.supp) overlooked.
+  # Reports come with their stacks, and the leaks kept on purpose (tests/lsan.supp) are overlooked.
   set(QUILLMERE_SANITIZER_ENVIRONMENT UBSAN_OPTIONS=print_stacktrace=1
       LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp)
 endif()
@@ -15,7 +15,7 @@ endif()
 set(QUILLMERE_QTEST_FUNCTION_TIMEOUT_MS 20000)
 set(QUILLMERE_TEST_TIMEOUT_S 120)
 
-# The decimal-comma locale some suites run under once more, generated without root by the
+# Some suites run once more under this decimal-comma locale, generated without root by the
 # fixture test setup.de_DE_locale (defined in tests/).
 set(QUILLMERE_DE_DE_LOCALE_DIR "${CMAKE_BINARY_DIR}/tests/locale")
 set(QUILLMERE_DE_DE_ENVIRONMENT
@@ -27,7 +27,7 @@ function(quillmere_test_environment_of test out)
   set(${out} QT_QPA_PLATFORM=offscreen QUILLMERE_TEST_OUTPUT=${output} ${QUILLMERE_SANITIZER_ENVIRONMENT} PARENT_SCOPE)
 endfunction()
 
-# quillmere_add_test(<suite> <name> <command>...): one ctest entry, <suite>.<name>.
+# The function quillmere_add_test(<suite> <name> <command>...) adds one ctest entry, <suite>.<name>.
 function(quillmere_add_test suite name)
   set(test ${suite}.${name})
   add_test(NAME ${test} COMMAND ${ARGN})
@@ -36,8 +36,8 @@ function(quillmere_add_test suite name)
   set_property(TEST ${test} PROPERTY LABELS ${suite} ${QUILLMERE_SANITIZER_LABEL})
 endfunction()
 
-# quillmere_add_qt_test(<suite> <name> <executable>): a Qt Test executable with a short
-# per-function timeout.
+# The function quillmere_add_qt_test(<suite> <name> <executable>) adds a Qt Test executable with
+# a short per-function timeout.
 function(quillmere_add_qt_test suite name executable)
   quillmere_add_test(${suite} ${name} ${executable})
   set_property(TEST ${suite}.${name} APPEND PROPERTY ENVIRONMENT
@@ -45,17 +45,17 @@ function(quillmere_add_qt_test suite name executable)
   set_property(TEST ${suite}.${name} PROPERTY TIMEOUT ${QUILLMERE_TEST_TIMEOUT_S})
 endfunction()
 
-# quillmere_add_qt_test_de_DE(<suite> <name> <executable>): the same once more as
-# <suite>.<name>.de_DE, under the decimal-comma locale.
+# The function quillmere_add_qt_test_de_DE(<suite> <name> <executable>) adds the same once more
+# as <suite>.<name>.de_DE, under the decimal-comma locale.
 function(quillmere_add_qt_test_de_DE suite name executable)
   quillmere_add_qt_test(${suite} ${name}.de_DE ${executable})
   set_property(TEST ${suite}.${name}.de_DE APPEND PROPERTY ENVIRONMENT "${QUILLMERE_DE_DE_ENVIRONMENT}")
   set_property(TEST ${suite}.${name}.de_DE PROPERTY FIXTURES_REQUIRED de_DE_locale)
 endfunction()
 
-# quillmere_add_gtest(<suite> <target>): each GoogleTest test becomes <suite>.<Suite>.<Test>,
-# parameters named by the tables' own names rather than printed as bytes. These need neither
-# a display nor an output folder.
+# With quillmere_add_gtest(<suite> <target>), each GoogleTest test becomes
+# <suite>.<Suite>.<Test>, parameters named by the tables' own names rather than printed as
+# bytes. These need neither a display nor an output folder.
 function(quillmere_add_gtest suite target)
   include(GoogleTest)
   gtest_discover_tests(${target} TEST_PREFIX ${suite}. NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30

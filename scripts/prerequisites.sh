@@ -1,5 +1,6 @@
-# Debian packages the program, the tests and the screenshot need; sourced by run.sh, test.sh,
-# scripts/screenshot-window.sh and scripts/start-in-x-server.sh, which also use quietly.
+# These are the Debian packages the program, the tests and the screenshot need. The scripts
+# run.sh, test.sh, scripts/screenshot-window.sh and scripts/start-in-x-server.sh source this
+# file, and also use quietly.
 
 program_packages=(cmake g++ make qt6-base-dev qt6-svg-dev libicu-dev libpq-dev)
 test_packages=(ninja-build lld libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev fonts-dejavu-core locales xvfb
@@ -7,7 +8,7 @@ test_packages=(ninja-build lld libgtest-dev libbenchmark-dev clang clang-format 
                lintian trash-cli libglib2.0-bin gvfs dbus postgresql poppler-utils)
 screenshot_packages=(xvfb openbox xdotool x11-utils imagemagick)
 
-# install_prerequisites run|test|screenshot
+# Usage: install_prerequisites run|test|screenshot
 install_prerequisites() {
   local wanted=("${program_packages[@]}")
   case $1 in
@@ -23,12 +24,12 @@ install_prerequisites() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
-  # through env: sudo drops variables set in front of it
+  # The variable goes through env, because sudo drops variables set in front of it.
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# quietly COMMAND...: runs it without its output, which is shown only when it fails.
+# The function quietly COMMAND... runs the command without its output, which is shown only when it fails.
 quietly() {
   local log status=0
   log=$(mktemp)

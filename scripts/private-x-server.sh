@@ -1,7 +1,8 @@
-# A private X server with a window manager, for a script to run the program in; sourced by
-# scripts/screenshot-window.sh and scripts/start-in-x-server.sh.
-# start_private_x_server WORK WIDTHxHEIGHT: starts Xvfb and openbox, their logs in WORK, and sets
-# DISPLAY. Their process ids are added to the caller's `pids` array, which it ends on exit.
+# This starts a private X server with a window manager for a script to run the program in.
+# scripts/screenshot-window.sh and scripts/start-in-x-server.sh source it.
+# start_private_x_server WORK WIDTHxHEIGHT starts Xvfb and openbox with their logs in WORK, and
+# sets DISPLAY. It adds their process ids to the caller's `pids` array, which the caller ends on
+# exit.
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
 wait_for() {

@@ -35,7 +35,7 @@ caption="Quillmere - www.quillmere.example"
 wait_for 20 sh -c "xdotool getactivewindow getwindowname 2>/dev/null | grep -qx '$caption'" \
   || fail "no active window captioned '$caption'"
 
-# Painted once two pictures in a row agree (raw pixels: a PNG carries its time).
+# The window is painted once two pictures in a row agree (raw pixels, as a PNG carries its time).
 previous=
 for _ in $(seq 100); do
   import -window root -depth 8 "rgb:$work/now.rgb"

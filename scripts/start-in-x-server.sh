@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Times the start of the roster window in a private X server with a window manager, as a user
-# meets it: window_bench's Start (a fresh process on a roster just written, to the first paint
-# of the filled list, beside a fresh process that read()s the file) on Qt's xcb platform.
+# This times the start of the roster window in a private X server with a window manager, as a
+# user meets it: window_bench's Start (a fresh process on a roster just written, to the first
+# paint of the filled list, beside a fresh process that read()s the file) on Qt's xcb platform.
 # Usage: scripts/start-in-x-server.sh PATH-TO-WINDOW_BENCH [BENCHMARK ARGUMENTS...]
-# Without arguments after the program: each profile at 1,000,000, the file just written.
+# Without arguments after the program, it times each profile at 1,000,000, the file just written.
 set -euo pipefail
 bench=$(realpath "$1")
 shift

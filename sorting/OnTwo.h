@@ -1,5 +1,5 @@
-// Work split between this thread and a second one, shared by the text engine's sorts and the
-// list's.
+// Splits work between this thread and a second one. The text engine's sorts and the list's
+// share it.
 #pragma once
 
 #include <atomic>
@@ -9,11 +9,12 @@
 
 namespace qm {
 
-// While set, the second thread fails to start, as when the system has none left: for tests.
+// While this is set, the second thread fails to start, as when the system has none left. Tests set it.
 inline std::atomic<bool> g_noSecondThread{false};
 
-// Runs work(0) here and, when both, work(1) beside it on a second thread; where no thread can
-// be had, work(1) here after work(0). An exception of either is thrown here once both ended.
+// Runs work(0) here and, when both is set, work(1) beside it on a second thread. Where no
+// thread can be had, work(1) runs here after work(0). An exception from either is thrown here
+// once both have ended.
 template <class Work> void OnTwo(bool both, Work work)
 {
     if (!both) {
@@ -32,7 +33,7 @@ template <class Work> void OnTwo(bool both, Work work)
                 otherFailed = std::current_exception();
             }
         });
-    } catch (const std::system_error&) {  // no thread to spare: both halves here
+    } catch (const std::system_error&) {  // No thread is free, so both halves run here.
     }
     try {
         work(0);

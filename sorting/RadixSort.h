@@ -1,6 +1,7 @@
-// Radix sorts on the bytes of a key an item carries: item.Digit(d) is its key's byte d,
-// 0 the least significant; an item may tell item.HighestDiffering(other), the highest digit
-// in which two differ (-1 for none). Used by the store's indexes and by the layer's collation.
+// Radix sorts on the bytes of a key that an item carries: item.Digit(d) is its key's byte d, 0
+// the least significant. An item may also tell item.HighestDiffering(other), the highest digit
+// in which the two differ (-1 for none). The store's indexes and the text engine's collation
+// use these sorts.
 #pragma once
 
 #include <algorithm>
@@ -12,10 +13,11 @@
 
 namespace radix {
 
-// How a sort splits its work: up to few items go to std::sort, up to throughScratch with at
-// most throughBytes bytes left through a second array least significant byte first (faster
-// than in place while the two stay in the caches), more in place a byte a level. The bytes
-// below lowest are alike in every item.
+// These limits say how a sort splits its work. Up to few items go to std::sort. Up to
+// throughScratch items with at most throughBytes bytes left go through a second array, least
+// significant byte first, which is faster than in place while both arrays stay in the caches.
+// More items are sorted in place, a byte a level. The bytes below lowest are alike in every
+// item.
 struct Limits {
     std::size_t few;
     std::size_t throughScratch;
@@ -25,7 +27,7 @@ struct Limits {
     bool Through(std::size_t n, int digit) const { return n <= throughScratch && digit - lowest < throughBytes; }
 };
 
-// How many of the n items hold each value in their byte digit.
+// Counts how many of the n items hold each value in their byte digit.
 template <class Item> std::array<std::size_t, 256> CountsOf(const Item* items, std::size_t n, int digit)
 {
     std::array<std::size_t, 256> counts{};
@@ -34,7 +36,7 @@ template <class Item> std::array<std::size_t, 256> CountsOf(const Item* items, s
     return counts;
 }
 
-// LSD radix sort of n items on their bytes from digit down, through scratch.
+// Sorts n items by LSD radix on their bytes from digit down, through scratch.
 template <int Digits, class Item> void SortThrough(Item* items, std::size_t n, int digit, int lowest, std::vector<Item>& scratch)
 {
     std::array<std::array<uint32_t, 256>, Digits> counts;
@@ -61,9 +63,9 @@ template <int Digits, class Item> void SortThrough(Item* items, std::size_t n, i
         std::copy(from, from + n, items);
 }
 
-// Sorts n items whose bytes above digit agree by their bytes from digit down: in place (the
-// American flag sort) while a run is large, which holds no second array the size of the
-// input, then each bucket on its own. Ties come out in any order; less orders the few.
+// Sorts n items whose bytes above digit agree by their bytes from digit down. While a run is
+// large it sorts in place (the American flag sort), which holds no second array the size of the
+// input, then sorts each bucket on its own. Ties come out in any order; less orders the few.
 template <int Digits, class Item, class Less>
 void SortFrom(Item* items, std::size_t n, int digit, std::vector<Item>& scratch, Limits limits, Less less)
 {
@@ -78,7 +80,7 @@ void SortFrom(Item* items, std::size_t n, int digit, std::vector<Item>& scratch,
     for (; digit >= limits.lowest; --digit) {
         const std::array<std::size_t, 256> counts = CountsOf(items, n, digit);
         if (counts[items[0].Digit(digit)] == n)
-            continue;  // every key has this byte
+            continue;  // Every key has this byte.
         std::array<std::size_t, 256> next{}, end{};
         for (std::size_t d = 0, offset = 0; d < 256; ++d) {
             next[d] = offset;
@@ -100,10 +102,10 @@ void SortFrom(Item* items, std::size_t n, int digit, std::vector<Item>& scratch,
     }
 }
 
-// The same with a spare array as large, for items too many for the caches: a byte a level
-// from one array to the other (in place, each move would wait for the miss of the one
-// before) until few are left or they can go through the second array. The items are at
-// spare if inSpare, and end at items.
+// Does the same with a spare array as large, for items too many for the caches. It moves them a
+// byte a level from one array to the other, because in place each move would wait for the miss
+// of the one before, until few are left or they can go through the second array. The items
+// start at spare if inSpare, and end at items.
 template <int Digits, class Item, class Less>
 void SortApart(Item* items, Item* spare, std::size_t n, int digit, bool inSpare, std::vector<Item>& scratch, Limits limits,
                Less less)
@@ -118,9 +120,10 @@ void SortApart(Item* items, Item* spare, std::size_t n, int digit, bool inSpare,
     }
     for (; digit >= limits.lowest; --digit) {
         const std::array<std::size_t, 256> counts = CountsOf(from, n, digit);
-        if (counts[from[0].Digit(digit)] == n) {  // every key has this byte
+        if (counts[from[0].Digit(digit)] == n) {  // Every key has this byte.
             if constexpr (requires(const Item& item) { item.HighestDiffering(item); }) {
-                // and maybe the next few, as texts that begin alike do: one walk finds the next that differs
+                // The next few bytes may be alike too, as in texts that begin alike: one walk
+                // finds the next that differs.
                 int differing = -1;
                 for (std::size_t i = 1; i < n; ++i)
                     differing = std::max(differing, from[i].HighestDiffering(from[0]));
@@ -136,12 +139,12 @@ void SortApart(Item* items, Item* spare, std::size_t n, int digit, bool inSpare,
         for (std::size_t d = 0, first = 0; d < 256; first += counts[d++]) {
             if (counts[d] > 1 && digit > limits.lowest)
                 SortApart<Digits>(items + first, spare + first, counts[d], digit - 1, !inSpare, scratch, limits, less);
-            else if (!inSpare)  // sorted, but in spare
+            else if (!inSpare)  // They are sorted, but in spare.
                 std::copy(spare + first, spare + first + counts[d], items + first);
         }
         return;
     }
-    if (inSpare)  // every byte alike: in order already
+    if (inSpare)  // Every byte was alike, so they are in order already.
         std::copy(spare, spare + n, items);
 }
 

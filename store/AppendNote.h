@@ -26,13 +26,13 @@ struct Entry {
     uint64_t checksum = 0;
 };
 
-// The name of the note of the roster file named rosterName, in the roster's folder.
+// Returns the name of the note of the roster file named rosterName, in the roster's folder.
 std::string NameFor(const std::string& rosterName);
 
 // Writes the note in the folder and makes it durable, folder entry included.
 bool Write(int folder, const std::string& note, const Entry& entry, StoreFailure& failure);
 
-// The note in the folder, into entry when it is whole.
+// Reads the note in the folder, into entry when it is whole.
 CheckedFile::Found Read(int folder, const std::string& note, Entry& entry, int& error);
 
 }  // namespace AppendNote

@@ -26,12 +26,12 @@ bool Write(int folder, const std::string& name, std::span<unsigned char> content
     const uint64_t checksum = Checksum(contents.data(), checksumAt);
     std::memcpy(contents.data() + checksumAt, &checksum, 8);
 
-    // Made afresh, so that nothing planted at its name (a link to another file) is written through.
+    // The file is made afresh, so that nothing planted at its name (a link to another file) is written through.
     Remove(folder, name);
     Descriptor fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!fd.valid())
         return Fail(failure, operation, "openat", errno);
-    // Durable only once the folder that names it is synced too.
+    // The file is durable only once the folder that names it is synced too.
     const char* const failed = !WriteAll(fd.get(), contents.data(), contents.size()) ? "write"
                                : ::fdatasync(fd.get()) != 0                          ? "fdatasync"
                                : !fd.Close()                                         ? "close"
@@ -51,7 +51,7 @@ Found Read(int folder, const std::string& name, const char (&kind)[9], std::span
         error = errno;
         if (error == ENOENT)
             return Found::None;
-        return error == ELOOP ? Found::Torn : Found::Unreadable;  // a link is none of ours
+        return error == ELOOP ? Found::Torn : Found::Unreadable;  // A link is none of ours.
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {

@@ -17,7 +17,7 @@
 namespace CheckedFile {
 
 constexpr uint64_t kChecksumStart = 0xcbf29ce484222325ull;
-// FNV-1a 64, carried on from hash for data that comes in parts.
+// Computes FNV-1a 64, carried on from hash for data that comes in parts.
 uint64_t Checksum(const void* data, std::size_t size, uint64_t hash = kChecksumStart);
 
 // Sets the checksum in the last 8 bytes of contents, writes it as the file name in folder
@@ -25,10 +25,10 @@ uint64_t Checksum(const void* data, std::size_t size, uint64_t hash = kChecksumS
 bool Write(int folder, const std::string& name, std::span<unsigned char> contents, const char* operation, StoreFailure& failure);
 
 enum class Found {
-    None,        // there is no such file
-    Whole,       // contents holds it
-    Torn,        // of another size or kind, or its checksum fails
-    Unreadable,  // it is there but could not be read; error tells why
+    None,        // There is no such file.
+    Whole,       // The file is in contents.
+    Torn,        // It is of another size or kind, or its checksum fails.
+    Unreadable,  // It is there but could not be read; error tells why.
 };
 // Reads the file name in folder, of exactly contents.size() bytes beginning with kind.
 Found Read(int folder, const std::string& name, const char (&kind)[9], std::span<unsigned char> contents, int& error);

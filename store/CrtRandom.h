@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// The C run-time's srand/rand pair as Windows' runtime computes it, so that a
-// seed gives the same students on every platform.
+// This is the C run-time's srand/rand pair as Windows' runtime computes it, so that a seed
+// gives the same students on every platform.
 class CrtRandom {
 public:
     explicit CrtRandom(uint32_t seed) : m_state(seed) {}

@@ -48,7 +48,7 @@ bool Parser::Fail(std::size_t line, std::string why)
 
 Field& Parser::NewField()
 {
-    // beyond the fields kept, each is read into one more that nobody is told of
+    // Beyond the fields kept, each field is read into one more that nobody is told of.
     const std::size_t slot = std::min(m_count, kKeptFields);
     if (slot == m_fields.size())
         m_fields.emplace_back();
@@ -77,7 +77,7 @@ bool Parser::EndRecord()
     return !m_stopped;
 }
 
-// c ends a field: a separator, or a line end that ends the record too.
+// Ends a field at c, which is a separator, or a line end that ends the record too.
 bool Parser::Delimit(char c)
 {
     if (c == m_separator) {
@@ -180,7 +180,7 @@ bool Parser::Finish()
     case State::FieldStart:
         if (!m_recordOpen)
             return true;
-        NewField();  // after a last separator
+        NewField();  // An empty field follows a last separator.
         return EndRecord();
     }
     return true;

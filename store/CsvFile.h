@@ -1,5 +1,5 @@
-// Comma-separated values as RFC 4180 writes them, and as spreadsheets write them in locales
-// with a decimal comma (semicolons between the fields) or as "text" (tabs).
+// These are comma-separated values as RFC 4180 writes them, and as spreadsheets write them in
+// locales with a decimal comma (semicolons between the fields) or as "text" (tabs).
 #pragma once
 
 #include <cstddef>
@@ -19,35 +19,36 @@ void AppendField(std::string& out, std::string_view field, char separator = ',')
 void AppendRecord(std::string& out, const std::vector<std::string_view>& fields, char separator = ',');
 
 struct Field {
-    std::string text;      // the field, or as much of it as the reader keeps
-    std::size_t size = 0;  // the whole field's length in bytes
+    std::string text;      // It holds the field, or as much of it as the reader keeps.
+    std::size_t size = 0;  // It is the whole field's length in bytes.
     bool quoted = false;
     bool Cut() const { return size > text.size(); }
 };
 
-// Reads records from text that comes in pieces, so that a file of any size takes no more
-// memory than what is kept of each field, for the first kKeptFields fields of a record. Records end at LF, CRLF or
-// CR outside quotes (a last record need not end); a quoted field holds anything, "" standing
-// for one quote. A quote inside an unquoted field is taken as it stands; anything but a
-// separator or the record's end after a closing quote, and a quote left open at the end,
-// are errors.
+// Reads records from text that comes in pieces, so that a file of any size takes no more memory
+// than what is kept of each field, for the first kKeptFields fields of a record. Records end at LF,
+// CRLF or CR outside quotes (a last record need not end); a quoted field holds anything, ""
+// standing for one quote. A quote inside an unquoted field is taken as it stands. Anything but a
+// separator or the record's end after a closing quote is an error, and so is a quote left open at
+// the end.
 class Parser {
 public:
-    // Called with each record (an empty line is one empty field; of a longer record, its first
-    // kKeptFields) and the line it began on, counting from 1; returning false stops the reading.
+    // It is called with each record (an empty line is one empty field; of a longer record, its
+    // first kKeptFields) and the line it began on, counting from 1; returning false stops the
+    // reading.
     using Record = std::function<bool(std::span<const Field> fields, std::size_t line)>;
     Parser(char separator, Record record, std::size_t keptBytes = SIZE_MAX);
 
-    // Reads the next piece of the text; false once reading has stopped.
+    // Reads the next piece of the text; it returns false once reading has stopped.
     bool Feed(std::string_view piece);
-    // The text's end: its last record, or the error of a quote left open.
+    // Ends the text: it tells its last record, or the error of a quote left open.
     bool Finish();
 
-    // While a record is told: how many fields it has, those not kept included.
+    // While a record is told, this is how many fields it has, those not kept included.
     std::size_t FieldsInRecord() const { return m_count; }
     static constexpr std::size_t kKeptFields = 4096;
 
-    // Empty unless reading stopped at an error; ErrorLine() is the line it was found on.
+    // It is empty unless reading stopped at an error; ErrorLine() is the line it was found on.
     const std::string& Error() const { return m_error; }
     std::size_t ErrorLine() const { return m_errorLine; }
 
@@ -65,12 +66,12 @@ private:
     std::size_t m_keptBytes;
     State m_state = State::FieldStart;
     bool m_recordOpen = false;
-    bool m_skipLf = false;      // a CR ended the last record: a LF right after it belongs to it
-    bool m_crInQuotes = false;  // the quoted field's last byte was a CR
+    bool m_skipLf = false;      // A CR ended the last record, so a LF right after it belongs to it.
+    bool m_crInQuotes = false;  // The quoted field's last byte was a CR.
     bool m_stopped = false;
     std::vector<Field> m_fields;
-    std::size_t m_count = 0;   // fields of the record being read
-    Field* m_field = nullptr;  // the one being read
+    std::size_t m_count = 0;   // It counts the fields of the record being read.
+    Field* m_field = nullptr;  // It is the field being read.
     std::size_t m_line = 1;
     std::size_t m_recordLine = 1;
     std::size_t m_quoteLine = 1;

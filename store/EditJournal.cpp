@@ -27,7 +27,7 @@ template <class EntryType, class Copy> void ForEachField(EntryType& entry, Copy 
 
 std::string NameFor(const std::string& rosterName)
 {
-    // (built up in steps: GCC 12 warns wrongly about "." + std::string)
+    // The name is built up in steps because GCC 12 warns wrongly about "." + std::string.
     std::string name = ".";
     name += rosterName;
     name += ".journal";

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-// The redo journal that makes writing one record in place crash-safe. Before the
+// This is the redo journal that makes writing one record in place crash-safe. Before the
 // record is overwritten, the journal beside the roster holds the record's old and
 // new bytes, where it lies and which file it belongs to, with a checksum; it is
 // removed once the record is on disk. A whole journal found at start is written
@@ -31,13 +31,13 @@ struct Entry {
 
 constexpr std::size_t kSize = 400;
 
-// The name of the journal of the roster file named rosterName, in the roster's folder.
+// Returns the name of the journal of the roster file named rosterName, in the roster's folder.
 std::string NameFor(const std::string& rosterName);
 
 // Writes the journal in the folder and makes it durable, folder entry included.
 bool Write(int folder, const std::string& journal, const Entry& entry, StoreFailure& failure);
 
-// The journal in the folder, into entry when it is whole.
+// Reads the journal in the folder, into entry when it is whole.
 CheckedFile::Found Read(int folder, const std::string& journal, Entry& entry, int& error);
 
 }  // namespace EditJournal

@@ -9,13 +9,13 @@
 
 namespace {
 
-// The groups whose records may show differently from their key.
+// Tells whether the key's group holds records that may show differently from their key.
 bool MixedGroup(double key)
 {
     return key == 0.0 || std::isnan(key);
 }
 
-// The number a shown text stands for; every NaN counts as the same number.
+// Tells whether two shown texts stand for the same number; every NaN counts as the same number.
 bool SameNumber(const std::string& a, const std::string& b)
 {
     double x = 0.0, y = 0.0;
@@ -28,7 +28,7 @@ bool SameNumber(const std::string& a, const std::string& b)
 
 std::string GpaText(double gpa)
 {
-    char text[400];  // the longest double with two decimals fits
+    char text[400];  // The longest double with two decimals fits.
     const auto result = std::to_chars(text, text + sizeof text, gpa, std::chars_format::fixed, 2);
     return std::string(text, result.ptr);
 }
@@ -60,7 +60,7 @@ PositionList StudentsShownWithGpa(const CStudentStore& store, double gpa)
 {
     const std::string wanted = GpaText(gpa);
     PositionList found = store.Gpas().LookupWhere([&](double key) { return MixedGroup(key) || GpaText(key) == wanted; });
-    // a record of a mixed group shows its own value
+    // A record of a mixed group shows its own value.
     std::erase_if(found, [&](int32_t position) {
         const double shown = store.m_records[static_cast<std::size_t>(position)].dGPA;
         return MixedGroup(shown) && GpaText(shown) != wanted;

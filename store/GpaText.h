@@ -13,8 +13,8 @@ class CStudentStore;
 
 std::string GpaText(double gpa);
 
-// The GPA key's Value items: each shown text once, in the index's order.
+// Offers the GPA key's Value items: each shown text once, in the index's order.
 void ForEachGpaText(const CStudentStore& store, const std::function<void(const std::string&)>& offer);
 
-// The students whose GPA shows as `gpa` does, in position order.
+// Returns the students whose GPA shows as `gpa` does, in position order.
 PositionList StudentsShownWithGpa(const CStudentStore& store, double gpa);

@@ -5,12 +5,12 @@
 #include <string>
 
 namespace {
-constexpr int kHugePageOrder = 9;  // 512 pages of 4 KiB
+constexpr int kHugePageOrder = 9;  // A huge page is 512 pages of 4 KiB.
 }
 
 std::size_t FreeHugePagesIn(std::string_view buddyinfo)
 {
-    // "Node 0, zone   Normal   1021 442 ... 852": the free blocks of 2^0, 2^1, ... pages
+    // A line such as "Node 0, zone   Normal   1021 442 ... 852" lists the free blocks of 2^0, 2^1, ... pages.
     std::istringstream lines{std::string(buddyinfo)};
     std::size_t pages = 0;
     for (std::string line; std::getline(lines, line);) {

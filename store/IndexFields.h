@@ -13,7 +13,7 @@
 // The fields an index can be over. Each gives its key in a record, and an order value
 // whose plain < and == are the key order.
 
-// Ages in signed order.
+// Ages sort in signed order.
 struct AgeField {
     using Key = int32_t;
     using Order = uint64_t;
@@ -22,8 +22,8 @@ struct AgeField {
     static uint64_t OrderOf(int32_t age) { return static_cast<uint32_t>(age) ^ 0x80000000u; }
 };
 
-// GPAs in numeric order; 0.0 and -0.0 are one key, and every NaN is one key that
-// sorts after all numbers, so that bad bytes in a file cannot break the order.
+// GPAs sort in numeric order; 0.0 and -0.0 are one key, and every NaN is one key that sorts
+// after all numbers, so that bad bytes in a file cannot break the order.
 struct GpaField {
     using Key = double;
     using Order = uint64_t;
@@ -34,14 +34,14 @@ struct GpaField {
         if (std::isnan(value))
             return std::numeric_limits<uint64_t>::max();
         if (value == 0.0)
-            value = 0.0;  // -0.0 and 0.0 are one key
+            value = 0.0;  // -0.0 and 0.0 are one key.
         const uint64_t bits = std::bit_cast<uint64_t>(value);
         return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
     }
 };
 
-// Texts of one field in the order of their unsigned bytes, shorter prefix first;
-// no case folding, no locale.
+// Texts of one field sort in the order of their unsigned bytes, shorter prefix first, with no
+// case folding and no locale.
 struct TextField {
     using Key = std::string_view;
     using Order = std::string_view;

@@ -31,7 +31,7 @@ template <class Field> void KeyIndex<Field>::Follow(const RosterChange& change)
     if (change.count == 0 && change.kind != Kind::Reloaded)
         return;
     const auto position = static_cast<int32_t>(change.first);
-    // The layouts move one record in the middle a step; more than one there is built afresh.
+    // The layouts move one record in the middle a step; for more than one there, the index is built afresh.
     const bool one = change.count == 1;
     switch (change.kind) {
     case Kind::Appended: Apply([&](auto& layout) { return layout.Appended(m_keys, change.first); }); return;
@@ -63,7 +63,7 @@ template <class Field> void KeyIndex<Field>::Replaced(int32_t position, const St
 {
     const Order oldOrder = OrderOf(m_keys.field.Of(old));
     if (oldOrder == m_keys.OrderAt(position))
-        return;  // the same key; its value, if it differs, is read from the records
+        return;  // The key is the same; its value, if it differs, is read from the records.
     Apply([&](auto& layout) { return layout.Replaced(m_keys, position, oldOrder); });
 }
 

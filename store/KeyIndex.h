@@ -13,20 +13,20 @@
 #include <variant>
 #include <vector>
 
-// Which layout an index takes: a field of at most this many distinct keys is kept as a
-// number for each record (see KeyIndex), one of more as sorted positions.
+// These limits choose the layout an index takes: a field of at most this many distinct keys is
+// kept as a number for each record (see KeyIndex), one of more as sorted positions.
 struct IndexLayout {
     std::size_t mostNumberedKeys = 4096;
 };
 
-// An index maps each distinct key of one field to the ascending positions of the records
-// that hold it. A key's value is read from the first record that holds it (so that 0.0
-// and -0.0, or two NaNs, show as the first of them does), and no copy of a key is kept.
-// Two layouts, chosen by the number of distinct keys:
-//  - few keys (NumberedKeys): a small number for each record, packed at the width the
-//    keys need, with the keys' numbers in key order; a lookup reads all the numbers;
-//  - many keys (SortedPositions): every position, sorted by key and then position; a
-//    lookup is a search.
+// An index maps each distinct key of one field to the ascending positions of the records that
+// hold it. A key's value is read from the first record that holds it (so that 0.0 and -0.0, or
+// two NaNs, show as the first of them does), and no copy of a key is kept. There are two
+// layouts, chosen by the number of distinct keys:
+//  - With few keys (NumberedKeys), each record has a small number, packed at the width the
+//    keys need, and the keys' numbers are kept in key order; a lookup reads all the numbers.
+//  - With many keys (SortedPositions), every position is kept, sorted by key and then
+//    position; a lookup is a search.
 // A change that brings more keys than the numbers keep moves the index to sorted positions.
 //
 // An index reads the records it was made for, all its life, and its positions always
@@ -43,7 +43,7 @@ public:
         : m_keys{&records, field}, m_choice(layout), m_layout(NumberedKeys<Field>(layout.mostNumberedKeys))
     {
     }
-    // Assigned, an index takes the other's entries and layout choice and keeps reading its
+    // When assigned, an index takes the other's entries and layout choice and keeps reading its
     // own records, which must be a copy of the other's. There is no copy that would read
     // another's records.
     KeyIndex(const KeyIndex&) = delete;
@@ -60,7 +60,7 @@ public:
     void Adopt(Layout entries) { m_layout = std::move(entries); }
 
     void Build();
-    // The same on scratch space the size of the roster, which builds of several indexes
+    // Does the same on scratch space the size of the roster, which builds of several indexes
     // one after another can share.
     void Build(std::vector<uint16_t>& scratch);
     void Clear() { m_layout = NumberedKeys<Field>(m_choice.mostNumberedKeys); }
@@ -71,7 +71,7 @@ public:
     }
     bool empty() const { return size() == 0; }
 
-    // One key, as a walk in key order meets it.
+    // An entry is one key, as a walk in key order meets it.
     struct Entry {
         Key key;
         const KeyIndex* index;
@@ -106,8 +106,8 @@ public:
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, End()}; }
 
-    // For each key in key order, the position of the first record that holds it (which its
-    // value is read from), without reading the records.
+    // Returns, for each key in key order, the position of the first record that holds it (which
+    // its value is read from), without reading the records.
     std::vector<int32_t> Firsts() const
     {
         return std::visit([](const auto& layout) { return layout.Firsts(); }, m_layout);
@@ -117,7 +117,7 @@ public:
     {
         return std::visit([&](const auto& layout) { return layout.Lookup(m_keys, OrderOf(key)); }, m_layout);
     }
-    // The positions, ascending, of every key for which keep(key) holds.
+    // Returns the positions, ascending, of every key for which keep(key) holds.
     template <class Keep> PositionList LookupWhere(Keep keep) const
     {
         return std::visit([&](const auto& layout) { return layout.LookupWhere(m_keys, keep); }, m_layout);
@@ -134,7 +134,7 @@ public:
     static Order OrderOf(const Key& key) { return Field::OrderOf(key); }
 
 private:
-    // Cursors of the layout in use: one a key, in key order.
+    // These are the cursors of the layout in use: one a key, in key order.
     std::size_t End() const
     {
         return std::visit([](const auto& layout) { return layout.End(); }, m_layout);
@@ -151,7 +151,7 @@ private:
     // one that brings more keys than the numbers keep is made by a build in sorted positions.
     template <class Change> void Apply(Change change);
     void BuildSorted();
-    // The steps of one record that the layouts take.
+    // These are the steps of one record that the layouts take.
     void Replaced(int32_t position, const StudentRecord& old);
     void Erased(int32_t position, const StudentRecord& old);
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-// How many records ahead of the one whose text is read next are fetched into the caches.
+// This many records ahead of the one whose text is read next are fetched into the caches.
 constexpr std::size_t kReadAhead = 16;
 
 bool ItemBefore(const SortItem& a, const SortItem& b)
@@ -18,15 +18,15 @@ bool ItemBefore(const SortItem& a, const SortItem& b)
     return a.Key() != b.Key() ? a.Key() < b.Key() : a.position < b.position;
 }
 
-// MSD radix sort on the key bytes from digit down, in place until the buckets are small: no
-// second array the size of the input, which at its peak would hold as much memory again as
-// the items.
+// Sorts by MSD radix on the key bytes from digit down, in place until the buckets are small. It
+// holds no second array the size of the input, which at its peak would hold as much memory
+// again as the items.
 void RadixSortFrom(SortItem* items, std::size_t n, int digit, std::vector<SortItem>& scratch)
 {
     radix::SortFrom<8>(items, n, digit, scratch, {48, std::size_t{1} << 16}, ItemBefore);
 }
 
-// Each run of equal keys in ascending position.
+// Sorts each run of equal keys in ascending position.
 void SortTiesByPosition(std::span<SortItem> items)
 {
     for (std::size_t a = 0; a < items.size();) {
@@ -40,12 +40,13 @@ void SortTiesByPosition(std::span<SortItem> items)
     }
 }
 
-// Eight bytes of a text field from offset on (the text going on at least to offset), big-endian
-// so that numeric order is byte order; everything from the text's end on reads as zero.
+// Returns eight bytes of a text field from offset on (the text going on at least to offset),
+// big-endian so that numeric order is byte order; everything from the text's end on reads as
+// zero.
 uint64_t FieldPrefix(const char* field, std::size_t offset)
 {
     static_assert(std::endian::native == std::endian::little);
-    uint64_t bytes;  // the text's first byte lowest
+    uint64_t bytes;  // The text's first byte is lowest.
     std::memcpy(&bytes, field + offset, sizeof bytes);
     // The lowest marked byte is the text's end (marks above it may be false).
     const uint64_t zeroes = (bytes - 0x0101010101010101ull) & ~bytes & 0x8080808080808080ull;
@@ -54,7 +55,7 @@ uint64_t FieldPrefix(const char* field, std::size_t offset)
     return __builtin_bswap64(bytes);
 }
 
-// Texts sorted eight bytes at a time: items[a, b) agree in their first `offset` bytes and hold
+// Sorts texts eight bytes at a time: items[a, b) agree in their first `offset` bytes and hold
 // the next eight as their keys, sorted. Texts have no zero bytes, so equal keys whose last byte
 // is zero are equal texts; the others are keyed on their next eight bytes and sorted again,
 // which costs one read of each such record a round whatever the texts' shape (at most four
@@ -73,7 +74,8 @@ void SortTexts(std::span<SortItem> items, std::size_t offset, TextColumn column,
         if (run.size() > 1) {
             const std::size_t next = offset + 8;
             if ((key & 0xFF) == 0 || next >= kTextFieldSize) {
-                // one text: by position, which no two share (the keys are not needed any more)
+                // The run is one text, so it is sorted by position, which no two share (the
+                // keys are not needed any more).
                 for (SortItem& item : run)
                     item = SortItem(static_cast<uint32_t>(item.position), item.position);
                 RadixSortFrom(run.data(), run.size(), 3, scratch);
@@ -91,7 +93,7 @@ void SortTexts(std::span<SortItem> items, std::size_t offset, TextColumn column,
     }
 }
 
-// A text's first two bytes, big-endian, zero from its end on.
+// Returns a text's first two bytes, big-endian, zero from its end on.
 std::size_t LeadingPair(const char* field)
 {
     const auto first = static_cast<unsigned char>(field[0]);
@@ -130,10 +132,10 @@ void SortByText(std::size_t count, TextColumn column, std::vector<int32_t>& posi
         SortFewTexts(count, column, positions, starts);
         return;
     }
-    // First by the texts' first two bytes, counted straight into the positions; then each
-    // bucket through sort items of its own. A sort item is three times a position: held for
-    // every record at once, they would be most of the memory the program ever takes beyond
-    // the records.
+    // The sort goes first by the texts' first two bytes, counted straight into the positions,
+    // and then through each bucket with sort items of its own. A sort item is three times a
+    // position: held for every record at once, they would be most of the memory the program
+    // ever takes beyond the records.
     constexpr std::size_t kBuckets = 65536;
     const auto bucketOf = [&](std::size_t p) { return LeadingPair(column.At(static_cast<int32_t>(p))); };
     std::vector<uint32_t> next(kBuckets + 1, 0);
@@ -153,7 +155,7 @@ void SortByText(std::size_t count, TextColumn column, std::vector<int32_t>& posi
             continue;
         starts[begin] = true;
         if (size == 1 || (b & 0xFF) == 0)
-            continue;  // a text that ends within its first two bytes: one text, its positions ascending
+            continue;  // The bucket is a text that ends within its first two bytes: one text, its positions ascending.
         const int32_t* bucket = positions.data() + begin;
         items.resize(size);
         for (std::size_t k = 0; k < size; ++k) {
@@ -161,7 +163,7 @@ void SortByText(std::size_t count, TextColumn column, std::vector<int32_t>& posi
                 __builtin_prefetch(column.At(bucket[k + kReadAhead]));
             items[k] = SortItem(FieldPrefix(column.At(bucket[k]), 0), bucket[k]);
         }
-        RadixSortFrom(items.data(), size, 5, scratch);  // the two highest bytes agree
+        RadixSortFrom(items.data(), size, 5, scratch);  // The two highest bytes agree.
         SortTexts(items, 0, column, starts.begin() + static_cast<std::ptrdiff_t>(begin), scratch);
         for (std::size_t k = 0; k < size; ++k)
             positions[begin + k] = items[k].position;

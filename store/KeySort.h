@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
-// The sorts behind an index of many keys: record positions by a 64-bit key, or by the
+// These are the sorts behind an index of many keys: record positions by a 64-bit key, or by the
 // text a field of each record holds.
 
-// Twelve bytes, so that sorting a million of them moves and holds a quarter less
+// An item takes twelve bytes, so that sorting a million of them moves and holds a quarter less
 // memory than with the key as one aligned 64-bit member.
 struct SortItem {
     uint32_t keyLow, keyHigh;
@@ -23,18 +23,18 @@ struct SortItem {
 };
 static_assert(sizeof(SortItem) == 12);
 
-// Sorted by key, and equal keys by ascending position.
+// Sorts by key, and equal keys by ascending position.
 void SortByKey(std::span<SortItem> items);
 
-// Text fields of kTextFieldSize bytes, one every stride bytes from first on: the field of
-// the record at position p. A text ends at its first zero byte or at the field's end.
+// A column holds text fields of kTextFieldSize bytes, one every stride bytes from first on: the
+// field of the record at position p. A text ends at its first zero byte or at the field's end.
 struct TextColumn {
     const char* first;
     std::size_t stride;
     const char* At(int32_t position) const { return first + static_cast<std::size_t>(position) * stride; }
 };
 
-// Positions 0..count-1 into positions (whose room is kept), sorted by their texts in the order
-// of their unsigned bytes, shorter prefix first, and equal texts by ascending position;
-// starts[i] tells whether the position at i begins a text (is the first of its equal texts).
+// Sorts positions 0..count-1 into positions (whose room is kept) by their texts in the order of
+// their unsigned bytes, shorter prefix first, and equal texts by ascending position; starts[i]
+// tells whether the position at i begins a text (is the first of its equal texts).
 void SortByText(std::size_t count, TextColumn column, std::vector<int32_t>& positions, std::vector<bool>& starts);

@@ -27,7 +27,7 @@ public:
 
     FewKeys(std::vector<uint16_t>& ids, std::size_t mostKeys) : m_slots(kSlots, kEmpty), m_ids(ids), m_mostKeys(mostKeys) {}
 
-    // False, from then on, once there are too many distinct keys.
+    // Returns false, from then on, once there are too many distinct keys.
     bool Add(const Order& key)
     {
         for (std::size_t h = HashOf(key) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
@@ -62,7 +62,7 @@ private:
     std::size_t m_mostKeys;
 };
 
-// The width that holds every number up to most.
+// Returns the width that holds every number up to most.
 unsigned BitsFor(std::size_t most)
 {
     return std::max(1u, static_cast<unsigned>(std::bit_width(most)));
@@ -70,7 +70,7 @@ unsigned BitsFor(std::size_t most)
 
 }  // namespace
 
-// Within what the numbering's table holds.
+// The number of keys stays within what the numbering's table holds.
 template <class Field>
 NumberedKeys<Field>::NumberedKeys(std::size_t mostKeys) : m_mostKeys(std::min(mostKeys, FewKeys<Order>::kMostKeys))
 {
@@ -79,7 +79,7 @@ NumberedKeys<Field>::NumberedKeys(std::size_t mostKeys) : m_mostKeys(std::min(mo
 template <class Field> bool NumberedKeys<Field>::Build(const Keys& keys, std::vector<uint16_t>& scratch)
 {
     const std::size_t n = keys.size();
-    // Reserved, not filled: a field of many keys touches only the part it got through.
+    // The scratch is reserved, not filled: a field of many keys touches only the part it got through.
     scratch.clear();
     scratch.reserve(n);
     FewKeys<Order> few(scratch, m_mostKeys);
@@ -217,7 +217,7 @@ template <class Field> void NumberedKeys<Field>::CheckInvariants([[maybe_unused]
     assert(m_ids.size() == n);
     assert(m_order.size() <= m_mostKeys);
     assert(m_counts.size() == m_firsts.size());
-    // Counted afresh from the numbers, each record's number names its own key.
+    // The counts are made afresh from the numbers, so that each record's number names its own key.
     std::vector<uint32_t> counts(m_counts.size(), 0);
     std::vector<int32_t> firsts(m_counts.size(), -1);
     for (std::size_t p = 0; p < n; ++p) {

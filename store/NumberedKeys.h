@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-// An index's layout for a field of few keys: a small number for each record, packed
+// This is an index's layout for a field of few keys: a small number for each record, packed
 // (PackedIds), and the keys' numbers in key order; a lookup reads all the numbers.
 //
 // Between any two calls:
@@ -31,8 +31,9 @@ public:
 
     explicit NumberedKeys(std::size_t mostKeys);
 
-    // False, with nothing changed, when the records hold more keys than this layout keeps.
-    // On scratch space the size of the roster, which builds of several indexes can share.
+    // Returns false, with nothing changed, when the records hold more keys than this layout
+    // keeps. It works on scratch space the size of the roster, which builds of several indexes
+    // can share.
     bool Build(const Keys& keys, std::vector<uint16_t>& scratch);
 
     std::size_t size() const { return m_order.size(); }
@@ -41,7 +42,7 @@ public:
     Key KeyAt(const Keys& keys, std::size_t at) const { return keys.At(m_firsts[m_order[at]]); }
     std::size_t Next(const Keys&, std::size_t at) const { return at + 1; }
     PositionList PositionsAt(std::size_t at) const { return PositionsWithId(m_order[at]); }
-    // Each key's least position, in key order.
+    // Returns each key's least position, in key order.
     std::vector<int32_t> Firsts() const
     {
         std::vector<int32_t> firsts;
@@ -54,34 +55,34 @@ public:
     PositionList Lookup(const Keys& keys, const Order& order) const;
     template <class Keep> PositionList LookupWhere(const Keys& keys, Keep keep) const;
 
-    // The changes KeyIndex is told of. Those that may bring a key return false when this
-    // layout cannot keep it; it is then left part-way, for a build in the other layout.
+    // These are the changes KeyIndex is told of. Those that may bring a key return false when
+    // this layout cannot keep it; it is then left part-way, for a build in the other layout.
     bool Appended(const Keys& keys, std::size_t first);
     bool Replaced(const Keys& keys, int32_t position, const Order& old);
     void Erased(const Keys& keys, int32_t position, const Order& old);
     bool Inserted(const Keys& keys, int32_t position);
     void Truncated(std::size_t limit);
 
-    // Asserts the invariants above against the records (a debug build's check; nothing
-    // otherwise). Reads every record.
+    // Asserts the invariants above against the records in a debug build, and does nothing
+    // otherwise. It reads every record.
     void CheckInvariants(const Keys& keys) const;
 
 private:
-    std::size_t RankOf(const Keys& keys, const Order& order) const;  // where order's key stands among m_order
-    // Gives the record at position (whose number is not counted yet) its key's number;
-    // false when that would need more numbers than the layout keeps.
+    std::size_t RankOf(const Keys& keys, const Order& order) const;  // It finds where order's key stands among m_order.
+    // Gives the record at position (whose number is not counted yet) its key's number. It
+    // returns false when that would need more numbers than the layout keeps.
     bool Number(const Keys& keys, int32_t position);
     // Takes the record at position out of its key's count.
     void Unnumber(int32_t position);
     PositionList PositionsWithId(uint32_t id) const;
-    // The positions whose number take[] marks, of which there are count.
+    // Returns the positions whose number take[] marks, of which there are count.
     PositionList Collect(const std::vector<uint8_t>& take, std::size_t count) const;
 
     std::size_t m_mostKeys;
     PackedIds m_ids;
-    std::vector<uint32_t> m_counts;  // by number
-    std::vector<int32_t> m_firsts;   // by number
-    std::vector<uint16_t> m_order;   // the numbers in use, in key order
+    std::vector<uint32_t> m_counts;  // It is indexed by number.
+    std::vector<int32_t> m_firsts;   // It is indexed by number.
+    std::vector<uint16_t> m_order;   // These are the numbers in use, in key order.
 };
 
 template <class Field> template <class Keep> PositionList NumberedKeys<Field>::LookupWhere(const Keys& keys, Keep keep) const

@@ -5,7 +5,7 @@
 
 namespace {
 
-// The bits of a word below offset.
+// Returns the bits of a word below offset.
 uint64_t LowBits(unsigned offset)
 {
     return offset == 0 ? 0 : ~uint64_t{0} >> (64 - offset);
@@ -47,7 +47,7 @@ uint32_t PackedIds::Block::ShiftUp(std::size_t i, uint32_t id)
     const std::size_t bit = i * width;
     const std::size_t first = bit / 64;
     const unsigned offset = bit % 64;
-    const std::size_t last = words.size() - 2;  // the spare word stays zero
+    const std::size_t last = words.size() - 2;  // The spare word stays zero.
     // Every bit from bit on moves up by the width, the last words first.
     for (std::size_t w = last; w > first; --w)
         words[w] = (words[w] << width) | (words[w - 1] >> (64 - width));
@@ -130,7 +130,7 @@ void PackedIds::Widen(unsigned width)
 {
     if (width <= m_width)
         return;
-    m_width = width;  // for new blocks; the others grow when a number needs it
+    m_width = width;  // This width is for new blocks; the others grow when a number needs it.
 }
 
 void PackedIds::Clear()
@@ -140,8 +140,8 @@ void PackedIds::Clear()
 
 std::size_t PackedIds::Collect(const uint8_t* take, int32_t* out) const
 {
-    // Without a branch on the number: under a half-and-half key every branch would be a
-    // guess, and half of them wrong.
+    // The count takes no branch on the number: under a half-and-half key every branch would be
+    // a guess, and half of them wrong.
     std::size_t found = 0;
     for (std::size_t b = 0; b * kBlock < m_size; ++b) {
         const Block& block = m_blocks[b];

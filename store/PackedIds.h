@@ -5,27 +5,27 @@
 #include <cstdint>
 #include <vector>
 
-// Small unsigned numbers, one per record, packed at a width of their own (1 to 16
-// bits): an index over a field of few distinct values keeps its key's number for
-// each record in a tenth of the memory a position list takes. The numbers lie in
-// blocks, each at the width its own numbers need, so that a number wider than the
-// rest (a new key) widens one block, never the whole column.
+// These are small unsigned numbers, one per record, packed at a width of their own (1 to 16
+// bits): an index over a field of few distinct values keeps its key's number for each record in
+// a tenth of the memory a position list takes. The numbers lie in blocks, each at the width its
+// own numbers need, so that a number wider than the rest (a new key) widens one block, never
+// the whole column.
 class PackedIds {
 public:
     static constexpr unsigned kMostBits = 16;
-    static constexpr std::size_t kBlock = 4096;  // numbers a block
+    static constexpr std::size_t kBlock = 4096;  // A block holds this many numbers.
 
     std::size_t size() const { return m_size; }
-    // The width every block holds at least.
+    // Returns the width every block holds at least.
     unsigned Width() const { return m_width; }
     uint32_t operator[](std::size_t i) const { return m_blocks[i / kBlock].Get(i % kBlock); }
     // Widens the number's block when id needs it.
     void Set(std::size_t i, uint32_t id);
-    // New numbers are 0.
+    // Resizes; new numbers are 0.
     void Resize(std::size_t size);
     // Makes room at i, moving the numbers from i on one up.
     void InsertAt(std::size_t i, uint32_t id);
-    // The numbers after i move one down.
+    // Takes the number at i out; the numbers after it move one down.
     void EraseAt(std::size_t i);
     // Keeps every number; any number up to this width can be Set from now on without a block growing.
     void Widen(unsigned width);
@@ -55,8 +55,8 @@ public:
     }
 
 private:
-    // kBlock numbers of one width (a multiple of 64 bits in all), and a word more, so that a
-    // read across a word's end needs no test.
+    // A block holds kBlock numbers of one width (a multiple of 64 bits in all), and a word
+    // more, so that a read across a word's end needs no test.
     struct Block {
         explicit Block(unsigned bits) : width(bits), words(kBlock * bits / 64 + 1, 0) {}
         uint64_t Mask() const { return (uint64_t{1} << width) - 1; }
@@ -76,7 +76,7 @@ private:
         uint32_t ShiftUp(std::size_t i, uint32_t id);
         // Takes the number at i out, moving those above one down, and puts id in at the end.
         void ShiftDown(std::size_t i, uint32_t id);
-        // Every number from i on set to 0.
+        // Sets every number from i on to 0.
         void ZeroFrom(std::size_t i);
 
         unsigned width;

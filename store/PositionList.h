@@ -3,5 +3,5 @@
 #include <cstdint>
 #include <vector>
 
-// Ascending record positions (0-based indexes into the store's records).
+// A position list holds ascending record positions (0-based indexes into the store's records).
 using PositionList = std::vector<int32_t>;

@@ -91,7 +91,7 @@ bool ReadAllAt(int fd, void* data, std::size_t size, off_t offset)
             continue;
         if (n <= 0) {
             if (n == 0)
-                errno = EIO;  // the file is shorter than it said
+                errno = EIO;  // The file is shorter than it said.
             return false;
         }
         at += n;

@@ -27,24 +27,24 @@ private:
 };
 
 // Records a failure of the system call named (empty for a refusal of the store's own) with
-// error and the system's text for it; always false.
+// error and the system's text for it. It always returns false.
 bool Fail(StoreFailure& failure, std::string operation, std::string call, int error);
 
-// Whole writes and reads despite short transfers and signals; false with errno set.
+// These make whole writes and reads despite short transfers and signals; they return false with errno set.
 bool WriteAll(int fd, const void* data, std::size_t size);
 bool WriteAllAt(int fd, const void* data, std::size_t size, off_t offset);
 bool ReadAllAt(int fd, void* data, std::size_t size, off_t offset);
 
-// A file by its name in a folder that was opened once: renaming or replacing any folder on
-// the folder's path afterwards changes nothing of which file this is.
+// This names a file by its name in a folder that was opened once: renaming or replacing any
+// folder on the folder's path afterwards changes nothing of which file this is.
 struct FileInFolder {
-    int folder = -1;         // -1 while there is no such folder
-    std::string folderPath;  // for messages, and for making the folder when it is missing
+    int folder = -1;         // It is -1 while there is no such folder.
+    std::string folderPath;  // It is for messages, and for making the folder when it is missing.
     std::string name;
 };
 
-// Whether other users can change the folder's entries: its mode lets others write, or a group
-// other than the user's own private group (see PrivateGroup.h).
+// Tells whether other users can change the folder's entries: its mode lets others write, or a
+// group other than the user's own private group does (see PrivateGroup.h).
 bool WritableByOthers(const struct stat& st);
 
 // Opens a folder for use with openat and the like: for reading when we may, else (a folder we
@@ -57,13 +57,13 @@ bool SyncDirectory(const std::string& dir);
 // again for reading, and where we may only pass through it, the file system that holds it is
 // synced through entry, a file in it.
 bool SyncDirectory(int folder, const std::string& entry);
-// Creates the folder and every missing one above it, private to us; a new folder is only
-// there for good once the folder holding it is synced too.
+// Creates the folder and every missing one above it, private to us. A new folder is only there
+// for good once the folder holding it is synced too.
 bool MakeDirectories(const std::string& dir, StoreFailure& failure);
 
-// How many symlinks a path may pass through, as the system itself allows.
+// A path may pass through this many symlinks, as the system itself allows.
 constexpr int kMostLinksFollowed = 40;
-// What the symlink at link holds, as it stands; false with errno set.
+// Reads what the symlink at link holds, as it stands; it returns false with errno set.
 bool ReadLink(const std::string& link, std::string& target);
 
 std::string DirectoryOf(const std::string& path);

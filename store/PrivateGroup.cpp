@@ -34,7 +34,7 @@ bool GroupOf(gid_t gid, Group& group)
     return true;
 }
 
-// Every user the database lists whose primary group is gid.
+// Returns every user the database lists whose primary group is gid.
 std::vector<User> UsersOfGroup(gid_t gid)
 {
     std::vector<User> users;

@@ -12,7 +12,7 @@ namespace PrivateGroup {
 struct User {
     std::string name;
     uid_t uid = 0;
-    gid_t group = 0;  // the primary group
+    gid_t group = 0;  // It is the primary group.
 };
 
 struct Group {
@@ -21,11 +21,12 @@ struct Group {
     std::vector<std::string> members;
 };
 
-// Whether group is user's private group: of the user's name, the user's primary group, and no
-// one else's, neither by its member list nor as another user's primary group in everyone.
+// Tells whether group is user's private group: it has the user's name, it is the user's primary
+// group, and it is no one else's, neither by its member list nor as another user's primary
+// group in everyone.
 bool IsPrivateGroupOf(const Group& group, const User& user, const std::vector<User>& everyone);
 
-// The same for the effective user and the group gid, as the system's user database lists them.
+// Does the same for the effective user and the group gid, as the system's user database lists them.
 bool IsOwnPrivateGroup(gid_t gid);
 
 }  // namespace PrivateGroup

@@ -10,13 +10,12 @@
 #include <utility>
 #include <vector>
 
-// Hands out memory for the record array. A big roster is read straight from the file
-// into fresh memory, so growing the array leaves the new elements uninitialised
-// instead of zero-filling memory that read() overwrites anyway; and a big array asks
-// for huge pages, which cuts the page faults of that first read by a factor of 512,
-// where the kernel has them free (see HugePages.h).
-// Everything else (copies, push_back of a record, StudentRecord{}) is as usual:
-// only resize() and the count constructor leave new records unset.
+// Hands out memory for the record array. A big roster is read straight from the file into fresh
+// memory, so growing the array leaves the new elements uninitialised instead of zero-filling
+// memory that read() overwrites anyway; and a big array asks for huge pages where the kernel
+// has them free (see HugePages.h), which cuts the page faults of that first read by a factor of
+// 512. Everything else (copies, push_back of a record, StudentRecord{}) is as usual: only
+// resize() and the count constructor leave new records unset.
 template <class T> class RecordAllocator {
 public:
     using value_type = T;
@@ -56,7 +55,7 @@ private:
 
     static std::size_t RoundUp(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
-    // A mapping that starts on a huge-page boundary, so that all of it can be huge pages.
+    // Maps memory that starts on a huge-page boundary, so that all of it can be huge pages.
     static void* MapAligned(std::size_t bytes)
     {
         const std::size_t size = RoundUp(bytes);
@@ -72,7 +71,7 @@ private:
             ::munmap(tail, static_cast<std::size_t>(begin + size + kHugePage - tail));
 #ifdef MADV_HUGEPAGE
         if (FreeHugePages() >= size / kHugePage)
-            ::madvise(aligned, size, MADV_HUGEPAGE);  // only a hint: without it, ordinary pages
+            ::madvise(aligned, size, MADV_HUGEPAGE);  // This is only a hint: without it, the memory stays in ordinary pages.
 #endif
         return aligned;
     }

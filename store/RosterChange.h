@@ -1,7 +1,7 @@
-// One change to the roster's records, as every view that follows the records is told of it:
-// the store's own mutations, Undo and Redo (which go through them), a file read again after it
-// changed outside the program, and another desk's change to a server roster all give the same
-// value, handed to every listener in one place (RosterChanges).
+// This is one change to the roster's records, as every view that follows the records is told of
+// it. The store's own mutations, Undo and Redo (which go through them), a file read again after
+// it changed outside the program, and another desk's change to a server roster all give the
+// same value, handed to every listener in one place (RosterChanges).
 #pragma once
 
 #include "StudentRecord.h"
@@ -14,31 +14,33 @@
 
 struct RosterChange {
     enum class Kind {
-        Appended,   // records [first, first + count) were added at the end
-        Replaced,   // records [first, first + count) were changed in place; old holds them as they were
-        Erased,     // records [first, first + count) were taken out, those above moving down; old holds them
-        Inserted,   // records [first, first + count) were put in, those at and above first moving up
-        Truncated,  // the records from first on (count of them) were taken away; old holds them when known
-        Reloaded,   // the records were replaced whole (count of them now): every view starts afresh; old
-                    // holds those before when known
+        Appended,   // Records [first, first + count) were added at the end.
+        Replaced,   // Records [first, first + count) were changed in place; old holds them as they were.
+        Erased,     // Records [first, first + count) were taken out, those above moving down; old holds them.
+        Inserted,   // Records [first, first + count) were put in, those at and above first moving up.
+        Truncated,  // The records from first on (count of them) were taken away; old holds them when known.
+        Reloaded,   // The records were replaced whole (count of them now), and every view starts afresh.
+                    // Then old holds the records from before when they are known.
     };
 
     Kind kind;
     std::size_t first = 0;
     std::size_t count = 0;
-    // The records before the change, for a listener that must undo entries of its own made from
-    // them; valid only while the change is being told.
+    // These are the records before the change, for a listener that must undo entries of its own
+    // made from them. They are valid only while the change is being told.
     std::span<const StudentRecord> old;
 
-    // The one position a change of a single record touches (its place before the change for
-    // one that went, after it for the others); -1 for a change of many or none, and for a reload.
+    // Returns the one position a change of a single record touches (its place before the change
+    // for one that went, after it for the others). It is -1 for a change of many or none, and for
+    // a reload.
     long long Position() const { return count == 1 && kind != Kind::Reloaded ? static_cast<long long>(first) : -1; }
-    // Whether the records it touched are gone from the roster.
+    // Tells whether the records it touched are gone from the roster.
     bool Removes() const { return kind == Kind::Erased || kind == Kind::Truncated; }
 };
 
-// Everyone who follows the records, told of each change once the records show it, in the order
-// they began to listen. A listener may not change the records or stop listening while it is told.
+// These are everyone who follows the records, told of each change once the records show it, in
+// the order they began to listen. A listener may not change the records or stop listening while
+// it is told.
 class RosterChanges {
 public:
     using Listener = std::function<void(const RosterChange&)>;

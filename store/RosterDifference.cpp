@@ -23,7 +23,7 @@ std::size_t HashOf(const StudentRecord& r)
     return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(&r), sizeof r));
 }
 
-// Pairs of positions (in a, in b) of the records that each side holds exactly once,
+// Returns pairs of positions (in a, in b) of the records that each side holds exactly once,
 // ordered by their position in a.
 std::vector<std::pair<std::size_t, std::size_t>> UniqueMatches(Records a, Records b)
 {
@@ -54,11 +54,11 @@ std::vector<std::pair<std::size_t, std::size_t>> UniqueMatches(Records a, Record
     return matches;
 }
 
-// The longest run of matches that is ascending in b too: the students both sides share in
-// the same order.
+// Returns the longest run of matches that is ascending in b too: the students both sides share
+// in the same order.
 std::vector<std::pair<std::size_t, std::size_t>> InOrder(const std::vector<std::pair<std::size_t, std::size_t>>& matches)
 {
-    std::vector<std::size_t> tails;  // index into matches of the last of the best run of each length
+    std::vector<std::size_t> tails;  // It holds the index into matches of the last of the best run of each length.
     std::vector<std::size_t> previous(matches.size());
     for (std::size_t i = 0; i < matches.size(); ++i) {
         const auto at = std::lower_bound(tails.begin(), tails.end(), matches[i].second,
@@ -99,7 +99,7 @@ std::size_t StudentsDiffering(Records a, Records b)
             continue;
         }
         const auto anchors = InOrder(UniqueMatches(x, y));
-        if (anchors.empty()) {  // nothing shared: each student of the shorter side was edited
+        if (anchors.empty()) {  // Nothing is shared, so each student of the shorter side was edited.
             differing += std::max(x.size(), y.size());
             continue;
         }

@@ -29,8 +29,8 @@ Identity IdentityOf(const struct stat& st)
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-// Without this a write past RLIMIT_FSIZE kills the program; ignored, the write fails
-// with EFBIG and is told like any other failed save.
+// Without this a write past RLIMIT_FSIZE kills the program. With the signal ignored, the write
+// fails with EFBIG and is told like any other failed save.
 void IgnoreFileSizeSignal()
 {
     static const bool ignored = [] {
@@ -42,8 +42,9 @@ void IgnoreFileSizeSignal()
     (void)ignored;
 }
 
-// Not blocking, so that a FIFO cannot hang the program; never through a link, which only
-// someone other than this program could have put there since the start.
+// The file is opened without blocking, so that a FIFO cannot hang the program, and never
+// through a link, which only someone other than this program could have put there since the
+// start.
 int OpenIn(const FileInFolder& file, int flags)
 {
     if (file.folder < 0) {
@@ -55,7 +56,7 @@ int OpenIn(const FileInFolder& file, int flags)
 
 std::string TemporaryPrefix(const FileInFolder& file)
 {
-    // (built up in steps: GCC 12 warns wrongly about "." + std::string)
+    // The prefix is built up in steps because GCC 12 warns wrongly about "." + std::string.
     std::string prefix = ".";
     prefix += file.name;
     prefix += ".tmp-";
@@ -64,7 +65,7 @@ std::string TemporaryPrefix(const FileInFolder& file)
 
 constexpr std::size_t kTemporarySuffix = 6;
 
-// A name beside the roster that the next start removes if a crash leaves it behind.
+// Makes a name beside the roster that the next start removes if a crash leaves it behind.
 bool TemporaryName(const FileInFolder& file, std::string& name)
 {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -77,7 +78,7 @@ bool TemporaryName(const FileInFolder& file, std::string& name)
     return true;
 }
 
-// A new file of our own beside the roster, with a name no other file has, mode 0600.
+// Creates a new file of our own beside the roster, with a name no other file has, mode 0600.
 Descriptor CreateTemporary(const FileInFolder& file, std::string& name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -100,7 +101,7 @@ void RemoveStaleTemporaries(const FileInFolder& file)
     DIR* d = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
     if (!d)
         return;
-    listed.Release();  // closedir closes it
+    listed.Release();  // The call closedir closes it.
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         if (name.size() == prefix.size() + kTemporarySuffix && name.compare(0, prefix.size(), prefix) == 0)
@@ -120,7 +121,7 @@ bool CheckMode(const struct stat& st, StoreFailure& failure)
     return (st.st_mode & 0222) != 0 || Fail(failure, "open the roster for writing", "", EACCES);
 }
 
-// Also refuses one that is immutable or on a read-only file system; the file stays open
+// This also refuses a file that is immutable or on a read-only file system; the file stays open
 // in probe.
 bool CheckWritable(const FileInFolder& file, const struct stat& st, Descriptor& probe, StoreFailure& failure)
 {
@@ -138,7 +139,7 @@ bool OpenForWriting(const FileInFolder& file, int flags, Descriptor& fd, StoreFa
     return fd.valid() || Fail(failure, "open the roster for writing", "openat", errno);
 }
 
-// The open file must still be the one this store last read or wrote, and writable.
+// Checks that the open file is still the one this store last read or wrote, and writable.
 bool StillTheFile(int fd, const Identity& identity, const char* operation, struct stat& st, StoreFailure& failure)
 {
     if (::fstat(fd, &st) != 0)
@@ -192,7 +193,7 @@ bool RenameOver(const FileInFolder& file, std::string& temporary, const Identity
         return true;
     }
     if (::renameat2(file.folder, temporary.c_str(), file.folder, file.name.c_str(), RENAME_EXCHANGE) != 0)
-        temporary.clear();  // it holds the other file now, which must not go
+        temporary.clear();  // It holds the other file now, which must not go.
     return ChangedOutside(failure, operation);
 }
 
@@ -223,8 +224,8 @@ bool MadeOfEither(const StudentRecord& found, const StudentRecord& before, const
     return true;
 }
 
-// For a start that finds a journal or a note it cannot act on: the roster is left alone for
-// the run, and the journal or note waits for a start that can.
+// This is for a start that finds a journal or a note it cannot act on: the roster is left alone
+// for the run, and the journal or note waits for a start that can.
 bool LeaveAlone(StoreFailure& failure, std::string what, int error)
 {
     failure = {"finish the last change", what + " (" + std::generic_category().message(error) + ")"};
@@ -232,7 +233,7 @@ bool LeaveAlone(StoreFailure& failure, std::string what, int error)
     return false;
 }
 
-// Whether the bytes the note tells of are all in the file, as they were appended.
+// Tells whether the bytes the note tells of are all in the file, as they were appended.
 bool AppendIsWhole(int fd, const AppendNote::Entry& note, uint64_t size, bool& whole)
 {
     whole = false;
@@ -261,7 +262,7 @@ bool CutUnfinishedAppend(const FileInFolder& file, StoreFailure& failure)
     case CheckedFile::Found::None: return true;
     case CheckedFile::Found::Unreadable:
         return LeaveAlone(failure, "the note of an unfinished append, " + name + ", could not be read", error);
-    case CheckedFile::Found::Torn:  // nothing was appended yet
+    case CheckedFile::Found::Torn:  // Nothing was appended yet.
         CheckedFile::Remove(file.folder, name);
         return true;
     case CheckedFile::Found::Whole: break;
@@ -272,7 +273,7 @@ bool CutUnfinishedAppend(const FileInFolder& file, StoreFailure& failure)
     struct stat st;
     if (fd.valid() && ::fstat(fd.get(), &st) != 0)
         return LeaveAlone(failure, "an unfinished append could not be checked in the roster", errno);
-    // For a file that is gone, another file, or a state of this one before the append.
+    // The note is for a file that is gone, another file, or a state of this one before the append.
     if (!fd.valid() || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_dev) != note.device ||
         static_cast<uint64_t>(st.st_ino) != note.inode || static_cast<uint64_t>(st.st_size) <= note.sizeBefore) {
         CheckedFile::Remove(file.folder, name);
@@ -310,7 +311,7 @@ Recovery CompleteEdit(const FileInFolder& file, UnwrittenEdit& unwritten, StoreF
     case CheckedFile::Found::Unreadable:
         LeaveAlone(failure, "the journal of an unfinished edit, " + journal + ", could not be read", error);
         return Recovery::Failed;
-    case CheckedFile::Found::Torn:  // the roster was never touched
+    case CheckedFile::Found::Torn:  // The roster was never touched.
         CheckedFile::Remove(file.folder, journal);
         return Recovery::Clean;
     case CheckedFile::Found::Whole: break;
@@ -320,7 +321,7 @@ Recovery CompleteEdit(const FileInFolder& file, UnwrittenEdit& unwritten, StoreF
     const bool writable = fd.valid();
     if (!fd.valid()) {
         if (errno == ENOENT) {
-            CheckedFile::Remove(file.folder, journal);  // its file is gone
+            CheckedFile::Remove(file.folder, journal);  // Its file is gone.
             return Recovery::Clean;
         }
         fd = Descriptor(OpenIn(file, O_RDONLY));
@@ -337,7 +338,7 @@ Recovery CompleteEdit(const FileInFolder& file, UnwrittenEdit& unwritten, StoreF
         return Recovery::Failed;
     }
     if (!sameFile || !MadeOfEither(found, entry.before, entry.after)) {
-        CheckedFile::Remove(file.folder, journal);  // for another file, or another state of this one
+        CheckedFile::Remove(file.folder, journal);  // It is for another file, or another state of this one.
         return Recovery::Clean;
     }
     if (writable && WriteAllAt(fd.get(), &entry.after, kRecordSize, static_cast<off_t>(entry.offset)) &&
@@ -398,9 +399,9 @@ ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identi
     std::size_t bytes = 0;
     try {
         const std::size_t count = static_cast<std::size_t>(st.st_size) / kRecordSize;
-        // Room for the students the user adds next, so that the first Add does not
-        // move the whole roster; it is also all that is read of what another
-        // program may be adding right now.
+        // The array keeps room for the students the user adds next, so that the first Add does
+        // not move the whole roster; the room is also all that is read of what another program
+        // may be adding right now.
         records.resize(count + std::max<std::size_t>(256, count / 32));
         const std::size_t room = records.size() * kRecordSize;
         char* const buffer = reinterpret_cast<char*>(records.data());
@@ -436,7 +437,7 @@ bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, I
         return Fail(failure, "look at the roster file", "fstatat", errno);
     if (exists ? !(IdentityOf(old) == identity) : !identity.Absent())
         return ChangedOutside(failure, "replace the roster");
-    // held open across the rename when large: the last reference is then dropped off this thread
+    // A large old file is held open across the rename, so that the last reference is dropped off this thread.
     Descriptor replaced;
     if (exists && !CheckWritable(file, old, replaced, failure))
         return false;
@@ -498,8 +499,8 @@ bool Append(const FileInFolder& file, Descriptor& written, std::span<const Stude
     struct stat st;
     if (!StillTheFile(written.get(), identity, "append to the roster", st, failure))
         return false;
-    // One record is whole or, cut short, a partial record that reading ignores; more could
-    // be cut between two of them.
+    // One record is whole or, cut short, a partial record that reading ignores; more records
+    // could be cut between two of them.
     const std::string note = AppendNote::NameFor(file.name);
     const bool noted = records.size() > 1;
     if (noted &&
@@ -510,7 +511,7 @@ bool Append(const FileInFolder& file, Descriptor& written, std::span<const Stude
         return false;
     if (!WriteAll(written.get(), records.data(), records.size_bytes())) {
         const int error = errno;
-        // Leave no partial record behind; failing that, the note has the next start cut it off.
+        // No partial record may be left behind; failing that, the note has the next start cut it off.
         if (::ftruncate(written.get(), st.st_size) == 0 && noted)
             CheckedFile::Remove(file.folder, note);
         return FailTouched(written.get(), identity, failure, "append to the roster", "write", error);
@@ -603,7 +604,7 @@ bool Remove(const FileInFolder& file, const Identity& identity, StoreFailure& fa
     std::string aside;
     if (file.folder < 0 || !TemporaryName(file, aside))
         return Fail(failure, operation, file.folder < 0 ? "" : "getrandom", file.folder < 0 ? ENOENT : errno);
-    // Out of the way first, and only then looked at, so that no file put there meanwhile goes.
+    // The file is moved out of the way first, and only then looked at, so that no file put there meanwhile goes.
     if (::renameat2(file.folder, file.name.c_str(), file.folder, aside.c_str(), RENAME_NOREPLACE) != 0)
         return errno == ENOENT ? ChangedOutside(failure, operation) : Fail(failure, operation, "renameat2", errno);
     if (!(Current({file.folder, file.folderPath, aside}) == identity)) {
@@ -612,7 +613,7 @@ bool Remove(const FileInFolder& file, const Identity& identity, StoreFailure& fa
     }
     ::unlinkat(file.folder, aside.c_str(), 0);
     RemoveCompanions(file);
-    // Should a power cut bring the roster back, the Trash holds it as well: no failure to tell.
+    // Should a power cut bring the roster back, the Trash holds it as well, so there is no failure to tell.
     SyncDirectory(file.folder, file.name);
     return true;
 }

@@ -11,13 +11,14 @@
 #include <string>
 #include <sys/types.h>
 
-// The data file on disk: reading it whole, replacing it atomically, appending to
-// it, writing one record in place. The file is named within its folder, opened once
-// (see RosterPlace), and never through a symlink: the links were followed at start.
+// This is the data file on disk: reading it whole, replacing it atomically, appending to it,
+// writing one record in place. The file is named within its folder, opened once (see
+// RosterPlace), and never through a symlink: the links were followed at start.
 namespace RosterFile {
 
-// Enough of a file's state to tell whether anyone has touched its records since we did: a
-// change of its mode, owner or links alone is none. The default one stands for no file.
+// An identity holds enough of a file's state to tell whether anyone has touched its records
+// since we did: a change of its mode, owner or links alone is none. The default one stands for
+// no file.
 struct Identity {
     dev_t device = 0;
     ino_t inode = 0;
@@ -28,7 +29,7 @@ struct Identity {
     bool operator==(const Identity&) const;
 };
 
-// The failure of a save that found, at the roster's path, another file than the one it
+// Records the failure of a save that found, at the roster's path, another file than the one it
 // expected (or a file where it expected none): nothing is written over it.
 bool ChangedOutside(StoreFailure& failure, std::string operation);
 
@@ -48,12 +49,12 @@ ReadResult Read(const FileInFolder& file, RecordArray& records, Identity& identi
 // is left untouched.
 bool Replace(const FileInFolder& file, std::span<const StudentRecord> records, Identity& identity, StoreFailure& failure);
 
-// Adds records at the end of the file, which must still be the one described by
-// identity. After any failure that touched the file, identity describes it as it is now
-// (which then no longer holds what its writer expects); the same for the two below. The bytes go through written, which it opens and leaves open so that the sync
-// that makes them durable sees any error in writing them. More than one record are all or
-// nothing across a crash: a note beside the roster lets the next start cut off the part
-// of them that made it.
+// Adds records at the end of the file, which must still be the one described by identity. After any
+// failure that touched the file, identity describes it as it is now (which then no longer holds
+// what its writer expects); the same holds for the two below. The bytes go through written, which
+// it opens and leaves open so that the sync that makes them durable sees any error in writing them.
+// More than one record are all or nothing across a crash: a note beside the roster lets the next
+// start cut off the part of them that made it.
 bool Append(const FileInFolder& file, Descriptor& written, std::span<const StudentRecord> records, Identity& identity,
             StoreFailure& failure);
 // Makes what went through written durable and closes it; the append is then complete.
@@ -74,17 +75,17 @@ bool Remove(const FileInFolder& file, const Identity& identity, StoreFailure& fa
 // Removes the journal and note beside a roster that has gone: they belong to it alone.
 void RemoveCompanions(const FileInFolder& file);
 
-// An edit whose journal matches the roster but could not be written into it.
+// This is an edit whose journal matches the roster but could not be written into it.
 struct UnwrittenEdit {
     std::size_t position = 0;
     StudentRecord record{};
 };
 
 enum class Recovery {
-    Clean,          // the roster is as the last change left it
-    EditUnwritten,  // the edit could not be written into the file and is in unwritten instead
-    Failed,         // a journal or note could not be read, or the roster could not be checked
-                    // against it (failure tells): the roster must be left alone for the run
+    Clean,          // The roster is as the last change left it.
+    EditUnwritten,  // The edit could not be written into the file and is in unwritten instead.
+    Failed,         // A journal or note could not be read, or the roster could not be checked
+                    // against it (failure tells), so the roster must be left alone for the run.
 };
 
 // Tidies up after a crash: cuts off an append that stopped part-way, completes an edit
@@ -92,7 +93,7 @@ enum class Recovery {
 // and removes leftover new files.
 Recovery Recover(const FileInFolder& file, UnwrittenEdit& unwritten, StoreFailure& failure);
 
-// The identity of the file now, or one with size -1 when it cannot be seen.
+// Returns the identity of the file now, or one with size -1 when it cannot be seen.
 Identity Current(const FileInFolder& file);
 
 }  // namespace RosterFile

@@ -45,7 +45,7 @@ bool RosterHistory::Edit(int position, const StudentRecord& record)
     const StudentRecord before = m_store.m_records.at(static_cast<std::size_t>(position));
     const bool saved = m_store.ReplaceRecord(position, record);
     if (std::memcmp(&before, &record, sizeof record) == 0)
-        return saved;  // nothing to undo
+        return saved;  // There is nothing to undo.
     return Done({RosterCommand::Edit, position, 0, {before}, {}, {}, 0}, saved);
 }
 
@@ -65,7 +65,7 @@ bool RosterHistory::DeleteAll()
     std::unique_ptr<RosterIndexes> indexes;
     const bool saved = m_store.EraseAllRecords(&removed, &indexes);
     if (m_store.OnServer() ? saved && m_store.LastCleared() == 0 : removed.empty())
-        return saved;  // nothing to undo
+        return saved;  // There is nothing to undo.
     return Done({RosterCommand::DeleteAll, 0, 0, std::move(removed), std::move(indexes), {}, 0}, saved);
 }
 
@@ -85,7 +85,7 @@ bool RosterHistory::Import(RecordArray students)
     return Done({RosterCommand::Import, 0, count, {}, {}, {}, 0}, saved);
 }
 
-// students become the roster's records; when a save fails, they are given back.
+// The students become the roster's records; when a save fails, they are given back.
 bool RosterHistory::Replace(RecordArray& students, RecordArray& removed, std::unique_ptr<RosterIndexes>& indexes,
                             StoreFailure& failure)
 {
@@ -184,7 +184,7 @@ bool RosterHistory::Redo(StoreFailure* refused)
         RecordArray removed;
         StoreFailure failure;
         if (!Replace(step.records, removed, step.indexes, failure)) {
-            m_undone.push_back(std::move(step));  // the roster is as the Undo left it
+            m_undone.push_back(std::move(step));  // The roster is as the Undo left it.
             if (refused)
                 *refused = failure;
             return false;

@@ -10,16 +10,16 @@
 #include <optional>
 #include <vector>
 
-// The roster commands a user can undo, each by the name its button shows.
+// These are the roster commands a user can undo, each by the name its button shows.
 // ImportReplacing is an Import that took the place of the roster (shown as Import).
 enum class RosterCommand { Add, Edit, Delete, DeleteAll, Simulate, Import, ImportReplacing };
 const char* CommandName(RosterCommand command);
 
-// The roster commands with Undo and Redo, as many steps deep as its owner lives. Every
-// command, Undo and Redo changes the store through its mutation methods, so each is saved
-// at once; each returns false when that save failed (the change stays in memory, and
-// SaveFailure() tells why). Undo puts back every byte the command changed, so the file
-// afterwards is the file before the command.
+// This holds the roster commands with Undo and Redo, as many steps deep as its owner lives. Every
+// command, Undo and Redo changes the store through its mutation methods, so each is saved at once;
+// each returns false when that save failed (the change stays in memory, and SaveFailure() tells
+// why). Undo puts back every byte the command changed, so the file afterwards is the file before
+// the command.
 //
 // A step keeps only the students the roster no longer holds: none for a done Add or
 // Simulate or Import (they are the last records), the removed student for Delete, the other version
@@ -44,7 +44,7 @@ public:
     bool Import(RecordArray students);
     // Puts the students in the roster's place as one step: the old roster goes the way Delete
     // All sends it (to the Trash first). When a save fails, the old roster is put back and
-    // there is no step, and failure tells why. Not for a server's roster.
+    // there is no step, and failure tells why. It is not for a server's roster.
     bool ImportReplacing(RecordArray students, StoreFailure& failure);
 
     // Forgets every step: the roster was read again, and the steps name what it held before.
@@ -59,23 +59,24 @@ public:
     std::optional<RosterCommand> NextRedo() const;
 
 private:
-    friend struct RosterHistoryTestAccess;  // counts what the steps keep
+    friend struct RosterHistoryTestAccess;  // The test counts what the steps keep.
 
     struct Step {
         RosterCommand command;
-        int position = 0;       // Edit, Delete
-        std::size_t count = 0;  // Add, Simulate: how many were appended
+        int position = 0;       // It is used by Edit and Delete.
+        std::size_t count = 0;  // For Add and Simulate, it tells how many were appended.
         RecordArray records;
-        std::unique_ptr<RosterIndexes> indexes;  // Delete All: those of the old roster
-        // On a server: the rows the command put in, changed or took out, as it left them, and
-        // the trash's batch a Delete All filled.
+        std::unique_ptr<RosterIndexes> indexes;  // For Delete All, these are the old roster's.
+        // On a server, these are the rows the command put in, changed or took out, as it left
+        // them, and the trash's batch a Delete All filled.
         std::vector<ServerRow> rows;
         std::int64_t batch = 0;
     };
 
     bool Done(Step step, bool saved);
-    // Undo (or Redo) on a server: by the rows the step names, each a transaction of its own that
-    // is refused when a row moved on; a refused step stays where it was (RosterHistoryServer.cpp).
+    // Undoes (or redoes) a step on a server by the rows the step names, each a transaction of its
+    // own that is refused when a row moved on; a refused step stays where it was
+    // (RosterHistoryServer.cpp).
     bool StepOnServer(bool undo);
     bool SwapEdited(Step& step);
     bool Replace(RecordArray& students, RecordArray& removed, std::unique_ptr<RosterIndexes>& indexes, StoreFailure& failure);

@@ -1,5 +1,6 @@
-// Undo and Redo on a server roster, where other desks change the roster between a command and
-// its Undo: each step names its rows, and the server refuses a step whose rows moved on.
+// This is Undo and Redo on a server roster, where other desks change the roster between a
+// command and its Undo: each step names its rows, and the server refuses a step whose rows
+// moved on.
 #include "RosterHistory.h"
 
 #include "StudentStore.h"
@@ -33,7 +34,7 @@ bool RosterHistory::StepOnServer(bool undo)
         }
         break;
     case RosterCommand::Edit: {
-        // Undone and redone alike: the step's version and the server's trade places.
+        // An edit is undone and redone alike: the step's version and the server's trade places.
         const int position = m_store.PositionOfRow(step.rows.front());
         const StudentRecord current =
             position >= 0 ? m_store.m_records[static_cast<std::size_t>(position)] : step.records.front();
@@ -54,7 +55,7 @@ bool RosterHistory::StepOnServer(bool undo)
         if (made && !undo)
             step.batch = m_store.LastBatch();
         break;
-    case RosterCommand::ImportReplacing: break;  // a server's roster is only added to
+    case RosterCommand::ImportReplacing: break;  // A server's roster is only added to.
     }
     if (made) {
         to.push_back(std::move(step));

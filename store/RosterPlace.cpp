@@ -40,13 +40,13 @@ std::string FolderProblem(const std::string& dir, const struct stat& st, bool ho
     return {};
 }
 
-// dir, a path with no link left in it, and every folder above it up to /: another user who
-// could rename any of them could put a folder of their own in our folder's place.
+// Checks dir, a path with no link left in it, and every folder above it up to /: another user
+// who could rename any of them could put a folder of their own in our folder's place.
 std::string ChainProblem(const std::string& dir, bool holdsOurFiles)
 {
     for (std::string at = dir;; at = DirectoryOf(at)) {
         struct stat st;
-        // nothing can be planted in what is not a folder; the lock and the load tell
+        // Nothing can be planted in what is not a folder; the lock and the load tell of it.
         if (::lstat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             std::string problem = FolderProblem(at, st, holdsOurFiles && at == dir);
             if (!problem.empty())
@@ -58,8 +58,8 @@ std::string ChainProblem(const std::string& dir, bool holdsOurFiles)
 }
 
 struct Folder {
-    std::string real;     // the folder with every link on its way followed; empty when it cannot be reached
-    std::string problem;  // why a missing folder was not made
+    std::string real;     // It is the folder with every link on its way followed; it is empty when it cannot be reached.
+    std::string problem;  // It tells why a missing folder was not made.
 };
 
 std::string RealPath(const std::string& dir)
@@ -68,7 +68,7 @@ std::string RealPath(const std::string& dir)
     return ::realpath(dir.c_str(), real) ? std::string(real) : std::string();
 }
 
-// The folder, made when missing once the folders it would be made in are checked.
+// Reaches the folder, made when missing once the folders it would be made in are checked.
 Folder ReachFolder(const std::string& dir)
 {
     Folder folder{RealPath(dir), {}};
@@ -85,7 +85,7 @@ Folder ReachFolder(const std::string& dir)
     folder.problem = ChainProblem(real, false);
     if (!folder.problem.empty())
         return folder;
-    StoreFailure ignored;  // a folder that cannot be made is told by the first save
+    StoreFailure ignored;  // The first save tells of a folder that cannot be made.
     MakeDirectories(dir, ignored);
     folder.real = RealPath(dir);
     return folder;

@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
-// Where a roster really lives, and whether this run may touch it. Another user who can
-// change a folder on the way to the roster or its lock could plant a link there that makes
+// This tells where a roster really lives, and whether this run may touch it. Another user who
+// can change a folder on the way to the roster or its lock could plant a link there that makes
 // our next save overwrite any file of ours, or hold the lock so that we never start.
 struct RosterPlace {
-    std::string file;      // the roster with every symlink followed
-    std::string lockFile;  // beside that file, so that every path to the roster meets one lock;
-                           // empty where no lock belongs: beside what is not a regular file
-    std::string unsafe;    // why the roster must be left alone in this run; empty when it is safe
-    // The folder of file, opened once at start, so that whatever happens to its path
-    // later, every read and save goes to the folder that was checked; empty while the
+    std::string file;      // It is the roster with every symlink followed.
+    std::string lockFile;  // It lies beside that file, so that every path to the roster meets one lock.
+                           // It is empty where no lock belongs: beside what is not a regular file.
+    std::string unsafe;    // It tells why the roster must be left alone in this run, and is empty when it is safe.
+    // This is the folder of file, opened once at start, so that whatever happens to its path
+    // later, every read and save goes to the folder that was checked. It is empty while the
     // folder is missing.
     std::shared_ptr<const Descriptor> folder;
 
@@ -31,7 +31,7 @@ struct RosterPlace {
 // empty path (no data folder could be found) gives an empty place.
 RosterPlace LocateRoster(const std::string& rosterPath);
 
-// Why the roster file there may not be used now (it belongs to another user); empty when it may.
+// Tells why the roster file there may not be used now (it belongs to another user); empty when it may.
 std::string RosterFileProblem(const RosterPlace& place);
 
 // Makes the place's folder (mode 0700) when it was missing at start, and opens it for good.

@@ -1,6 +1,6 @@
-// A student as a row of the server's table: the five fields as columns, and the record's other
-// bytes (the reserved fields and whatever lies after a text's end) as one byte string, so that
-// a record read back from the server is byte for byte the one that was written.
+// This is a student as a row of the server's table: the five fields as columns, and the
+// record's other bytes (the reserved fields and whatever lies after a text's end) as one byte
+// string, so that a record read back from the server is byte for byte the one that was written.
 #pragma once
 
 #include "StudentRecord.h"
@@ -9,27 +9,27 @@
 #include <string>
 #include <string_view>
 
-// Where a row lies in the roster's order and which state of it a desk holds.
+// A row tells where it lies in the roster's order and which state of it a desk holds.
 struct ServerRow {
     std::int64_t id = 0;
     std::int64_t place = 0;
     std::int64_t version = 0;
 };
 
-// The record's bytes that no column holds, trailing zero bytes left off (none at all for a
-// record the program made).
+// Returns the record's bytes that no column holds, trailing zero bytes left off (none at all
+// for a record the program made).
 std::string ReservedBytes(const StudentRecord& record);
 
-// Why the server's table cannot take the record (its rules: texts of at most 31 bytes, age 0 to
-// 100, GPA 0 to 5); empty when it can.
+// Tells why the server's table cannot take the record (its rules: texts of at most 31 bytes,
+// age 0 to 100, GPA 0 to 5); it is empty when it can.
 std::string WhyServerRefuses(const StudentRecord& record);
 
-// The row's columns as the server sends them in binary: id, place, version, name, age, city,
-// country, GPA, reserved. False when one is missing or malformed.
+// These are the row's columns as the server sends them in binary: id, place, version, name,
+// age, city, country, GPA, reserved. Reading returns false when one is missing or malformed.
 constexpr int kRowColumns = 9;
 bool DecodeRow(const std::string_view (&columns)[kRowColumns], ServerRow& row, StudentRecord& record);
 
-// Network byte order, as the server's binary format has it.
+// Integers come in network byte order, as the server's binary format has it.
 inline std::int64_t ReadInt64(const char* bytes)
 {
     std::uint64_t value = 0;

@@ -17,14 +17,14 @@
 namespace {
 
 constexpr const char* kChannel = "quillmere_roster";
-// A place for each new student this far after the last: room to put students between later.
+// Each new student gets a place this far after the last, which leaves room to put students between later.
 constexpr std::int64_t kPlaceGap = 1024;
 // The log keeps this many entries; a desk that missed more reads the roster again.
 constexpr std::int64_t kKeptLog = 10'000;
 // Beyond this many missed changes, reading the roster again is quicker than replaying them.
 constexpr std::size_t kMostReplayed = 2'000;
-// Distinct from any number another program is likely to take: only the schema's making waits on it.
-constexpr std::int64_t kSchemaLock = 0x5175696c6c6d6572;  // "Quillmer"
+// The number differs from any that another program is likely to take: only the schema's making waits on it.
+constexpr std::int64_t kSchemaLock = 0x5175696c6c6d6572;  // It spells "Quillmer".
 
 constexpr const char* kSchema = R"sql(
 CREATE SCHEMA IF NOT EXISTS quillmere;
@@ -86,7 +86,7 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 constexpr Oid kInt8 = 20, kInt4 = 23, kFloat8 = 701, kBytea = 17, kText = 25, kInt8Array = 1016;
 
-// A statement's parameters: numbers and bytes in binary, so no value is ever read as SQL.
+// A statement's parameters go in binary, numbers and bytes, so no value is ever read as SQL.
 class Params {
 public:
     Params& Int8(std::int64_t value)
@@ -165,7 +165,7 @@ bool Succeeded(const Result& result)
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_OUT || status == PGRES_COPY_IN;
 }
 
-// libpq's message on one line, as a window shows it: its line breaks and indents as one space.
+// Puts libpq's message on one line, as a window shows it: its line breaks and indents become one space.
 std::string Trimmed(const std::string& text)
 {
     std::string line;
@@ -193,8 +193,8 @@ std::string StateOf(const Result& result)
     return state ? state : "";
 }
 
-// Whether the failure means the connection is gone (or going: the server shuts down, or it ended
-// this session), rather than that the server refused the statement.
+// Tells whether the failure means the connection is gone (or going: the server shuts down, or it
+// ended this session), rather than that the server refused the statement.
 bool ConnectionLost(PGconn* connection, const Result& result)
 {
     if (!result || PQstatus(connection) != CONNECTION_OK)
@@ -204,10 +204,10 @@ bool ConnectionLost(PGconn* connection, const Result& result)
     return state.empty() || state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0;
 }
 
-// libpq's notices (a table that already exists, say) are not the user's business.
+// The notices of libpq (a table that already exists, say) are not the user's business.
 void IgnoreNotice(void*, const char*) {}
 
-// The server's refusal in the user's words.
+// Tells the server's refusal in the user's words.
 std::string Refusal(PGconn* connection, const Result& result)
 {
     const std::string state = StateOf(result);
@@ -267,7 +267,7 @@ std::vector<std::int64_t> ParseArray(std::string_view text)
     return values;
 }
 
-// Rows of a binary result, whose columns are kRowColumns, added to rows and records.
+// Adds the rows of a binary result, whose columns are kRowColumns, to rows and records.
 bool TakeRows(PGresult* result, std::vector<ServerRow>& rows, RecordArray& records)
 {
     const int count = PQntuples(result);
@@ -291,8 +291,8 @@ bool TakeRows(PGresult* result, std::vector<ServerRow>& rows, RecordArray& recor
 
 namespace {
 
-// A new connection to the address. The user's address comes last, so that whatever it says
-// holds over these.
+// Opens a new connection to the address. The user's address comes last, so that whatever it
+// says holds over these.
 PGconn* Open(const std::string& address)
 {
     const char* keys[] = {"connect_timeout",  "application_name", "keepalives_idle", "keepalives_interval",
@@ -303,7 +303,7 @@ PGconn* Open(const std::string& address)
 
 }  // namespace
 
-// A connection being made on a thread of its own; whoever finishes last frees it.
+// An attempt is a connection being made on a thread of its own; whoever finishes last frees it.
 struct ServerRoster::Attempt {
     std::mutex mutex;
     bool done = false;
@@ -311,13 +311,13 @@ struct ServerRoster::Attempt {
     pg_conn* connection = nullptr;
 };
 
-// One command's transaction: the statements it runs, and the log entry it leaves.
+// A transaction is one command's: the statements it runs, and the log entry it leaves.
 class ServerRoster::Transaction {
 public:
     explicit Transaction(PGconn* connection) : m_connection(connection) {}
 
     PGconn* Connection() const { return m_connection; }
-    // A statement of the command; false (and the outcome says why) when it failed.
+    // Runs a statement of the command; the result is false (and the outcome says why) when it failed.
     Result Exec(const char* sql, const Params& params = {}, int resultFormat = 0)
     {
         Result result = params.Exec(m_connection, sql, resultFormat);
@@ -347,7 +347,7 @@ public:
     Outcome m_outcome{Outcome::Kind::Done};
     std::int64_t m_seq = 0;
     std::int64_t m_nextPlace = 0;
-    // The log entry.
+    // These make up the log entry.
     const char* m_scope = "rows";
     std::vector<std::int64_t> m_removed;
     std::vector<std::int64_t> m_changed;
@@ -372,8 +372,8 @@ ServerRoster::~ServerRoster()
 
 std::string ServerRoster::Shown() const
 {
-    // libpq reads the address (a URI or key=value pairs, quoted or not) and it is told again
-    // without the password.
+    // The library libpq reads the address (a URI or key=value pairs, quoted or not), and it is
+    // told again without the password.
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(m_address.c_str(), &error);
     if (!options) {
@@ -436,7 +436,7 @@ bool ServerRoster::ConnectBeside(StoreFailure& failure)
                     attempt->connection = connection;
                 attempt->done = true;
             }).detach();
-        } catch (const std::system_error&) {  // no thread to spare: here, then
+        } catch (const std::system_error&) {  // No thread is free, so the attempt runs here.
             return Connect(failure);
         }
         m_attempt = std::move(attempt);
@@ -496,7 +496,7 @@ bool ServerRoster::EnsureSchema(StoreFailure& failure)
     };
     int found = version(failure);
     if (found == 0) {
-        // Two desks starting on an empty database at once: one makes the tables, the other finds them.
+        // Two desks may start on an empty database at once: one makes the tables, the other finds them.
         const Result begun(PQexec(m_connection, "BEGIN"));
         const Result locked(Params().Int8(kSchemaLock).Exec(m_connection, "SELECT pg_advisory_xact_lock($1)"));
         found = Succeeded(locked) ? version(failure) : -1;
@@ -537,7 +537,7 @@ bool ServerRoster::Load(RecordArray& records, std::vector<ServerRow>& rows, std:
             PQclear(PQexec(m_connection, "ROLLBACK"));
         return false;
     };
-    // One snapshot for the log's last entry and the rows, so that no change falls between them.
+    // One snapshot holds the log's last entry and the rows, so that no change falls between them.
     Result result(PQexec(m_connection, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     if (!Succeeded(result))
         return failed("read the roster", result);
@@ -555,7 +555,7 @@ bool ServerRoster::Load(RecordArray& records, std::vector<ServerRow>& rows, std:
                                       "quillmere.students ORDER BY place) TO STDOUT (FORMAT binary)"));
     if (PQresultStatus(result.get()) != PGRES_COPY_OUT)
         return failed("read the roster", result);
-    // The binary copy: a header, then each row as a column count and each column's length and bytes.
+    // The binary copy holds a header, then each row as a column count and each column's length and bytes.
     bool header = true, malformed = false;
     for (;;) {
         char* buffer = nullptr;
@@ -628,8 +628,8 @@ bool ServerRoster::Notices(std::int64_t& announced)
         Disconnect();
         return false;
     }
-    // The server's end closed (it stopped, or ended this session) shows as a readable socket with
-    // nothing to read.
+    // When the server's end closed (it stopped, or ended this session), the socket shows as
+    // readable with nothing to read.
     char next = 0;
     if (::recv(PQsocket(m_connection), &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
         Disconnect();
@@ -659,7 +659,7 @@ ServerRoster::CatchUp ServerRoster::ChangesAfter(std::int64_t seq, std::vector<L
         changes.clear();
         return CatchUp::Failed;
     };
-    // The rows as they stand after the last entry read, in the same snapshot as the entries.
+    // The rows are read as they stand after the last entry read, in the same snapshot as the entries.
     Result result(PQexec(m_connection, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     if (!Succeeded(result))
         return failed(result);
@@ -675,7 +675,7 @@ ServerRoster::CatchUp ServerRoster::ChangesAfter(std::int64_t seq, std::vector<L
     for (int e = 0; e < entries && !reload; ++e) {
         LoggedChange change;
         change.seq = std::atoll(PQgetvalue(result.get(), e, 0));
-        // The log's entries are numbered without gaps: one missing was pruned.
+        // The log's entries are numbered without gaps, so one missing was pruned.
         if (change.seq != seq + 1 + e) {
             reload = true;
             break;

@@ -1,7 +1,7 @@
-// The roster's home on a PostgreSQL server: the connection, the tables (made on first use), the
-// whole roster read at once, each command as one transaction with its entry in the change log,
-// and the log read back for the changes other desks made. It knows rows and records, not the
-// store's indexes; CStudentStore holds one when its roster lives on a server.
+// This is the roster's home on a PostgreSQL server: the connection, the tables (made on first
+// use), the whole roster read at once, each command as one transaction with its entry in the
+// change log, and the log read back for the changes other desks made. It knows rows and
+// records, not the store's indexes; CStudentStore holds one when its roster lives on a server.
 #pragma once
 
 #include "RecordArray.h"
@@ -19,20 +19,20 @@
 
 struct pg_conn;
 
-// One committed command as the log tells it, with the rows it put in or changed as they are now
-// (in place order); rows removed since are simply missing.
+// This is one committed command as the log tells it, with the rows it put in or changed as they
+// are now (in place order); rows removed since are simply missing.
 struct LoggedChange {
     enum class Scope { Rows, Cleared, Restored };
     std::int64_t seq = 0;
     Scope scope = Scope::Rows;
     std::vector<std::int64_t> removedPlaces;
     std::vector<ServerRow> rows;
-    RecordArray records;  // beside rows
+    RecordArray records;  // The records lie beside rows.
 };
 
 class ServerRoster {
 public:
-    // The tables' layout; a server that holds a later one is left alone.
+    // This is the tables' layout; a server that holds a later one is left alone.
     static constexpr int kSchemaVersion = 1;
 
     explicit ServerRoster(std::string address);
@@ -40,47 +40,47 @@ public:
     ServerRoster(const ServerRoster&) = delete;
     ServerRoster& operator=(const ServerRoster&) = delete;
 
-    // The address as the user gave it, for messages: libpq's words for a password are left out.
+    // Returns the address as the user gave it, for messages, with libpq's words for a password left out.
     std::string Shown() const;
     bool Connected() const;
-    // The connection's socket, to watch for the server's notices; -1 while not connected.
+    // Returns the connection's socket, to watch for the server's notices; it is -1 while not connected.
     int Socket() const;
 
     // Connects (again), makes the tables when they are missing, and listens for changes.
     bool Connect(StoreFailure& failure);
-    // The same with the waiting for the server on a thread of its own, for a caller that must
-    // not wait (a window whose server went away): the first call starts it, and each later one
-    // is false (failure: "still trying") until it ended, then gives what Connect gives.
+    // Does the same with the waiting for the server on a thread of its own, for a caller that
+    // must not wait (a window whose server went away). The first call starts it, and each later
+    // one is false (failure: "still trying") until it ended, then gives what Connect gives.
     bool ConnectBeside(StoreFailure& failure);
     void Disconnect();
 
-    // The whole roster as it stood at one moment, and the last log entry it holds.
+    // Loads the whole roster as it stood at one moment, and the last log entry it holds.
     bool Load(RecordArray& records, std::vector<ServerRow>& rows, std::int64_t& seq, StoreFailure& failure);
-    // Reads what the server sent; the highest change it announced (0: none). False when the
-    // connection was lost.
+    // Reads what the server sent and gives the highest change it announced (0: none). It
+    // returns false when the connection was lost.
     bool Notices(std::int64_t& announced);
 
     enum class CatchUp { Changes, Reload, Failed };
-    // The changes logged after seq, or Reload when the log no longer reaches back to seq or
-    // holds more than are worth replaying.
+    // Returns the changes logged after seq, or Reload when the log no longer reaches back to
+    // seq or holds more than are worth replaying.
     CatchUp ChangesAfter(std::int64_t seq, std::vector<LoggedChange>& changes, StoreFailure& failure);
 
-    // What became of a command.
+    // An outcome tells what became of a command.
     struct Outcome {
         enum class Kind {
-            Done,         // committed as log entry seq
-            Conflict,     // a row it names is no longer as this desk showed it: nothing was changed
-            Refused,      // the server would not make it (failure tells why): nothing was changed
-            Unreachable,  // the server could not be reached: nothing was changed
-            Unknown,      // the connection was lost at COMMIT and could not be had back to ask
+            Done,         // It was committed as log entry seq.
+            Conflict,     // A row it names is no longer as this desk showed it; nothing was changed.
+            Refused,      // The server would not make it (failure tells why); nothing was changed.
+            Unreachable,  // The server could not be reached; nothing was changed.
+            Unknown,      // The connection was lost at COMMIT and could not be had back to ask.
         };
         Outcome() = default;
         explicit Outcome(Kind kind_, StoreFailure failure_ = {}) : kind(kind_), failure(std::move(failure_)) {}
         Kind kind = Kind::Refused;
         std::int64_t seq = 0;
-        std::vector<ServerRow> rows;  // the rows the command put in or changed, as committed
-        std::int64_t batch = 0;       // Clear: where the trash keeps the rows
-        std::size_t count = 0;        // Clear: how many went
+        std::vector<ServerRow> rows;  // These are the rows the command put in or changed, as committed.
+        std::int64_t batch = 0;       // For Clear, this is where the trash keeps the rows.
+        std::size_t count = 0;        // For Clear, this is how many went.
         StoreFailure failure;
     };
     // Puts the records in at the end of the roster.
@@ -96,8 +96,8 @@ public:
     // Puts the trash's batch back.
     Outcome Restore(std::int64_t batch);
 
-    // For tests: called at each step of a command's transaction (before and after its COMMIT
-    // is sent), where a test may cut the connection or stop the server.
+    // A test's hook is called at each step of a command's transaction (before and after its
+    // COMMIT is sent), where a test may cut the connection or stop the server.
     enum class Step { BeforeCommit, CommitSent };
     static inline std::function<void(Step, const std::string& commandId)> testStep;
 
@@ -107,7 +107,7 @@ private:
     bool Adopt(pg_conn* connection, StoreFailure& failure);
     Outcome Run(const char* command, const std::function<bool(Transaction&)>& body);
     bool EnsureSchema(StoreFailure& failure);
-    // After the connection broke at COMMIT: whether the command's log entry is there.
+    // Tells, after the connection broke at COMMIT, whether the command's log entry is there.
     Outcome Resolve(const std::string& commandId, Outcome outcome);
 
     std::string m_address;

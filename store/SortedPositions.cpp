@@ -11,7 +11,7 @@
 namespace {
 
 template <class T> struct Piece {
-    std::size_t at;  // the values go before the element now at this index
+    std::size_t at;  // The values go before the element now at this index.
     std::span<const T> values;
 };
 
@@ -36,7 +36,7 @@ template <class Container, class T> void InsertPieces(Container& c, std::span<co
     MakeRoom(c, oldSize + added);
     c.resize(oldSize + added);
     T* data = c.data();
-    std::size_t end = oldSize;  // the old elements before end have not moved yet
+    std::size_t end = oldSize;  // The old elements before end have not moved yet.
     std::size_t write = oldSize + added;
     for (std::size_t i = pieces.size(); i-- > 0;) {
         const Piece<T>& piece = pieces[i];
@@ -59,11 +59,11 @@ constexpr std::size_t kReadAhead = 32;
 
 template <class Field> void SortedPositions<Field>::Build(const Keys& keys)
 {
-    m_entries = {};  // not held beside the new ones
+    m_entries = {};  // The old entries go first, so that they are not held beside the new ones.
     const std::size_t n = keys.size();
-    std::vector<bool> starts;  // which entries start a group
-    // with the room that a change leaves (see MakeRoom), so that the first one does not
-    // hold the old array and its larger copy at once
+    std::vector<bool> starts;  // It marks which entries start a group.
+    // The array gets the room that a change leaves (see MakeRoom), so that the first change
+    // does not hold the old array and its larger copy at once.
     MakeRoom(m_entries, n + 1);
     if constexpr (std::is_same_v<Order, uint64_t>) {
         std::vector<SortItem> items(n);
@@ -176,7 +176,7 @@ template <class Field> std::size_t SortedPositions<Field>::GroupEnd(std::size_t 
 template <class Field> void SortedPositions<Field>::Add(const Keys& keys, std::vector<int32_t> positions)
 {
     auto orderAt = [&](int32_t p) { return keys.OrderAt(p); };
-    // Stable, so that the positions of one key stay ascending.
+    // The sort is stable, so that the positions of one key stay ascending.
     std::stable_sort(positions.begin(), positions.end(), [&](int32_t a, int32_t b) { return orderAt(a) < orderAt(b); });
     std::vector<Piece<int32_t>> pieces;
     for (std::size_t a = 0; a < positions.size();) {
@@ -191,7 +191,7 @@ template <class Field> void SortedPositions<Field>::Add(const Keys& keys, std::v
             ++m_groups;
             positions[a] = GroupStart(positions[a]);
         } else if (positions[a] < PositionAt(begin)) {
-            // the group's new first entry
+            // The new position is the group's new first entry, so the old first one loses its mark.
             m_entries[begin] = PositionAt(begin);
             positions[a] = GroupStart(positions[a]);
         }
@@ -235,7 +235,7 @@ template <class Field> void SortedPositions<Field>::Remove(const Keys& keys, int
 
 template <class Field> void SortedPositions<Field>::ShiftPositions(int32_t from, int32_t delta)
 {
-    // the mark of a group's start sits above every position, and moves with it
+    // The mark of a group's start sits above every position, and moves with it.
     for (int32_t& entry : m_entries)
         entry += PositionOf(entry) >= from ? delta : 0;
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-// An index's layout for a field of many keys: every position, sorted by key and then
+// This is an index's layout for a field of many keys: every position, sorted by key and then
 // position; a lookup is a search.
 //
 // Between any two calls:
@@ -32,7 +32,7 @@ public:
     Key KeyAt(const Keys& keys, std::size_t at) const { return keys.At(PositionAt(at)); }
     std::size_t Next(const Keys& keys, std::size_t at) const;
     PositionList PositionsAt(std::size_t at) const;
-    // Each key's least position, in key order.
+    // Returns each key's least position, in key order.
     std::vector<int32_t> Firsts() const
     {
         std::vector<int32_t> firsts;
@@ -46,15 +46,15 @@ public:
     PositionList Lookup(const Keys& keys, const Order& order) const;
     template <class Keep> PositionList LookupWhere(const Keys& keys, Keep keep) const;
 
-    // The changes KeyIndex is told of; this layout takes every key (true).
+    // These are the changes KeyIndex is told of; this layout takes every key (true).
     bool Appended(const Keys& keys, std::size_t first);
     bool Replaced(const Keys& keys, int32_t position, const Order& old);
     void Erased(const Keys& keys, int32_t position, const Order& old);
     bool Inserted(const Keys& keys, int32_t position);
     void Truncated(std::size_t limit);
 
-    // Asserts the invariants above against the records (a debug build's check; nothing
-    // otherwise). Reads every record.
+    // Asserts the invariants above against the records in a debug build, and does nothing
+    // otherwise. It reads every record.
     void CheckInvariants(const Keys& keys) const;
 
 private:
@@ -65,13 +65,13 @@ private:
     static int32_t GroupStart(int32_t position) { return static_cast<int32_t>(static_cast<uint32_t>(position) | kGroupStart); }
     int32_t PositionAt(std::size_t at) const { return PositionOf(m_entries[at]); }
 
-    // The first entry whose key is not below order; orderAt reads the order of a position.
+    // Returns the first entry whose key is not below order; orderAt reads the order of a position.
     template <class OrderOfPosition> std::size_t LowerEntry(const Order& order, OrderOfPosition orderAt) const;
-    // The entry just past the group that the entry at belongs to.
+    // Returns the entry just past the group that the entry at belongs to.
     std::size_t GroupEnd(std::size_t at) const;
     void Add(const Keys& keys, std::vector<int32_t> positions);
-    // The record at position, whose key was old, goes; when erased, those above it sit one
-    // lower in the records, while the entries still hold the positions from before.
+    // Removes the record at position, whose key was old. When it was erased, those above it sit
+    // one lower in the records, while the entries still hold the positions from before.
     void Remove(const Keys& keys, int32_t position, const Order& old, bool erased);
     void ShiftPositions(int32_t from, int32_t delta);
 

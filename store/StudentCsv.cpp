@@ -53,7 +53,7 @@ std::string_view Trimmed(std::string_view text)
 
 using Columns = std::array<std::size_t, kColumns>;
 
-// Which field holds each column; nothing when the record does not name all five once.
+// Tells which field holds each column; nothing when the record does not name all five once.
 std::optional<Columns> ColumnsOf(std::span<const csv::Field> header)
 {
     Columns at;
@@ -90,9 +90,9 @@ std::optional<int> ReadAge(std::string_view text)
     return age;
 }
 
-// Digits with one optional decimal mark (a point or a comma) and fraction, an optional
-// exponent: no "nan", "inf" or hexadecimal, which from_chars would take. A comma here can
-// never have been a separator: the field was quoted, or the file's separator is another.
+// A GPA is digits with one optional decimal mark (a point or a comma) and fraction, and an
+// optional exponent: no "nan", "inf" or hexadecimal, which from_chars would take. A comma here
+// can never have been a separator: the field was quoted, or the file's separator is another.
 std::optional<double> ReadGpa(std::string_view text)
 {
     text = Trimmed(text);
@@ -129,8 +129,8 @@ std::optional<double> ReadGpa(std::string_view text)
     return gpa;
 }
 
-// A field as a message quotes it: a zero byte as \0, and no more than the first
-// kQuotedCharacters characters, so that a box of problems stays small whatever the file.
+// Quotes a field for a message: a zero byte as \0, and no more than the first kQuotedCharacters
+// characters, so that a box of problems stays small whatever the file.
 std::string Quoted(const csv::Field& field, bool windows1252)
 {
     const std::string utf8 = windows1252 ? text::Windows1252ToUtf8(field.text) : field.text;
@@ -153,7 +153,7 @@ std::string Quoted(const csv::Field& field, bool windows1252)
     return out + "\"";
 }
 
-// The bytes a text is stored as: UTF-8 where that fits; else Windows-1252, where every
+// Returns the bytes a text is stored as: UTF-8 where that fits; else Windows-1252, where every
 // character has a byte there and the window shows those bytes as the same text.
 std::optional<std::string> StoredText(std::string_view utf8)
 {
@@ -171,7 +171,7 @@ void CopyText(char (&field)[kTextFieldSize], std::string_view text)
     field[text.size()] = '\0';
 }
 
-// The rows after the header, each checked and, while none failed, kept as a student.
+// This reads the rows after the header, each checked and, while none failed, kept as a student.
 class StudentRows {
 public:
     StudentRows(StudentCsvImport& result, bool windows1252) : m_result(result), m_windows1252(windows1252) {}
@@ -183,7 +183,7 @@ public:
             m_result.problems.push_back({line, std::move(reason)});
     }
 
-    // count: the record's fields, those the reader did not keep included
+    // The count is the record's number of fields, those the reader did not keep included.
     bool Header(std::span<const csv::Field> fields, std::size_t count)
     {
         const std::optional<Columns> at = ColumnsOf(fields);
@@ -211,7 +211,7 @@ public:
             std::string utf8 = m_windows1252 ? text::Windows1252ToUtf8(field.text) : field.text;
             std::size_t size = field.Cut() ? field.size : utf8.size();
             if (!utf8.empty() && utf8.front() == '\'') {
-                utf8.erase(0, 1);  // what an export put before a text a spreadsheet would run
+                utf8.erase(0, 1);  // An export put it before a text a spreadsheet would run.
                 --size;
             }
             std::optional<std::string> stored = field.Cut() ? std::nullopt : StoredText(utf8);
@@ -236,8 +236,8 @@ public:
             return;
         }
         if (m_result.badRows > 0)
-            return;  // nothing will be imported: only the problems count
-        // Zeroed: the record array leaves a record made without a value unset.
+            return;  // Nothing will be imported, so only the problems count.
+        // The record is zeroed because the record array leaves a record made without a value unset.
         StudentRecord& student = m_result.students.emplace_back(StudentRecord{});
         CopyText(student.szName, texts[kName]);
         CopyText(student.szCity, texts[kCity]);
@@ -256,13 +256,13 @@ private:
 constexpr const char* kHeaderProblem = "the first line must name the columns Name, Age, City, Country and GPA, each once, "
                                        "separated by commas, semicolons or tabs";
 
-// A file's bytes, piece by piece, through its encoding to the CSV reader and the rows.
+// This takes a file's bytes, piece by piece, through its encoding to the CSV reader and the rows.
 class CsvImport {
 public:
     CsvImport(StudentCsvImport& result, bool windows1252) : m_result(result), m_windows1252(windows1252) {}
 
-    // False once reading has stopped: at the end of what can be read, or because the text is
-    // not UTF-8 after all (NotUtf8()).
+    // Returns false once reading has stopped: at the end of what can be read, or because the
+    // text is not UTF-8 after all (NotUtf8()).
     bool Feed(std::string_view bytes)
     {
         if (m_stopped)
@@ -336,7 +336,7 @@ private:
                 return Stop();
             }
             return Text(bytes);
-        case Form::Windows1252: return Text(bytes);  // its fields are made UTF-8 one by one
+        case Form::Windows1252: return Text(bytes);  // Its fields are made UTF-8 one by one.
         case Form::Utf16Le:
         case Form::Utf16Be: return Text(FromUtf16(bytes));
         case Form::Unknown: break;
@@ -380,7 +380,7 @@ private:
         return out;
     }
 
-    // UTF-8 text, or Windows-1252 (whose separators, quotes and line ends are the same bytes).
+    // Reads UTF-8 text, or Windows-1252 (whose separators, quotes and line ends are the same bytes).
     bool Text(std::string_view text)
     {
         if (m_parser)
@@ -403,12 +403,13 @@ private:
     }
 
     // The separator is the one a first line "sep=;" names, or the one whose reading of the
-    // first record names all the columns; true once the reader runs (or needs more text).
+    // first record names all the columns. It returns true once the reader runs (or needs more
+    // text).
     bool StartParser(bool atEnd)
     {
         std::string_view text = m_prefix;
         if (!atEnd && text.find_first_of("\r\n") == std::string_view::npos && text.size() < kLongestHeader)
-            return true;  // not a whole first line yet
+            return true;  // There is not a whole first line yet.
         char separator = '\0';
         if (text.size() >= 5 && text.starts_with("sep=") && text[4] != '"' && text[4] != '\r' && text[4] != '\n' &&
             (text.size() == 5 || text[5] == '\r' || text[5] == '\n')) {
@@ -469,8 +470,8 @@ private:
     bool m_windows1252;
     StudentRows m_rows{m_result, m_windows1252};
     Form m_form = Form::Unknown;
-    std::string m_start;   // the first bytes, until a byte order mark can be told
-    std::string m_prefix;  // the first text, until the separator can be told
+    std::string m_start;   // It holds the first bytes, until a byte order mark can be told.
+    std::string m_prefix;  // It holds the first text, until the separator can be told.
     text::Utf8Check m_check;
     std::optional<unsigned char> m_oddByte;
     char16_t m_highSurrogate = 0;
@@ -497,7 +498,7 @@ template <class Read> StudentCsvImport ReadPieces(std::uint64_t size, Read read,
         bool reading = true;
         while (reading && at < size) {
             if (at > 0 && progress) {
-                // by bytes from the start, the first pass included, and never backwards
+                // Progress goes by bytes from the start, the first pass included, and never backwards.
                 shown = std::max(shown, static_cast<double>(firstPass + at) / static_cast<double>(firstPass + size));
                 if (!progress(shown)) {
                     result = {};
@@ -507,7 +508,7 @@ template <class Read> StudentCsvImport ReadPieces(std::uint64_t size, Read read,
             }
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - at));
             if (!read(at, want, piece))
-                return result;  // told in result.unreadable
+                return result;  // It is told in result.unreadable.
             at += piece.size();
             reading = import.Feed(piece) && piece.size() == want;
         }
@@ -616,7 +617,7 @@ StudentCsvImport ReadStudentCsvFile(const std::string& path, const CsvProgress& 
                         return false;
                     }
                     if (n == 0)
-                        break;  // the file has shrunk since
+                        break;  // The file has shrunk since.
                     have += static_cast<std::size_t>(n);
                 }
                 piece.resize(have);
@@ -636,7 +637,7 @@ StudentCsvImport ReadStudentCsvFile(const std::string& path, const CsvProgress& 
 
 namespace {
 
-// The file a path names, its last link followed; a missing file by its folder's real path.
+// Returns the file a path names, its last link followed, and a missing file by its folder's real path.
 std::string RealPathOf(const std::string& path)
 {
     if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -672,14 +673,14 @@ bool IsRosterOwnFile(const RosterPlace& place, const std::string& path)
             return true;
         struct stat st;
         if (targetExists && ::stat(file.c_str(), &st) == 0 && st.st_dev == targetStat.st_dev && st.st_ino == targetStat.st_ino)
-            return true;  // another name of it
+            return true;  // It is another name of it.
     }
     return false;
 }
 
 namespace {
 
-// The file as ReplaceFileWith writes it, from the pieces next() gives (false once it gave them all).
+// Writes the file as ReplaceFileWith does, from the pieces next() gives (false once it gave them all).
 bool ReplaceFileWithPieces(const std::string& path, const std::function<bool(std::string& piece)>& next, StoreFailure& failure)
 {
     const std::string dir = DirectoryOf(path);
@@ -693,7 +694,7 @@ bool ReplaceFileWithPieces(const std::string& path, const std::function<bool(std
         return false;
     }
     std::string temporary = dir + "/." + BaseNameOf(path) + ".XXXXXX";
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));  // mode 0600
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));  // The call mkostemp makes it mode 0600.
     if (!fd.valid())
         return Fail(failure, "create a new file in " + dir, "mkostemp", errno);
     const auto abandon = [&](const char* call, int error) {

@@ -1,5 +1,5 @@
-// Students as a spreadsheet reads and writes them: a header row naming the columns, then one
-// student a row.
+// These are students as a spreadsheet reads and writes them: a header row naming the columns,
+// then one student a row.
 #pragma once
 
 #include "RecordArray.h"
@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-// "Name,Age,City,Country,GPA" and its CRLF.
+// Appends "Name,Age,City,Country,GPA" and its CRLF.
 void AppendStudentCsvHeader(std::string& out);
-// One student: the texts in UTF-8 as the window shows them, the age in decimal, the GPA in
-// the shortest form that reads back as the same double. A text that a spreadsheet would take
+// Appends one student: the texts in UTF-8 as the window shows them, the age in decimal, the GPA
+// in the shortest form that reads back as the same double. A text that a spreadsheet would take
 // for a formula (one that begins with =, +, -, @, a tab or a CR) or that begins with ' is
 // written with a ' before it, which the spreadsheet hides and the import takes off again.
 void AppendStudentCsv(std::string& out, const StudentRecord& student);
@@ -29,17 +29,17 @@ struct CsvProblem {
 };
 
 struct StudentCsvImport {
-    RecordArray students;              // empty unless every row was good
-    std::vector<CsvProblem> problems;  // the first kReportedProblems, in file order
-    std::size_t badRows = 0;           // all rows refused, and 1 for a file that cannot be read at all
+    RecordArray students;              // It is empty unless every row was good.
+    std::vector<CsvProblem> problems;  // These are the first kReportedProblems, in file order.
+    std::size_t badRows = 0;           // It counts all rows refused, and is 1 for a file that cannot be read at all.
     bool cancelled = false;
-    bool readAsWindows1252 = false;  // the file is not UTF-8: its bytes were read as Windows-1252
-    // Why the file could not be read at all, to follow "Nothing was imported: "; then
+    bool readAsWindows1252 = false;  // The file is not UTF-8, so its bytes were read as Windows-1252.
+    // It tells why the file could not be read at all, to follow "Nothing was imported: "; then
     // nothing else counts.
     std::string unreadable;
 };
 inline constexpr std::size_t kReportedProblems = 10;
-// The largest file an import reads.
+// An import reads no larger file than this.
 inline constexpr std::uint64_t kLargestCsvFile = std::uint64_t{4} << 30;
 
 // Reads students from a file's text. The first record names the columns Name, Age, City,
@@ -53,19 +53,19 @@ inline constexpr std::uint64_t kLargestCsvFile = std::uint64_t{4} << 30;
 // stops and nothing is returned.
 using CsvProgress = std::function<bool(double)>;
 StudentCsvImport ReadStudentCsv(std::string_view text, const CsvProgress& progress = {});
-// The same from a regular file of at most kLargestCsvFile bytes, read in pieces up to the
+// Does the same from a regular file of at most kLargestCsvFile bytes, read in pieces up to the
 // size it had when it was opened. No failure (memory included) escapes: it is told in
 // unreadable.
 StudentCsvImport ReadStudentCsvFile(const std::string& path, const CsvProgress& progress = {});
 
-// Whether path names the roster of place or a file the program keeps beside it (its lock,
+// Tells whether path names the roster of place or a file the program keeps beside it (its lock,
 // journal, note or socket), by any name.
 bool IsRosterOwnFile(const RosterPlace& place, const std::string& path);
 // Writes text to a new file beside path and renames it over path, so that a failure part-way
-// leaves what was there. A new file is private to its owner, a replaced regular file keeps its
-// mode; a symbolic link is replaced by a new file and what it points to is left alone; a FIFO,
-// a device or a folder is refused. No failure (memory included) escapes: it is told.
+// leaves what was there. A new file is private to its owner, and a replaced regular file keeps
+// its mode. A symbolic link is replaced by a new file and what it points to is left alone. A
+// FIFO, a device or a folder is refused. No failure (memory included) escapes: it is told.
 bool ReplaceFileWith(const std::string& path, std::string_view text, StoreFailure& failure);
-// The same with the header and student(0) to student(count - 1), written in pieces.
+// Does the same with the header and student(0) to student(count - 1), written in pieces.
 bool ReplaceFileWithStudents(const std::string& path, std::size_t count,
                              const std::function<const StudentRecord&(std::size_t)>& student, StoreFailure& failure);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-// One student, exactly as it lies in the data file: 176 bytes, little-endian,
+// A record is one student, exactly as it lies in the data file: 176 bytes, little-endian,
 // copied whole between memory and disk.
 struct StudentRecord {
     int32_t nReserved;
@@ -35,7 +35,7 @@ constexpr std::size_t kTextFieldSize = sizeof(StudentRecord::szName);
 // zero byte has all of its bytes as text, and nothing is ever read past it.
 inline std::string_view FieldText(const char (&field)[kTextFieldSize])
 {
-    // memchr looks at many bytes a step, where a loop over them was the most of a walk through a column
+    // The call memchr looks at many bytes a step, where a loop over them was the most of a walk through a column.
     const void* end = std::memchr(field, '\0', kTextFieldSize);
     return {field, end ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : kTextFieldSize};
 }

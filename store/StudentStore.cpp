@@ -18,7 +18,7 @@
 
 namespace {
 constexpr const char* kDefaultPath = "c:\\students.bin";
-// How far the build beside the caller stands back for the thread that shows the window.
+// The build beside the caller stands back this far for the thread that shows the window.
 constexpr int kBuildNiceness = 10;
 // Below this many records a thread that frees them costs more than it saves.
 constexpr std::size_t kFreedInBackgroundFrom = 50'000;
@@ -88,7 +88,7 @@ int CStudentStore::ReadFile()
         m_loadFailure = {"use the roster", unsafe};
         return 0;
     }
-    // Checked at start with the place; a file read again later may have changed hands.
+    // The place was checked at start, but a file read again later may have changed hands.
     if (const std::string problem = RosterFileProblem(m_place); !problem.empty()) {
         m_loadFailure = {"use the roster", problem};
         return 0;
@@ -125,7 +125,7 @@ int CStudentStore::ReadFile()
         m_fileMatches = static_cast<std::size_t>(identity.size) == m_fileRecords * sizeof(StudentRecord);
         break;
     }
-    // The file still lacks it: the next save rewrites the file whole.
+    // When the file still lacks the edit, the next save rewrites the file whole.
     if (editUnwritten && unwritten.position < m_records.size()) {
         m_records[unwritten.position] = unwritten.record;
         m_fileMatches = false;
@@ -138,7 +138,7 @@ std::size_t CStudentStore::CountUnsavedStudents() const
 {
     RecordArray file;
     RosterFile::Identity identity;
-    StoreFailure ignored;  // what cannot be read counts as differing
+    StoreFailure ignored;  // What cannot be read counts as differing.
     RosterFile::Read(m_place.Roster(), file, identity, ignored, [] {});
     return StudentsDiffering(m_records, file);
 }
@@ -373,10 +373,10 @@ bool CStudentStore::TrashFile()
     struct stat now;
     if (::fstatat(roster.folder, roster.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || (now.st_mode & 0222) == 0)
         return false;
-    // Redo of Delete All: the Trash already holds this very roster from this run.
+    // On a Redo of Delete All, the Trash already holds this very roster from this run.
     if (m_trashed && m_fileMatches && m_fileRecords == m_records.size() &&
         Trash::Holds(*m_trashed, {reinterpret_cast<const char*>(m_records.data()), m_records.size() * sizeof(StudentRecord)})) {
-        StoreFailure ignored;  // the file then stays, and the rewrite below empties it
+        StoreFailure ignored;  // The file then stays, and the rewrite below empties it.
         return RosterFile::Remove(roster, m_file, ignored);
     }
     const RosterFile::Identity expected = m_file;
@@ -489,8 +489,9 @@ void CStudentStore::StartIndexBuild()
 void CStudentStore::BuildIndexes()
 {
     ClearIndexes();
-    // On a roster large enough for a build beside the caller, the names, which take the
-    // longest, and the countries are built beside the other three; each side builds one index after another on one scratch array.
+    // On a roster large enough for a build beside the caller, the names, which take the longest,
+    // and the countries are built beside the other three; each side builds one index after another
+    // on one scratch array.
     bool namesBuilt = false, restBuilt = false;
     const auto buildNames = [this, &namesBuilt] {
         try {
@@ -505,7 +506,7 @@ void CStudentStore::BuildIndexes()
     if (m_records.size() >= IndexBuild::besideFrom) {
         try {
             helper = std::thread(buildNames);
-        } catch (const std::system_error&) {  // no thread to spare: built here
+        } catch (const std::system_error&) {  // No thread is free, so they are built here.
         }
     }
     if (!helper.joinable())
@@ -522,7 +523,7 @@ void CStudentStore::BuildIndexes()
         helper.join();
     if (namesBuilt && restBuilt)
         m_indexesComplete = true;
-    else  // better no index than one that names records wrongly
+    else  // No index is better than one that names records wrongly.
         ClearIndexes();
 }
 
@@ -577,8 +578,8 @@ const TextIndex& CStudentStore::Countries() const
     return m_countryIndex;
 }
 
-// The records as a server roster's other desks (and this one's own committed commands) changed
-// them, told to everyone who follows them.
+// These change the records as a server roster's other desks (and this one's own committed
+// commands) changed them, and tell everyone who follows them.
 
 void CStudentStore::AppliedAppend(const StudentRecord* records, const ServerRow* rows, std::size_t count)
 {
@@ -615,7 +616,7 @@ void CStudentStore::AppliedTruncate(std::size_t count)
 {
     const std::size_t first = m_records.size() - std::min(count, m_records.size());
     if (first == 0) {
-        // All of them: the array is handed over whole rather than copied.
+        // All of them go: the array is handed over whole rather than copied.
         RecordArray old;
         old.swap(m_records);
         m_rows.clear();

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-// The indexes' build beside the caller, on threads of its own, so that a large roster's rows
-// can be shown as soon as its records are read. At most one runs at a time.
+// This builds the indexes beside the caller, on threads of its own, so that a large roster's
+// rows can be shown as soon as its records are read. At most one build runs at a time.
 class IndexBuild {
 public:
     // Smaller rosters are indexed at once, on the caller's thread alone: a thread would cost
@@ -30,7 +30,7 @@ public:
     static inline std::size_t besideFrom = 50'000;
 
     IndexBuild() = default;
-    // Copying reads the records that both builds read: they are waited for.
+    // Copying reads the records that both builds read, so they are waited for.
     IndexBuild(const IndexBuild& other) { other.Wait(); }
     IndexBuild& operator=(const IndexBuild& other)
     {
@@ -40,7 +40,7 @@ public:
     }
     ~IndexBuild() { Wait(); }
 
-    // Runs build on a thread; here, when no thread is to be had.
+    // Runs build on a thread, or here when no thread is to be had.
     template <class Build> void Start(Build build)
     {
         Wait();
@@ -62,8 +62,8 @@ private:
 
 class ServerRoster;
 
-// The indexes of a roster that EraseAllRecords took away, for a caller that keeps its records
-// to put them back (Undo): ReplaceAllRecords with both needs no build.
+// These are the indexes of a roster that EraseAllRecords took away, for a caller that keeps its
+// records to put them back (Undo): ReplaceAllRecords with both needs no build.
 struct RosterIndexes {
     AgeIndex::Layout ages;
     GpaIndex::Layout gpas;
@@ -73,60 +73,58 @@ struct RosterIndexes {
     bool complete;
 };
 
-// The whole roster in memory: the records in file order and five indexes that map
-// a field's value to the positions of the records holding it. The program changes
-// the roster only through the mutation methods below, which keep the indexes and
-// the file in step with m_records, a failed save included. Code that writes
-// m_records itself (a test or a benchmark setting up a roster) must first
-// WaitForIndexes (a build may still be reading them), then RebuildIndexes, or
-// Save(true), before anything reads the indexes: they name positions, and the
-// text indexes read their keys from the records.
-// A large roster's indexes are built beside the caller once Load has the records (and
-// beside the save in ReplaceAllRecords); whatever reads or changes the indexes waits for
-// that build to end first.
+// This is the whole roster in memory: the records in file order and five indexes that map a
+// field's value to the positions of the records holding it. The program changes the roster only
+// through the mutation methods below, which keep the indexes and the file in step with
+// m_records, a failed save included. Code that writes m_records itself (a test or a benchmark
+// setting up a roster) must first WaitForIndexes (a build may still be reading them), then
+// RebuildIndexes, or Save(true), before anything reads the indexes: they name positions, and
+// the text indexes read their keys from the records. A large roster's indexes are built beside
+// the caller once Load has the records (and beside the save in ReplaceAllRecords); whatever
+// reads or changes the indexes waits for that build to end first.
 class CStudentStore {
-    // First, so that a copy or an assignment waits for the builds before anything is copied.
+    // The build comes first, so that a copy or an assignment waits for it before anything is copied.
     IndexBuild m_build;
 
 public:
-    // The program's roster, not read yet: the program loads it once it holds the
-    // roster's lock, so that no other copy can change the file after we read it.
+    // Makes the program's roster, not read yet: the program loads it once it holds the roster's
+    // lock, so that no other copy can change the file after we read it.
     CStudentStore();
-    // For a roster at a path of the caller's choosing (a native path is used as it
-    // stands), read at once; its indexes take the layout given.
+    // Makes a roster at a path of the caller's choosing (a native path is used as it stands),
+    // read at once; its indexes take the layout given.
     explicit CStudentStore(const std::string& path, IndexLayout layout = {});
     // A copy's indexes read the copy's own records.
     CStudentStore(const CStudentStore& other) : CStudentStore() { *this = other; }
     CStudentStore& operator=(const CStudentStore& other) = default;
     ~CStudentStore() { WaitForIndexes(); }
 
-    // The number of records read; 0 when the file could not be opened. Records read again
-    // are told to Changes() as Reloaded.
+    // Returns the number of records read, or 0 when the file could not be opened. Records read
+    // again are told to Changes() as Reloaded.
     int Load();
-    // The number of records written; 0 on any failure, which SaveFailure() then tells.
+    // Returns the number of records written, or 0 on any failure, which SaveFailure() then tells.
     int Save(bool bReload);
-    // Save for a caller that has only appended records since the last Load or Save:
-    // when the file is known to hold exactly the earlier records (this store wrote or
-    // read it and nothing else has touched it), only the new records are added at its
-    // end; otherwise the file is rewritten as Save does. A crash part-way leaves at
-    // most a partial trailing record, which reading ignores.
+    // This is Save for a caller that has only appended records since the last Load or Save:
+    // when the file is known to hold exactly the earlier records (this store wrote or read it
+    // and nothing else has touched it), only the new records are added at its end; otherwise
+    // the file is rewritten as Save does. A crash part-way leaves at most a partial trailing
+    // record, which reading ignores.
     int SaveAppended(bool bReload);
-    // Save for a caller that has changed only the record at position since the last
-    // Load or Save: when the file is known to hold exactly the records, that record
-    // is written where it lies, crash-safe through a journal beside the roster
-    // (which Load completes after a crash); otherwise the file is rewritten as
-    // Save(false) does. The file's bytes afterwards are those of the full rewrite.
+    // This is Save for a caller that has changed only the record at position since the last
+    // Load or Save: when the file is known to hold exactly the records, that record is written
+    // where it lies, crash-safe through a journal beside the roster (which Load completes after
+    // a crash); otherwise the file is rewritten as Save(false) does. The file's bytes
+    // afterwards are those of the full rewrite.
     int SaveRecord(int position);
     // Makes the indexes describe m_records as they are in memory now.
     void RebuildIndexes();
-    // Until the indexes' build that runs beside the caller, if any, has ended.
+    // Waits until the indexes' build that runs beside the caller, if any, has ended.
     void WaitForIndexes() const { m_build.Wait(); }
 
-    // Each of these changes m_records, brings the indexes up to date, tells Changes() of
-    // the change (one RosterChange) and saves the file. They return false when the save failed (SaveFailure() tells why); the
-    // records in memory keep the change either way, and the next save that succeeds
-    // writes it. Positions are record positions and must name a record (for
-    // InsertRecord, at most the number of records).
+    // Each of these changes m_records, brings the indexes up to date, tells Changes() of the change
+    // (one RosterChange) and saves the file. They return false when the save failed (SaveFailure()
+    // tells why); the records in memory keep the change either way, and the next save that succeeds
+    // writes it. Positions are record positions and must name a record (for InsertRecord, at most
+    // the number of records).
     bool AppendRecords(const StudentRecord* records, std::size_t count);
     bool ReplaceRecord(int position, const StudentRecord& record);
     bool EraseRecord(int position);
@@ -135,7 +133,7 @@ public:
     bool EraseLastRecords(std::size_t count, RecordArray* removed = nullptr);
     // Hands the old records to removed when it is given, and their indexes to indexes.
     bool EraseAllRecords(RecordArray* removed = nullptr, std::unique_ptr<RosterIndexes>* indexes = nullptr);
-    // With indexes (those EraseAllRecords gave with exactly these records), no build is needed.
+    // Given indexes (those EraseAllRecords gave with exactly these records), it needs no build.
     bool ReplaceAllRecords(RecordArray records, std::unique_ptr<RosterIndexes> indexes = nullptr);
 
     PositionList LookupAge(int age) const;
@@ -143,35 +141,35 @@ public:
     PositionList LookupName(std::string_view name) const;
     PositionList LookupCity(std::string_view city) const;
     PositionList LookupCountry(std::string_view country) const;
-    // The indexes, for a walk in key order.
+    // These give the indexes, for a walk in key order.
     const AgeIndex& Ages() const;
     const GpaIndex& Gpas() const;
     const TextIndex& Names() const;
     const TextIndex& Cities() const;
     const TextIndex& Countries() const;
 
-    // The data file as the system names it.
+    // Returns the data file as the system names it.
     std::string DataFilePath() const;
-    // Where the data file really lives and whether this run may touch it, found once for
-    // the file's path (see LocateRoster): every later read and save goes to the folder
-    // found then, whatever happens to the folders on its path meanwhile. A file this run
-    // must not touch is treated as one that could not be read, for the reason given.
+    // Tells where the data file really lives and whether this run may touch it, found once for
+    // the file's path (see LocateRoster): every later read and save goes to the folder found
+    // then, whatever happens to the folders on its path meanwhile. A file this run must not
+    // touch is treated as one that could not be read, for the reason given.
     const RosterPlace& Place();
-    // Set when the file exists but could not be read: while it stands, no Save
-    // replaces the file, so a roster we could not read is never destroyed.
+    // This is set when the file exists but could not be read: while it stands, no Save replaces
+    // the file, so a roster we could not read is never destroyed.
     const StoreFailure& LoadFailure() const { return m_loadFailure; }
-    // Why the last Save failed; empty after one that succeeded.
+    // Tells why the last Save failed; it is empty after one that succeeded.
     const StoreFailure& SaveFailure() const { return m_saveFailure; }
-    // Whether the records in memory hold a change the file lacks: each save brings the
+    // Tells whether the records in memory hold a change the file lacks: each save brings the
     // file to the records whole, so that is so exactly while the last save has failed.
     bool HasUnsavedChanges() const { return !m_server && m_saveFailure.Failed(); }
-    // How many students the records in memory differ by from the file as it reads now
-    // (all of them when it cannot be read). Reads the whole file.
+    // Counts how many students the records in memory differ by from the file as it reads now
+    // (all of them when it cannot be read). It reads the whole file.
     std::size_t CountUnsavedStudents() const;
 
-    // Whether the file at the roster's path is no longer the one this store last read or
-    // wrote (or is there where it left none): someone else changed it. Always false while
-    // the roster could not be read. One look at the file's state, not its bytes.
+    // Tells whether the file at the roster's path is no longer the one this store last read or
+    // wrote (or is there where it left none): someone else changed it. It is always false while
+    // the roster could not be read. It takes one look at the file's state, not its bytes.
     bool FileChangedOutside();
     // Reads the file again as it is now, from the folder and under the lock of the start, and
     // tells every listener (Reloaded). A file that can no longer be read is treated as at start.
@@ -181,45 +179,46 @@ public:
     // is written (the save fails, changedOutside set).
     bool KeepShownRoster();
 
-    // Everyone who follows the records: told of each change the mutation methods and Load
-    // make, once the records and the indexes show it and before the save.
+    // These are everyone who follows the records. They are told of each change the mutation
+    // methods and Load make, once the records and the indexes show it and before the save.
     RosterChanges& Changes() { return m_changes; }
 
-    // The roster on a PostgreSQL server (a libpq connection string or URI) instead of the file,
-    // from the next Load on. Each mutation method is then one transaction on the server, made
-    // in memory only once it committed: one that fails changes nothing, and SaveFailure() and
-    // LastRefusal() tell why. Other desks' changes come in through FollowServer.
+    // Keeps the roster on a PostgreSQL server (a libpq connection string or URI) instead of the
+    // file, from the next Load on. Each mutation method is then one transaction on the server,
+    // made in memory only once it committed: one that fails changes nothing, and SaveFailure()
+    // and LastRefusal() tell why. Other desks' changes come in through FollowServer.
     void UseServer(const std::string& address);
     bool OnServer() const { return m_server != nullptr; }
-    // The file's path, or the server's address without a password: what the user knows the roster by.
+    // Returns what the user knows the roster by: the file's path, or the server's address without a password.
     std::string RosterName() const;
-    // Whether the server can be reached now, and the connection's socket to watch (-1 when not).
+    // These tell whether the server can be reached now, and the connection's socket to watch (-1 when not).
     bool ServerReachable() const;
     int ServerSocket() const;
-    // Why the server could not be reached, when it cannot.
+    // Tells why the server could not be reached, when it cannot.
     const StoreFailure& ServerFailure() const { return m_serverFailure; }
     // Reads what the server sent and applies the changes other desks made since this desk last
-    // looked, each told to Changes(); false when the connection was lost.
+    // looked, each told to Changes(). It returns false when the connection was lost.
     bool FollowServer();
-    // After the connection was lost: connects again and catches up with what was missed (or
-    // reads the roster again when it missed too much); false while the server cannot be reached.
+    // After the connection was lost, this connects again and catches up with what was missed (or
+    // reads the roster again when it missed too much). It returns false while the server cannot
+    // be reached.
     bool Reconnect();
 
-    // Server roster: the row behind a record, and where a row is now (-1 when it is gone or is
-    // no longer the same student).
+    // On a server roster, these give the row behind a record, and where a row is now (-1 when
+    // it is gone or is no longer the same student).
     ServerRow RowAt(int position) const;
     int PositionOfRow(const ServerRow& row) const;
-    // How the last command on the server went.
+    // This tells how the last command on the server went.
     enum class Refusal { None, Conflict, Refused, Unreachable, Unknown };
     Refusal LastRefusal() const { return m_refusal; }
-    // The rows the last command put in or changed, as it committed them; the trash batch the
-    // last Delete All left and how many students went into it.
+    // These give the rows the last command put in or changed, as it committed them, and the
+    // trash batch the last Delete All left and how many students went into it.
     const std::vector<ServerRow>& LastRows() const { return m_lastRows; }
     std::int64_t LastBatch() const { return m_lastBatch; }
     std::size_t LastCleared() const { return m_lastCleared; }
-    // Server roster only: changes a row still at its version; takes out the rows at the versions
-    // given (all or none); puts a row taken out back at its place; puts back what a Delete All
-    // moved to the trash.
+    // These are for a server roster only. They change a row still at its version, take out the
+    // rows at the versions given (all or none), put a row taken out back at its place, and put
+    // back what a Delete All moved to the trash.
     bool ReplaceRow(const ServerRow& row, const StudentRecord& record);
     bool EraseRows(const std::vector<ServerRow>& rows);
     bool InsertRow(const ServerRow& row, const StudentRecord& record);
@@ -229,53 +228,55 @@ public:
     RecordArray m_records;
 
 private:
-    IndexLayout m_indexLayout;  // before the indexes, which are made with it
+    IndexLayout m_indexLayout;  // It comes before the indexes, which are made with it.
     AgeIndex m_ageIndex{m_records, {}, m_indexLayout};
     GpaIndex m_gpaIndex{m_records, {}, m_indexLayout};
     TextIndex m_nameIndex{m_records, {&StudentRecord::szName}, m_indexLayout};
     TextIndex m_cityIndex{m_records, {&StudentRecord::szCity}, m_indexLayout};
     TextIndex m_countryIndex{m_records, {&StudentRecord::szCountry}, m_indexLayout};
 
-    // The indexes of m_records: beside the caller for a large roster, else at once.
+    // Builds the indexes of m_records: beside the caller for a large roster, else at once.
     void StartIndexBuild();
-    // Load without the telling.
+    // Does what Load does, but tells no one.
     int ReadFile();
     void BuildIndexes();
     bool CanReplaceFile();
     bool FileKnownToMatch();
-    // Delete All's way: the file to the Trash and its path left free; false when it stays.
+    // Does Delete All's part: the file goes to the Trash and its path is left free. It returns
+    // false when the file stays.
     bool TrashFile();
     void ForgetFile();
     void ClearIndexes();
-    // The indexes follow a change that m_records show now, and then everyone listening is told.
+    // Brings the indexes up to a change that m_records show now, and then tells everyone listening.
     void Follow(const RosterChange& change);
     void UpdateIndexes(const RosterChange& change);
-    // False while the indexes lack records that m_records holds (a build ran out of memory).
+    // It is false while the indexes lack records that m_records holds (a build ran out of memory).
     bool m_indexesComplete = true;
 
     RosterPlace m_place;
-    std::optional<std::string> m_placeOf;  // the path m_place was found for
+    std::optional<std::string> m_placeOf;  // It is the path m_place was found for.
 
     StoreFailure m_loadFailure;
     StoreFailure m_saveFailure;
-    // The file as this store last read or wrote it (absent: it left none), and how many
+    // This is the file as this store last read or wrote it (absent: it left none), and how many
     // records it then held. No save writes over any other file.
     RosterFile::Identity m_file;
     std::size_t m_fileRecords = 0;
-    // Whether that file holds exactly m_records' first m_fileRecords records: false after a
-    // write that failed or a read that dropped part of it, so that the next save rewrites it.
+    // It tells whether that file holds exactly m_records' first m_fileRecords records. It is
+    // false after a write that failed or a read that dropped part of it, so that the next save
+    // rewrites it.
     bool m_fileMatches = true;
-    // What Delete All last gave the Trash in this run: a Redo gives it no second copy.
+    // This is what Delete All last gave the Trash in this run, so that a Redo gives it no second copy.
     std::shared_ptr<const Trash::Entry> m_trashed;
 
     RosterChanges m_changes;
 
-    // The server's side (StudentStoreServer.cpp).
+    // These are the server's side (StudentStoreServer.cpp).
     int LoadFromServer();
     bool AppendOnServer(const StudentRecord* records, std::size_t count);
     bool ReplaceOnServer(int position, const StudentRecord& record);
     bool ClearOnServer();
-    // What the history does on a server by the rows (InsertRow, EraseRows, RestoreAll), never by position.
+    // The history does these on a server by the rows (InsertRow, EraseRows, RestoreAll), never by position.
     [[noreturn]] static void NotByPosition();
     bool InsertOnServer(int, const StudentRecord&) { NotByPosition(); }
     bool EraseLastOnServer(std::size_t) { NotByPosition(); }
@@ -283,8 +284,8 @@ private:
     bool CatchUp();
     template <class Outcome> bool Finish(const Outcome& outcome);
     void ApplyLogged(const struct LoggedChange& change);
-    // The records changed as the server's rows did, the indexes and rows beside them, and the
-    // change told.
+    // These change the records as the server's rows did, with the indexes and rows beside them,
+    // and tell of the change.
     void AppliedAppend(const StudentRecord* records, const ServerRow* rows, std::size_t count);
     void AppliedReplace(std::size_t position, const StudentRecord& record, const ServerRow& row);
     void AppliedErase(std::size_t position);
@@ -292,10 +293,10 @@ private:
     void AppliedTruncate(std::size_t count);
     void AppliedReload(RecordArray records, std::vector<ServerRow> rows);
 
-    // Shared by copies, which show the same roster.
+    // Copies share it, as they show the same roster.
     std::shared_ptr<ServerRoster> m_server;
-    std::vector<ServerRow> m_rows;  // beside m_records, in place order
-    std::int64_t m_seq = 0;         // the last log entry applied
+    std::vector<ServerRow> m_rows;  // They lie beside m_records, in place order.
+    std::int64_t m_seq = 0;         // It is the last log entry applied.
     StoreFailure m_serverFailure;
     Refusal m_refusal = Refusal::None;
     std::vector<ServerRow> m_lastRows;

@@ -1,5 +1,5 @@
-// CStudentStore's roster on a server: where its changes are made durable when it holds a
-// ServerRoster, and how the changes of other desks come into its records.
+// This is CStudentStore's roster on a server: where its changes are made durable when it holds
+// a ServerRoster, and how the changes of other desks come into its records.
 #include "StudentStore.h"
 
 #include "ServerRoster.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-// Where the row at place lies among rows (sorted by place), or would lie.
+// Returns where the row at place lies among rows (sorted by place), or would lie.
 std::size_t PositionOfPlace(const std::vector<ServerRow>& rows, std::int64_t place)
 {
     return static_cast<std::size_t>(
@@ -132,9 +132,9 @@ bool CStudentStore::CatchUp()
     return false;
 }
 
-// A log entry as the steps the file store makes: the rows it took out, then those it put in
-// (at their places) or changed. Its rows are as they are now, so a row a later entry changes
-// again may come early, and that entry then finds nothing left to do.
+// Applies a log entry as the steps the file store makes: the rows it took out, then those it
+// put in (at their places) or changed. Its rows are as they are now, so a row a later entry
+// changes again may come early, and that entry then finds nothing left to do.
 void CStudentStore::ApplyLogged(const LoggedChange& change)
 {
     if (change.scope == LoggedChange::Scope::Cleared) {
@@ -163,7 +163,7 @@ void CStudentStore::ApplyLogged(const LoggedChange& change)
         const ServerRow& row = change.rows[i];
         const std::size_t at = PositionOfPlace(m_rows, row.place);
         if (at == m_rows.size()) {
-            // The rest lie after the last: one append.
+            // The rest lie after the last, so they are one append.
             AppliedAppend(change.records.data() + i, change.rows.data() + i, change.rows.size() - i);
             break;
         }
@@ -171,7 +171,7 @@ void CStudentStore::ApplyLogged(const LoggedChange& change)
             if (m_rows[at].version != row.version)
                 AppliedReplace(at, change.records[i], row);
         } else if (m_rows[at].place == row.place) {
-            // Another student at the place: the one this desk holds went, unlogged to it.
+            // Another student is at the place: the one this desk holds went, unlogged to it.
             AppliedReplace(at, change.records[i], row);
         } else {
             AppliedInsert(at, change.records[i], row);

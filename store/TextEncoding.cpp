@@ -92,14 +92,14 @@ bool Utf8Check::Feed(std::string_view bytes)
 {
     std::size_t i = 0;
     if (!m_pending.empty()) {
-        // the cut sequence with as much of this piece as it can need
+        // The cut sequence is joined with as much of this piece as it can need.
         const std::size_t take = std::min<std::size_t>(bytes.size(), 4 - m_pending.size());
         std::string joined = m_pending + std::string(bytes.substr(0, take));
         char32_t cp;
         const std::size_t n = Utf8SequenceAt(joined, 0, cp);
         if (n == 0) {
             if (joined.size() < 4 && take == bytes.size()) {
-                m_pending = joined;  // may yet be whole
+                m_pending = joined;  // It may yet be whole.
                 return true;
             }
             return false;
@@ -110,7 +110,7 @@ bool Utf8Check::Feed(std::string_view bytes)
     const char* const s = bytes.data();
     const std::size_t size = bytes.size();
     while (i < size) {
-        // ASCII eight bytes at a time
+        // ASCII is checked eight bytes at a time.
         while (i + 8 <= size) {
             unsigned long long word;
             std::memcpy(&word, s + i, 8);
@@ -128,7 +128,7 @@ bool Utf8Check::Feed(std::string_view bytes)
         const std::size_t n = Utf8SequenceAt(bytes, i, cp);
         if (n == 0) {
             if (size - i < 4) {
-                // a sequence the piece may have cut: whole once the next piece comes?
+                // The piece may have cut a sequence, which may be whole once the next piece comes.
                 const auto b0 = static_cast<unsigned char>(s[i]);
                 const std::size_t want = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
                 if (b0 >= 0xC2 && b0 <= 0xF4 && size - i < want) {

@@ -1,5 +1,5 @@
-// The encodings of a spreadsheet's text: UTF-8, and Windows-1252, which the roster window shows
-// for any byte that is not part of a UTF-8 sequence.
+// These are the encodings of a spreadsheet's text: UTF-8, and Windows-1252, which the roster
+// window shows for any byte that is not part of a UTF-8 sequence.
 #pragma once
 
 #include "Utf8AndWindows1252.h"
@@ -15,24 +15,24 @@ using encoding::Utf8SequenceAt;
 bool IsUtf8(std::string_view s);
 void AppendUtf8(std::string& out, char32_t cp);
 
-// The text as the window shows it, in UTF-8: each UTF-8 sequence as it stands, every other
-// byte as Windows-1252 (its five unused bytes as the C1 controls of the same value).
+// Returns the text as the window shows it, in UTF-8: each UTF-8 sequence as it stands, every
+// other byte as Windows-1252 (its five unused bytes as the C1 controls of the same value).
 std::string ShownAsUtf8(std::string_view bytes);
-// Each byte as Windows-1252.
+// Reads each byte as Windows-1252.
 std::string Windows1252ToUtf8(std::string_view bytes);
-// The Windows-1252 bytes of a UTF-8 text, when every character has one.
+// Returns the Windows-1252 bytes of a UTF-8 text, when every character has one.
 std::optional<std::string> Utf8ToWindows1252(std::string_view utf8);
 
 // Checks UTF-8 that arrives in pieces.
 class Utf8Check {
 public:
-    // False once the bytes so far cannot be the start of UTF-8.
+    // Returns false once the bytes so far cannot be the start of UTF-8.
     bool Feed(std::string_view bytes);
-    // False when the text ends inside a sequence.
+    // Returns false when the text ends inside a sequence.
     bool Finish() const { return m_pending.empty(); }
 
 private:
-    std::string m_pending;  // the start of a sequence the last piece cut
+    std::string m_pending;  // It holds the start of a sequence the last piece cut.
 };
 
 }  // namespace text

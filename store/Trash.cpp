@@ -26,7 +26,7 @@ bool Trusted(const struct stat& st)
     return S_ISDIR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) && !WritableByOthers(st);
 }
 
-// The folder name inside at, made (private) when missing, never through a link.
+// Opens the folder name inside at, made (private) when missing, never through a link.
 Descriptor OpenFolder(int at, const char* name)
 {
     if (::mkdirat(at, name, 0700) != 0 && errno != EEXIST)
@@ -38,8 +38,8 @@ Descriptor OpenFolder(int at, const char* name)
     return fd;
 }
 
-// A path as the Path key holds it: RFC 2396's unreserved characters and '/' as they are,
-// every other byte percent-encoded.
+// Escapes a path as the Path key holds it: RFC 2396's unreserved characters and '/' as they
+// are, every other byte percent-encoded.
 std::string Escaped(const std::string& path)
 {
     static const char kHex[] = "0123456789ABCDEF";
@@ -69,35 +69,35 @@ std::string InfoText(const std::string& escapedPath)
     return "[Trash Info]\nPath=" + escapedPath + "\nDeletionDate=" + date + "\n";
 }
 
-// "students.bin", then "students.2.bin", "students.3.bin", ...
+// The candidates are "students.bin", then "students.2.bin", "students.3.bin", and so on.
 std::string Candidate(const std::string& base, int n)
 {
     if (n == 1)
         return base;
     const std::size_t dot = base.rfind('.');
-    // appended rather than "." + to_string(n), which GCC 12 warns of wrongly (-Wrestrict)
+    // The number is appended rather than "." + to_string(n), which GCC 12 warns of wrongly (-Wrestrict).
     std::string number(1, '.');
     number += std::to_string(n);
     return dot == std::string::npos || dot == 0 ? base + number : base.substr(0, dot) + number + base.substr(dot);
 }
 
-// Written and on disk before the file is linked: a file in the Trash without its info would
-// be lost to the file manager.
+// The info is written and on disk before the file is linked: a file in the Trash without its
+// info would be lost to the file manager.
 bool WriteInfo(int fd, const std::string& text)
 {
     return WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
 }
 
-// What InfoText writes, for the file at the path Escaped gives: nothing else is taken for ours.
+// Only what InfoText writes, for the file at the path Escaped gives, is taken for ours.
 bool IsOurInfo(const std::string& text, const std::string& escapedPath)
 {
     const std::string head = "[Trash Info]\nPath=" + escapedPath + "\nDeletionDate=";
-    constexpr std::size_t kDate = 19;  // 2027-01-03T22:44:31
+    constexpr std::size_t kDate = 19;  // It is as long as 2027-01-03T22:44:31.
     return text.size() == head.size() + kDate + 1 && text.compare(0, head.size(), head) == 0 && text.back() == '\n';
 }
 
-// Whether name is one Candidate gives for base: base itself, or base with ".<n>" before its
-// extension (or at its end), n from 2 on.
+// Tells whether name is one Candidate gives for base: base itself, or base with ".<n>" before
+// its extension (or at its end), n from 2 on.
 bool IsCandidateFor(const std::string& name, const std::string& base)
 {
     if (name == base)
@@ -124,7 +124,7 @@ void RemoveOrphanInfos(const Entry& entry, const std::string& base, const std::s
     DIR* d = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
     if (!d)
         return;
-    listed.Release();  // closedir closes it
+    listed.Release();  // The call closedir closes it.
     constexpr std::string_view kSuffix = ".trashinfo";
     std::vector<std::string> orphans;
     while (const dirent* found = ::readdir(d)) {
@@ -152,7 +152,7 @@ bool MoveWithoutReplacing(int fromFolder, const std::string& from, int toFolder,
 {
     if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EINVAL)  // EINVAL: a file system that cannot; a link and an unlink do the same
+    if (errno != EINVAL)  // EINVAL means a file system that cannot; a link and an unlink do the same.
         return false;
     if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0)
         return false;
@@ -169,7 +169,7 @@ std::optional<Entry> Move(const FileInFolder& from, const std::function<bool(con
     if (home.empty() || from.folder < 0 || !from.folderPath.starts_with('/') ||
         ::fstatat(from.folder, from.name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode))
         return std::nullopt;
-    StoreFailure ignored;  // a Trash that cannot be made cannot take the file
+    StoreFailure ignored;  // A Trash that cannot be made cannot take the file.
     if (!MakeDirectories(home, ignored))
         return std::nullopt;
     const Descriptor homeFd(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -199,8 +199,8 @@ std::optional<Entry> Move(const FileInFolder& from, const std::function<bool(con
         const bool written = WriteInfo(fd.get(), info) && fd.Close();
         if (written && MoveWithoutReplacing(from.folder, from.name, entry.files.get(), name)) {
             struct stat moved;
-            // What was moved must be the file meant, and its move on disk before the caller
-            // goes on as if the roster were gone.
+            // What was moved must be the file meant, and its move must be on disk before the
+            // caller goes on as if the roster were gone.
             if (::fstatat(entry.files.get(), name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(moved.st_mode) &&
                 ours(moved) && ::fsync(entry.files.get()) == 0 && ::fsync(entry.info.get()) == 0 &&
                 (::fsync(from.folder) == 0 || SyncDirectory(entry.files.get(), name))) {
@@ -213,7 +213,7 @@ std::optional<Entry> Move(const FileInFolder& from, const std::function<bool(con
                 ::unlinkat(entry.info.get(), infoName.c_str(), 0);
             return std::nullopt;
         }
-        const bool taken = written && errno == EEXIST;  // a file of that name without its info
+        const bool taken = written && errno == EEXIST;  // A file of that name is there without its info.
         ::unlinkat(entry.info.get(), infoName.c_str(), 0);
         if (!taken)
             return std::nullopt;

@@ -1,4 +1,4 @@
-// The About box: the program's name, version and icon.
+// The About box shows the program's name, version and icon.
 #pragma once
 
 #include "ResourceIds.h"

@@ -27,7 +27,7 @@ void CFindDlg::Open()
     if (!GetSafeHwnd() && !Create(m_owner))
         return;
     if (!m_placed && m_owner) {
-        // clear of the list, where the screen has room: a row it finds is never under it
+        // The bar goes clear of the list, where the screen has room, so a row it finds is never under it.
         PlaceBeside(*m_owner);
         m_placed = true;
     }
@@ -86,7 +86,7 @@ void CFindDlg::ShowStatus()
 
 void CFindDlg::OnCancel()
 {
-    ShowWindow(SW_HIDE);  // kept for the next Open, with its text
+    ShowWindow(SW_HIDE);  // It is kept for the next Open, with its text.
     if (m_owner) {
         m_owner->ShowWindow(SW_SHOW);
         m_find("", FindStep::Closed);

@@ -1,4 +1,4 @@
-// The find bar: a small window beside the roster window where the user types a part of a
+// The find bar is a small window beside the roster window where the user types a part of a
 // name, city or country. Each change of the text finds from the current row on; Enter, F3 and
 // Next find the next row, Shift+F3 and Previous the one before; Escape closes it.
 #pragma once
@@ -10,31 +10,31 @@
 #include <functional>
 #include <string>
 
-// What made the bar look: a change of the text, or a key or button for the next or previous
-// row; or the bar closed, and the roster window takes the keys again.
+// This tells what made the bar look: a change of the text, or a key or button for the next or
+// previous row; or the bar closed, and the roster window takes the keys again.
 enum class FindStep { Typed, Next, Previous, Closed };
 
 struct FindResult {
     bool found = false;
-    bool wrapped = false;  // went past the end (or, looking back, the start) to get there
-    bool pending = false;  // still looking: ShowResult tells the outcome
+    bool wrapped = false;  // It went past the end (or, looking back, the start) to get there.
+    bool pending = false;  // It is still looking, and ShowResult tells the outcome.
 };
 
 class CFindDlg : public CDialog {
 public:
-    // find: whether a row holds the text, which it then makes current.
+    // The finder tells whether a row holds the text, which it then makes current.
     using Finder = std::function<FindResult(const std::string& text, FindStep step)>;
 
     CFindDlg(CWnd* owner, Finder find);
 
     // Opens the bar (or brings it back) with its text selected, ready for typing.
     void Open();
-    // The next or previous row for the text typed, as the keys ask from the roster window.
+    // Finds the next or previous row for the text typed, as the keys ask from the roster window.
     void Step(FindStep step);
-    // The row found is the index-th of `total` rows that hold the text ("3 of 17"); told as
-    // soon as they are counted, which may be a moment after the row was found.
+    // Tells that the row found is the index-th of `total` rows that hold the text ("3 of 17").
+    // It is told as soon as they are counted, which may be a moment after the row was found.
     void ShowCount(int index, int total);
-    // The outcome of a step that was still looking when it returned.
+    // Shows the outcome of a step that was still looking when it returned.
     void ShowResult(const FindResult& result);
 
 protected:
@@ -53,6 +53,6 @@ private:
     Finder m_find;
     bool m_placed = false;
     FindStep m_lastStep = FindStep::Typed;
-    std::string m_count;  // "3 of 17", once known
-    std::string m_note;   // what the last step has to say beside the count
+    std::string m_count;  // It holds "3 of 17", once known.
+    std::string m_note;   // It holds what the last step has to say beside the count.
 };

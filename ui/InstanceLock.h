@@ -14,9 +14,9 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Whether another copy holds the lock.
+    // Tells whether another copy holds the lock.
     bool HeldElsewhere() const { return m_heldElsewhere; }
-    // Why no lock could be had at all, when it is held neither here nor elsewhere; the
+    // Tells why no lock could be had at all, when it is held neither here nor elsewhere; the
     // program then runs unguarded rather than not at all.
     const std::string& Problem() const { return m_problem; }
 

@@ -60,7 +60,7 @@ qm::DialogTemplate RosterTemplate()
                  LVS_REPORT | LVS_SINGLESEL | LVS_ALIGNLEFT | LVS_OWNERDATA | WS_BORDER | WS_TABSTOP, 0, qm::AnchorAll},
                 {IDC_STATIC, K::Static, "Key:", 13, 9, 16, 8, kLabel},
                 {IDC_STATIC, K::Static, "Value:", 135, 10, 21, 8, kLabel},
-                // a line the window says things on that need no answer
+                // The window says things that need no answer on this line.
                 {IDC_STATIC_NOTE, K::Static, "", 7, 23, 258, 8, SS_LEFT, 0, qm::AnchorLeft | qm::AnchorRight | qm::AnchorTop},
                 {IDC_BUTTON_ADD, K::PushButton, "&Add", 268, 50, 50, 16, kButton, 0, kRightTop},
                 {IDC_BUTTON_EDIT, K::PushButton, "&Edit", 268, 70, 50, 16, kButton, 0, kRightTop},
@@ -122,7 +122,7 @@ void RegisterAll()
     qm::RegisterDialogTemplate(FindTemplate());
     qm::RegisterString(IDS_ABOUTBOX, "&About Quillmere...");
     qm::RegisterIcon(IDR_MAINFRAME, ":/quillmere.ico");
-    // sharp on high-density screens, where 32 px are drawn with 64 or more
+    // These are sharp on high-density screens, where 32 px are drawn with 64 or more.
     for (const char* image : {":/quillmere-64.png", ":/quillmere-128.png", ":/quillmere-256.png"})
         qm::RegisterIconImage(IDR_MAINFRAME, image);
 }

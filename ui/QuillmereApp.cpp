@@ -80,17 +80,17 @@ BOOL CQuillmereApp::InitInstance()
         return FALSE;
     }
     if (!choice.address.empty()) {
-        // The server keeps the desks apart: no lock, and as many copies as the user likes.
+        // The server keeps the desks apart, so there is no lock, and as many copies as the user likes.
         g_store.UseServer(choice.address);
         g_store.Load();
         return RunRosterWindow();
     }
 
-    // Held until the window has closed: two copies would overwrite each other's saves.
-    // The roster is read only under the lock, so that no copy works from a stale one.
-    // An unsafe place is told by the window, as any roster that could not be read; without a
-    // data folder there is nothing to lock, and a save tells why; what is not a regular file
-    // gets no lock beside it, and its load tells.
+    // The lock is held until the window has closed: two copies would overwrite each other's
+    // saves. The roster is read only under the lock, so that no copy works from a stale one. An
+    // unsafe place is told by the window, as any roster that could not be read; without a data
+    // folder there is nothing to lock, and a save tells why; what is not a regular file gets no
+    // lock beside it, and its load tells.
     const RosterPlace& place = g_store.Place();
     std::optional<InstanceLock> lock;
     std::optional<qm::RunningCopyListener> listener;

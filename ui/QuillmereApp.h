@@ -1,4 +1,4 @@
-// The application object: starts the roster window and ends when it closes.
+// The application object starts the roster window and ends when it closes.
 #pragma once
 
 #include "platform/Platform.h"
@@ -9,7 +9,7 @@ public:
     ~CQuillmereApp() override;
 
     BOOL InitInstance() override;
-    // The program's exit status: 2 for a command line it does not understand.
+    // Returns the program's exit status: 2 for a command line it does not understand.
     int ExitInstance() override;
 
 private:

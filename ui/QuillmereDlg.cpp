@@ -17,7 +17,7 @@ namespace {
 
 struct Column {
     const char* heading;
-    int width;  // pixels
+    int width;  // It is in pixels.
 };
 constexpr std::array<Column, 6> kColumns{{
     {"No", 50},
@@ -32,7 +32,7 @@ static_assert(quillmere::kSortEntries.size() == RosterSort::kColumns);
 
 constexpr std::array<const char*, 6> kKeyTexts{"All", "Name", "Age", "City", "Country", "GPA"};
 
-// A shown text into a control's room of size bytes (with its zero), cut to fit.
+// Copies a shown text into a control's room of size bytes (with its zero), cut to fit.
 void CopyShown(std::string_view shown, char* room, std::size_t size)
 {
     const std::size_t n = std::min(shown.size(), size - 1);
@@ -162,14 +162,14 @@ BOOL CQuillmereDlg::OnInitDialog()
     if (g_store.OnServer())
         StartFollowingServer();
 
-    // A Restore from the Trash, a backup copied back: the window sees the file change under it.
+    // After a Restore from the Trash, or a backup copied back, the window sees the file change under it.
     if (!g_store.OnServer()) {
         if (const RosterPlace& place = g_store.Place(); place.unsafe.empty() && !place.file.empty())
             m_fileWatcher = std::make_unique<qm::FileWatcher>(place.file, [this] { OnRosterFileChanged(); });
     }
 
     if (g_store.LoadFailure().Failed()) {
-        // after the window is up, so the warning has a window to stand over
+        // The warning is posted for after the window is up, so that it has a window to stand over.
         PostMessage(WM_QUILLMERE_LOAD_FAILURE);
     }
     return TRUE;
@@ -206,15 +206,15 @@ void CQuillmereDlg::ResetFilter()
 
 void CQuillmereDlg::RefreshList()
 {
-    // a search still going on was for the rows as they were
+    // A search still going on was for the rows as they were.
     if (m_find.Searching()) {
         m_find.CancelSearch();
         if (m_findDlg)
-            m_findDlg->ShowResult(FindResult{.found = true});  // nothing left to say
+            m_findDlg->ShowResult(FindResult{.found = true});  // There is nothing left to say.
     }
     m_listStudents.DeleteAllItems();
     m_shownPositions.clear();
-    // "No" shows every position whole, the largest the roster holds included.
+    // The "No" column shows every position whole, the largest the roster holds included.
     m_listStudents.FitColumnToText(0, qm::FormatInt(static_cast<int>(g_store.m_records.size())).c_str());
 
     PositionList positions;
@@ -282,7 +282,7 @@ void CQuillmereDlg::OnLvnColumnclickList(NMHDR* pNMHDR, LRESULT* pResult)
 
 void CQuillmereDlg::SortBy(int column)
 {
-    // the selected student stays selected, wherever the order puts it
+    // The selected student stays selected, wherever the order puts it.
     const int selected =
         PositionOfRow(static_cast<int>(m_listStudents.SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)));
     m_sort.Click(column);
@@ -306,7 +306,7 @@ void CQuillmereDlg::OnFind()
         m_findDlg =
             std::make_unique<CFindDlg>(this, [this](const std::string& text, FindStep step) { return FindStudent(text, step); });
     m_findDlg->Open();
-    FindWorkFor(0);  // folding starts once the bar is up
+    FindWorkFor(0);  // Folding starts once the bar is up.
 }
 
 void CQuillmereDlg::OnFindNext()
@@ -328,13 +328,13 @@ void CQuillmereDlg::OnFindPrevious()
 FindResult CQuillmereDlg::FindStudent(const std::string& text, FindStep step)
 {
     if (step == FindStep::Closed) {
-        // the bar held the focus, which its closing takes with it
+        // The bar held the focus, which its closing takes with it.
         m_listStudents.SetFocus();
         return {true, false};
     }
     const bool recordOrder = m_nFilterMode == FILTER_ALL && !m_sort.Sorted();
     const int current = m_listStudents.GetNextItem(-1, LVNI_FOCUSED);
-    // a key is answered within a frame or so; a longer search goes on while the window is idle
+    // A key is answered within a frame or so; a longer search goes on while the window is idle.
     const RosterFind::Found found =
         m_find.Find(text, recordOrder ? nullptr : &m_shownPositions, m_listStudents.GetItemCount(), current,
                     step != FindStep::Previous, step == FindStep::Typed, RosterFind::Clock::now() + std::chrono::milliseconds(8));
@@ -353,7 +353,7 @@ FindResult CQuillmereDlg::ShowFound(const RosterFind::Found& found)
     ShowRow(found.row);
     if (m_findDlg && m_findDlg->GetSafeHwnd())
         m_listStudents.KeepItemClearOf(found.row, *m_findDlg);
-    // a small roster is counted at once; a large one tells its count a moment later
+    // A small roster is counted at once; a large one tells its count a moment later.
     FindWorkFor(1);
     return {true, found.wrapped};
 }
@@ -390,7 +390,7 @@ void CQuillmereDlg::FindWorkFor(int milliseconds)
 LRESULT CQuillmereDlg::OnFindWork(WPARAM, LPARAM)
 {
     m_findWorkPosted = false;
-    // a slice short enough that a key pressed meanwhile waits for it unnoticed
+    // The slice is short enough that a key pressed meanwhile waits for it unnoticed.
     FindWorkFor(2);
     return 0;
 }
@@ -400,7 +400,7 @@ void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int c
     pszText[0] = '\0';
     const StudentRecord& record = g_store.m_records[static_cast<std::size_t>(nPosition)];
     const auto size = static_cast<std::size_t>(cchTextMax);
-    const std::size_t numberSize = std::min<std::size_t>(size, 32);  // a number's text is cut at 31 characters
+    const std::size_t numberSize = std::min<std::size_t>(size, 32);  // A number's text is cut at 31 characters.
     const auto copy = [&](std::string_view shown, std::size_t room) { CopyShown(shown, pszText, room); };
     switch (nSubItem) {
     case 0: qm::FormatInt(pszText, numberSize, nPosition + 1); break;
@@ -408,7 +408,7 @@ void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int c
     case 2: qm::FormatInt(pszText, numberSize, record.nAge); break;
     case 3: copy(FieldText(record.szCity), size); break;
     case 4: copy(FieldText(record.szCountry), size); break;
-    case 5: copy(GpaText(record.dGPA), numberSize); break;  // as the GPA key's Value list shows it
+    case 5: copy(GpaText(record.dGPA), numberSize); break;  // It is shown as the GPA key's Value list shows it.
     default: break;
     }
 }

@@ -1,5 +1,5 @@
-// The roster window: the six-column list of students and its Key/Value filter, the
-// command buttons, the About entry of the system menu and the window icon.
+// The roster window holds the six-column list of students and its Key/Value filter, the command
+// buttons, the About entry of the system menu and the window icon.
 #pragma once
 
 #include "FindDlg.h"
@@ -38,27 +38,27 @@ public:
     CQuillmereDlg();
     ~CQuillmereDlg() override;
 
-    // Rebuild the list from g_store: ResetFilter back under "All", RefreshList under the
+    // These rebuild the list from g_store: ResetFilter back under "All", RefreshList under the
     // current key and value. The commands call them after their change and its Save.
     void ResetFilter();
     void RefreshList();
 
-    // The heading of one of the list's six columns.
+    // Returns the heading of one of the list's six columns.
     static const char* Heading(int column);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
-    // The text of one cell of the row that shows the record at nPosition, as the list asks
-    // for it while it paints (a list of a million rows formats only what is on screen). The
-    // list asks only for the rows it has, and each command refreshes it before it can paint
+    // Writes the text of one cell of the row that shows the record at nPosition, as the list
+    // asks for it while it paints (a list of a million rows formats only what is on screen).
+    // The list asks only for the rows it has, and each command refreshes it before it can paint
     // again, so the position names a record.
     void FormatCell(int nPosition, int nSubItem, char* pszText, int cchTextMax) const;
 
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
-    // The window's size, place and column widths from the last time it closed
+    // Restores the window's size, place and column widths from the last time it closed
     // (QuillmereDlgPlacement.cpp); the sort and the filter start afresh.
     void RestorePlacement();
     void OnDestroy();
@@ -67,7 +67,7 @@ protected:
     void OnCbnSelchangeValue();
     void OnCbenGetdispinfoValue(NMHDR* pNMHDR, LRESULT* pResult);
 
-    // Commands (QuillmereDlgCommands.cpp)
+    // The commands are in QuillmereDlgCommands.cpp.
     void OnBnClickedOk();
     void OnBnClickedCancel();
     void OnBnClickedSimulate();
@@ -79,34 +79,34 @@ protected:
     void OnNMDblclkList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnLvnGetdispinfoList(NMHDR* pNMHDR, LRESULT* pResult);
     void OnLvnColumnclickList(NMHDR* pNMHDR, LRESULT* pResult);
-    // A heading's click from the keyboard: the menus' "Sort by" entries.
+    // Sorts as a heading's click does, from the keyboard: the menus' "Sort by" entries.
     void SortBy(int column);
     template <int column> void OnSortCommand() { SortBy(column); }
-    // The menu of the row a right click selected (QuillmereDlgMenus.cpp).
+    // Opens the menu of the row a right click selected (QuillmereDlgMenus.cpp).
     void OnNMRclickList(NMHDR* pNMHDR, LRESULT* pResult);
-    // The "Sort by" entry of the current order checked, the others not.
+    // Checks the "Sort by" entry of the current order, and the others not.
     void CheckSortEntry(CMenu& menu) const;
     void OnUndo();
     void OnRedo();
-    // The window menu's CSV entries (QuillmereDlgCsv.cpp).
+    // These are the window menu's CSV entries (QuillmereDlgCsv.cpp).
     void OnExportCsv();
     void OnImportCsv();
-    // The list as shown on paper, and in a PDF file (QuillmereDlgPrint.cpp).
+    // These put the list as shown on paper, and in a PDF file (QuillmereDlgPrint.cpp).
     void OnPrint();
     void OnExportPdf();
     qm::PrintedTable ShownTable() const;
-    // What the list shows, in words: "Country = Germany, sorted by Name, 40 students".
+    // Tells what the list shows, in words: "Country = Germany, sorted by Name, 40 students".
     std::string ShownInWords() const;
-    // Its filter alone: "Country = Germany", or "All students".
+    // Tells its filter alone: "Country = Germany", or "All students".
     std::string FilterInWords() const;
 
-    // The statistics window (QuillmereDlgStatistics.cpp), told of each new filter.
+    // Opens the statistics window (QuillmereDlgStatistics.cpp), which is told of each new filter.
     void OnStatistics();
     void TellStatistics();
-    // Whether a student is one the list shows under its filter (null: every student).
+    // Tells whether a student is one the list shows under its filter (null: every student).
     RosterStatistics::Shown ShownStudents() const;
 
-    // The find bar (Ctrl+F), and F3 and Shift+F3 from the window.
+    // These open the find bar (Ctrl+F), and take F3 and Shift+F3 from the window.
     void OnFind();
     void OnFindNext();
     void OnFindPrevious();
@@ -116,24 +116,26 @@ protected:
     // and tells the bar the count once it is known.
     LRESULT OnFindWork(WPARAM wParam, LPARAM lParam);
     void FindWorkFor(int milliseconds);
-    // The row a search found made current, clear of the bar; what the bar is to say.
+    // Makes the row a search found current, clear of the bar, and returns what the bar is to say.
     FindResult ShowFound(const RosterFind::Found& found);
 
-    // Whether the window may end now: while changes are unsaved it tries the save once more,
-    // then asks whether to close and lose them (the default answer keeps the window open).
+    // Tells whether the window may end now: while changes are unsaved it tries the save once
+    // more, then asks whether to close and lose them (the default answer keeps the window
+    // open).
     bool MayClose();
 
     // Tells the user once, after the window opened, that the roster could not be read.
     LRESULT OnShowLoadFailure(WPARAM wParam, LPARAM lParam);
 
-    // The roster file changed outside Quillmere (QuillmereDlgOutside.cpp): with nothing
-    // unsaved the window shows the file as it is now; else it asks which roster to keep.
+    // Follows the roster file when it changed outside Quillmere (QuillmereDlgOutside.cpp): with
+    // nothing unsaved the window shows the file as it is now; else it asks which roster to
+    // keep.
     void OnRosterFileChanged();
-    // The question, also asked when a save found the file changed.
+    // Asks the question, also when a save found the file changed.
     void AskWhichRosterToKeep();
     // Reads the file again and shows it, keeping the user's place where it still applies.
     void ShowFileAsItIsNow();
-    // The line under Key and Value; empty to clear it.
+    // Sets the line under Key and Value; an empty text clears it.
     void SetNote(const std::string& text);
 
     int32_t m_nFilterMode;
@@ -141,19 +143,19 @@ protected:
     CListCtrl m_listStudents;
     CComboBox m_comboKey;
     CComboBox m_comboValue;
-    // What the Value box lists, which it asks for as it shows it.
+    // This is what the Value box lists, which it asks for as it shows it.
     ValueItems m_valueItems;
     CString m_strValue;
     CString m_strKey;
-    // Every command since the window opened, for Undo and Redo.
+    // This holds every command since the window opened, for Undo and Redo.
     RosterHistory m_history;
-    // The rows of the list under a filter other than All, or sorted: these positions in order.
+    // Under a filter other than All, or sorted, the rows of the list are these positions in order.
     PositionList m_shownPositions;
     RosterSort m_sort;
     RosterFind m_find;
     std::unique_ptr<CFindDlg> m_findDlg;
     std::unique_ptr<CStatisticsWindow> m_statistics;
-    int m_foundRow = -1;  // the row the bar found last, until its count is told
+    int m_foundRow = -1;  // It is the row the bar found last, until its count is told.
     bool m_findWorkPosted = false;
     std::unique_ptr<qm::FileWatcher> m_fileWatcher;
     // While the window asks or reads the file again, a change outside waits until it is done.
@@ -168,7 +170,7 @@ private:
     // Every change of the roster, whatever made it, reaches the window's views here.
     void OnRosterChange(const RosterChange& change);
     std::optional<RosterChanges::Ticket> m_changeTicket;
-    // The one student the last change added, changed, put back or took away: its record
+    // This is the one student the last change added, changed, put back or took away: its record
     // position (before the change for one that went, after it for the others; -1: none, or
     // many), and the row a student that went leaves behind.
     struct Touched {
@@ -181,9 +183,9 @@ private:
     // command `shown` does, selects the student a command of one student touched, and
     // tells a failed save.
     void Apply(RosterCommand shown, bool longWork, const std::function<void()>& change);
-    // The list after a command, its Undo or its Redo, and the menu's Undo and Redo entries.
+    // Shows the list after a command, its Undo or its Redo, and the menu's Undo and Redo entries.
     void ShowChange(RosterCommand command);
-    // The row that shows the record at position; -1 when the list does not show it.
+    // Returns the row that shows the record at position, or -1 when the list does not show it.
     int RowOfPosition(int position) const;
     void UpdateHistoryMenu();
     // Selects the row, makes it current and scrolls it into view.
@@ -191,9 +193,9 @@ private:
     // Says so when the list's sort was left for want of memory.
     void TellSortLeft();
 
-    // A roster on a server (QuillmereDlgServer.cpp): other desks' changes shown as they come,
-    // each desk keeping its selection and place; the connection watched, and made again by
-    // itself when it was lost.
+    // These follow a roster on a server (QuillmereDlgServer.cpp): other desks' changes are
+    // shown as they come, each desk keeping its selection and place, and the connection is
+    // watched and made again by itself when it was lost.
     void StartFollowingServer();
     void OnServerReadable();
     void OnReconnectTick();
@@ -204,8 +206,8 @@ private:
     };
     KeptPlace KeepPlace() const;
     void ShowServerChanges(const KeptPlace& kept);
-    // Apply for a roster on a server: the change comes back, after those of other desks it had
-    // not seen yet, through OnRosterChange.
+    // This is Apply for a roster on a server: the change comes back, after those of other desks
+    // it had not seen yet, through OnRosterChange.
     void ApplyOnServer(RosterCommand shown, bool longWork, const std::function<void()>& change);
     // Tells the user why the server did not make the last command.
     void ReportServerRefusal();
@@ -214,11 +216,11 @@ private:
     qm::SocketWatch m_serverWatch;
     qm::RepeatingTimer m_reconnect;
     std::optional<RosterChanges::Ticket> m_reloadTicket;
-    bool m_serverReload = false;  // a change came that every view starts afresh from
-    CString m_caption;            // as the template has it
+    bool m_serverReload = false;  // A change came that every view starts afresh from.
+    CString m_caption;            // It is as the template has it.
 };
 
-// Sent to the roster window after it opened when the roster could not be read.
+// This is sent to the roster window after it opened when the roster could not be read.
 constexpr UINT WM_QUILLMERE_LOAD_FAILURE = WM_USER + 1;
-// Posted to the roster window while the find has folding or counting left to do.
+// This is posted to the roster window while the find has folding or counting left to do.
 constexpr UINT WM_QUILLMERE_FIND_WORK = WM_USER + 2;

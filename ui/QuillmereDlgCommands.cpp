@@ -1,4 +1,4 @@
-// The roster window's commands: the buttons and the double click in the list.
+// These are the roster window's commands: the buttons and the double click in the list.
 #include "QuillmereDlg.h"
 
 #include "ProgramResources.h"
@@ -21,7 +21,7 @@ bool IsLargeRoster()
     return g_store.m_records.size() >= kLargeRoster;
 }
 
-// The busy cursor for as long as a long command works; never while a dialog waits for the user.
+// This shows the busy cursor for as long as a long command works, but never while a dialog waits for the user.
 class BusyCursor {
 public:
     explicit BusyCursor(bool busy)
@@ -34,8 +34,8 @@ private:
     std::optional<CWaitCursor> m_cursor;
 };
 
-// The record position behind the selected row, read back from its "No" text; nothing when no
-// row is selected. The position may name no record; the callers check.
+// Returns the record position behind the selected row, read back from its "No" text, or nothing
+// when no row is selected. The position may name no record; the callers check.
 std::optional<long long> SelectedPosition(CListCtrl& list)
 {
     const auto row =
@@ -46,8 +46,8 @@ std::optional<long long> SelectedPosition(CListCtrl& list)
     return static_cast<long long>(qm::CAtoi(number)) - 1;
 }
 
-// The record at position is still the row, at the version, the form was opened on; else the
-// user is told, and the list shows it as it is now.
+// Checks that the record at position is still the row, at the version, the form was opened on;
+// else the user is told, and the list shows it as it is now.
 bool StillAsShown(const ServerRow& shown, long long& position)
 {
     const int now = g_store.PositionOfRow(shown);
@@ -73,16 +73,16 @@ std::string UnreadableRoster()
            g_store.LoadFailure().reason + ")";
 }
 
-// Where a save went wrong and why: "to "<file>": could not <step> (<reason>)".
+// Tells where a save went wrong and why: "to "<file>": could not <step> (<reason>)".
 std::string WhereSaveFailed()
 {
     const StoreFailure& failure = g_store.SaveFailure();
     return "to \"" + g_store.DataFilePath() + "\": could not " + failure.operation + " (" + failure.reason + ")";
 }
 
-// A failed save is told, once per command: the records in memory keep the change, and the
-// next save that succeeds writes them all, unless the roster was never read, in which case
-// no save can succeed.
+// Tells a failed save, once per command: the records in memory keep the change, and the next
+// save that succeeds writes them all, unless the roster was never read, in which case no save
+// can succeed.
 void ReportSaveFailure(CWnd& owner)
 {
     if (!g_store.SaveFailure().Failed())
@@ -117,7 +117,7 @@ bool CQuillmereDlg::MayClose()
         if (!g_store.HasUnsavedChanges())
             return true;
     }
-    // The file changed outside: which roster stays is the user's to say before anything else.
+    // When the file changed outside, which roster stays is the user's to say before anything else.
     if (g_store.SaveFailure().changedOutside) {
         AskWhichRosterToKeep();
         if (!g_store.HasUnsavedChanges())
@@ -127,7 +127,7 @@ bool CQuillmereDlg::MayClose()
         BusyCursor busy(IsLargeRoster());
         unsaved = g_store.CountUnsavedStudents();
     }
-    if (unsaved == 0)  // the changes were undone: the file already holds what the window shows
+    if (unsaved == 0)  // The changes were undone, so the file already holds what the window shows.
         return true;
     std::string text;
     if (g_store.LoadFailure().Failed()) {
@@ -184,7 +184,7 @@ void CQuillmereDlg::OnBnClickedEdit()
     CStudentEditDlg dlg(&record, CStudentEditDlg::kModeEdit);
     if (dlg.DoModal() != IDOK)
         return;
-    // Another desk's change may have come while the form was open: it is not written over.
+    // Another desk's change may have come while the form was open, and it is not written over.
     if (shown && !StillAsShown(*shown, *position))
         return;
     Apply(RosterCommand::Edit, IsLargeRoster(), [&] { m_history.Edit(static_cast<int>(*position), record); });
@@ -240,7 +240,7 @@ void CQuillmereDlg::OnRedo()
 
 void CQuillmereDlg::OnRosterChange(const RosterChange& change)
 {
-    // The list still shows the roster as it was: the row a student that went leaves is found there.
+    // The list still shows the roster as it was, so the row a student that went leaves is found there.
     const long long position = change.Position();
     m_touched.position = static_cast<int>(position);
     m_touched.gone = position >= 0 && change.Removes();
@@ -248,7 +248,7 @@ void CQuillmereDlg::OnRosterChange(const RosterChange& change)
     m_sort.Follow(change);
     m_valueItems.Follow(change);
     m_find.Follow(change);
-    m_foundRow = -1;  // the find's count is made afresh for the changed roster
+    m_foundRow = -1;  // The find's count is made afresh for the changed roster.
 }
 
 void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::function<void()>& change)
@@ -263,7 +263,7 @@ void CQuillmereDlg::Apply(RosterCommand shown, bool longWork, const std::functio
         m_touched = {};
         change();
         ShowChange(shown);
-        // The user's place afterwards: the student a command of one student touched, or the
+        // The user's place afterwards is the student a command of one student touched, or the
         // row one that went leaves behind.
         const bool ofOne = shown == RosterCommand::Add || shown == RosterCommand::Edit || shown == RosterCommand::Delete;
         const int row = !ofOne           ? -1

@@ -1,5 +1,5 @@
-// The roster window's CSV entries: the students written to a spreadsheet's file, and read from
-// one as one Import that Undo takes back.
+// These are the roster window's CSV entries: the students written to a spreadsheet's file, and
+// read from one as one Import that Undo takes back.
 #include "QuillmereDlg.h"
 
 #include "PosixFile.h"
@@ -26,7 +26,7 @@ std::string Students(std::size_t count)
     return std::to_string(count) + (count == 1 ? " student" : " students");
 }
 
-// Where the file dialogs open: where the last file went, else the user's documents.
+// Returns where the file dialogs open: where the last file went, else the user's documents.
 std::string CsvFolder()
 {
     const std::string last = qm::ProfileString(kSection, kFolderEntry);
@@ -36,7 +36,7 @@ std::string CsvFolder()
     return qm::DocumentsFolder();
 }
 
-// The path the user picked in a CSV file dialog, its folder remembered; empty for Cancel.
+// Returns the path the user picked in a CSV file dialog, its folder remembered, or empty for Cancel.
 std::string PickCsvFile(CWnd* owner, bool open)
 {
     const std::string folder = CsvFolder();
@@ -83,7 +83,7 @@ void CQuillmereDlg::OnExportCsv()
         return refuse("\"" + path + "\" is Quillmere's own roster file");
 
     CWaitCursor busy;
-    // in the list's order: the shown rows, or every student sorted as the list is
+    // The students go in the list's order: the shown rows, or every student sorted as the list is.
     PositionList everyone;
     const PositionList* rows = nullptr;
     try {
@@ -133,7 +133,7 @@ void CQuillmereDlg::OnImportCsv()
         QWidget* const owner = GetSafeHwnd() ? GetSafeHwnd()->window() : nullptr;
         const std::string add = "Add " + Students(count) + " to the " + std::to_string(held) + " in the roster";
         if (g_store.OnServer()) {
-            // other desks share a server's roster: it is only added to
+            // Other desks share a server's roster, so it is only added to.
             if (qm::ShowMessageBox(owner, add + "?", AfxGetAppName(), MB_YESNO | MB_ICONQUESTION, "&Add", "Cancel") != IDYES)
                 return;
         } else {
@@ -151,7 +151,7 @@ void CQuillmereDlg::OnImportCsv()
     bool imported = false;
     StoreFailure replaceFailure;
     try {
-        // the views follow the store's changes: none is told here
+        // The views follow the store's changes, so none is told here.
         Apply(replace ? RosterCommand::ImportReplacing : RosterCommand::Import, true, [&] {
             imported = replace ? m_history.ImportReplacing(std::move(read.students), replaceFailure)
                                : m_history.Import(std::move(read.students));
@@ -164,7 +164,7 @@ void CQuillmereDlg::OnImportCsv()
                         "). The roster is as it was.",
                     MB_ICONWARNING);
     if (!imported)
-        return;  // kept in the window, and the failed save told
+        return;  // It is kept in the window, and the failed save is told.
     std::string done = "Imported " + Students(count) + ".";
     if (read.readAsWindows1252)
         done += "\n\nThe file is not UTF-8: its texts were read as Windows-1252.";

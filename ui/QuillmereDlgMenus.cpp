@@ -24,7 +24,7 @@ void CQuillmereDlg::OnNMRclickList(NMHDR* pNMHDR, LRESULT* pResult)
 
 void CQuillmereDlg::CheckSortEntry(CMenu& menu) const
 {
-    // unsorted, the rows stand in the file's order, which is the order of No
+    // Unsorted, the rows stand in the file's order, which is the order of No.
     const int current = m_sort.Sorted() ? m_sort.SortColumn() : 0;
     for (int column = 0; column < static_cast<int>(quillmere::kSortEntries.size()); ++column)
         menu.CheckMenuItem(quillmere::SortCommand(column), MF_BYCOMMAND | (column == current ? MF_CHECKED : MF_UNCHECKED));

@@ -1,6 +1,6 @@
-// The roster file changed outside Quillmere while the window is open: a Restore from the
-// Trash, a backup copied back, another program's write. No save writes over it; the window
-// shows it, or keeps its own roster once the file as it is now is in the Trash.
+// This follows the roster file when it changed outside Quillmere while the window is open: a
+// Restore from the Trash, a backup copied back, another program's write. No save writes over
+// it; the window shows it, or keeps its own roster once the file as it is now is in the Trash.
 #include "QuillmereDlg.h"
 
 #include "StudentStore.h"
@@ -27,7 +27,7 @@ void CQuillmereDlg::OnRosterFileChanged()
         m_outsideWaiting = true;
         return;
     }
-    // Our own saves leave the store knowing the file: nothing to do for them.
+    // Our own saves leave the store knowing the file, so there is nothing to do for them.
     if (!g_store.FileChangedOutside())
         return;
     if (g_store.HasUnsavedChanges())

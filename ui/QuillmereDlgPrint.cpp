@@ -1,5 +1,5 @@
-// The roster window's paper entries: the list as it is shown (its filter, its sort, its six
-// columns) printed, or saved as a PDF file.
+// These are the roster window's paper entries: the list as it is shown (its filter, its sort,
+// its six columns) printed, or saved as a PDF file.
 #include "QuillmereDlg.h"
 
 #include "StudentCsv.h"
@@ -11,8 +11,8 @@ namespace {
 
 constexpr const char* kPdfFilter = "PDF files (*.pdf)|*.pdf|All files (*)|*|";
 
-// The name the pages give the roster: the roster file's name, or the server's address (without
-// its password) for a roster on a server.
+// Returns the name the pages give the roster: the roster file's name, or the server's address
+// (without its password) for a roster on a server.
 std::string RosterTitle()
 {
     if (g_store.OnServer())

@@ -1,6 +1,7 @@
-// The roster window over a roster on a server: what other desks change shows here without a
-// key press, the user's selection and place kept; a lost connection is said in the caption and
-// made again by itself; a command the server refused is told, and changes nothing here.
+// This is the roster window over a roster on a server: what other desks change shows here
+// without a key press, the user's selection and place kept; a lost connection is said in the
+// caption and made again by itself; a command the server refused is told, and changes nothing
+// here.
 #include "QuillmereDlg.h"
 
 #include "StudentStore.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-// How often a lost connection is tried again.
+// A lost connection is tried again this often.
 constexpr int kReconnectMilliseconds = 1000;
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The roster window's statistics entry: the window opened once and raised after, and told the
-// list's filter each time the list is rebuilt.
+// This is the roster window's statistics entry: the window is opened once and raised after, and
+// told the list's filter each time the list is rebuilt.
 #include "QuillmereDlg.h"
 
 #include "GpaText.h"
@@ -8,7 +8,7 @@
 void CQuillmereDlg::OnStatistics()
 {
     if (!m_statistics) {
-        // closed by the user: destroyed (and deaf to the records) until opened again
+        // Closed by the user, the window is destroyed (and deaf to the records) until opened again.
         m_statistics = std::make_unique<CStatisticsWindow>(this, [this] { m_statistics.reset(); });
         TellStatistics();
     }

@@ -119,7 +119,7 @@ RosterFind::Found RosterFind::Resume(Clock::time_point until)
     const int step = s.forward ? 1 : -1;
     Found found;
     for (int done = 0; s.left > 0; --s.left, s.row += step, ++done) {
-        // the clock is read once every so many rows
+        // The clock is read once every so many rows.
         if (done > 0 && done % 1024 == 0 && Clock::now() >= until)
             return {-1, false, true};
         s.row = (s.row % s.rowCount + s.rowCount) % s.rowCount;
@@ -181,7 +181,7 @@ std::optional<RosterFind::Count> RosterFind::CountOf(const PositionList* rows, i
     };
     Count count{0, 0};
     if (!rows) {
-        // rows are records: count the bits, a word at a time
+        // Rows are records, so the bits are counted a word at a time.
         const auto bitsBelow = [this](std::size_t n) {
             int bits = 0;
             for (std::size_t w = 0; w < n / 64; ++w)

@@ -1,8 +1,8 @@
-// Finding a student by a part of the name, city or country, whatever its case and accents.
-// Nothing is folded when the find bar opens: a search folds what it reads, a part of the
-// roster at a time, and the rest is folded, and the rows holding the text counted, a part at a
-// time while the window is idle (Work), so that neither the bar's opening nor a key waits for
-// the whole roster.
+// This finds a student by a part of the name, city or country, whatever its case and accents.
+// Nothing is folded when the find bar opens: a search folds what it reads, a part of the roster
+// at a time, and the rest is folded, and the rows holding the text counted, a part at a time
+// while the window is idle (Work), so that neither the bar's opening nor a key waits for the
+// whole roster.
 #pragma once
 
 #include "PositionList.h"
@@ -21,49 +21,49 @@ class RosterFind {
 public:
     explicit RosterFind(const RecordArray& records) : m_records(records) {}
 
-    // The records changed: what was folded and counted is made again when next needed.
+    // When the records changed, what was folded and counted is made again when next needed.
     void Follow(const RosterChange&) { Changed(); }
     void Changed();
 
     using Clock = std::chrono::steady_clock;
     struct Found {
-        int row = -1;          // -1: no row holds the text (or the text is empty)
-        bool wrapped = false;  // passed the end (or, looking back, the start) to get there
-        bool pending = false;  // the time given ran out first: Continue goes on
+        int row = -1;          // It is -1 when no row holds the text (or the text is empty).
+        bool wrapped = false;  // It passed the end (or, looking back, the start) to get there.
+        bool pending = false;  // The time given ran out first, and Continue goes on.
     };
-    // The next row in the direction from row `from` whose student's name, city or country
-    // contains the text, wrapping around at the ends; `from` itself counts when
-    // includeFrom. rows: the record position each row shows (null: row i shows record i),
-    // read until the search ends. It starts the count of the rows that hold the text.
+    // Finds the next row in the direction from row `from` whose student's name, city or country
+    // contains the text, wrapping around at the ends; `from` itself counts when includeFrom.
+    // Rows gives the record position each row shows (null: row i shows record i), and is read
+    // until the search ends. It starts the count of the rows that hold the text.
     Found Find(std::string_view text, const PositionList* rows, int rowCount, int from, bool forward, bool includeFrom,
                Clock::time_point until = Clock::time_point::max());
-    // The search that ran out of time goes on until `until`.
+    // Lets the search that ran out of time go on until `until`.
     Found Continue(Clock::time_point until);
     bool Searching() const { return m_search.active; }
     void CancelSearch() { m_search.active = false; }
 
-    // One part of what is left to do, folding and counting; false when nothing is left.
+    // Does one part of what is left to do, folding and counting; it returns false when nothing is left.
     bool Work();
 
     struct Count {
-        int index;  // 1 for the first row holding the text
+        int index;  // It is 1 for the first row holding the text.
         int total;
     };
-    // The row's place among the rows that hold the text last found, and how many do, once
-    // they are all counted.
+    // Returns the row's place among the rows that hold the text last found, and how many do,
+    // once they are all counted.
     std::optional<Count> CountOf(const PositionList* rows, int rowCount, int row) const;
 
 private:
-    // The folded texts of kChunk records: each record's three, each ended by a zero byte.
+    // A chunk holds the folded texts of kChunk records: each record's three, each ended by a zero byte.
     struct Chunk {
         std::string folded;
-        std::vector<uint32_t> starts;  // where each record's texts start, and the end
+        std::vector<uint32_t> starts;  // These are where each record's texts start, and the end.
     };
     static constexpr std::size_t kChunk = 4096;
 
     std::size_t ChunkCount() const { return (m_records.size() + kChunk - 1) / kChunk; }
     const Chunk& Folded(std::size_t chunk);
-    // countKnows: m_text is a part of `folded`, so a counted record without it lacks `folded`.
+    // With countKnows set, m_text is a part of `folded`, so a counted record without it lacks `folded`.
     bool Holds(std::size_t position, const std::string& folded, bool countKnows);
     void StartCount(const std::string& folded);
     // Marks the records of the next uncounted chunk that hold m_text.
@@ -82,9 +82,9 @@ private:
     const RecordArray& m_records;
     Search m_search;
     std::vector<std::optional<Chunk>> m_chunks;
-    std::size_t m_nextToFold = 0;     // every chunk before it is folded
-    std::string m_scratch;            // one record's folded texts, outside a folded chunk
-    std::string m_text;               // the folded text being counted
-    std::vector<uint64_t> m_matches;  // one bit a record: holds m_text (in counted chunks)
+    std::size_t m_nextToFold = 0;     // Every chunk before it is folded.
+    std::string m_scratch;            // It holds one record's folded texts, outside a folded chunk.
+    std::string m_text;               // It is the folded text being counted.
+    std::vector<uint64_t> m_matches;  // One bit a record tells whether it holds m_text (in counted chunks).
     std::size_t m_countedChunks = 0;
 };

@@ -1,6 +1,6 @@
-// The entries of the roster window's menus. A right click on a row opens the row's menu, built
-// from RowMenu() alone: a new command of the rows takes its place in that list. Each entry
-// sends the window WM_COMMAND with its id.
+// These are the entries of the roster window's menus. A right click on a row opens the row's
+// menu, built from RowMenu() alone: a new command of the rows takes its place in that list.
+// Each entry sends the window WM_COMMAND with its id.
 #pragma once
 
 #include "ResourceIds.h"
@@ -13,11 +13,11 @@
 namespace quillmere {
 
 struct MenuEntry {
-    UINT id;  // 0: a separator
+    UINT id;  // It is 0 for a separator.
     const char* text;
 };
 
-// The "Sort by" entry of each column, which clicks its heading.
+// These are the "Sort by" entries of each column, which click its heading.
 inline constexpr std::array<const char*, 6> kSortEntries{
     "Sort by N&o (the file's order)", "Sort by Na&me", "Sort by A&ge", "Sort by Ci&ty", "Sort by Countr&y", "Sort by G&PA",
 };
@@ -26,7 +26,7 @@ constexpr UINT SortCommand(int column)
     return IDM_SORT_FIRST + 0x10 * static_cast<UINT>(column);
 }
 
-// The menu of the row a right click selected.
+// Returns the menu of the row a right click selected.
 const std::vector<MenuEntry>& RowMenu();
 
 }  // namespace quillmere

@@ -16,7 +16,7 @@
 
 namespace {
 
-// How many records ahead a walk through them has fetched into the caches (with 16, the school
+// A walk through the records fetches this many ahead into the caches (with 16, the school
 // names' first sort took about 10 ms more).
 constexpr std::size_t kReadAhead = 64;
 
@@ -56,7 +56,8 @@ public:
 
     static uint32_t HashOf(const Value& value)
     {
-        // mixed: the hash of a number is the number, whose low bits alone would crowd the table
+        // The hash is mixed, because the hash of a number is the number, whose low bits alone
+        // would crowd the table.
         return static_cast<uint32_t>((std::hash<Value>{}(value)*0x9E3779B97F4A7C15ull) >> 32);
     }
     // Hands the values, by id, and the copies of texts they point into to the caller.
@@ -70,7 +71,7 @@ public:
     void Prefetch(uint32_t hash) const { __builtin_prefetch(&m_slots[hash & Mask()]); }
 
     std::size_t size() const { return m_values.size(); }
-    // The value's id; a new value gets the next.
+    // Returns the value's id; a new value gets the next.
     uint32_t IdOf(const Value& value, uint32_t hash)
     {
         for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
@@ -128,8 +129,8 @@ private:
 
     std::vector<Slot> m_slots;
     std::vector<Value> m_values;
-    std::vector<std::unique_ptr<char[]>> m_texts;  // the kept copies
-    std::size_t m_textsUsed = 0;                   // of the last
+    std::vector<std::unique_ptr<char[]>> m_texts;  // These are the kept copies.
+    std::size_t m_textsUsed = 0;                   // It counts what is used of the last.
 };
 
 // A column expected to hold this many distinct values or more is numbered on two threads, each
@@ -138,24 +139,24 @@ private:
 // one thread, which never waits for a second core that other work may hold.
 constexpr std::size_t kManyValues = 64 * 1024;
 
-// The distinct values of a column, numbered: each record's id, and each id's value (a text
-// is a copy kept here, close to the others).
+// These are the distinct values of a column, numbered: each record's id, and each id's value (a
+// text is a copy kept here, close to the others).
 template <class Value> struct Numbered {
-    std::vector<uint32_t> ids;  // by position
-    std::vector<Value> values;  // by id
+    std::vector<uint32_t> ids;  // It is indexed by position.
+    std::vector<Value> values;  // It is indexed by id.
     std::vector<std::unique_ptr<char[]>> kept;
 };
 
-// Numbers the values of the positions [0, n): for an expected kManyValues or more, a table on
-// each of two threads, each thread taking the next stretch of records until none is left (a
-// thread whose core is busy with other work takes fewer); the second table's ids come after the
-// first's, so that a value both hold has two ids.
+// Numbers the values of the positions [0, n). For an expected kManyValues or more, there is a
+// table on each of two threads, each thread taking the next stretch of records until none is
+// left (a thread whose core is busy with other work takes fewer); the second table's ids come
+// after the first's, so that a value both hold has two ids.
 template <class Value, class ValueAt, class FetchAhead>
 Numbered<Value> NumberValues(std::size_t n, std::size_t expected, ValueAt valueAt, FetchAhead fetchAhead)
 {
     Numbered<Value> numbered;
     numbered.ids.resize(n);
-    if (expected < kManyValues) {  // the table stays in the caches
+    if (expected < kManyValues) {  // The table stays in the caches.
         DistinctValues<Value> distinct(expected);
         for (std::size_t p = 0; p < n; ++p) {
             if (p + kReadAhead < n)
@@ -168,7 +169,7 @@ Numbered<Value> NumberValues(std::size_t n, std::size_t expected, ValueAt valueA
     }
     constexpr std::size_t kStretch = 16 * 1024;
     const std::size_t stretches = (n + kStretch - 1) / kStretch;
-    std::vector<uint8_t> numberedBy(stretches);  // the thread that numbered each stretch
+    std::vector<uint8_t> numberedBy(stretches);  // It tells the thread that numbered each stretch.
     std::atomic<std::size_t> next{0};
     std::unique_ptr<DistinctValues<Value>> tables[2];
     qm::OnTwo(true, [&](int h) {
@@ -177,7 +178,7 @@ Numbered<Value> NumberValues(std::size_t n, std::size_t expected, ValueAt valueA
         for (std::size_t stretch; (stretch = next.fetch_add(1, std::memory_order_relaxed)) < stretches;) {
             numberedBy[stretch] = static_cast<uint8_t>(h);
             const std::size_t from = stretch * kStretch, to = std::min(n, from + kStretch);
-            // each value's slot fetched a few values ahead, its record further ahead still
+            // Each value's slot is fetched a few values ahead, and its record further ahead still.
             constexpr std::size_t kAhead = 16;
             Value values[kAhead];
             uint32_t hashes[kAhead];
@@ -206,7 +207,7 @@ Numbered<Value> NumberValues(std::size_t n, std::size_t expected, ValueAt valueA
     return numbered;
 }
 
-// What the first few thousand texts tell of the column: whether they are nearly all
+// This is what the first few thousand texts tell of the column: whether they are nearly all
 // different, and how many distinct texts the whole column may hold (those seen, and as many
 // more for the rest as the share of texts seen once foretells).
 struct Sampled {
@@ -234,7 +235,7 @@ template <class ValueAt> Sampled Sample(std::size_t n, ValueAt valueAt)
     return {distinct > kSample * 3 / 4, distinct + once * (n - kSample) / kSample};
 }
 
-// Each rank's first position, and the positions by rank then position.
+// Finds each rank's first position, and the positions by rank then position.
 void GroupByRank(const std::vector<uint32_t>& rank, std::size_t ranks, std::vector<int32_t>& holder, std::vector<int32_t>& order)
 {
     std::vector<uint32_t> start(ranks + 1, 0);
@@ -290,7 +291,7 @@ RosterSort::Ranking RosterSort::Build(Column column)
         const auto textAt = [&](std::size_t p) { return FieldText(m_records[p].*text); };
         const Sampled sampled = Sample(n, textAt);
         if (sampled.mostlyDistinct) {
-            // numbering them would cost more than sorting each text
+            // Numbering them would cost more than sorting each text.
             const qm::TextColumn fields(m_records.front().*text, sizeof(StudentRecord), kTextFieldSize, n);
             qm::TextCollation::TextOrder sorted = m_collation->Order(fields);
             r.rank = std::move(sorted.ranks);
@@ -301,7 +302,7 @@ RosterSort::Ranking RosterSort::Build(Column column)
         Numbered<std::string_view> numbered = NumberValues<std::string_view>(
             n, sampled.expected, textAt, [&](std::size_t p) { __builtin_prefetch(&(m_records[p].*text)); });
         r.rank = std::move(numbered.ids);
-        ranksOfIds = m_collation->Order(qm::TextColumn(numbered.values)).ranks;  // a text both halves hold: one rank
+        ranksOfIds = m_collation->Order(qm::TextColumn(numbered.values)).ranks;  // A text both halves hold gets one rank.
     } else {
         const auto numberAt = [&](std::size_t p) { return NumberOrder(column, m_records[p]); };
         Numbered<uint64_t> numbered = NumberValues<uint64_t>(n, 0, numberAt, [](std::size_t) {});
@@ -344,7 +345,7 @@ PositionList RosterSort::Arrange(const PositionList* shown)
     try {
         return Arranged(shown);
     } catch (const std::bad_alloc&) {
-        // the file's order, which needs nothing more
+        // The file's order needs nothing more.
         Changed();
         Click(kNo);
         m_outOfMemory = true;
@@ -381,11 +382,11 @@ PositionList RosterSort::Arranged(const PositionList* shown)
         take(0, r->order.size());
         return rows;
     }
-    // the groups from the last rank down, each in file order; the ranks, scattered as the
-    // order goes, fetched ahead
+    // The groups go from the last rank down, each in file order; the ranks, scattered as the
+    // order goes, are fetched ahead.
     const auto rankAt = [&r](std::size_t i) { return r->rank[static_cast<std::size_t>(r->order[i])]; };
     std::size_t end = r->order.size();
-    uint32_t before = end > 0 ? rankAt(end - 1) : 0;  // the rank at i - 1
+    uint32_t before = end > 0 ? rankAt(end - 1) : 0;  // It is the rank at i - 1.
     for (std::size_t i = end; i > 0; --i) {
         if (i > kReadAhead)
             __builtin_prefetch(&r->rank[static_cast<std::size_t>(r->order[i - 1 - kReadAhead])]);
@@ -402,7 +403,7 @@ PositionList RosterSort::Arranged(const PositionList* shown)
 void RosterSort::Place(Ranking& r, std::vector<int32_t> positions) const
 {
     const auto column = static_cast<Column>(m_column);
-    // where each new value stands among the ranks: (first rank not below it, equal to it)
+    // A spot tells where each new value stands among the ranks: (first rank not below it, equal to it).
     struct Spot {
         std::size_t rank;
         int32_t position;
@@ -429,7 +430,7 @@ void RosterSort::Place(Ranking& r, std::vector<int32_t> positions) const
             const int c = Compare(column, a.position, b.position);
             return c != 0 ? c < 0 : a.position < b.position;
         });
-        // the new values, each once, and how many of them come before each old rank
+        // These count the new values, each once, and how many of them come before each old rank.
         std::vector<uint32_t> before(r.holder.size() + 1, 0);
         std::vector<int32_t> newHolders;
         std::vector<std::size_t> newAt;
@@ -443,11 +444,11 @@ void RosterSort::Place(Ranking& r, std::vector<int32_t> positions) const
                 ++before[fresh[i].rank];
             }
             freshRanks[i] = static_cast<uint32_t>(newAt.back());
-            r.rank[static_cast<std::size_t>(fresh[i].position)] = 0;  // given below
+            r.rank[static_cast<std::size_t>(fresh[i].position)] = 0;  // It is given below.
         }
         for (std::size_t i = 1; i < before.size(); ++i)
             before[i] += before[i - 1];
-        // an old rank moves up by the new values at or below its place
+        // An old rank moves up by the new values at or below its place.
         for (uint32_t& rank : r.rank)
             rank += before[rank];
         for (std::size_t i = 0; i < fresh.size(); ++i)
@@ -475,7 +476,7 @@ void RosterSort::Unplace(Ranking& r, const std::vector<int32_t>& positions) cons
         const uint32_t x = r.rank[static_cast<std::size_t>(a)], y = r.rank[static_cast<std::size_t>(b)];
         return x != y ? x < y : a < b;
     };
-    constexpr std::size_t kFound = 64;  // up to this many are looked up in the order, more marked
+    constexpr std::size_t kFound = 64;  // Up to this many are looked up in the order, and more are marked.
     if (positions.size() <= kFound) {
         for (const int32_t p : positions)
             if (const auto at = std::lower_bound(r.order.begin(), r.order.end(), p, byRank); at != r.order.end() && *at == p)
@@ -486,7 +487,7 @@ void RosterSort::Unplace(Ranking& r, const std::vector<int32_t>& positions) cons
             gone[static_cast<std::size_t>(p)] = 1;
         std::erase_if(r.order, [&gone](int32_t p) { return gone[static_cast<std::size_t>(p)] != 0; });
     }
-    // a rank whose holder went is held by the first of its group that stays, or goes
+    // A rank whose holder went is held by the first of its group that stays, or goes.
     std::vector<uint8_t> emptied(r.holder.size(), 0);
     bool anyEmptied = false;
     for (const int32_t p : positions) {
@@ -511,7 +512,7 @@ void RosterSort::Unplace(Ranking& r, const std::vector<int32_t>& positions) cons
         if (!emptied[rank])
             holder.push_back(r.holder[rank]);
     }
-    // the positions taken out get ranks that mean nothing: their callers erase or place them
+    // The positions taken out get ranks that mean nothing, as their callers erase or place them.
     for (uint32_t& rank : r.rank)
         rank = renumbered[rank];
     r.holder = std::move(holder);
@@ -529,7 +530,7 @@ void RosterSort::Follow(const RosterChange& change)
     try {
         FollowKept(change);
     } catch (const std::bad_alloc&) {
-        Changed();  // worked out afresh when next needed
+        Changed();  // It is worked out afresh when next needed.
     }
 }
 
@@ -541,7 +542,7 @@ void RosterSort::FollowKept(const RosterChange& change)
     case Kind::Appended: Appended(change.first); return;
     case Kind::Truncated:
         if (change.first == 0)
-            break;  // nothing is left to keep in order
+            break;  // Nothing is left to keep in order.
         Truncated();
         return;
     case Kind::Replaced:

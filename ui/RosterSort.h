@@ -1,8 +1,8 @@
-// The order the list shows the students in: the file's, or one column's, ascending or
+// This is the order the list shows the students in: the file's, or one column's, ascending or
 // descending, equal values in file order. Texts sort as the user's locale sorts them, ages and
 // GPAs as numbers. A column's order, once worked out, is kept and brought up to date with each
-// change the roster tells, so a repeat or a reverse sorts nothing and an Add or an Edit
-// places its row.
+// change the roster tells, so a repeat or a reverse sorts nothing and an Add or an Edit places
+// its row.
 #pragma once
 
 #include "text/TextCollation.h"
@@ -20,7 +20,7 @@
 
 class RosterSort {
 public:
-    // The list's columns: the "No" column is the file's order.
+    // These are the list's columns; the "No" column is the file's order.
     enum Column { kNo, kName, kAge, kCity, kCountry, kGpa, kColumns };
 
     explicit RosterSort(const RecordArray& records);
@@ -29,17 +29,18 @@ public:
     bool Sorted() const { return m_column != kNo; }
     int SortColumn() const { return m_column; }
     bool Descending() const { return m_descending; }
-    // A click on a column's heading: the file's order for No; otherwise that column,
+    // Follows a click on a column's heading: the file's order for No; otherwise that column,
     // ascending, and reversed by each further click.
     void Click(int column);
 
-    // The rows in the order: every record (shown null) or the positions shown (ascending).
-    // Where memory runs out for the order, the file's order (and the sort is left).
+    // Returns the rows in the order: every record (shown null) or the positions shown
+    // (ascending). Where memory runs out for the order, it returns the file's order (and the
+    // sort is left).
     PositionList Arrange(const PositionList* shown);
-    // Whether an order was left since the last call for want of memory.
+    // Tells whether an order was left since the last call for want of memory.
     bool TakeOutOfMemory() { return std::exchange(m_outOfMemory, false); }
 
-    // A change the records show now.
+    // Follows a change the records show now.
     void Follow(const RosterChange& change);
     // Drops the kept orders: each is worked out again when next needed.
     void Changed();
@@ -49,12 +50,12 @@ private:
     void Replaced(int32_t position);
     void Erased(int32_t position);
     void Inserted(int32_t position);
-    void Truncated();  // the records from the new end on were taken away
+    void Truncated();  // The records from the new end on were taken away.
 
     struct Ranking {
-        std::vector<uint32_t> rank;   // by position; equal values, equal ranks, from 0 on
-        std::vector<int32_t> holder;  // by rank: a position that holds it
-        std::vector<int32_t> order;   // the positions by rank, then position
+        std::vector<uint32_t> rank;   // It is indexed by position; equal values have equal ranks, from 0 on.
+        std::vector<int32_t> holder;  // By rank, it holds a position that holds the rank.
+        std::vector<int32_t> order;   // These are the positions by rank, then position.
     };
 
     Ranking* Current();

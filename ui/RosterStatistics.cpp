@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr double kFixedScale = 1099511627776.0;  // 2^40: a GPA's sum exact to about 1e-12
-constexpr double kMostGpaInMean = 1e6;           // beyond it (no form admits one) a GPA counts, but not in a mean
+constexpr double kFixedScale = 1099511627776.0;  // 2^40 keeps a GPA's sum exact to about 1e-12.
+constexpr double kMostGpaInMean = 1e6;           // Beyond it (no form admits one) a GPA counts, but not in a mean.
 constexpr int32_t kYoungAges = 128;
 
 std::string AgeLabel(int64_t low, int64_t high)
@@ -113,7 +113,7 @@ void RosterStatistics::Follow(const RosterChange& change)
                 count(record, -1);
             return;
         }
-        break;  // which went is not known: counted afresh
+        break;  // Which went is not known, so they are counted afresh.
     case RosterChange::Kind::Reloaded: break;
     }
     Recount(std::move(m_shown));
@@ -170,8 +170,8 @@ std::vector<StatisticsRow> RosterStatistics::Ages() const
     if (youngest > oldest)
         return rows;
     const int64_t span = oldest - youngest + 1;
-    const int64_t step = span <= 101 ? 1 : (span + 99) / 100;    // at most about a hundred rows
-    int64_t low = youngest - ((youngest % step) + step) % step;  // a multiple of step
+    const int64_t step = span <= 101 ? 1 : (span + 99) / 100;    // There are at most about a hundred rows.
+    int64_t low = youngest - ((youngest % step) + step) % step;  // It is a multiple of step.
     for (; low <= oldest; low += step) {
         const int64_t high = low + step - 1;
         Group bin;

@@ -1,20 +1,20 @@
-// Where the roster lives, from the command line and the environment: the file (the default) or a
-// PostgreSQL server named by any connection string or URI libpq takes.
+// This tells where the roster lives, from the command line and the environment: the file (the
+// default) or a PostgreSQL server named by any connection string or URI libpq takes.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct ServerChoice {
-    std::string address;  // empty: the file
+    std::string address;  // It is empty for the file.
     bool help = false;
-    std::string importRoster;  // --import-roster FILE: a roster file put into the server's roster
-    std::string error;         // a command line Quillmere does not understand
+    std::string importRoster;  // With --import-roster FILE, a roster file is put into the server's roster.
+    std::string error;         // It names a command line Quillmere does not understand.
 };
 
-// --server ADDRESS (or --server=ADDRESS) holds over QUILLMERE_SERVER (environment: its value, or
-// null); --import-roster FILE needs one of them.
+// Here --server ADDRESS (or --server=ADDRESS) holds over QUILLMERE_SERVER (environment: its
+// value, or null); --import-roster FILE needs one of them.
 ServerChoice ChooseServer(const std::vector<std::string>& arguments, const char* environment);
 
-// What --help prints.
+// This is what --help prints.
 extern const char* const kUsage;

@@ -9,7 +9,7 @@ namespace {
 
 std::string Share(double share)
 {
-    const long long tenths = std::llround(share * 1000);  // of a per cent
+    const long long tenths = std::llround(share * 1000);  // These are tenths of a per cent.
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
 
@@ -54,7 +54,7 @@ CStatisticsWindow::~CStatisticsWindow()
 void CStatisticsWindow::ShowStudents(const std::string& filter, RosterStatistics::Shown shown, const PositionList* positions,
                                      const std::string& words)
 {
-    // the same filter again (the list rebuilt after a change): the counts followed the change
+    // The same filter came again (the list rebuilt after a change), and the counts followed the change.
     if (m_counted && filter == m_filter && words == m_words)
         return;
     m_words = words;

@@ -1,6 +1,6 @@
-// The roster at a glance: a window of its own beside the roster window with three charts of the
-// students the list shows (per country, their GPAs, their ages), each beside its numbers. While
-// it is open it follows every change to the records; closed, it costs nothing.
+// This shows the roster at a glance: a window of its own beside the roster window with three
+// charts of the students the list shows (per country, their GPAs, their ages), each beside its
+// numbers. While it is open it follows every change to the records; closed, it costs nothing.
 #pragma once
 
 #include "RosterStatistics.h"
@@ -15,21 +15,21 @@
 
 class CStatisticsWindow {
 public:
-    // closed: told once the user closed the window, which may then be destroyed.
+    // The callback closed is told once the user closed the window, which may then be destroyed.
     CStatisticsWindow(CWnd* owner, std::function<void()> closed);
     ~CStatisticsWindow();
     CStatisticsWindow(const CStatisticsWindow&) = delete;
     CStatisticsWindow& operator=(const CStatisticsWindow&) = delete;
 
-    // The students the list shows: filter names the filter (counted afresh only when it is
-    // another than before), shown keeps its students, positions are exactly those (null:
-    // walk the records), words tell the filter.
+    // Shows the students the list shows: filter names the filter (counted afresh only when it
+    // is another than before), shown keeps its students, positions are exactly those (null:
+    // walk the records), and words tell the filter.
     void ShowStudents(const std::string& filter, RosterStatistics::Shown shown, const PositionList* positions,
                       const std::string& words);
     void Raise() { m_window.Raise(); }
 
     const RosterStatistics& Statistics() const { return m_statistics; }
-    qm::CChartWindow& Window() { return m_window; }  // test seam
+    qm::CChartWindow& Window() { return m_window; }  // It is a test seam.
 
 private:
     void Redraw();

@@ -11,7 +11,7 @@ namespace {
 constexpr int kMaxTextBytes = static_cast<int>(kTextFieldSize) - 1;
 
 // The edits stop typing and pasting at the limit, but a text read from a file without its
-// terminating zero can still be longer: refuse it like any other invalid value.
+// terminating zero can still be longer, so it is refused like any other invalid value.
 void DDV_MaxBytes(CDataExchange* pDX, const CString& value, const char* field)
 {
     if (!pDX->m_bSaveAndValidate || value.GetLength() <= kMaxTextBytes)
@@ -22,7 +22,7 @@ void DDV_MaxBytes(CDataExchange* pDX, const CString& value, const char* field)
     pDX->Fail();
 }
 
-// Called only after DDV_MaxBytes passed, so the text and its zero fit.
+// This is called only after DDV_MaxBytes passed, so the text and its zero fit.
 void CopyText(char (&field)[kTextFieldSize], const CString& text)
 {
     std::memcpy(field, text.GetString(), static_cast<std::size_t>(text.GetLength()) + 1);

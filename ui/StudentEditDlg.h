@@ -1,5 +1,5 @@
-// The Add/Edit dialog: shows one student's five values, checks them at OK and only then
-// writes them into the caller's record.
+// The Add/Edit dialog shows one student's five values, checks them at OK and only then writes
+// them into the caller's record.
 #pragma once
 
 #include "ResourceIds.h"

@@ -1,4 +1,4 @@
-// The program's one application object. It is constructed before the roster store
+// This is the program's one application object. It is constructed before the roster store
 // (priority 2000) and destroyed after it.
 #include "QuillmereApp.h"
 

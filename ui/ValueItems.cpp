@@ -35,7 +35,7 @@ std::string_view ValueItems::Text(std::size_t item) const
     const int32_t at = m_items[item];
     if (IsText(at))
         return m_texts[static_cast<std::size_t>(~at)];
-    // as the index reads a key, a position no record holds reads as the empty text
+    // As the index reads a key, a position no record holds reads as the empty text.
     return static_cast<std::size_t>(at) < m_records->size() ? m_field.Of((*m_records)[static_cast<std::size_t>(at)])
                                                             : std::string_view();
 }

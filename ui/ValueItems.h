@@ -1,8 +1,8 @@
-// The Value box's items: the picked key's values as they were when it was picked, in the
-// box's order. Under a text key an item is the record its value was read from, the first
-// that holds it, so that the box (which asks for an item's text only when it shows it) keeps
-// no copy of a million names; under Age and GPA an item is its shown text. The items keep
-// their texts through every change of the records, told of each as RosterSort is.
+// These are the Value box's items: the picked key's values as they were when it was picked, in
+// the box's order. Under a text key an item is the record its value was read from, the first
+// that holds it, so that the box (which asks for an item's text only when it shows it) keeps no
+// copy of a million names; under Age and GPA an item is its shown text. The items keep their
+// texts through every change of the records, told of each as RosterSort is.
 #pragma once
 
 #include "KeyIndex.h"
@@ -21,15 +21,15 @@ public:
 
     std::size_t size() const { return m_items.size(); }
     void Clear();
-    // The items become each of the index's keys once, in its order (field: the index's).
+    // Makes the items each of the index's keys once, in its order (field: the index's).
     void ShowKeys(const TextIndex& index, TextField field);
     void AddText(std::string text);
-    // Valid while the items and the records stay as they are.
+    // The text stays valid while the items and the records stay as they are.
     std::string_view Text(std::size_t item) const;
 
-    // A change the records show now: items read from a record that changed or went keep
-    // its old text (the empty text where the change does not hold it), and the others move
-    // with their records. When every record goes, so do the items.
+    // Follows a change the records show now: items read from a record that changed or went keep
+    // its old text (the empty text where the change does not hold it), and the others move with
+    // their records. When every record goes, so do the items.
     void Follow(const RosterChange& change);
 
 private:

@@ -125,7 +125,7 @@ def bmp_image(rows, bits):
             for px, solid in zip(row, mask):
                 if solid:
                     pixels[px[:3]] = pixels.get(px[:3], 0) + 1
-        # Transparent pixels are black under the mask; keep black at index 0 for them.
+        # Transparent pixels are black under the mask, so black is kept at index 0 for them.
         palette = [(0, 0, 0)] + median_cut(pixels, (1 << bits) - 1)
         index = {c: nearest(palette, c) for c in pixels}
         palette += [(0, 0, 0)] * ((1 << bits) - len(palette))

@@ -9,8 +9,8 @@ namespace qm::detail {
 
 namespace {
 
-// One axis: the start and length of a control, anchored to the near edge, the far edge, both
-// or neither.
+// Grows one axis: the start and length of a control, anchored to the near edge, the far edge,
+// both or neither.
 void Grow(int& start, int& length, bool nearEdge, bool farEdge, int growth)
 {
     if (nearEdge && farEdge)
@@ -21,8 +21,8 @@ void Grow(int& start, int& length, bool nearEdge, bool farEdge, int growth)
         start += growth / 2;
 }
 
-// How far apart two rectangles stand: the widest gap between them along either axis; zero or
-// less where they touch or overlap.
+// Tells how far apart two rectangles stand: the widest gap between them along either axis; it
+// is zero or less where they touch or overlap.
 int Separation(const QRect& a, const QRect& b)
 {
     return std::max({b.left() - (a.left() + a.width()), a.left() - (b.left() + b.width()), b.top() - (a.top() + a.height()),
@@ -84,8 +84,8 @@ QSize SmallestAnchoredSize(const std::vector<Control>& controls, QSize templateS
     margins.top = std::max(margins.top, 0);
     margins.right = std::max(margins.right, 0);
     margins.bottom = std::max(margins.bottom, 0);
-    // the height first, then the width at that height: a window that is larger either way
-    // only moves its controls further apart
+    // The height comes first, then the width at that height: a window that is larger either way
+    // only moves its controls further apart.
     QSize growth(0, 0);
     while (growth.height() > -templateSize.height() + 1 &&
            Fits(controls, templateSize, QSize(0, growth.height() - 1), margins, gap))

@@ -19,7 +19,7 @@ CWinApp*& TheApp()
 
 const std::string& ProgramTitle()
 {
-    // the program file's name without its extension
+    // The title is the program file's name without its extension.
     static const std::string title = [] {
         std::error_code ec;
         std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -37,7 +37,7 @@ END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCTSTR lpszAppName) : m_givenName(lpszAppName)
 {
-    // no Qt work here: this runs during static initialisation
+    // No Qt work is done here, because this runs during static initialisation.
     if (!TheApp())
         TheApp() = this;
     m_pszAppName = m_givenName;
@@ -109,10 +109,10 @@ void SetApplicationIcon(HICON icon)
 
 void PrepareProcess()
 {
-    // glibc raises its mapping threshold after the first large block is freed; arrays of a
-    // big roster that are reallocated as they grow then leave their old blocks resident in
-    // the heap, and the process grows with every such change. Setting the threshold (to
-    // glibc's own first value) keeps it where it is.
+    // The allocator of glibc raises its mapping threshold after the first large block is freed;
+    // arrays of a big roster that are reallocated as they grow then leave their old blocks
+    // resident in the heap, and the process grows with every such change. Setting the threshold
+    // (to glibc's own first value) keeps it where it is.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 

@@ -35,7 +35,7 @@
 namespace qm {
 namespace {
 
-// A scale's step for values up to top: 1, 2 or 5 times a power of ten, four to ten of them.
+// Returns a scale's step for values up to top: 1, 2 or 5 times a power of ten, four to ten of them.
 double ScaleStep(double top)
 {
     if (top <= 0)
@@ -49,7 +49,7 @@ double ScaleStep(double top)
 
 QString Number(double value)
 {
-    return QString::number(value, 'f', 0);  // counts: whole numbers, the same in every locale
+    return QString::number(value, 'f', 0);  // Counts are whole numbers, the same in every locale.
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ void ChartPainter::PaintHistogram(QPainter& painter, const QRectF& area) const
                       area.height() - metrics.height() * 2);
     if (plot.width() <= 0 || plot.height() <= 0)
         return;
-    // the scale: a faint line at each step, its number on the left
+    // The scale has a faint line at each step, its number on the left.
     const QColor faint = QApplication::palette().color(QPalette::Mid);
     for (double v = 0; v <= scaleTop + step / 2; v += step) {
         const double y = plot.bottom() - plot.height() * v / scaleTop;
@@ -133,7 +133,7 @@ void ChartPainter::PaintHistogram(QPainter& painter, const QRectF& area) const
     double labelWidth = 0;
     for (const std::string& label : m_chart.labels)
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(BytesToDisplay(label).section(QChar(0x2013), 0, 0)));
-    // a label under every few columns, as many as have room
+    // A label goes under every few columns, as many as have room.
     const std::size_t every =
         std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil((labelWidth + metrics.averageCharWidth() * 2) / width)));
     for (std::size_t i = 0; i < n; ++i) {
@@ -143,11 +143,11 @@ void ChartPainter::PaintHistogram(QPainter& painter, const QRectF& area) const
         if (h > 0) {
             painter.save();
             painter.setPen(QApplication::palette().color(QPalette::Base));
-            painter.drawLine(shape.topLeft(), shape.bottomLeft());  // columns apart, touching
+            painter.drawLine(shape.topLeft(), shape.bottomLeft());  // This sets the columns apart, touching.
             painter.restore();
         }
         if (i % every == 0) {
-            // a range's low end under the column's left edge, a single value under its middle
+            // A range's low end goes under the column's left edge, a single value under its middle.
             const QString whole = BytesToDisplay(m_chart.labels[i]);
             const QString label = whole.section(QChar(0x2013), 0, 0);
             const double x = label.size() == whole.size() ? shape.center().x() : shape.left();
@@ -160,7 +160,7 @@ void ChartPainter::PaintHistogram(QPainter& painter, const QRectF& area) const
 
 namespace {
 
-// One chart on screen, as the painter draws it.
+// This view shows one chart on screen, as the painter draws it.
 class ChartView final : public QWidget {
 public:
     explicit ChartView(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); }
@@ -178,7 +178,7 @@ public:
         const int lines = m_chart.kind == Chart::Kind::Bars ? static_cast<int>(m_chart.values.size()) * 8 / 5 + 2 : 14;
         return {m.averageCharWidth() * 56, m.height() * std::max(lines, 12)};
     }
-    // no lower than the bars need, so that a window too small for them scrolls
+    // It is no lower than the bars need, so that a window too small for them scrolls.
     QSize minimumSizeHint() const override { return {QFontMetrics(font()).averageCharWidth() * 36, sizeHint().height()}; }
 
 protected:
@@ -194,7 +194,7 @@ private:
     Chart m_chart;
 };
 
-// The chart's numbers as a table: read by screen readers, copied as tab-separated lines.
+// This shows the chart's numbers as a table, read by screen readers and copied as tab-separated lines.
 class NumbersTable final : public QTableWidget {
 public:
     explicit NumbersTable(QWidget* parent) : QTableWidget(parent)
@@ -241,7 +241,7 @@ public:
         }
         resizeColumnsToContents();
     }
-    // The selected rows (every row when none is), with the headings first.
+    // Returns the selected rows (every row when none is), with the headings first.
     QString Text() const
     {
         QStringList lines;
@@ -263,7 +263,7 @@ public:
     void Copy() const { QGuiApplication::clipboard()->setText(Text()); }
 
 protected:
-    // the view's own Ctrl+C would copy the current cell alone
+    // The view's own Ctrl+C would copy the current cell alone.
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->matches(QKeySequence::Copy)) {
@@ -316,10 +316,10 @@ public:
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
         layout->addWidget(buttons);
         m_buttons = buttons;
-        // told once this event is over, so that the owner may destroy the window then
+        // Closing is told once this event is over, so that the owner may destroy the window then.
         connect(this, &QDialog::finished, this, [this] {
             QTimer::singleShot(0, this, [this] {
-                const std::function<void()> tell = m_closed;  // this window may go with it
+                const std::function<void()> tell = m_closed;  // This window may go with it.
                 tell();
             });
         });
@@ -342,7 +342,7 @@ public:
         m_charts = std::move(charts);
     }
 
-    // Room for every chart and table at once, as far as the screen has it.
+    // Makes room for every chart and table at once, as far as the screen has it.
     void ResizeToContents()
     {
         const QSize charts = m_grid->parentWidget()->sizeHint();
@@ -356,7 +356,7 @@ public:
         resize(size);
     }
 
-    // The charts one under another, as a picture of width × the height they need.
+    // Paints the charts one under another, as a picture of width × the height they need.
     void PaintPicture(QPainter& painter, const QSize& size) const
     {
         painter.fillRect(QRect(QPoint(), size), Qt::white);
@@ -425,7 +425,7 @@ CChartWindow::CChartWindow(CWnd* owner, const std::string& caption, std::functio
 
 CChartWindow::~CChartWindow()
 {
-    delete m_window.data();  // unless its owner's window took it along
+    delete m_window.data();  // It is deleted unless its owner's window took it along.
 }
 
 void CChartWindow::Show(const std::string& summary, std::vector<Chart> charts)

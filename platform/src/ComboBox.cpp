@@ -31,12 +31,12 @@ public:
     }
 };
 
-// The box of a drop-down list: its list opens below it, as many items high as the template's
-// dropped-down height holds, with a scroll bar for the rest.
+// This is the box of a drop-down list: its list opens below it, as many items high as the
+// template's dropped-down height holds, with a scroll bar for the rest.
 class DropDownList final : public QComboBox {
 public:
     explicit DropDownList(QWidget* parent);
-    void setListHeight(int pixels) { m_listHeight = pixels; }  // below the closed box
+    void setListHeight(int pixels) { m_listHeight = pixels; }  // The height is below the closed box.
     void showPopup() override;
 
 private:
@@ -61,7 +61,7 @@ DropDownList::DropDownList(QWidget* parent) : QComboBox(parent)
 
 void DropDownList::showPopup()
 {
-    // every item is as high as the first, so one measurement tells how many fit
+    // Every item is as high as the first, so one measurement tells how many fit.
     const int row = count() > 0 ? view()->sizeHintForRow(0) : 0;
     if (row > 0)
         setMaxVisibleItems(std::max(1, m_listHeight / row));
@@ -87,7 +87,7 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix)
     return true;
 }
 
-// The dialog's text for an item of an owner-data box (CBEN_GETDISPINFOA).
+// Returns the dialog's text for an item of an owner-data box (CBEN_GETDISPINFOA).
 std::string_view OwnersItemText(QComboBox* box, unsigned id, int item, std::string& buffer)
 {
     char text[264] = {};
@@ -112,7 +112,7 @@ QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRec
     if (c.style & CBS_OWNERDATA)
         owners = [box, id](int item, std::string& buffer) { return OwnersItemText(box, id, item, buffer); };
     box->setModel(new qm::ComboModel(box, std::move(owners)));
-    // the box's own delegate draws the items, in the list that needs no layout
+    // The box's own delegate draws the items, in the list that needs no layout.
     QAbstractItemDelegate* drawItems = box->itemDelegate();
     drawItems->setParent(box);
     box->setView(new qm::DropDownView);
@@ -121,11 +121,11 @@ QWidget* BuildComboBox(QWidget* window, const qm::ControlTemplate& c, const QRec
     box->setMinimumContentsLength(1);
     box->setCurrentIndex(-1);
     qm::detail::SetTabStop(box, c.style);
-    // the template's height includes the dropped-down list
+    // The template's height includes the dropped-down list.
     const int closed = box->sizeHint().height();
     box->setListHeight(r.height() - closed);
     box->setGeometry(r.x(), r.y(), r.width(), closed);
-    // activated, not currentIndexChanged: only the user's pick is a selection change
+    // The box follows activated, not currentIndexChanged, because only the user's pick is a selection change.
     QObject::connect(box, &QComboBox::activated, box, [box, id](int) {
         qm::detail::NotifyOwner(box, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
     });

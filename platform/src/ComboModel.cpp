@@ -44,7 +44,7 @@ void ComboModel::publish()
     m_scheduled = false;
     if (!m_dirty)
         return;
-    const QSignalBlocker block(m_box);  // a program's change of the box sends nothing
+    const QSignalBlocker block(m_box);  // A program's change of the box sends nothing.
     beginResetModel();
     m_published = count();
     endResetModel();
@@ -56,7 +56,7 @@ int ComboModel::add(std::string_view text)
 {
     if (ownerData())
         return -1;
-    // text without its zero bytes: an item is a C string
+    // The text is kept without its zero bytes, because an item is a C string.
     const void* zero = std::memchr(text.data(), 0, text.size());
     const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
     if (n >= std::numeric_limits<std::uint32_t>::max() - m_arena.size())

@@ -1,8 +1,8 @@
-// What the dialog asks of a control kind (private to the layer). Each kind's room (Button.cpp,
-// StaticText.cpp, IconStatic.cpp, Edit.cpp, ComboBox.cpp, ListCtrl.cpp) defines its class: it
-// builds the Qt widget from the template entry, connects the widget's signals to the messages
-// the dialog expects, names the wrapper GetDlgItem gives for the control, and says what the
-// dialog's window does with it, so that the window never asks which kind a control is.
+// This is what the dialog asks of a control kind (private to the layer). Each kind's room
+// (Button.cpp, StaticText.cpp, IconStatic.cpp, Edit.cpp, ComboBox.cpp, ListCtrl.cpp) defines
+// its class: it builds the Qt widget from the template entry, connects the widget's signals to
+// the messages the dialog expects, names the wrapper GetDlgItem gives for the control, and says
+// what the dialog's window does with it, so that the window never asks which kind a control is.
 #pragma once
 
 #include "platform/ResourceRegistry.h"
@@ -19,12 +19,12 @@
 namespace qm::detail {
 
 struct ControlClass {
-    // The widget, made a child of the window and placed; r is the template's rectangle in pixels.
+    // Builds the widget, made a child of the window and placed; r is the template's rectangle in pixels.
     QWidget* (*build)(QWidget* window, const ControlTemplate& c, const QRect& r);
     std::unique_ptr<CWnd> (*wrap)(QWidget* widget);
-    // Enter in the window: true when the control is the default button, which it then presses.
+    // On Enter in the window, it returns true when the control is the default button, which it then presses.
     bool (*pressIfDefault)(QWidget* widget) = nullptr;
-    // The dialog gives it the first focus (an edit then selects its whole text).
+    // It is called when the dialog gives the control the first focus (an edit then selects its whole text).
     void (*focusedFirst)(QWidget* widget) = nullptr;
     // A right click on it opens the window's menu, as one on the background does.
     bool partOfBackground = false;
@@ -44,16 +44,16 @@ extern const ControlClass kEditClass;
 extern const ControlClass kComboBoxClass;
 extern const ControlClass kListClass;
 
-// A control of a dialog's window, in template order.
+// This is a control of a dialog's window, in template order.
 struct Control {
     int id;
     ControlKind kind;
     const ControlClass* cls;
     DWORD style;
     QWidget* widget;
-    std::unique_ptr<CWnd> wrapper;  // what GetDlgItem gives
-    unsigned anchors;               // Anchor bits
-    QRect built;                    // where it stands in the window at the template's size
+    std::unique_ptr<CWnd> wrapper;  // It is what GetDlgItem gives.
+    unsigned anchors;               // It holds Anchor bits.
+    QRect built;                    // It is where it stands in the window at the template's size.
 };
 
 // Hands each static's mnemonic to the tab stop that follows it in template order (both lists
@@ -66,11 +66,12 @@ void NameControlsByTheirLabels(const std::vector<Control>& controls);
 
 // A tab stop takes the focus from the keyboard and a click; another control only from a click.
 void SetTabStop(QWidget* control, DWORD style);
-// A control's notification: the message goes through the table of the object that owns the
-// control's window; nothing happens once the window has no owner.
+// Sends a control's notification: the message goes through the table of the object that owns
+// the control's window; nothing happens once the window has no owner.
 void NotifyOwner(QWidget* control, UINT message, WPARAM wParam, LPARAM lParam);
-// The text an owner gave back in a display-info notification (copied into buffer): written
-// into the control's own room (ownSize bytes, its zero not trusted), or at a pointer of its own.
+// Returns the text an owner gave back in a display-info notification (copied into buffer):
+// written into the control's own room (ownSize bytes, its zero not trusted), or at a pointer of
+// its own.
 std::string_view OwnersText(const char* given, const char* own, std::size_t ownSize, std::string& buffer);
 
 }  // namespace qm::detail

@@ -100,7 +100,7 @@ void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
         else
             value.Empty();
     } else {
-        // select the first item that begins with the text; none matches: nothing selected
+        // This selects the first item that begins with the text; when none matches, nothing is selected.
         box.SelectString(-1, value.GetString());
     }
 }

@@ -12,7 +12,7 @@
 namespace qm {
 
 namespace {
-// Windows' MulDiv: a * b / c rounded half away from zero.
+// This is Windows' MulDiv: a * b / c rounded half away from zero.
 int MulDiv(int a, int b, int c)
 {
     const long long p = static_cast<long long>(a) * b;
@@ -20,7 +20,7 @@ int MulDiv(int a, int b, int c)
     return static_cast<int>(q);
 }
 
-// The room of each control kind.
+// This gives the room of each control kind.
 struct KindClass {
     ControlKind kind;
     const detail::ControlClass* cls;
@@ -37,7 +37,7 @@ const detail::ControlClass& ClassOf(ControlKind kind)
     for (const KindClass& k : kKindClasses)
         if (k.kind == kind)
             return *k.cls;
-    return detail::kStaticClass;  // every kind is in the table
+    return detail::kStaticClass;  // Every kind is in the table.
 }
 
 }  // namespace
@@ -51,8 +51,8 @@ int DialogUnits::toPixelsY(int dlu) const
     return MulDiv(dlu, baseY, 8);
 }
 
-// The horizontal base unit of the standard dialog font, the desktop's default (DejaVu Sans)
-// at 8 points and 96 dpi, for which the templates' pixel widths were chosen.
+// This is the horizontal base unit of the standard dialog font, the desktop's default (DejaVu
+// Sans) at 8 points and 96 dpi, for which the templates' pixel widths were chosen.
 constexpr int kStandardBaseX = 7;
 int DialogUnits::scalePixelsX(int pixels) const
 {
@@ -173,7 +173,7 @@ bool CDialog::BuildWindow(CWnd* pParentWnd)
         flags |= Qt::WindowMinimizeButtonHint;
     const bool resizable = t.style & WS_THICKFRAME;
     if (resizable) {
-        // a window of its own that the window manager lets the user size and maximise
+        // It is a window of its own that the window manager lets the user size and maximise.
         flags = (flags & ~Qt::WindowType_Mask) | Qt::Window;
         if ((t.style & WS_SYSMENU) && (t.style & WS_MAXIMIZEBOX))
             flags |= Qt::WindowMaximizeButtonHint;
@@ -192,7 +192,7 @@ bool CDialog::BuildWindow(CWnd* pParentWnd)
         widget->setObjectName(QStringLiteral("qm_control_%1").arg(c.id));
         if (c.style & WS_DISABLED)
             widget->setEnabled(false);
-        // tab order is template order
+        // The tab order is the template order.
         if (widget->focusPolicy() != Qt::NoFocus) {
             if (previousFocusable)
                 QWidget::setTabOrder(previousFocusable, widget);
@@ -359,7 +359,7 @@ qm::WindowPlacement CDialog::GetWindowPlacement() const
     const QRect client = w->geometry();
     const QRect normal = placement.maximised && w->normalGeometry().isValid() ? w->normalGeometry() : client;
     placement.size = normal.size();
-    // a platform that places windows itself (Wayland) tells no program where they are
+    // A platform that places windows itself (Wayland) tells no program where they are.
     if (qm::CanPlaceWindows())
         placement.frameOrigin = normal.topLeft() - (client.topLeft() - frame.topLeft());
     return placement;
@@ -397,7 +397,7 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         default: return 0;
         }
     case WM_CLOSE: {
-        // a dialog's Close is its Cancel, unless its Cancel button is disabled
+        // A dialog's Close is its Cancel, unless its Cancel button is disabled.
         QWidget* cancel = ControlWidget(IDCANCEL);
         if (cancel && !cancel->isEnabled())
             return 0;

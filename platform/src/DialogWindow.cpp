@@ -45,7 +45,7 @@ void DialogWindow::showSystemMenu(QPoint globalPos)
 {
     if (m_popup && m_popup->isVisible())
         return;
-    // built anew each time: the program may have appended to the menu since
+    // The popup is built anew each time, as the program may have appended to the menu since.
     delete m_popup;
     m_popup = detail::MenuPopup(*systemMenu(), this, [this](UINT id) {
         if (m_dialog)
@@ -56,8 +56,8 @@ void DialogWindow::showSystemMenu(QPoint globalPos)
 }
 
 namespace {
-// The frame's top-left corner, moved so that the frame stays inside `available`: the left and
-// top edges last, so that the title bar stays reachable.
+// Returns the frame's top-left corner, moved so that the frame stays inside `available`: the
+// left and top edges last, so that the title bar stays reachable.
 QPoint KeptInside(QPoint at, QSize outer, QRect available)
 {
     if (!available.isValid())
@@ -92,7 +92,7 @@ QMargins PlaceFrame(QWidget* window, std::optional<QPoint> origin)
     QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (owner && !owner->isVisible())
         owner = nullptr;
-    // before it is shown a window's frame is unknown: the owner's is the best guess
+    // Before it is shown a window's frame is unknown, so the owner's is the best guess.
     QMargins frame = FrameMarginsOf(window);
     if (frame.isNull())
         frame = FrameMarginsOf(owner);
@@ -113,8 +113,8 @@ QMargins PlaceFrame(QWidget* window, std::optional<QPoint> origin)
     const QRect over = owner ? owner->frameGeometry() : available;
     const QPoint at = origin ? KeptInside(*origin, window->size().grownBy(frame), available)
                              : CentredFrameOrigin(over, window->size(), frame, available);
-    // a native window whose frame is not known yet would take a widget's move() for its
-    // client area: tell it the frame's place instead
+    // A native window whose frame is not known yet would take a widget's move() for its client
+    // area, so it is told the frame's place instead.
     QWindow* native = window->windowHandle();
     if (native && window->testAttribute(Qt::WA_WState_Created) && FrameMarginsOf(window).isNull())
         native->setFramePosition(at);
@@ -162,7 +162,7 @@ bool PlaceFrameBeside(QWidget* window, const QWidget* other)
                                  {around.right() + 1, centreY},
                                  {around.left() - outer.width(), centreY}};
     for (std::size_t i = 0; i < std::size(candidates); ++i) {
-        // along the other's edge it may slide to stay on the screen, away from it not
+        // Along the other's edge the frame may slide to stay on the screen, but not away from it.
         const QPoint at = candidates[i];
         const QPoint kept = KeptInside(at, outer, available);
         const bool besideStill = i < 2 ? kept.y() == at.y() : kept.x() == at.x();
@@ -270,7 +270,7 @@ void DialogWindow::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    // the close box: the system's Close command, as on Windows
+    // The close box gives the system's Close command, as on Windows.
     e->ignore();
     m_dialog->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
@@ -284,7 +284,7 @@ void DialogWindow::keyPressEvent(QKeyEvent* e)
         return;
     }
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        // Enter presses the default button; without one it is IDOK, as on Windows
+        // Enter presses the default button; without one it is IDOK, as on Windows.
         for (const detail::Control& c : controls) {
             if (c.cls->pressIfDefault && c.cls->pressIfDefault(c.widget)) {
                 e->accept();
@@ -296,7 +296,7 @@ void DialogWindow::keyPressEvent(QKeyEvent* e)
             m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         return;
     }
-    QDialog::keyPressEvent(e);  // Escape: reject()
+    QDialog::keyPressEvent(e);  // Escape calls reject().
 }
 
 bool DialogWindow::partOfBackground(const QWidget* child) const
@@ -310,8 +310,8 @@ bool DialogWindow::partOfBackground(const QWidget* child) const
 void DialogWindow::contextMenuEvent(QContextMenuEvent* e)
 {
     if (e->reason() == QContextMenuEvent::Mouse) {
-        // a right click on a control is the control's (an edit has its own menu), unless the
-        // control is part of the background
+        // A right click on a control is the control's (an edit has its own menu), unless the
+        // control is part of the background.
         QWidget* child = childAt(e->pos());
         if (child && !partOfBackground(child)) {
             e->ignore();

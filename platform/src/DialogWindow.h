@@ -1,5 +1,5 @@
-// The Qt window of a CDialog (private to the layer): it holds the controls, the system menu
-// and the icons, and turns Qt's paint, close and key events into the dialog's messages.
+// This is the Qt window of a CDialog (private to the layer): it holds the controls, the system
+// menu and the icons, and turns Qt's paint, close and key events into the dialog's messages.
 #pragma once
 
 #include "ControlClass.h"
@@ -29,9 +29,9 @@ public:
     CDialog* dialog() const { return m_dialog; }
     void detach() { m_dialog = nullptr; }
 
-    std::vector<detail::Control> controls;  // template order
+    std::vector<detail::Control> controls;  // They are in template order.
 
-    CMenu* systemMenu();  // made on first use
+    CMenu* systemMenu();  // It is made on first use.
     void revertSystemMenu() { m_sysMenu.reset(); }
     void showSystemMenu(QPoint globalPos);
 
@@ -44,17 +44,17 @@ public:
     void allowClose() { m_allowClose = true; }
 
     // Centres the frame, title bar included, over the owner's frame (or the screen's free
-    // area), before the window is shown; once more when the window manager has told the
+    // area), before the window is shown, and once more when the window manager has told the
     // frame's real size, if it differs from the guess. A resizable window goes where it was
-    // asked to (placeAt) where the platform lets a program place its windows, and is made
-    // small enough to fit the screen's free area, frame included.
+    // asked to (placeAt) where the platform lets a program place its windows, and is made small
+    // enough to fit the screen's free area, frame included.
     void placeCentred();
 
-    // The window may be resized: its controls keep to their anchored edges, and it is never
-    // made smaller than `smallest`.
+    // Lets the user resize the window: its controls keep to their anchored edges, and it is
+    // never made smaller than `smallest`.
     void makeResizable(QSize templateSize, QSize smallest);
     bool resizable() const { return m_templateSize.isValid(); }
-    // Where the frame's top-left corner goes when the window is placed.
+    // Sets where the frame's top-left corner goes when the window is placed.
     void placeAt(QPoint frameOrigin) { m_wantedOrigin = frameOrigin; }
 
 protected:
@@ -80,31 +80,31 @@ private:
     QImage m_offscreen;
     bool m_allowClose = false;
     void placeAgainOnceFrameKnown();
-    // Whether a right click on this child of the window is one on the background.
+    // Tells whether a right click on this child of the window is one on the background.
     bool partOfBackground(const QWidget* child) const;
-    bool m_placing = false;  // until the real frame is known
+    bool m_placing = false;  // It is set until the real frame is known.
     QMargins m_frameGuess;
-    QSize m_templateSize;  // valid when resizable
+    QSize m_templateSize;  // It is valid when resizable.
     std::optional<QPoint> m_wantedOrigin;
 };
 
-// Moves a window that is about to be shown so that its frame is centred over its owner's
-// frame (or the screen's free area), or stands at `origin` where one is given, inside the
-// screen's free area either way; a resizable window first shrinks until its frame fits that
-// area. Returns the frame margins it assumed.
+// Moves a window that is about to be shown so that its frame is centred over its owner's frame
+// (or the screen's free area), or stands at `origin` where one is given, inside the screen's
+// free area either way; a resizable window first shrinks until its frame fits that area. It
+// returns the frame margins it assumed.
 QMargins PlaceFrame(QWidget* window, std::optional<QPoint> origin = std::nullopt);
 
-// Whether a program may place its own windows (X11 lets it, Wayland does not).
+// Tells whether a program may place its own windows (X11 lets it, Wayland does not).
 bool CanPlaceWindows();
 
-// Moves a window that is about to be shown so that its frame stands just below `other`'s
-// frame, else above it, else to its right or left: the first place where the screen's free
-// area holds the whole frame. False when none does (or the platform places windows itself).
+// Moves a window that is about to be shown so that its frame stands just below `other`'s frame,
+// else above it, else to its right or left: the first place where the screen's free area holds
+// the whole frame. It returns false when none does (or the platform places windows itself).
 bool PlaceFrameBeside(QWidget* window, const QWidget* other);
 
 // Moves a shown window so that its frame stands clear of `keepClear` (a rectangle on the
-// desktop): just below it, else just above it, on the screen's free area. False when neither
-// fits (or the platform places windows itself).
+// desktop): just below it, else just above it, on the screen's free area. It returns false when
+// neither fits (or the platform places windows itself).
 bool MoveFrameClearOf(QWidget* window, const QRect& keepClear);
 
 }  // namespace qm

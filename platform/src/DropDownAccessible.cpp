@@ -30,7 +30,7 @@ public:
         return QAccessibleWidget::text(t);
     }
 
-    // the dropped-down list is its one child, as in Qt's own
+    // The dropped-down list is its one child, as in Qt's own.
     int childCount() const override { return 1; }
     QAccessibleInterface* child(int index) const override
     {
@@ -50,7 +50,7 @@ public:
             QAccessibleWidget::doAction(action);
     }
 
-    // The text interface: the shown item, read only.
+    // The text interface gives the shown item, read only.
     void selection(int, int* start, int* end) const override { *start = *end = 0; }
     int selectionCount() const override { return 0; }
     void addSelection(int, int) override {}

@@ -1,6 +1,6 @@
-// What a screen reader is told of a drop-down list box (private to the layer): its name is
-// its label's ("Key"), its value the item it shows ("All"), read through the text interface
-// as Orca reads a combo box's text. Qt's own names a box on Linux by its value.
+// This tells a screen reader of a drop-down list box (private to the layer): its name is its
+// label's ("Key"), its value the item it shows ("All"), read through the text interface as Orca
+// reads a combo box's text. Qt's own names a box on Linux by its value.
 #pragma once
 
 class QComboBox;

@@ -12,7 +12,7 @@
 namespace qm {
 
 namespace {
-// What a list view tells screen readers of its row (the entries are the rows, in order).
+// Tells screen readers what a list view says of its row (the entries are the rows, in order).
 void TellScreenReader(QAbstractItemView* view, QAccessible::Event event, const QModelIndex& row)
 {
     if (!QAccessible::isActive() || !row.isValid())
@@ -84,7 +84,7 @@ void DropDownView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     if (!index.isValid() || index.model() != model())
         return;
-    updateGeometries();  // the range may not know of the latest rows yet
+    updateGeometries();  // The range may not know of the latest rows yet.
     const int row = index.row();
     const int visible = visibleRows();
     int top = firstRow();
@@ -109,7 +109,7 @@ QModelIndex DropDownView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
         return {};
     const QModelIndex current = currentIndex();
     if (!current.isValid())
-        return rowIndex(0);  // any move starts at the first row
+        return rowIndex(0);  // Any move starts at the first row.
     int row = current.row();
     switch (action) {
     case MoveUp:
@@ -206,7 +206,7 @@ void DropDownView::updateGeometries()
     bar->setPageStep(visible);
     bar->setRange(0, std::max(0, rows() - visible));
     QAbstractItemView::updateGeometries();
-    // the scroll area shows or hides the bar only later, after the list is already on screen
+    // The scroll area shows or hides the bar only later, after the list is already on screen.
     if (scrolled != (bar->maximum() > 0)) {
         QEvent layout(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(this, &layout);

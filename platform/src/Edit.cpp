@@ -17,7 +17,7 @@ qm::BeepHandler& BeepSeam()
     return handler;
 }
 
-// The desktop's sound for input that a full field refuses.
+// Plays the desktop's sound for input that a full field refuses.
 void Beep()
 {
     if (BeepSeam())
@@ -70,7 +70,7 @@ public:
         }
         Beep();
         if (kept == 0)
-            return Invalid;  // the field stays as it was
+            return Invalid;  // The field stays as it was.
         input = input.left(prefix) + inserted.left(kept) + input.right(suffix);
         pos = static_cast<int>(prefix + kept);
         return Acceptable;
@@ -133,7 +133,7 @@ void CEdit::SetSel(int nStart, int nEnd)
         nEnd = len;
     if (nStart > len)
         nStart = len;
-    e->setSelection(nStart, nEnd - nStart);  // a negative length leaves the cursor at nEnd
+    e->setSelection(nStart, nEnd - nStart);  // A negative length leaves the cursor at nEnd.
 }
 
 LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -156,7 +156,7 @@ void CEdit::ShowWidgetText(const QString& text)
     auto* e = qobject_cast<QLineEdit*>(m_wnd.data());
     if (!e)
         return CWnd::ShowWidgetText(text);
-    // the program's own text is shown whole, without a beep
+    // The program's own text is shown whole, without a beep.
     const QValidator* limit = e->validator();
     e->setValidator(nullptr);
     e->setText(text);

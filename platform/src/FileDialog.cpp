@@ -41,7 +41,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszF
 }
 
 namespace {
-// "Name (*.x)|*.x|Other (*)|*|" -> Qt's "Name (*.x)" filters.
+// Turns "Name (*.x)|*.x|Other (*)|*|" into Qt's "Name (*.x)" filters.
 QStringList Filters(const std::string& filter)
 {
     QStringList names;

@@ -6,7 +6,7 @@
 
 namespace qm {
 namespace {
-// Long enough for one save's steps to arrive together, short enough to feel at once.
+// This is long enough for one save's steps to arrive together, and short enough to feel at once.
 constexpr int kSettleMs = 150;
 }  // namespace
 

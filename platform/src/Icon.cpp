@@ -58,7 +58,7 @@ QIcon ReadIcon(const QString& path)
 
 HICON AfxLoadIcon(UINT id)
 {
-    static std::map<UINT, HICON__*> loaded;  // shared icons: loaded once, never freed
+    static std::map<UINT, HICON__*> loaded;  // Icons are shared: loaded once, never freed.
     auto it = loaded.find(id);
     if (it != loaded.end())
         return it->second;
@@ -79,7 +79,7 @@ HICON LoadIconA(HINSTANCE, LPCSTR name)
 {
     const auto v = reinterpret_cast<std::uintptr_t>(name);
     if (v > 0xFFFF)
-        return nullptr;  // icons are known by number only
+        return nullptr;  // Icons are known by number only.
     return AfxLoadIcon(static_cast<UINT>(v));
 }
 
@@ -124,7 +124,7 @@ CPaintDC::CPaintDC(CWnd* pWnd)
         return;
     auto* dw = qobject_cast<qm::DialogWindow*>(w);
     if (dw && !dw->inPaint()) {
-        // outside a paint event: paint on the window's image of its client area
+        // Outside a paint event, it paints on the window's image of its client area.
         QImage& img = dw->offscreen();
         const qreal dpr = w->devicePixelRatioF();
         img = QImage(w->size() * dpr, QImage::Format_ARGB32_Premultiplied);

@@ -1,4 +1,4 @@
-// The Icon control: a static that shows an icon resource at the icon size, whatever the
+// The Icon control is a static that shows an icon resource at the icon size, whatever the
 // template's rectangle says (its wrapper is CStatic).
 #include "platform/Icon.h"
 #include "platform/StaticText.h"
@@ -14,7 +14,7 @@ QWidget* BuildIcon(QWidget* window, const qm::ControlTemplate& c, const QRect& r
     auto* l = new QLabel(window);
     l->setFocusPolicy(Qt::NoFocus);
     const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
-    // as many pixels as the screen has for the icon size: sharp on high-density screens
+    // It gets as many pixels as the screen has for the icon size, so it is sharp on high-density screens.
     if (HICON h = AfxLoadIcon(c.resource))
         l->setPixmap(h->icon.pixmap(QSize(cx, cy), window->devicePixelRatioF()));
     l->setGeometry(r.x(), r.y(), cx, cy);

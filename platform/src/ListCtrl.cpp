@@ -24,7 +24,7 @@
 
 namespace qm {
 namespace {
-// Cells without their own focus frame: the list draws one around the whole current row.
+// Cells have no focus frame of their own: the list draws one around the whole current row.
 class RowFocusDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -46,7 +46,7 @@ ListView::ListView(QWidget* parent, int id)
     setShowGrid(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
-    setTabKeyNavigation(false);  // Tab leaves the list, as it leaves any control
+    setTabKeyNavigation(false);  // Tab leaves the list, as it leaves any control.
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -54,12 +54,12 @@ ListView::ListView(QWidget* parent, int id)
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    // the row header keeps only the row height: it knows of no rows, so keeps nothing per row
+    // The row header keeps only the row height: it knows of no rows, so it keeps nothing per row.
     QHeaderView* rows = verticalHeader();
     rows->hide();
     rows->setModel(nullptr);
     rows->setMinimumSectionSize(1);
-    // the corner button, which the table view hides along with its row header
+    // The corner button goes too, which the table view hides along with its row header.
     if (auto* corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
         corner->hide();
     updateRowHeight();
@@ -71,8 +71,8 @@ ListView::ListView(QWidget* parent, int id)
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // never size a column to its contents (a double click on a divider would), and a
-    // heading selects nothing
+    // A column is never sized to its contents (a double click on a divider would do that), and
+    // a heading selects nothing.
     disconnect(h, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
     disconnect(h, &QHeaderView::sectionPressed, this, nullptr);
     disconnect(h, &QHeaderView::sectionEntered, this, nullptr);
@@ -80,8 +80,8 @@ ListView::ListView(QWidget* parent, int id)
     h->viewport()->installEventFilter(this);
     h->installEventFilter(this);
     connect(h, &QHeaderView::sectionClicked, this, [this](int section) {
-        // the release of a double click's second press is no second click; the heading
-        // flipped its sort mark before it told the click: it is put back
+        // The release of a double click's second press is no second click. The heading flipped
+        // its sort mark before it told the click, so the mark is put back.
         if (std::exchange(m_secondPressOfDoubleClick, false)) {
             header()->setSortIndicator(m_markBeforeDoubleClick.first, m_markBeforeDoubleClick.second);
             return;
@@ -90,7 +90,7 @@ ListView::ListView(QWidget* parent, int id)
     });
 }
 
-// Every row as high as the first would be: the view then finds a row by arithmetic and
+// Makes every row as high as the first would be: the view then finds a row by arithmetic and
 // never measures one it does not show.
 void ListView::updateRowHeight()
 {
@@ -141,9 +141,9 @@ void ListView::focusInEvent(QFocusEvent* e)
 
 QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
 {
-    // a list of rows: Home and End go to the first and last row, Left and Right scroll
+    // In a list of rows, Home and End go to the first and last row, and Left and Right scroll.
     const int count = m_model->rowCount();
-    // with no current row, a key that moves starts at the first row (End at the last)
+    // With no current row, a key that moves starts at the first row (End at the last).
     if (!currentIndex().isValid() && count > 0 && action != MoveLeft && action != MoveRight)
         return m_model->index(action == MoveEnd ? count - 1 : 0, 0);
     switch (action) {
@@ -186,7 +186,7 @@ void ListView::notify(UINT code, int item, int subItem, QPoint pos)
     if (code == HDN_ITEMDBLCLICKA) {
         NMHEADERA nm;
         nm.hdr.hwndFrom = header();
-        nm.hdr.idFrom = 0;  // the header's own id
+        nm.hdr.idFrom = 0;  // It is the header's own id.
         nm.hdr.code = code;
         nm.iItem = item;
         nm.iButton = 0;
@@ -214,7 +214,7 @@ void ListView::notify(UINT code, int item, int subItem, QPoint pos)
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    // the view selects (and would activate) first; then the notification, anywhere in the rows area
+    // The view selects (and would activate) first; then comes the notification, anywhere in the rows area.
     QTableView::mouseDoubleClickEvent(e);
     if (e->button() != Qt::LeftButton)
         return;
@@ -230,7 +230,7 @@ void ListView::contextMenuEvent(QContextMenuEvent* e)
         e->ignore();
         return;
     }
-    // the row the menu is for is the selected one, as a left click would make it
+    // The row the menu is for is the selected one, as a left click would make it.
     selectionModel()->setCurrentIndex(m_model->index(idx.row(), 0),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     e->accept();
@@ -245,12 +245,12 @@ bool ListView::eventFilter(QObject* o, QEvent* e)
     if ((o == h || o == h->viewport()) && e->type() == QEvent::MouseButtonDblClick) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::LeftButton) {
-            // the press before this event was the double click's second: its release clicks nothing
+            // The press before this event was the double click's second, so its release clicks nothing.
             m_secondPressOfDoubleClick = true;
             m_markBeforeDoubleClick = {h->sortIndicatorSection(), h->sortIndicatorOrder()};
             const int x = me->position().toPoint().x();
             const int section = h->logicalIndexAt(x);
-            // a double click on a divider is not one on a heading
+            // A double click on a divider is not one on a heading.
             bool onDivider = false;
             if (section >= 0) {
                 const int left = h->sectionViewportPosition(section);
@@ -260,7 +260,7 @@ bool ListView::eventFilter(QObject* o, QEvent* e)
             }
             if (section >= 0 && !onDivider)
                 notify(HDN_ITEMDBLCLICKA, section, 0, me->position().toPoint());
-            return true;  // nothing else: no sorting, no sizing to contents
+            return true;  // Nothing else happens: no sorting, no sizing to contents.
         }
     }
     return QTableView::eventFilter(o, e);
@@ -272,7 +272,7 @@ namespace {
 QWidget* BuildList(QWidget* window, const qm::ControlTemplate& c, const QRect& r)
 {
     auto* lv = new qm::ListView(window, c.id);
-    // a list shows no text of its own: its text is the name a screen reader gives it
+    // A list shows no text of its own: its text is the name a screen reader gives it.
     if (!c.text.empty())
         lv->setAccessibleName(qm::BytesToDisplay(c.text));
     lv->setFrameShape((c.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
@@ -306,7 +306,7 @@ const CDialog* DialogOf(const QWidget* view)
 {
     return dynamic_cast<const CDialog*>(qm::WindowObjectOf(view->window()));
 }
-// Pixels given for the standard font, for the font the list's dialog uses.
+// Scales pixels given for the standard font to the font the list's dialog uses.
 int ScaledWidth(const QWidget* view, int pixels)
 {
     const CDialog* dialog = DialogOf(view);
@@ -330,8 +330,8 @@ void CListCtrl::FitColumnToText(int nCol, LPCTSTR lpszText)
     auto* v = View();
     if (!v || nCol < 0 || nCol >= v->listModel()->columns() || !lpszText)
         return;
-    // a cell's text keeps this margin on either side (QStyledItemDelegate), and is cut short
-    // with "…" where it is wider than what is left
+    // A cell's text keeps this margin on either side (QStyledItemDelegate), and is cut short
+    // with "…" where it is wider than what is left.
     const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
     const QFontMetricsF fm(v->font());
     const int needed = static_cast<int>(std::ceil(fm.horizontalAdvance(qm::BytesToDisplay(lpszText)))) + 2 * margin;
@@ -397,7 +397,7 @@ int CListCtrl::GetNextItem(int nItem, int nFlags) const
     if (!v)
         return -1;
     qm::ListModel* m = v->listModel();
-    m->publish();  // the selection the user sees belongs to the published rows
+    m->publish();  // The selection the user sees belongs to the published rows.
     const int count = m->rows();
     int row = -1;
     if (nFlags & LVNI_SELECTED) {
@@ -453,7 +453,7 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK)
     const QModelIndex idx = m->index(nItem, 0);
     if (bPartialOK && v->viewport()->rect().intersects(v->visualRect(idx)))
         return TRUE;
-    v->doItemsLayout();  // the scroll range must know of rows published just now
+    v->doItemsLayout();  // The scroll range must know of rows published just now.
     v->scrollTo(idx, QAbstractItemView::EnsureVisible);
     return TRUE;
 }
@@ -476,7 +476,7 @@ void CListCtrl::KeepItemClearOf(int nItem, const CWnd& other)
     const QRect covered = cover->frameGeometry();
     if (!rowOnScreen().intersects(covered))
         return;
-    // the part of the list above the window, then the part below it
+    // The part of the list above the window comes first, then the part below it.
     const QRect list(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
     const int rowHeight = std::max(1, v->verticalHeader()->defaultSectionSize());
     const std::pair<int, int> bands[] = {{list.top(), std::min(list.bottom(), covered.top() - 1)},
@@ -486,7 +486,7 @@ void CListCtrl::KeepItemClearOf(int nItem, const CWnd& other)
         const int height = bottom - top + 1;
         if (height < rowHeight)
             continue;
-        // the row's top in the middle of the band, as near as scrolling by rows comes
+        // The row's top goes in the middle of the band, as near as scrolling by rows comes.
         const int rowsAbove = (top - list.top() + (height - rowHeight) / 2) / rowHeight;
         bar->setValue(std::clamp(nItem - rowsAbove, bar->minimum(), bar->maximum()));
         if (!rowOnScreen().intersects(covered))
@@ -516,7 +516,7 @@ void CListCtrl::SetSortIndicator(int nCol, bool bAscending)
         return;
     QHeaderView* h = v->header();
     qm::ListModel* m = v->listModel();
-    // the list's own name, from before any sort was added to it
+    // This property keeps the list's own name, from before any sort was added to it.
     const char* const kPlainName = "qm_unsorted_name";
     if (!v->property(kPlainName).isValid())
         v->setProperty(kPlainName, v->accessibleName());

@@ -1,7 +1,7 @@
-// The list's rows found by arithmetic: every row as high as the row header's default, the
-// scroll bar counting rows. Each entry point of the table view that would ask its row header
-// (which knows of no rows) places, finds, scrolls and paints the rows as the table view does
-// with a header of that many rows; the columns stay the column header's.
+// The list's rows are found by arithmetic: every row is as high as the row header's default,
+// and the scroll bar counts rows. Each entry point of the table view that would ask its row
+// header (which knows of no rows) places, finds, scrolls and paints the rows as the table view
+// does with a header of that many rows; the columns stay the column header's.
 #include "platform/ListCtrl.h"
 #include "platform/ListModel.h"
 
@@ -27,8 +27,8 @@ int ListView::rowHeight() const
     return std::max(1, verticalHeader()->defaultSectionSize());
 }
 
-// Scrolled to the end, the last row sits on the bottom edge (the top one may show in part),
-// as a row header puts it; else the row the scroll bar names is at the top.
+// When scrolled to the end, the last row sits on the bottom edge (the top one may show in
+// part), as a row header puts it; else the row the scroll bar names is at the top.
 int ListView::verticalOffset() const
 {
     const QScrollBar* bar = verticalScrollBar();
@@ -78,7 +78,7 @@ void ListView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     if (!index.isValid() || index.model() != m_model || isColumnHidden(index.column()))
         return;
-    // across, per pixel, as the table view does
+    // Across, it scrolls per pixel, as the table view does.
     const int viewportWidth = viewport()->width();
     const int left = horizontalHeader()->sectionPosition(index.column());
     const int width = columnWidth(index.column());
@@ -89,7 +89,7 @@ void ListView::scrollTo(const QModelIndex& index, ScrollHint hint)
     } else if (left - horizontalOffset() + width > viewportWidth) {
         horizontalScrollBar()->setValue(left - viewportWidth + width);
     }
-    // down, per row: a row out of sight comes to the top or the bottom, whichever is nearer
+    // Down, it scrolls per row: a row out of sight comes to the top or the bottom, whichever is nearer.
     const int h = rowHeight();
     const int viewportHeight = viewport()->height();
     const int top = rowY(index.row());
@@ -103,7 +103,7 @@ void ListView::scrollTo(const QModelIndex& index, ScrollHint hint)
         int first = index.row();
         if (hint == PositionAtBottom || hint == PositionAtCenter) {
             const int room = hint == PositionAtCenter ? viewportHeight / 2 : viewportHeight;
-            first -= std::min(first, std::max(0, room / h - 1));  // the rows above that fit with it
+            first -= std::min(first, std::max(0, room / h - 1));  // The rows above that fit with it show too.
         }
         verticalScrollBar()->setValue(first);
     }
@@ -157,7 +157,7 @@ void ListView::updateGeometries()
     if (columns->isHidden())
         QMetaObject::invokeMethod(columns, "updateGeometries");
 
-    // the viewport without scroll bars where everything fits without them
+    // The viewport has no scroll bars where everything fits without them.
     QSize room = viewport()->size();
     const QSize most = maximumViewportSize();
     const int h = rowHeight();
@@ -195,7 +195,7 @@ void ListView::scrollContentsBy(int dx, int dy)
     if (dx)
         QTableView::scrollContentsBy(dx, 0);
     if (dy)
-        viewport()->update();  // at the end the rows do not move by whole rows
+        viewport()->update();  // At the end the rows do not move by whole rows.
 }
 
 void ListView::reset()
@@ -217,7 +217,7 @@ bool ListView::viewportEvent(QEvent* e)
     return QTableView::viewportEvent(e);
 }
 
-// Each cell in the area once, drawn as the table view draws one.
+// Paints each cell in the area once, drawn as the table view draws one.
 void ListView::paintCells(QPaintEvent* e)
 {
     const QHeaderView* columns = horizontalHeader();

@@ -1,5 +1,5 @@
-// The program's entry point (library quillmere_platform_main): builds the QApplication and
-// hands over to the one application object's InitInstance.
+// This is the program's entry point (library quillmere_platform_main): it builds the
+// QApplication and hands over to the one application object's InitInstance.
 #include "platform/App.h"
 #include "platform/CommandLine.h"
 

@@ -25,7 +25,7 @@ QMenu* MenuPopup(const CMenu& menu, QWidget* parent, std::function<void(UINT id)
         }
         const UINT id = item.id;
         QObject::connect(a, &QAction::triggered, parent, [parent, id, chosen] {
-            // after the popup has gone, as a menu's command arrives
+            // The command goes after the popup has gone, as a menu's command arrives.
             QMetaObject::invokeMethod(
                 parent, [id, chosen] { chosen(id); }, Qt::QueuedConnection);
         });

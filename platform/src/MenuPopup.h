@@ -1,4 +1,4 @@
-// A CMenu shown as a Qt popup (private to the layer): the system menu and a program's popups.
+// This shows a CMenu as a Qt popup (private to the layer): the system menu and a program's popups.
 #pragma once
 
 #include "platform/SystemMenu.h"
@@ -10,8 +10,8 @@ class QWidget;
 
 namespace qm::detail {
 
-// The menu's entries as a popup of `parent`; choosing one calls `chosen` with its id once the
-// popup has gone, while `parent` still lives.
+// Makes the menu's entries a popup of `parent`; choosing one calls `chosen` with its id once
+// the popup has gone, while `parent` still lives.
 QMenu* MenuPopup(const CMenu& menu, QWidget* parent, std::function<void(UINT id)> chosen);
 
 }  // namespace qm::detail

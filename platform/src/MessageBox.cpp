@@ -19,7 +19,7 @@ public:
     {
         if (e->type() == QEvent::Show) {
             auto* box = static_cast<QMessageBox*>(o);
-            box->setText(box->text());  // lets the box wrap its text for its final size now
+            box->setText(box->text());  // This lets the box wrap its text for its final size now.
             PlaceFrame(box);
         }
         return false;

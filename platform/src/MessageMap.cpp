@@ -8,8 +8,8 @@ const MessageEntry* FindMessageEntry(const MessageMap* map, UINT message, UINT c
         for (const MessageEntry* e = map->entries; e->message != 0; ++e) {
             if (e->message != message)
                 continue;
-            // commands and notifications are told apart by their code and control id; other
-            // messages have one entry per table
+            // Commands and notifications are told apart by their code and control id; other
+            // messages have one entry per table.
             if (message == WM_COMMAND || message == WM_NOTIFY) {
                 if (e->code != code || e->id != id)
                     continue;

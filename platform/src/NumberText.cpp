@@ -15,7 +15,7 @@ locale_t CLocale()
     return loc;
 }
 
-// snprintf's contract: as much as fits and a terminating zero; the result is the whole length.
+// This keeps snprintf's contract: as much as fits and a terminating zero; the result is the whole length.
 int Copy(char* buf, std::size_t size, const char* text, std::size_t length)
 {
     if (size > 0) {
@@ -89,7 +89,7 @@ std::optional<int> ScanInt(std::string_view t, std::size_t* end)
     }
     if (i >= t.size() || !IsDigit(t[i]))
         return std::nullopt;
-    long long v = 0;  // saturates well before overflow
+    long long v = 0;  // It saturates well before overflow.
     for (; i < t.size() && IsDigit(t[i]); ++i) {
         v = v * 10 + (t[i] - '0');
         if (v > static_cast<long long>(INT_MAX) + 1)
@@ -140,7 +140,7 @@ std::optional<double> ScanDouble(std::string_view t, std::size_t* end)
     }
     if (end)
         *end = i;
-    // the matched text is within strtod's grammar and in its C form: let it round
+    // The matched text is within strtod's grammar and in its C form, so strtod may round it.
     const std::string number(t.substr(start, i - start));
     return strtod_l(number.c_str(), nullptr, CLocale());
 }

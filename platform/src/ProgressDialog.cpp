@@ -78,9 +78,9 @@ CProgressDialog::CProgressDialog(CWnd* owner, const char* text)
 
 CProgressDialog::~CProgressDialog()
 {
-    // What the user typed meanwhile is still queued: it goes nowhere.
+    // What the user typed meanwhile is still queued, and it goes nowhere.
     QCoreApplication::processEvents();
-    m_inputGuard.reset();  // takes its filter away
+    m_inputGuard.reset();  // This takes its filter away.
 }
 
 bool CProgressDialog::SetProgress(double fraction)
@@ -92,7 +92,7 @@ bool CProgressDialog::SetProgress(double fraction)
 
 bool CProgressDialog::BeginLastStep(const char* text, bool show)
 {
-    QCoreApplication::processEvents();  // an Escape or a Cancel that came last
+    QCoreApplication::processEvents();  // This takes an Escape or a Cancel that came last.
     if (m_dialog->wasCanceled())
         return false;
     m_cancellable = false;

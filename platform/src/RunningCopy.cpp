@@ -36,7 +36,7 @@ void ShowMainWindow()
         BringToFront(modal);
 }
 
-// The address of a local socket at path; false when the path does not fit one.
+// Makes the address of a local socket at path; it returns false when the path does not fit one.
 bool AddressOf(const std::string& path, sockaddr_un& address)
 {
     address = {};
@@ -49,8 +49,8 @@ bool AddressOf(const std::string& path, sockaddr_un& address)
 
 }  // namespace
 
-// A plain local socket and a notifier on it: the program needs no more of a network
-// library than this, and loading one costs every start its time and memory.
+// A plain local socket and a notifier on it are all the program needs of a network library, and
+// loading one costs every start its time and memory.
 RunningCopyListener::RunningCopyListener(const std::string& socketPath) : m_path(socketPath)
 {
     sockaddr_un address;
@@ -59,7 +59,7 @@ RunningCopyListener::RunningCopyListener(const std::string& socketPath) : m_path
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return;
-    ::unlink(socketPath.c_str());  // left by a copy that crashed: we hold the lock
+    ::unlink(socketPath.c_str());  // A copy that crashed left it, and we hold the lock.
     // Linux makes the socket's file with the socket's own mode (less the umask): for this
     // user alone from the start, without touching the umask other threads create files under.
     if (::fchmod(fd, 0600) != 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
@@ -102,7 +102,7 @@ bool AskRunningCopyToShowItself(const std::string& socketPath)
         return false;
     bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     if (!answered && errno == EAGAIN) {
-        // a copy too busy to take the call at once gets a second to do so
+        // A copy too busy to take the call at once gets a second to do so.
         pollfd wait{fd, POLLOUT, 0};
         int error = 0;
         socklen_t size = sizeof error;

@@ -23,7 +23,7 @@ void SocketWatch::Watch(int fd, std::function<void()> readable)
 
 void SocketWatch::Stop()
 {
-    // Deleted later: Stop may be called from the notifier's own call.
+    // The notifier is deleted later, because Stop may be called from the notifier's own call.
     if (m_notifier) {
         m_notifier->setEnabled(false);
         m_notifier.release()->deleteLater();

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Whether the text has an '&' that marks a letter ("&&" is an ampersand).
+// Tells whether the text has an '&' that marks a letter ("&&" is an ampersand).
 bool HasMnemonic(std::string_view s)
 {
     for (size_t i = 0; i < s.size(); ++i) {
@@ -23,7 +23,7 @@ bool HasMnemonic(std::string_view s)
     return false;
 }
 
-// The text as it shows without a mnemonic: "&&" is one ampersand, "&x" is x.
+// Returns the text as it shows without a mnemonic: "&&" is one ampersand, "&x" is x.
 std::string WithoutMnemonic(std::string_view s)
 {
     std::string shown;
@@ -50,7 +50,7 @@ QWidget* BuildStatic(QWidget* window, const qm::ControlTemplate& c, const QRect&
     // then an SS_NOPREFIX text shows every '&' as it stands.
     const bool keepsAmpersands = (c.style & SS_NOPREFIX) || MnemonicGoesToNextTabStop(c);
     CStatic(l).SetWindowText(keepsAmpersands ? c.text : WithoutMnemonic(c.text));
-    // a text a pixel or two wider than its room in the desktop's font is shown whole
+    // A text a pixel or two wider than its room in the desktop's font is shown whole.
     l->setGeometry(QRect(r.topLeft(), QSize(std::max(r.width(), l->sizeHint().width()), r.height())));
     return l;
 }
@@ -73,7 +73,7 @@ void LinkMnemonicsToNextTabStops(const std::vector<Control>& controls, const std
             waiting.clear();
         }
     }
-    // no tab stop follows: the mnemonic has nowhere to go, so the text shows without it
+    // No tab stop follows, so the mnemonic has nowhere to go, and the text shows without it.
     for (QLabel* l : waiting)
         CStatic(l).SetWindowText(WithoutMnemonic(CStatic(l).GetWindowText().Bytes()));
 }
@@ -106,7 +106,7 @@ void NameControlsByTheirLabels(const std::vector<Control>& controls)
         if (name.endsWith(u':'))
             name.chop(1);
         c.widget->setAccessibleName(name.trimmed());
-        // the buddy is also where a mnemonic would go: only a tab stop takes it
+        // The buddy is also where a mnemonic would go, so only a tab stop takes it.
         if (!label->buddy() && !label->text().contains(u'&') && (c.style & WS_TABSTOP))
             label->setBuddy(c.widget);
     }

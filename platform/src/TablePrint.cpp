@@ -36,11 +36,11 @@ namespace {
 
 constexpr double kBodyPoints = 9;
 constexpr double kSmallPoints = 8;
-constexpr double kGapPoints = 8;             // between two columns
-constexpr std::size_t kMeasuredRows = 2000;  // the first rows, and as many again spread over the rest
-constexpr int kPdfResolution = 720;          // ten units a point
+constexpr double kGapPoints = 8;             // It is the gap between two columns.
+constexpr std::size_t kMeasuredRows = 2000;  // These are the first rows, and as many again spread over the rest.
+constexpr int kPdfResolution = 720;          // It is ten units a point.
 constexpr QMarginsF kMarginsMm{15, 15, 15, 15};
-constexpr std::size_t kMostShapedTexts = 10'000;  // a column's, kept for the pages after
+constexpr std::size_t kMostShapedTexts = 10'000;  // These are a column's, kept for the pages after.
 
 QFont FontOf(double points, bool bold = false)
 {
@@ -50,8 +50,8 @@ QFont FontOf(double points, bool bold = false)
     return font;
 }
 
-// Widths that fit room: narrow columns keep theirs, and the wide ones are cut to one width,
-// the widest that lets them all fit.
+// Returns widths that fit room: narrow columns keep theirs, and the wide ones are cut to one
+// width, the widest that lets them all fit.
 std::vector<double> FitWidths(std::vector<double> widths, double room)
 {
     if (std::accumulate(widths.begin(), widths.end(), 0.0) <= room)
@@ -73,10 +73,10 @@ std::vector<double> FitWidths(std::vector<double> widths, double room)
     return widths;
 }
 
-// The text, cut with "…" to fit width.
+// Returns the text, cut with "…" to fit width.
 QString Fitted(const QFontMetricsF& metrics, const QString& text, double width)
 {
-    // most texts are short enough to need no measuring
+    // Most texts are short enough to need no measuring.
     if (static_cast<double>(text.size()) * metrics.maxWidth() <= width || metrics.horizontalAdvance(text) <= width)
         return text;
     return metrics.elidedText(text, Qt::ElideRight, width);
@@ -99,7 +99,7 @@ struct TablePages::ShapedText {
 // where each is one glyph run of one font: the words come back far more often than whole
 // names, and no script there joins across a space.
 struct TablePages::ShapedPiece {
-    bool simple = false;  // one run of one font, of characters that need no joining
+    bool simple = false;  // It is one run of one font, of characters that need no joining.
     QGlyphRun run;
     double advance = 0, ascent = 0;
 };
@@ -128,7 +128,7 @@ const TablePages::ShapedPiece& TablePages::Piece(const std::string& bytes) const
         pieces.clear();
     ShapedPiece piece;
     const QString text = BytesToDisplay(bytes);
-    // below U+0590: Latin, Greek, Cyrillic and their marks, which join nothing across a space
+    // Below U+0590 lie Latin, Greek, Cyrillic and their marks, which join nothing across a space.
     piece.simple = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x0590; });
     if (piece.simple) {
         QTextLayout layout(text, m_shaped->font, &m_device);
@@ -183,7 +183,7 @@ bool TablePages::Compose(std::size_t column, const std::string& text) const
         start = space + 1;
     }
     if (glyphs.isEmpty() || x > m_widths[column] - kGapPoints * m_unit)
-        return false;  // cut to fit, as any text
+        return false;  // It is cut to fit, as any text is.
     whole.runs.front().setRawFont(font);
     whole.runs.front().setGlyphIndexes(glyphs);
     whole.runs.front().setPositions(positions);
@@ -278,7 +278,7 @@ void TablePages::PaintPage(QPainter& painter, int page) const
     const double gap = kGapPoints * m_unit;
     painter.setPen(QPen(Qt::black, 0.5 * m_unit));
 
-    // the header line: what is printed on the left, the date on the right
+    // The header line has what is printed on the left, and the date on the right.
     painter.setFont(smallFont);
     const QString date = QString::fromStdString(m_date);
     const double dateWidth = small.horizontalAdvance(date);
@@ -352,7 +352,7 @@ PdfOutcome WriteTablePdf(const PrintedTable& table, const std::string& path, con
         return outcome;
     }
     std::string temporary = dir + "/." + base + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // The call mkostemp makes it mode 0600.
     if (fd < 0) {
         outcome.error = "could not create a new file in " + dir + " (" + ErrnoText(errno) + ")";
         return outcome;
@@ -421,7 +421,7 @@ void PrintTable(CWnd* owner, const PrintedTable& table)
     const TablePages measured(table, printer);
     if (measured.PageCount() <= kMostPreviewPages) {
         QPrintPreviewDialog preview(&printer, parent);
-        // the user may have turned the page in the preview: keep to it
+        // The user may have turned the page in the preview, so the printing keeps to it.
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&table](QPrinter* target) {
             const TablePages pages(table, *target, false);
             QPainter painter(target);

@@ -8,13 +8,13 @@
 #include <QVariant>
 
 namespace {
-// What a widget was last given through SetWindowText: the bytes and the text shown for them.
+// This is what a widget was last given through SetWindowText: the bytes and the text shown for them.
 const char* const kOrigBytes = "_qm_origBytes";
 const char* const kShownText = "_qm_shownText";
 }  // namespace
 
 namespace qm {
-// Asked for every notification (an owner-data box's every item): a cast, not a lookup by name.
+// This is asked for every notification (an owner-data box's every item), so it is a cast, not a lookup by name.
 CWnd* WindowObjectOf(const QWidget* w)
 {
     const auto* window = qobject_cast<const DialogWindow*>(w);
@@ -71,15 +71,15 @@ CString CWnd::GetWindowText() const
 
 CWnd* CWnd::GetDlgItem(int nID) const
 {
-    // a wrapper of a dialog's window asks the dialog
+    // A wrapper of a dialog's window asks the dialog.
     CWnd* owner = qm::WindowObjectOf(m_wnd);
     return owner && owner != this ? owner->GetDlgItem(nID) : nullptr;
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // any wrapper of a dialog's window reaches the dialog's tables; a control has no owner
-    // object, so its wrapper's own class answers
+    // Any wrapper of a dialog's window reaches the dialog's tables; a control has no owner
+    // object, so its wrapper's own class answers.
     CWnd* target = qm::WindowObjectOf(m_wnd);
     if (!target)
         target = this;
@@ -91,7 +91,7 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     QWidget* w = m_wnd;
     if (!qm::WindowObjectOf(w))
         return FALSE;
-    // the widget as context: a window destroyed before the loop runs drops the message
+    // The widget is the context, so a window destroyed before the loop runs drops the message.
     QMetaObject::invokeMethod(
         w,
         [w, message, wParam, lParam] {
@@ -105,7 +105,7 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Default() runs the default processing of the message being handled, also when a handler
-    // sends other messages before it calls Default()
+    // sends other messages before it calls Default().
     const CurrentMessage saved = m_current;
     m_current = {message, wParam, lParam};
     LRESULT result = 0;

@@ -37,8 +37,8 @@ size_is() { [ "$(size_of)" = "$1" ]; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 window_named() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
 
-# A private X server and window manager: without a window manager no window gets
-# the focus, and no key reaches the program.
+# This is a private X server and window manager: without a window manager no window gets the
+# focus, and no key reaches the program.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for 20 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
@@ -47,7 +47,7 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 0.5
 
-# A home and data folder of its own, and a URL opener that only records what it was asked.
+# The program gets a home and data folder of its own, and a URL opener that only records what it was asked.
 export HOME="$work/home" XDG_DATA_HOME="$work/data"
 mkdir -p "$XDG_DATA_HOME/quillmere" "$work/bin"
 roster="$XDG_DATA_HOME/quillmere/students.bin"
@@ -68,7 +68,7 @@ start() {
   wait_for 10 sh -c "xdotool getactivewindow getwindowname 2>/dev/null | grep -qx '$caption'"
 }
 
-# --- Simulate, then Escape -------------------------------------------------------
+# --- Simulate runs, then Escape closes the window --------------------------------
 head -c $((3 * record)) /dev/urandom >"$roster"
 cp "$roster" "$work/before.bin"
 if start simulate; then
@@ -98,7 +98,7 @@ if start simulate; then
   wait_for 10 gone "$program_pid" && pass "Escape closes the window" || fail "Escape did not close the window"
 fi
 
-# --- Delete All, and a second copy while the first runs ----------------------------
+# --- Delete All runs, and a second copy starts while the first runs ---------------
 if start delete-all; then
   first=$program_pid
   xdotool key alt+t
@@ -135,7 +135,7 @@ if start delete-all; then
   fi
 fi
 
-# --- A second copy through a symlinked roster: refused, and the first one comes to the front
+# --- A second copy through a symlinked roster is refused, and the first one comes to the front
 other="$work/other"
 mkdir -p -m 700 "$other/quillmere"
 ln -s "$roster" "$other/quillmere/students.bin"

@@ -14,9 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-// Syncing is no part of what is fuzzed, and waiting for the disk would cap the target at a
-// few dozen runs a second. Defined here, fsync wins over the C library's for the store
-// linked into this program.
+// Syncing is no part of what is fuzzed, and waiting for the disk would cap the target at a few
+// dozen runs a second. Defined here, this fsync wins over the C library's for the store linked
+// into this program.
 extern "C" int fsync(int)
 {
     return 0;

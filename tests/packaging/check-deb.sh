@@ -11,7 +11,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 \
   || { cat "$work/cpack.log"; fail "cpack"; }
-# the package's first Debian revision of the version
+# This is the package's first Debian revision of the version.
 deb=$work/quillmere_${version}-1_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); got: $(cd "$work" && ls ./*.deb 2>/dev/null)"
 
@@ -23,7 +23,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Description)" ] || fail "no Description"
 
 depends=$(field Depends)
-# Package names only: "libqt6core6 (>= 6.4.0), libc6 (>= 2.34)" -> one name a line.
+# Only the package names are kept: "libqt6core6 (>= 6.4.0), libc6 (>= 2.34)" becomes one name a line.
 names=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
 for lib in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
   grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
@@ -49,7 +49,7 @@ for line in "${want[@]}"; do
 done
 ! grep -q '/usr/local/' <<<"$contents" || fail "files under /usr/local"
 if [ "$lintian" = lintian ]; then
-  # lintian as root says so on stderr, which is no finding
+  # Run as root, lintian says so on stderr, which is no finding.
   lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>/dev/null \
     || { cat "$work/lintian.log"; fail "lintian"; }
   [ ! -s "$work/lintian.log" ] || { cat "$work/lintian.log"; fail "lintian has findings"; }

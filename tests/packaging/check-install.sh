@@ -34,7 +34,7 @@ grep -q "<id>$id</id>" "$usr/share/metainfo/$id.metainfo.xml" || fail "metainfo:
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$usr/share/metainfo/$id.metainfo.xml" \
   || fail "metainfo: launchable"
 
-# Each theme directory must hold a PNG of its own size: width and height from IHDR.
+# Each theme directory must hold a PNG of its own size, with width and height from IHDR.
 for size in 16 32 48 64 128 256; do
   png=$usr/share/icons/hicolor/${size}x${size}/apps/$id.png
   read -r width height < <(od -An -tu1 -j16 -N8 "$png" |
@@ -42,6 +42,6 @@ for size in 16 32 48 64 128 256; do
   [ "$width x $height" = "$size x $size" ] || fail "$png is $width x $height"
 done
 
-# The installed tree as a software centre sees it: metainfo, desktop entry and icon together.
+# This checks the installed tree as a software centre sees it: metainfo, desktop entry and icon together.
 appstreamcli validate-tree --no-net "$usr" || fail "appstreamcli validate-tree"
 echo "install tree OK"

@@ -1,6 +1,6 @@
-// The program's .ico: nine images (48, 32, 16 px at 4, 8 and 24 bits), each the
-// same picture as the hicolor PNG of its size, as its own masks say and as Qt's
-// ICO plugin decodes its colours.
+// The program's .ico holds nine images (48, 32, 16 px at 4, 8 and 24 bits), each the same
+// picture as the hicolor PNG of its size, as its own masks say and as Qt's ICO plugin decodes
+// its colours.
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -12,9 +12,9 @@ namespace {
 
 struct Entry {
     int size;
-    int bits;             // from the icon directory
-    int bmpBits;          // from the image's own BITMAPINFOHEADER
-    QList<bool> visible;  // the AND mask, top row first
+    int bits;             // It is read from the icon directory.
+    int bmpBits;          // It is read from the image's own BITMAPINFOHEADER.
+    QList<bool> visible;  // It is the AND mask, top row first.
 };
 
 QList<Entry> readDirectory(const QByteArray& ico)

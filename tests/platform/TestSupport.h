@@ -1,4 +1,4 @@
-// Shared pieces of the platform tests: a tiny dialog template and a test icon.
+// These are shared pieces of the platform tests: a tiny dialog template and a test icon.
 #pragma once
 
 #include "Dialogs.h"
@@ -20,7 +20,7 @@
 namespace testsupport {
 
 inline constexpr UINT kTemplateId = 9001;
-// The same, with an owner-data combo box (CBS_OWNERDATA) as 1010.
+// This is the same, with an owner-data combo box (CBS_OWNERDATA) as 1010.
 inline constexpr UINT kOwnerDataComboTemplateId = 9002;
 inline constexpr UINT kIconId = 128;
 

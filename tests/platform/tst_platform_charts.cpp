@@ -1,6 +1,7 @@
-// Charts drawn with the painter: bars as long as their values (a zero draws none), histogram
+// Charts are drawn with the painter: bars as long as their values (a zero draws none), histogram
 // columns as high as theirs, both inside the rectangle given; a chart of nothing draws its title
-// alone. Measured on the pixels of a picture in the highlight colour the bars are filled with.
+// alone. They are measured on the pixels of a picture in the highlight colour the bars are
+// filled with.
 #include "TestSupport.h"
 
 #include "platform/ChartWindow.h"
@@ -34,8 +35,8 @@ bool IsBar(const QImage& image, int x, int y)
     return image.pixel(x, y) == QApplication::palette().color(QPalette::Highlight).rgb();
 }
 
-// The longest run of bar pixels along each row (bars) or each column (a histogram's columns),
-// one a bar, in order.
+// Returns the longest run of bar pixels along each row (bars) or each column (a histogram's
+// columns), one a bar, in order.
 std::vector<int> Lengths(const QImage& image, bool alongRows)
 {
     std::vector<int> lengths;
@@ -55,8 +56,8 @@ std::vector<int> Lengths(const QImage& image, bool alongRows)
     return lengths;
 }
 
-// The heights of a histogram's columns, which touch: the runs of equal height across, left to
-// right, leaving out the pixel or two where two columns meet.
+// Returns the heights of a histogram's columns, which touch: the runs of equal height across,
+// left to right, leaving out the pixel or two where two columns meet.
 std::vector<int> Plateaus(const QImage& image)
 {
     std::vector<int> heights;
@@ -81,7 +82,7 @@ std::vector<int> Plateaus(const QImage& image)
     return heights;
 }
 
-// Whether any bar pixel lies outside the rectangle the chart was given.
+// Tells whether any bar pixel lies outside the rectangle the chart was given.
 bool Outside(const QImage& image)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -102,7 +103,7 @@ private slots:
         const qm::Chart chart = ChartOf(qm::Chart::Kind::Bars, {"India", "Norway", "Chad", "Peru"}, {40, 20, 0, 10});
         const QImage image = Painted(chart);
         const std::vector<int> lengths = Lengths(image, true);
-        QCOMPARE(lengths.size(), std::size_t(3));  // the zero draws no bar
+        QCOMPARE(lengths.size(), std::size_t(3));  // The zero draws no bar.
         QVERIFY(std::abs(lengths[0] - 2 * lengths[1]) <= 2);
         QVERIFY(std::abs(lengths[1] - 2 * lengths[2]) <= 2);
         QVERIFY(lengths[0] > 200);
@@ -125,7 +126,7 @@ private slots:
         for (const auto kind : {qm::Chart::Kind::Bars, qm::Chart::Kind::Histogram}) {
             QVERIFY(Lengths(Painted(ChartOf(kind, {}, {})), true).empty());
             QVERIFY(Lengths(Painted(ChartOf(kind, {"15", "16"}, {0, 0})), true).empty());
-            // too small a rectangle to draw in
+            // The rectangle is too small to draw in.
             QVERIFY(Lengths(Painted(ChartOf(kind, {"15"}, {3}), {44, 44}), true).size() <= 1);
         }
     }

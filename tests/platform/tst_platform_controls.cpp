@@ -1,5 +1,5 @@
-// CString at the widget boundary, the byte-limited edit, the list and combo stores and their
-// publication, and the shell request.
+// These test CString at the widget boundary, the byte-limited edit, the list and combo stores
+// and their publication, and the shell request.
 #include "TestSupport.h"
 #include "Typing.h"
 #include "UrlCatcher.h"
@@ -28,7 +28,7 @@ public:
     CListCtrl m_list;
     CComboBox m_combo;
     CString m_str;
-    // What the list's rows show, a row's cells in column order; nothing beyond them.
+    // These are what the list's rows show, a row's cells in column order; nothing is beyond them.
     std::vector<std::vector<std::string>> cells;
 
 protected:
@@ -69,12 +69,12 @@ private slots:
     {
         QCOMPARE(qm::BytesToDisplay("plain"), QStringLiteral("plain"));
         QCOMPARE(qm::BytesToDisplay("Zo\xC3\xAB"), QString::fromUtf8("Zo\xC3\xAB"));
-        QCOMPARE(qm::BytesToDisplay("\xE9t\xE9"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));  // Windows-1252
+        QCOMPARE(qm::BytesToDisplay("\xE9t\xE9"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));  // It is Windows-1252.
         QCOMPARE(qm::BytesToDisplay("\x80"), QString(QChar(0x20AC)));
         QCOMPARE(qm::BytesToDisplay("\x81"), QString(QChar(0x81)));
-        QCOMPARE(qm::BytesToDisplay("a\xC3\xA9\xE9"), QString::fromUtf8("a\xC3\xA9\xC3\xA9"));            // mixed
-        QCOMPARE(qm::BytesToDisplay("\xC0\xAF"), QString::fromUtf8("\xC3\x80\xC2\xAF"));                  // overlong
-        QCOMPARE(qm::BytesToDisplay("\xED\xA0\x80"), QString::fromUtf8("\xC3\xAD\xC2\xA0\xE2\x82\xAC"));  // a surrogate
+        QCOMPARE(qm::BytesToDisplay("a\xC3\xA9\xE9"), QString::fromUtf8("a\xC3\xA9\xC3\xA9"));            // It is mixed.
+        QCOMPARE(qm::BytesToDisplay("\xC0\xAF"), QString::fromUtf8("\xC3\x80\xC2\xAF"));                  // It is overlong.
+        QCOMPARE(qm::BytesToDisplay("\xED\xA0\x80"), QString::fromUtf8("\xC3\xAD\xC2\xA0\xE2\x82\xAC"));  // It is a surrogate.
     }
 
     void unchangedTextKeepsItsBytes()
@@ -86,16 +86,16 @@ private slots:
         const std::string cp1252 = "Andr\xE9 M\xFCller\x80";
         edit->SetWindowText(cp1252.c_str());
         QCOMPARE(Edit(dlg, 1000)->text(), QString::fromUtf8("Andr\xC3\xA9 M\xC3\xBCller\xE2\x82\xAC"));
-        QCOMPARE(edit->GetWindowText().Bytes(), cp1252);  // exactly the original bytes
-        // the user changes it: now the text goes back as UTF-8
+        QCOMPARE(edit->GetWindowText().Bytes(), cp1252);  // These are exactly the original bytes.
+        // The user changes it, and now the text goes back as UTF-8.
         Edit(dlg, 1000)->setFocus();
         Edit(dlg, 1000)->end(false);
         QTest::keyClicks(Edit(dlg, 1000), "x");
         QCOMPARE(edit->GetWindowText().Bytes(), std::string("Andr\xC3\xA9 M\xC3\xBCller\xE2\x82\xACx"));
-        // valid UTF-8 round-trips too, through DDX_Text
+        // Valid UTF-8 round-trips too, through DDX_Text.
         edit->SetWindowText("Zo\xC3\xAB");
         QCOMPARE(edit->GetWindowText(), CString("Zo\xC3\xAB"));
-        // list cells and combo items keep their bytes
+        // List cells and combo items keep their bytes.
         dlg.m_list.InsertColumn(0, "Name");
         dlg.cells = {{cp1252}};
         dlg.m_list.SetItemCount(1);
@@ -109,11 +109,11 @@ private slots:
         QCOMPARE(item.Bytes(), cp1252);
         dlg.m_combo.SetCurSel(0);
         QVERIFY(dlg.UpdateData(TRUE));
-        QCOMPARE(dlg.m_str.Bytes(), cp1252);  // DDX_CBString: the selected item's text
+        QCOMPARE(dlg.m_str.Bytes(), cp1252);  // DDX_CBString gives the selected item's text.
         dlg.m_combo.SetCurSel(-1);
         QVERIFY(dlg.UpdateData(TRUE));
         QCOMPARE(dlg.m_str, CString(""));
-        // the caption
+        // The caption keeps its bytes too.
         dlg.SetWindowText("Caf\xE9");
         QCOMPARE(dlg.GetSafeHwnd()->windowTitle(), QString::fromUtf8("Caf\xC3\xA9"));
         QCOMPARE(dlg.GetWindowText(), CString("Caf\xE9"));
@@ -132,22 +132,22 @@ private slots:
         e->setFocus();
         QTest::keyClicks(e, QString(29, 'a'));
         QCOMPARE(e->text().size(), 29);
-        Type(e, QString::fromUtf8("\xC3\xA9"));  // 2 bytes: 31
+        Type(e, QString::fromUtf8("\xC3\xA9"));  // Two bytes make 31.
         QCOMPARE(e->text().toUtf8().size(), 31);
         QCOMPARE(beeps, 0);
-        QTest::keyClicks(e, "b");  // a 32nd byte is refused, with a beep
+        QTest::keyClicks(e, "b");  // A 32nd byte is refused, with a beep.
         QCOMPARE(e->text().toUtf8().size(), 31);
         QCOMPARE(beeps, 1);
-        QTest::keyClick(e, Qt::Key_Backspace);  // 29 bytes
+        QTest::keyClick(e, Qt::Key_Backspace);  // That leaves 29 bytes.
         QCOMPARE(e->text().toUtf8().size(), 29);
-        Type(e, QString::fromUtf8("\xE2\x82\xAC"));  // 3 bytes would make 32: refused, not split
+        Type(e, QString::fromUtf8("\xE2\x82\xAC"));  // Three bytes would make 32, so it is refused, not split.
         QCOMPARE(e->text().toUtf8().size(), 29);
         QCOMPARE(beeps, 2);
-        Type(e, QString::fromUtf8("\xC3\xBC"));  // 2 bytes: 31
+        Type(e, QString::fromUtf8("\xC3\xBC"));  // Two bytes make 31.
         QCOMPARE(e->text().toUtf8().size(), 31);
         QCOMPARE(beeps, 2);
 
-        // a paste takes the whole characters that fit, and beeps when it is cut
+        // A paste takes the whole characters that fit, and beeps when it is cut.
         const auto paste = [&](const QString& into, int cursor, const QString& text) {
             edit->SetWindowText(into.toUtf8().constData());
             e->setCursorPosition(cursor);
@@ -155,28 +155,28 @@ private slots:
             e->paste();
             return e->text();
         };
-        const QString cjk = QString::fromUtf8("\xE5\xAD\xA6");    // 3 bytes
-        const QString accented = QString::fromUtf8("e\xCC\x81");  // e and a combining accent: 3 bytes
+        const QString cjk = QString::fromUtf8("\xE5\xAD\xA6");    // It takes 3 bytes.
+        const QString accented = QString::fromUtf8("e\xCC\x81");  // An e and a combining accent take 3 bytes.
         beeps = 0;
         QCOMPARE(paste("", 0, QString(40, 'x')), QString(31, 'x'));
         QCOMPARE(beeps, 1);
-        QCOMPARE(paste("", 0, cjk.repeated(11)), cjk.repeated(10));  // 33 bytes: 30 of them
+        QCOMPARE(paste("", 0, cjk.repeated(11)), cjk.repeated(10));  // Of 33 bytes, 30 go in.
         QCOMPARE(beeps, 2);
-        QCOMPARE(paste("", 0, accented.repeated(11)), accented.repeated(10));  // never the bare e
+        QCOMPARE(paste("", 0, accented.repeated(11)), accented.repeated(10));  // The bare e never goes in.
         QCOMPARE(paste(QString(29, 'a'), 10, "xyz"), QString(10, 'a') + "xy" + QString(19, 'a'));
         QCOMPARE(e->cursorPosition(), 12);
-        QCOMPARE(paste(QString(30, 'a'), 30, cjk), QString(30, 'a'));  // nothing fits: as it was
+        QCOMPARE(paste(QString(30, 'a'), 30, cjk), QString(30, 'a'));  // Nothing fits, so it stays as it was.
         QCOMPARE(beeps, 5);
-        QCOMPARE(paste("", 0, QString(31, 'y')), QString(31, 'y'));  // it all fits: no beep
+        QCOMPARE(paste("", 0, QString(31, 'y')), QString(31, 'y'));  // It all fits, so there is no beep.
         QCOMPARE(beeps, 5);
-        // a paste over a selection makes room for itself
+        // A paste over a selection makes room for itself.
         edit->SetWindowText(std::string(31, 'a').c_str());
         e->selectAll();
         e->paste();
         QCOMPARE(e->text(), QString(31, 'y'));
         QCOMPARE(beeps, 5);
 
-        // the program's own text is not cut, and can still be shortened
+        // The program's own text is not cut, and can still be shortened.
         edit->SetWindowText(std::string(40, 'z').c_str());
         QCOMPARE(e->text().size(), 40);
         QCOMPARE(beeps, 5);
@@ -214,8 +214,8 @@ private slots:
             list.SetItemCount(n);
         };
         fill(5);
-        QCOMPARE(list.GetItemCount(), 5);  // the list answers at once
-        QCOMPARE(resets.count(), 0);       // the view hears of it later, in one reset
+        QCOMPARE(list.GetItemCount(), 5);  // The list answers at once.
+        QCOMPARE(resets.count(), 0);       // The view hears of it later, in one reset.
         QCOMPARE(list.View()->model()->rowCount(), 0);
         QCoreApplication::processEvents();
         QCOMPARE(resets.count(), 1);
@@ -224,16 +224,16 @@ private slots:
         QCOMPARE(list.GetItemText(3, 5), CString("3.50"));
         QCOMPARE(list.GetItemText(3, 4), CString(""));
         QCOMPARE(list.GetItemText(9, 0), CString(""));
-        // selection and GetNextItem
+        // Selection and GetNextItem follow.
         QVERIFY(list.SetItemState(3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
         QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), 3);
         QCOMPARE(list.GetNextItem(3, LVNI_SELECTED), -1);
         QCOMPARE(list.GetNextItem(-1, LVNI_ALL), 0);
-        QVERIFY(list.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED));  // single selection
+        QVERIFY(list.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED));  // The selection is single.
         QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), 4);
         QCOMPARE(list.View()->selectionModel()->selectedRows().size(), 1);
-        QVERIFY(!list.SetItemState(5, LVIS_SELECTED, LVIS_SELECTED));  // no such row
-        // delete all: no rows, no selection (also before the event loop ran)
+        QVERIFY(!list.SetItemState(5, LVIS_SELECTED, LVIS_SELECTED));  // There is no such row.
+        // Deleting all leaves no rows and no selection (also before the event loop ran).
         resets.clear();
         fill(3);
         QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), -1);
@@ -243,7 +243,7 @@ private slots:
         QVERIFY(list.DeleteAllItems());
         QCOMPARE(list.GetItemCount(), 0);
         QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), -1);
-        // view settings: no sorting, no editing, whole rows
+        // The view has no sorting, no editing, and selects whole rows.
         QVERIFY(!list.View()->isSortingEnabled());
         QCOMPARE(list.View()->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list.View()->selectionMode(), QAbstractItemView::SingleSelection);
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(box.GetCount(), 6);
         QCOMPARE(box.GetCurSel(), -1);
         QCoreApplication::processEvents();
-        QCOMPARE(qbox->currentIndex(), -1);  // adding selects nothing
+        QCOMPARE(qbox->currentIndex(), -1);  // Adding selects nothing.
         QCOMPARE(qbox->currentText(), QString());
         QCOMPARE(qbox->count(), 6);
         QCOMPARE(box.SetCurSel(0), 0);
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(box.SetCurSel(6), CB_ERR);
         QCOMPARE(box.GetCurSel(), -1);
         box.SetCurSel(2);
-        QCOMPARE(box.AddString("Extra"), 6);  // adding keeps the selection
+        QCOMPARE(box.AddString("Extra"), 6);  // Adding keeps the selection.
         QCOMPARE(box.GetCurSel(), 2);
         CString s;
         box.GetLBText(2, s);
@@ -291,7 +291,7 @@ private slots:
         box.ResetContent();
         QCOMPARE(box.GetCount(), 0);
         QCOMPARE(box.GetCurSel(), -1);
-        // many items, emptied at once
+        // Many items are emptied at once.
         for (int i = 0; i < 200000; ++i)
             box.AddString(qm::FormatInt(i).c_str());
         QCOMPARE(box.GetCount(), 200000);
@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(s, CString("199999"));
         box.ResetContent();
         QCOMPARE(box.GetCount(), 0);
-        // DDX_CBString loading selects the first item that begins with the text
+        // DDX_CBString loading selects the first item that begins with the text.
         for (const char* t : {"Paris", "paris", "Rome"})
             box.AddString(t);
         dlg.m_str = "ro";
@@ -323,7 +323,7 @@ private slots:
 
     void appObject()
     {
-        QVERIFY(AfxGetApp() == nullptr);  // tests have none...
+        QVERIFY(AfxGetApp() == nullptr);  // Tests have none...
         {
             struct App : CWinApp {
                 BOOL InitInstance() override
@@ -338,13 +338,13 @@ private slots:
             QVERIFY(app.ran);
             QCOMPARE(QString(app.m_pszAppName), QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
             LRESULT r = 0;
-            QVERIFY(app.OnWndMsg(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0, &r));  // ID_HELP -> OnHelp
+            QVERIFY(app.OnWndMsg(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0, &r));  // ID_HELP goes to OnHelp.
             INITCOMMONCONTROLSEX icc;
             icc.dwICC = ICC_WIN95_CLASSES;
             QVERIFY(InitCommonControlsEx(&icc));
             AfxEnableControlContainer();
         }
-        QVERIFY(AfxGetApp() == nullptr);  // ...and it unregisters at destruction
+        QVERIFY(AfxGetApp() == nullptr);  // ...and it unregisters at destruction.
     }
 };
 

@@ -1,5 +1,5 @@
-// Data exchange: the reading and showing rules of the Add/Edit form, the four messages, the failure's
-// focus and selection, and locale independence (this test also runs under de_DE.UTF-8).
+// These test data exchange: the reading and showing rules of the Add/Edit form, the four messages,
+// the failure's focus and selection, and locale independence (this test also runs under de_DE.UTF-8).
 #include "TestSupport.h"
 
 #include <QAbstractButton>
@@ -55,7 +55,7 @@ private slots:
     {
         RegisterResources();
         if (qEnvironmentVariable("QM_EXPECT_DECIMAL_COMMA") == QLatin1String("1")) {
-            // the C library's locale is the environment's: make sure it really is a comma one
+            // The C library's locale is the environment's, so this makes sure it really is a comma one.
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.2f", 3.5);
             QCOMPARE(QByteArray(buf), QByteArray("3,50"));
@@ -66,7 +66,7 @@ private slots:
     void readAge_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("message");  // empty: accepted
+        QTest::addColumn<QString>("message");  // Empty means accepted.
         QTest::addColumn<int>("value");
         QTest::newRow("100") << "100"
                              << "" << 100;
@@ -217,13 +217,13 @@ private slots:
         QFETCH(QString, ageText);
         QFETCH(QString, gpaText);
         ExchangeDlg dlg;
-        QVERIFY(dlg.Create());  // the base OnInitDialog shows the members: '0' and '0'
+        QVERIFY(dlg.Create());  // The base OnInitDialog shows the members, '0' and '0'.
         QCOMPARE(Edit(dlg, 1001)->text(), QStringLiteral("0"));
         QCOMPARE(Edit(dlg, 1002)->text(), QStringLiteral("0"));
         MessageBoxRecorder boxes;
         dlg.m_nAge = age;
         dlg.m_dGPA = gpa;
-        QVERIFY(dlg.UpdateData(FALSE));  // out-of-range values are shown without a word
+        QVERIFY(dlg.UpdateData(FALSE));  // Out-of-range values are shown without a word.
         QCOMPARE(boxes.boxes.size(), size_t(0));
         QCOMPARE(Edit(dlg, 1001)->text(), ageText);
         QCOMPARE(Edit(dlg, 1002)->text(), gpaText);
@@ -240,16 +240,16 @@ private slots:
         Edit(dlg, 1002)->setText("xyz");
         dlg.m_strName = "before";
         QVERIFY(!dlg.UpdateData(TRUE));
-        QCOMPARE(boxes.boxes.size(), size_t(1));  // only the age is reported
+        QCOMPARE(boxes.boxes.size(), size_t(1));  // Only the age is reported.
         QCOMPARE(boxes.boxes[0].text, std::string(kInt));
         QCOMPARE(boxes.boxes[0].owner, dlg.GetSafeHwnd());
         QCOMPARE(boxes.boxes[0].caption, std::string(AfxGetAppName()));
         QCOMPARE(boxes.boxes[0].type & 0xF0u, MB_ICONEXCLAMATION);
-        QCOMPARE(dlg.m_strName, CString("Ann"));  // steps before the failing one ran
+        QCOMPARE(dlg.m_strName, CString("Ann"));  // The steps before the failing one ran.
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit(dlg, 1001)));
         QCOMPARE(Edit(dlg, 1001)->selectedText(), QStringLiteral("abc"));
 
-        // range failure of the second number
+        // The second number fails its range.
         Edit(dlg, 1001)->setText("30");
         Edit(dlg, 1002)->setText("7.5");
         QVERIFY(!dlg.UpdateData(TRUE));
@@ -258,7 +258,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit(dlg, 1002)));
         QCOMPARE(Edit(dlg, 1002)->selectedText(), QStringLiteral("7.5"));
 
-        // the base OnOK ends only after the exchange passed
+        // The base OnOK ends only after the exchange passed.
         dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         QCOMPARE(dlg.GetModalResult(), -1);
         QCOMPARE(boxes.boxes.size(), size_t(3));
@@ -271,11 +271,11 @@ private slots:
 
     void theRealMessageBox()
     {
-        // without the seam: a warning box with OK, owned by the dialog, captioned with the title
+        // Without the seam, a warning box with OK is owned by the dialog and captioned with the title.
         ExchangeDlg dlg;
         QVERIFY(Open(dlg));
         Edit(dlg, 1001)->setText("");
-        RealMessageBoxAnswer box;  // answers the box that UpdateData opens
+        RealMessageBoxAnswer box;  // It answers the box that UpdateData opens.
         QVERIFY(!dlg.UpdateData(TRUE));
         QCOMPARE(box.text, QString(kInt));
         QCOMPARE(box.title, QString::fromUtf8(AfxGetAppName()));
@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(qm::CAtof("2.28"), 2.28);
         QCOMPARE(qm::CAtof("3,5"), 3.0);
         QCOMPARE(qm::CAtof("x"), 0.0);
-        QCOMPARE(qm::CAtof("inf"), qInf());  // atof's grammar is wider than the dialog's
+        QCOMPARE(qm::CAtof("inf"), qInf());  // The grammar of atof is wider than the dialog's.
         QVERIFY(qIsNaN(qm::CAtof("nan")));
         QCOMPARE(qm::CAtof("0x10"), 16.0);
         QCOMPARE(qm::ScanInt("0x10"), std::optional<int>(0));

@@ -1,6 +1,6 @@
-// The dialog layer's own behaviour on a tiny template: layout in dialog units, tab order and
-// mnemonics, message tables, the notifications of the controls, Enter/Escape/close, the system
-// menu, painting and icons, the modal run.
+// These test the dialog layer's own behaviour on a tiny template: layout in dialog units, tab
+// order and mnemonics, message tables, the notifications of the controls, Enter/Escape/close,
+// the system menu, painting and icons, the modal run.
 #include "EventLoop.h"
 #include "TestSupport.h"
 
@@ -27,7 +27,7 @@ namespace {
 class TinyDlg : public CDialog {
 public:
     explicit TinyDlg(UINT templateId = kTemplateId) : CDialog(templateId) { m_hIcon = AfxLoadIcon(kIconId); }
-    // The items of an owner-data combo box, and how often it asked for one.
+    // These are the items of an owner-data combo box, and how often it asked for one.
     std::vector<std::string> comboItems;
     int itemsAsked = 0;
     bool pointAtOwnText = false;
@@ -104,7 +104,7 @@ protected:
         }
     }
     HCURSOR OnQueryDragIcon() { return m_hIcon; }
-    // The list's texts: the row's number, then "name".
+    // Gives the list's texts: the row's number, then "name".
     void OnGetdispinfo(NMHDR* p, LRESULT* r)
     {
         auto& item = reinterpret_cast<NMLVDISPINFOA*>(p)->item;
@@ -112,7 +112,7 @@ protected:
         std::snprintf(item.pszText, static_cast<std::size_t>(item.cchTextMax), "%s", text.c_str());
         *r = 0;
     }
-    // The owner-data combo box's texts, copied or (pointAtOwnText) pointed at.
+    // Gives the owner-data combo box's texts, copied or (pointAtOwnText) pointed at.
     void OnComboGetdispinfo(NMHDR* p, LRESULT* r)
     {
         auto& item = reinterpret_cast<NMCOMBOBOXEXA*>(p)->ceItem;
@@ -134,7 +134,7 @@ ON_WM_SYSCOMMAND()
 ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_BN_CLICKED(3, &TinyDlg::OnAdd)
-ON_BN_CLICKED(3, &TinyDlg::OnAddSecond)  // never reached: the first match wins
+ON_BN_CLICKED(3, &TinyDlg::OnAddSecond)  // It is never reached, because the first match wins.
 ON_CBN_SELCHANGE(1010, &TinyDlg::OnSelChange)
 ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &TinyDlg::OnHdrDblClk)
 ON_NOTIFY(NM_DBLCLK, 1020, &TinyDlg::OnDblClk)
@@ -142,7 +142,7 @@ ON_NOTIFY(LVN_GETDISPINFOA, 1020, &TinyDlg::OnGetdispinfo)
 ON_NOTIFY(CBEN_GETDISPINFOA, 1010, &TinyDlg::OnComboGetdispinfo)
 END_MESSAGE_MAP()
 
-// A derived class: its own entry for IDCANCEL wins over CDialog's; the base's entries still work.
+// In a derived class, its own entry for IDCANCEL wins over CDialog's, and the base's entries still work.
 class CancelDlg : public TinyDlg {
 public:
     int cancels = 0;
@@ -165,7 +165,7 @@ QWidget* Ctl(CDialog& d, int id)
     return d.ControlWidget(id);
 }
 
-// Counts the messages posted to it, in every instance (one may be gone when they arrive).
+// This counts the messages posted to it, in every instance (one may be gone when they arrive).
 class PostDlg : public CDialog {
 public:
     PostDlg() : CDialog(kTemplateId) {}
@@ -200,11 +200,11 @@ private slots:
     {
         qm::DialogUnits u{6, 13};
         QCOMPARE(u.toPixelsX(50), 75);
-        QCOMPARE(u.toPixelsX(7), 11);   // 10.5 rounds half away from zero
-        QCOMPARE(u.toPixelsY(14), 23);  // 22.75
+        QCOMPARE(u.toPixelsX(7), 11);   // 10.5 rounds half away from zero.
+        QCOMPARE(u.toPixelsY(14), 23);  // It is 22.75.
         QCOMPARE(u.toPixelsY(8), 13);
 
-        // the standard 8 points are the desktop's own size; another size in proportion
+        // The standard 8 points are the desktop's own size, and another size is in proportion.
         const QFont f = qm::DialogFont(8);
         QCOMPARE(f.family(), QApplication::font().family());
         QCOMPARE(f.pointSizeF(), QApplication::font().pointSizeF());
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(w->height(), fu.toPixelsY(150));
         QCOMPARE(Ctl(dlg, IDCANCEL)->geometry(), QRect(fu.toPixelsX(70), fu.toPixelsY(128), fu.toPixelsX(50), fu.toPixelsY(14)));
         QCOMPARE(Ctl(dlg, 1020)->geometry(), QRect(fu.toPixelsX(10), fu.toPixelsY(62), fu.toPixelsX(220), fu.toPixelsY(60)));
-        // a combo box's template height includes its list: the closed box is its own height
+        // A combo box's template height includes its list, and the closed box is its own height.
         auto* box = static_cast<QComboBox*>(Ctl(dlg, 1010));
         QCOMPARE(box->y(), fu.toPixelsY(26));
         QVERIFY(box->height() < fu.toPixelsY(60));
@@ -253,10 +253,10 @@ private slots:
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("add-first")), 1L);
         QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("add-second")), 0L);
-        // "&Name:" hands its mnemonic to the next tab stop, edit 1000
+        // "&Name:" hands its mnemonic to the next tab stop, edit 1000.
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_N, Qt::AltModifier);
         QTRY_COMPARE(QApplication::focusWidget(), Ctl(dlg, 1000));
-        // an SS_NOPREFIX static shows its ampersand and has no mnemonic
+        // An SS_NOPREFIX static shows its ampersand and has no mnemonic.
         QLabel* nop = nullptr;
         for (auto* l : dlg.GetSafeHwnd()->findChildren<QLabel*>())
             if (l->text().contains("R&D"))
@@ -266,7 +266,7 @@ private slots:
         QVERIFY(!nop->buddy());
         QLabel plain(QStringLiteral("RD"));
         plain.setFont(nop->font());
-        QVERIFY(nop->sizeHint().width() > plain.sizeHint().width());  // the '&' is drawn
+        QVERIFY(nop->sizeHint().width() > plain.sizeHint().width());  // The '&' is drawn.
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_D, Qt::AltModifier);
         QVERIFY(PostedEventsHandled());
         QCOMPARE(QApplication::focusWidget(), Ctl(dlg, 1000));
@@ -278,7 +278,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("noPrefix");
         QTest::addColumn<bool>("tabStopAfter");
-        QTest::addColumn<QString>("shown");  // the label's text, '&' still marking a mnemonic
+        QTest::addColumn<QString>("shown");  // It is the label's text, '&' still marking a mnemonic.
         QTest::addColumn<bool>("buddy");
         QTest::newRow("mnemonic") << "&Name:" << false << true << "&Name:" << true;
         QTest::newRow("mnemonic, no tab stop after") << "&Name:" << false << false << "Name:" << false;
@@ -314,10 +314,10 @@ private slots:
         QVERIFY(Open(dlg));
         auto* add = static_cast<QPushButton*>(Ctl(dlg, 3));
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
-        QCOMPARE(Count(dlg.log, "add-first"), 1L);  // before any event loop ran
-        QVERIFY(!add->isDown());                    // Qt's animation holds the button down until its late click
+        QCOMPARE(Count(dlg.log, "add-first"), 1L);  // It clicked before any event loop ran.
+        QVERIFY(!add->isDown());                    // Qt's animation would hold the button down until its late click.
         QVERIFY(PostedEventsHandled());
-        QCOMPARE(Count(dlg.log, "add-first"), 1L);  // and no second click comes later
+        QCOMPARE(Count(dlg.log, "add-first"), 1L);  // And no second click comes later.
         add->setEnabled(false);
         QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
         QVERIFY(!add->isDown());
@@ -326,7 +326,7 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    // Two buttons with one mnemonic: the key moves the focus between them and clicks neither.
+    // With two buttons of one mnemonic, the key moves the focus between them and clicks neither.
     void sharedMnemonicOnlyMovesTheFocus()
     {
         qm::DialogTemplate t = TinyTemplate();
@@ -338,7 +338,7 @@ private slots:
         QSignalSpy clicksAdd(add, &QPushButton::clicked);
         QSignalSpy clicksAlso(also, &QPushButton::clicked);
         QTest::keyClick(twice.GetSafeHwnd(), Qt::Key_A, Qt::AltModifier);
-        QVERIFY(!add->isDown() && !also->isDown());  // no animation that would click later
+        QVERIFY(!add->isDown() && !also->isDown());  // No animation would click later.
         QVERIFY(PostedEventsHandled());
         QCOMPARE(clicksAdd.count() + clicksAlso.count(), 0);
         const QWidget* first = QApplication::focusWidget();
@@ -360,11 +360,11 @@ private slots:
         QVERIFY(dynamic_cast<CStatic*>(dlg.GetDlgItem(IDC_STATIC)));
         QVERIFY(!dlg.GetDlgItem(4711));
         QCOMPARE(dlg.GetDlgItem(1000)->GetSafeHwnd(), Ctl(dlg, 1000));
-        CWnd window(dlg.GetSafeHwnd());  // a wrapper of the window asks the dialog
+        CWnd window(dlg.GetSafeHwnd());  // A wrapper of the window asks the dialog.
         QCOMPARE(window.GetDlgItem(1000), dlg.GetDlgItem(1000));
-        QVERIFY(!CWnd(Ctl(dlg, 1000)).GetDlgItem(1000));  // a control has no controls
+        QVERIFY(!CWnd(Ctl(dlg, 1000)).GetDlgItem(1000));  // A control has no controls.
 
-        // each kind shows a text and gives back the bytes it was given
+        // Each kind shows a text and gives back the bytes it was given.
         const std::string cp1252 = "Caf\xE9 &Co";
         for (int id : {IDOK, 1000, IDC_STATIC}) {
             CWnd* c = dlg.GetDlgItem(id);
@@ -375,7 +375,7 @@ private slots:
         QCOMPARE(qobject_cast<QLineEdit*>(Ctl(dlg, 1000))->text(), qm::BytesToDisplay(cp1252));
         QCOMPARE(qobject_cast<QLabel*>(Ctl(dlg, IDC_STATIC))->text(), qm::BytesToDisplay(cp1252));
 
-        // a message to a control goes to its own processing, not the dialog's
+        // A message to a control goes to its own processing, not the dialog's.
         dlg.GetDlgItem(1000)->SetWindowText("abcd");
         dlg.GetDlgItem(1000)->SendMessage(EM_SETSEL, 1, 3);
         QCOMPARE(qobject_cast<QLineEdit*>(Ctl(dlg, 1000))->selectedText(), QStringLiteral("bc"));
@@ -390,19 +390,19 @@ private slots:
             PostDlg dlg;
             QVERIFY(dlg.Create());
             QVERIFY(dlg.PostMessage(kPosted, 7, 9));
-            QVERIFY(CWnd(dlg.GetSafeHwnd()).PostMessage(kPosted, 8, 0));  // through any wrapper of the window
+            QVERIFY(CWnd(dlg.GetSafeHwnd()).PostMessage(kPosted, 8, 0));  // It posts through any wrapper of the window.
             QVERIFY(PostDlg::received.empty());
             QCoreApplication::processEvents();
             QCOMPARE(PostDlg::received, (std::vector<std::pair<WPARAM, LPARAM>>{{7, 9}, {8, 0}}));
             QVERIFY(dlg.PostMessage(kPosted, 1, 1));
             dlg.EndDialog(IDCANCEL);
         }
-        // the window went before the loop ran: the message is dropped
+        // The window went before the loop ran, so the message is dropped.
         QCoreApplication::processEvents();
         QCOMPARE(PostDlg::received.size(), size_t(2));
-        QVERIFY(!CWnd().PostMessage(kPosted));  // no window
+        QVERIFY(!CWnd().PostMessage(kPosted));  // There is no window.
         QLineEdit lone;
-        QVERIFY(!CWnd(&lone).PostMessage(kPosted));  // a widget no dialog owns
+        QVERIFY(!CWnd(&lone).PostMessage(kPosted));  // No dialog owns this widget.
     }
 
     void waitCursorNests()
@@ -423,24 +423,24 @@ private slots:
     {
         CancelDlg dlg;
         QVERIFY(dlg.Create());
-        // a table entry through SendMessage
+        // A table entry runs through SendMessage.
         dlg.SendMessage(WM_COMMAND, MAKEWPARAM(3, BN_CLICKED), 0);
         QCOMPARE(dlg.log.back(), std::string("add-first"));
         QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("add-second")), 0L);
-        // the derived table's IDCANCEL wins over CDialog's OnCancel
+        // The derived table's IDCANCEL wins over CDialog's OnCancel.
         dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         QCOMPARE(dlg.cancels, 1);
         QCOMPARE(dlg.GetModalResult(), 77);
-        // no entry anywhere: nothing runs, 0 comes back
+        // With no entry anywhere, nothing runs and 0 comes back.
         const size_t before = dlg.log.size();
         QCOMPARE(dlg.SendMessage(WM_COMMAND, MAKEWPARAM(999, BN_CLICKED), 0), LRESULT(0));
         QCOMPARE(dlg.log.size(), before);
-        // lookups in the tables themselves
+        // These look up entries in the tables themselves.
         const qm::MessageEntry* e = qm::FindMessageEntry(dlg.GetMessageMap(), WM_COMMAND, BN_CLICKED, IDOK);
-        QVERIFY(e);  // CDialog's IDOK entry, reached through the chain
+        QVERIFY(e);  // CDialog's IDOK entry is reached through the chain.
         QVERIFY(qm::FindMessageEntry(CDialog::GetThisMessageMap(), WM_PAINT, 0, 0) == nullptr);
         QVERIFY(qm::FindMessageEntry(dlg.GetMessageMap(), WM_PAINT, 0, 0) != nullptr);
-        // the application's table: ID_HELP to OnHelp
+        // The application's table sends ID_HELP to OnHelp.
         QVERIFY(qm::FindMessageEntry(CWinApp::GetThisMessageMap(), WM_COMMAND, 0, ID_HELP));
     }
 
@@ -470,13 +470,13 @@ private slots:
         auto* box = static_cast<QComboBox*>(Ctl(dlg, 1010));
         QCOMPARE(box->currentText(), QStringLiteral("All"));
         QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 0L);
-        // keyboard pick
+        // The user picks with the keyboard.
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Down);
         QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 1L);
-        QCOMPARE(dlg.selchangeSel, 1);  // the selection had changed when the handler ran
+        QCOMPARE(dlg.selchangeSel, 1);  // The selection had changed when the handler ran.
         QCOMPARE(dlg.selchangeText, CString("Name"));
-        // pick from the dropped-down list
+        // The user picks from the dropped-down list.
         box->showPopup();
         QAbstractItemView* view = box->view();
         QTRY_VERIFY(view->isVisible());
@@ -485,14 +485,15 @@ private slots:
         QTRY_COMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 2L);
         QCOMPARE(dlg.selchangeSel, 2);
         QCOMPARE(dlg.selchangeText, CString("Age"));
-        // WM_CLEAR: no selection, no text; sends nothing
+        // WM_CLEAR leaves no selection and no text, and sends nothing.
         dlg.m_combo.SendMessage(WM_CLEAR);
         QCoreApplication::processEvents();
         QCOMPARE(dlg.m_combo.GetCurSel(), -1);
         QCOMPARE(box->currentText(), QString());
         QCOMPARE(std::count(dlg.log.begin(), dlg.log.end(), std::string("selchange")), 2L);
-        // ResetContent: no items and no selection, on screen too, whether the box had shown its
-        // items yet or not; sends nothing, and the next user pick is told as before
+        // ResetContent leaves no items and no selection, on screen too, whether the box had
+        // shown its items yet or not; it sends nothing, and the next user pick is told as
+        // before.
         dlg.m_combo.SetCurSel(1);
         dlg.m_combo.ResetContent();
         QCOMPARE(dlg.m_combo.GetCount(), 0);
@@ -520,9 +521,9 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    // The dropped-down list of many items: keys, the wheel and a click move through it and
+    // In the dropped-down list of many items, keys, the wheel and a click move through it and
     // pick as in any list, the pick tells the dialog once, and the list opens at the selection.
-    // Alike whether the box holds its texts or asks its dialog for them.
+    // This is alike whether the box holds its texts or asks its dialog for them.
     void comboDropDownMovesAndPicks_data()
     {
         QTest::addColumn<bool>("ownerData");
@@ -553,7 +554,7 @@ private slots:
         box->showPopup();
         QTRY_VERIFY(view->isVisible());
         QVERIFY(view->verticalScrollBar()->isVisible());
-        QCOMPARE(view->currentIndex().row(), 0);  // with nothing selected, the list starts at the top
+        QCOMPARE(view->currentIndex().row(), 0);  // With nothing selected, the list starts at the top.
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->currentIndex().row(), 1);
         QTest::keyClick(view, Qt::Key_End);
@@ -562,7 +563,7 @@ private slots:
         QTest::keyClick(view, Qt::Key_PageUp);
         const int pageUp = view->currentIndex().row();
         const int shown = view->viewport()->height() / view->visualRect(box->model()->index(0, 0)).height();
-        QCOMPARE(pageUp, n - 1 - (shown - 1));  // the last row's page, less the row kept in sight
+        QCOMPARE(pageUp, n - 1 - (shown - 1));  // This is the last row's page, less the row kept in sight.
         QVERIFY(inSight(pageUp));
         QTest::keyClick(view, Qt::Key_Up);
         QCOMPARE(view->currentIndex().row(), pageUp - 1);
@@ -572,12 +573,12 @@ private slots:
         QCOMPARE(selchanges(), 1L);
         QCOMPARE(dlg.selchangeSel, pageUp - 1);
         QCOMPARE(dlg.selchangeText, CString(("item " + qm::FormatInt(pageUp - 1)).c_str()));
-        // opened again: at the selection; Home, then the wheel and a click on the row under it
+        // Opened again, it is at the selection; then come Home, the wheel and a click on the row under it.
         box->showPopup();
         QTRY_VERIFY(view->isVisible());
         QCOMPARE(view->currentIndex().row(), pageUp - 1);
         QVERIFY(inSight(pageUp - 1));
-        // to a screen reader, a list whose entries are the items, where they are shown
+        // To a screen reader, it is a list whose entries are the items, where they are shown.
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
         QVERIFY(list);
         QCOMPARE(list->role(), QAccessible::List);
@@ -601,7 +602,7 @@ private slots:
         QCOMPARE(selchanges(), 2L);
         QCOMPARE(dlg.selchangeSel, top + 1);
         QCOMPARE(box->currentText(), QString::fromStdString("item " + qm::FormatInt(top + 1)));
-        // an owner-data box asked only for what it showed, read or searched, not for every item
+        // An owner-data box asked only for what it showed, read or searched, not for every item.
         if (ownerData)
             QVERIFY2(dlg.itemsAsked < 1000, qPrintable(QString::number(dlg.itemsAsked)));
         dlg.EndDialog(IDCANCEL);
@@ -614,7 +615,7 @@ private slots:
     {
         TinyDlg plain;
         QVERIFY(Open(plain));
-        QCOMPARE(plain.m_combo.SetItemCount(3), CB_ERR);  // a box that holds its texts has no count to set
+        QCOMPARE(plain.m_combo.SetItemCount(3), CB_ERR);  // A box that holds its texts has no count to set.
         plain.EndDialog(IDCANCEL);
 
         TinyDlg dlg(kOwnerDataComboTemplateId);
@@ -650,7 +651,7 @@ private slots:
         QCOMPARE(combo.SelectString(-1, "ro"), 3);
         QCOMPARE(box->currentText(), QStringLiteral("Rome"));
 
-        // the same count again is other items: the selection goes, on screen too
+        // The same count again is other items, so the selection goes, on screen too.
         dlg.comboItems = {"Graz", "Lyon", "Nice", "Bern"};
         QCOMPARE(combo.SetItemCount(4), 4);
         QCOMPARE(combo.GetCurSel(), -1);
@@ -658,7 +659,7 @@ private slots:
         QCOMPARE(box->currentText(), QString());
         QCOMPARE(selchanges(), 0L);
 
-        // the user's first-letter key and arrow pick, each told once with its text
+        // The user's first-letter key and arrow pick are each told once with its text.
         box->setFocus();
         QTest::keyClick(box, Qt::Key_N);
         QCOMPARE(selchanges(), 1L);
@@ -669,7 +670,7 @@ private slots:
         QCOMPARE(dlg.selchangeText, CString("Bern"));
         QCOMPARE(box->currentText(), QStringLiteral("Bern"));
 
-        // a dialog may point at a text of its own instead of copying it
+        // A dialog may point at a text of its own instead of copying it.
         dlg.pointAtOwnText = true;
         combo.GetLBText(1, text);
         QCOMPARE(text, CString("Lyon"));
@@ -707,7 +708,7 @@ private slots:
         QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), 1);
         QCOMPARE(list.SendMessage(LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), LRESULT(1));
         QCOMPARE(list.GetItemText(1, 0), CString("2"));
-        // below the last row is still the rows area
+        // Below the last row is still the rows area.
         const QPoint empty(5, view->viewport()->height() - 3);
         QVERIFY(!view->indexAt(empty).isValid());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, empty);
@@ -715,7 +716,7 @@ private slots:
         QCOMPARE(dlg.dblCount, 2);
         QCOMPARE(dlg.lastDbl.iItem, -1);
         QCOMPARE(dlg.hdrCount, 0);
-        // a heading: HDN_ITEMDBLCLICKA from control 0; no sorting, no sizing
+        // A heading sends HDN_ITEMDBLCLICKA from control 0, with no sorting and no sizing.
         QHeaderView* h = view->header();
         const QPoint onHeading(h->sectionViewportPosition(1) + 40, h->height() / 2);
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, onHeading);
@@ -728,7 +729,7 @@ private slots:
         QCOMPARE(h->sectionSize(0), 50);
         QCOMPARE(h->sectionSize(1), 80);
         QCOMPARE(list.GetItemText(0, 0), CString("1"));
-        // a divider: neither a heading double click nor a resize to contents
+        // A divider gives neither a heading double click nor a resize to contents.
         const QPoint onDivider(h->sectionViewportPosition(1) + h->sectionSize(1) - 1, h->height() / 2);
         QTest::mouseDClick(h->viewport(), Qt::LeftButton, {}, onDivider);
         QCOMPARE(dlg.hdrCount, 1);
@@ -742,7 +743,7 @@ private slots:
         QVERIFY(Open(dlg));
         Ctl(dlg, 1000)->setFocus();
         QTest::keyClick(Ctl(dlg, 1000), Qt::Key_Return);
-        QCOMPARE(dlg.GetModalResult(), IDOK);  // CDialog's table: IDOK -> OnOK -> EndDialog(IDOK)
+        QCOMPARE(dlg.GetModalResult(), IDOK);  // CDialog's table takes IDOK to OnOK, which calls EndDialog(IDOK).
         QVERIFY(!dlg.GetSafeHwnd()->isVisible());
     }
 
@@ -758,13 +759,13 @@ private slots:
             CancelDlg dlg;
             QVERIFY(Open(dlg));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            QCOMPARE(dlg.cancels, 1);  // through the table's IDCANCEL entry
+            QCOMPARE(dlg.cancels, 1);  // It went through the table's IDCANCEL entry.
             QCOMPARE(dlg.GetModalResult(), 77);
         }
         {
             CancelDlg dlg;
             QVERIFY(Open(dlg));
-            dlg.GetSafeHwnd()->close();  // the close box
+            dlg.GetSafeHwnd()->close();  // This is the close box.
             QCOMPARE(dlg.sysCommands, std::vector<UINT>{SC_CLOSE});
             QCOMPARE(dlg.cancels, 1);
             QCOMPARE(dlg.GetModalResult(), 77);
@@ -830,10 +831,10 @@ private slots:
         QVERIFY(!CString().LoadString(4711));
         menu->AppendMenu(MF_SEPARATOR);
         menu->AppendMenu(MF_STRING, 16, about);
-        QCOMPARE(dlg.GetSystemMenu(FALSE), menu);                            // the window's one copy
-        QCOMPARE(ids(), (std::vector<UINT>{SC_MINIMIZE, SC_CLOSE, 0, 16}));  // 0: the separator
+        QCOMPARE(dlg.GetSystemMenu(FALSE), menu);                            // It is the window's one copy.
+        QCOMPARE(ids(), (std::vector<UINT>{SC_MINIMIZE, SC_CLOSE, 0, 16}));  // The 0 is the separator.
 
-        // a right click on the background opens it
+        // A right click on the background opens it.
         QWidget* w = dlg.GetSafeHwnd();
         const QPoint background(w->width() - 3, w->height() - 3);
         QVERIFY(!w->childAt(background));
@@ -851,13 +852,13 @@ private slots:
         QTRY_COMPARE(dlg.sysCommands, std::vector<UINT>{16});
         QVERIFY(dlg.GetModalResult() == -1);
 
-        // not on a button
+        // A right click on a button does not.
         QWidget* ok = Ctl(dlg, IDOK);
         QContextMenuEvent onButton(QContextMenuEvent::Mouse, QPoint(2, 2), ok->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(ok, &onButton);
         QVERIFY(!QApplication::activePopupWidget());
 
-        // Shift+F10 and the Menu key on a focused button
+        // Shift+F10 and the Menu key open it on a focused button.
         ok->setFocus();
         QTest::keyClick(ok, Qt::Key_F10, Qt::ShiftModifier);
         QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
@@ -867,21 +868,21 @@ private slots:
         QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
         QApplication::activePopupWidget()->close();
         QTRY_VERIFY(!QApplication::activePopupWidget());
-        // Alt+Space (the window is active again once the popups have gone)
+        // Alt+Space opens it (the window is active again once the popups have gone).
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         ok->setFocus();
         QTest::keyClick(w, Qt::Key_Space, Qt::AltModifier);
         QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
         popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        // Minimize: carried out by the default processing
+        // The default processing carries out Minimize.
         popup->actions()[0]->trigger();
         popup->close();
-        QVERIFY(!static_cast<QPushButton*>(ok)->isDown());  // the focused button was not pressed by the Space
+        QVERIFY(!static_cast<QPushButton*>(ok)->isDown());  // The Space did not press the focused button.
         QTRY_COMPARE(dlg.sysCommands.size(), size_t(2));
         QCOMPARE(dlg.sysCommands.back(), SC_MINIMIZE);
         QVERIFY(dlg.IsIconic());
-        // Close acts as Cancel
+        // Close acts as Cancel.
         dlg.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
         QCOMPARE(dlg.GetModalResult(), IDCANCEL);
         QVERIFY(dlg.GetSystemMenu(TRUE) == nullptr);
@@ -894,19 +895,19 @@ private slots:
         QVERIFY(Open(dlg));
         HICON icon = dlg.m_hIcon;
         QVERIFY(icon);
-        QCOMPARE(AfxLoadIcon(kIconId), icon);  // shared: one handle per resource
+        QCOMPARE(AfxLoadIcon(kIconId), icon);  // Icons are shared, one handle per resource.
         QCOMPARE(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(kIconId)), icon);
         QVERIFY(AfxLoadIcon(4711) == nullptr);
         QCOMPARE(GetSystemMetrics(SM_CXICON), 32);
         QCOMPARE(GetSystemMetrics(SM_CYICON), 32);
         dlg.SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         dlg.SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-        // each slot holds the icon now: setting it again gives it back as the one before
+        // Each slot holds the icon now, so setting it again gives it back as the one before.
         QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon))), icon);
         QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon))), icon);
         QCOMPARE(dlg.GetSafeHwnd()->windowIcon().cacheKey(), icon->icon.cacheKey());
         QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)), icon);
-        // the icon static shows the icon
+        // The icon static shows the icon.
         QLabel* iconLabel = nullptr;
         for (auto* l : dlg.GetSafeHwnd()->findChildren<QLabel*>())
             if (!l->pixmap().isNull())
@@ -914,13 +915,13 @@ private slots:
         QVERIFY(iconLabel);
         QCOMPARE(iconLabel->size(), QSize(32, 32));
 
-        // every paint goes through the table
+        // Every paint goes through the table.
         const int before = dlg.paints;
         dlg.GetSafeHwnd()->repaint();
         QVERIFY(dlg.paints > before);
         QCOMPARE(dlg.iconicPaints, 0);
 
-        // minimised: the handler's branch draws the icon in the middle
+        // Minimised, the handler's branch draws the icon in the middle.
         std::vector<std::pair<int, int>> drawn;
         qm::SetDrawIconObserver([&](CWnd*, int x, int y, HICON h) {
             if (h == icon)
@@ -939,8 +940,8 @@ private slots:
         const QImage img = qm::LastOffscreenPaint(&dlg);
         QVERIFY(!img.isNull());
         const QColor centre = img.pixelColor(drawn[0].first + 16, drawn[0].second + 16);
-        QCOMPARE(centre, QColor(200, 30, 30));        // the icon
-        QCOMPARE(img.pixelColor(0, 0).alpha(), 255);  // the erased background
+        QCOMPARE(centre, QColor(200, 30, 30));        // This is the icon.
+        QCOMPARE(img.pixelColor(0, 0).alpha(), 255);  // This is the erased background.
         dlg.EndDialog(IDCANCEL);
     }
 
@@ -957,17 +958,17 @@ private slots:
                 QTest::keyClick(modal, Qt::Key_Escape);
             }
             if (dlg.IsRunningModal() && dlg.GetModalResult() == -1)
-                dlg.EndDialog(-5);  // every path closes it
+                dlg.EndDialog(-5);  // Every path closes it.
         });
         QCOMPARE(dlg.DoModal(), INT_PTR(IDCANCEL));
         QVERIFY(checked);
-        QVERIFY(!dlg.GetSafeHwnd());  // the window is gone with the run
+        QVERIFY(!dlg.GetSafeHwnd());  // The window is gone with the run.
         QVERIFY(!dlg.m_list.GetSafeHwnd());
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(qAbs(geometry.center().x() - screen.center().x()) <= 2);
         QVERIFY(qAbs(geometry.center().y() - screen.center().y()) <= 2);
 
-        // a second dialog opens centred over its owner
+        // A second dialog opens centred over its owner.
         TinyDlg owner;
         QVERIFY(Open(owner));
         owner.GetSafeHwnd()->move(40, 30);

@@ -14,7 +14,7 @@ using namespace testsupport;
 
 namespace {
 
-// Cell texts the dialog makes up: "r<row>c<col>", or its own long text for column 2.
+// The dialog makes up the cell texts: "r<row>c<col>", or its own long text for column 2.
 class OwnerDlg : public CDialog {
 public:
     OwnerDlg() : CDialog(kTemplateId) {}
@@ -36,7 +36,7 @@ protected:
         auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
         ++asked;
         if (info->item.iSubItem == 2) {
-            info->item.pszText = longText.data();  // its own text, not the list's buffer
+            info->item.pszText = longText.data();  // It is its own text, not the list's buffer.
         } else {
             const std::string text = "r" + std::to_string(info->item.iItem) + "c" + std::to_string(info->item.iSubItem);
             std::snprintf(info->item.pszText, static_cast<std::size_t>(info->item.cchTextMax), "%s", text.c_str());
@@ -66,20 +66,20 @@ private slots:
         QSignalSpy resets(list.Model(), &QAbstractItemModel::modelReset);
 
         QVERIFY(list.SetItemCount(100'000));
-        QCOMPARE(list.GetItemCount(), 100'000);         // at once
-        QCOMPARE(list.View()->model()->rowCount(), 0);  // the view hears of it in one reset
+        QCOMPARE(list.GetItemCount(), 100'000);         // The count is there at once.
+        QCOMPARE(list.View()->model()->rowCount(), 0);  // The view hears of it in one reset.
         QCoreApplication::processEvents();
         QCOMPARE(resets.count(), 1);
         QCOMPARE(list.View()->model()->rowCount(), 100'000);
 
         QCOMPARE(list.GetItemText(70'000, 1), CString("r70000c1"));
         QCOMPARE(list.View()->model()->data(list.Model()->index(5, 0)).toString(), QStringLiteral("r5c0"));
-        QCOMPARE(list.GetItemText(3, 2).GetLength(), 300);  // the dialog's own text, whole
+        QCOMPARE(list.GetItemText(3, 2).GetLength(), 300);  // It is the dialog's own text, whole.
         const int askedBefore = dlg.asked;
-        QCOMPARE(list.GetItemText(100'000, 0), CString());  // no such row: nothing asked
+        QCOMPARE(list.GetItemText(100'000, 0), CString());  // There is no such row, so nothing is asked.
         QCOMPARE(dlg.asked, askedBefore);
 
-        // a new count is a new list: nothing selected
+        // A new count is a new list, with nothing selected.
         QVERIFY(list.SetItemState(4, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
         QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), 4);
         QCOMPARE(list.SendMessage(LVM_SETITEMCOUNT, 10), LRESULT(TRUE));
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(Open(dlg));
         CListCtrl& list = dlg.m_list;
         for (int c = 0; c < 3; ++c)
-            list.SetColumnWidth(c, 160);  // wider than the list
+            list.SetColumnWidth(c, 160);  // It is wider than the list.
         QVERIFY(list.SetItemCount(100'000));
         QCoreApplication::processEvents();
         qm::ListView* view = list.View();
@@ -158,7 +158,7 @@ private slots:
         table.horizontalScrollBar()->setValue(90);
         same("scrolled across");
 
-        // keys from a row in the middle
+        // Keys move from a row in the middle.
         for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(view), static_cast<QAbstractItemView*>(&table)})
             v->setCurrentIndex(v->model()->index(50'000, 1));
         for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Down, Qt::Key_PageUp,
@@ -167,7 +167,7 @@ private slots:
             QTest::keyClick(&table, key);
             same("after a key");
         }
-        // scrolled into view, each way, from out of sight above and below and from in sight
+        // Rows are scrolled into view, each way, from out of sight above and below and from in sight.
         using Hint = QAbstractItemView::ScrollHint;
         for (Hint hint : {Hint::EnsureVisible, Hint::PositionAtTop, Hint::PositionAtBottom, Hint::PositionAtCenter})
             for (int row : {0, 3, 50'010, 50'000, 99'999, 70'000}) {
@@ -178,7 +178,7 @@ private slots:
                     same("scrolled to a row");
                 }
             }
-        // a click selects the row under it
+        // A click selects the row under it.
         const QPoint point(30, view->visualRect(view->model()->index(table.verticalScrollBar()->value() + 2, 0)).center().y());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
         QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, point);

@@ -1,6 +1,6 @@
-// The file dialog and the progress dialog of the layer, as real Qt widgets: the filter and the
-// default extension a file dialog is given, the path it answers, a cancel; a progress dialog
-// that tells its caller once the user cancelled.
+// These test the file dialog and the progress dialog of the layer, as real Qt widgets: the
+// filter and the default extension a file dialog is given, the path it answers, a cancel; a
+// progress dialog that tells its caller once the user cancelled.
 #include "platform/FileDialog.h"
 #include "platform/ProgressDialog.h"
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-// Acts on the next file dialog once it is open; closes it on every path.
+// Acts on the next file dialog once it is open, and closes it on every path.
 void WhenFileDialogOpens(const std::function<void(QFileDialog*)>& act)
 {
     QTimer::singleShot(0, [act] {
@@ -87,7 +87,7 @@ private slots:
         QVERIFY(!progress.SetProgress(0.2));
     }
 
-    // Before the dialog shows itself, as after: the owner's window gets no key, Escape there
+    // Before the dialog shows itself, as after, the owner's window gets no key, Escape there
     // cancels, and the last step takes no cancel.
     void aProgressDialogKeepsKeysFromItsOwnerAndEndsInAStepThatCannotBeCancelled()
     {
@@ -115,7 +115,7 @@ private slots:
             QVERIFY(progress.SetProgress(1.0));
         }
         QCOMPARE(owner.keys, 0);
-        QTest::keyClick(&owner, Qt::Key_A);  // once the work is done, keys are the window's again
+        QTest::keyClick(&owner, Qt::Key_A);  // Once the work is done, keys are the window's again.
         QCOMPARE(owner.keys, 1);
     }
 };

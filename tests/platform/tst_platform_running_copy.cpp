@@ -1,5 +1,5 @@
-// The call a later copy makes to the running one: a local socket for this user alone, which
-// brings the main window back and is gone when the listener is.
+// A later copy calls the running one through a local socket for this user alone, which brings
+// the main window back and is gone when the listener is.
 #include "TestSupport.h"
 
 #include "platform/RunningCopy.h"
@@ -49,7 +49,7 @@ private slots:
             QVERIFY(qm::AskRunningCopyToShowItself(path));
             QTRY_VERIFY(!(shown->windowState() & Qt::WindowMinimized));
         }
-        QCOMPARE(ModeOf(path), mode_t(0));  // the socket goes with the listener
+        QCOMPARE(ModeOf(path), mode_t(0));  // The socket goes with the listener.
         QVERIFY(!qm::AskRunningCopyToShowItself(path));
         app.m_pMainWnd = nullptr;
     }

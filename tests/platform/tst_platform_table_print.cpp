@@ -1,6 +1,6 @@
-// A table on pages: the page turned on its side only when the columns need it, the columns
+// A table on pages has the page turned on its side only when the columns need it, the columns
 // fitted to the page's width (a text too wide cut with "…"), as many pages as the rows fill,
-// the paper the locale uses; a PDF written whole or not at all, private when new.
+// and the paper the locale uses; a PDF is written whole or not at all, private when new.
 #include "TestSupport.h"
 
 #include "platform/TablePrint.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-// rows × 3 columns; the middle one's texts `width` letters long
+// Makes rows × 3 columns, the middle one's texts `width` letters long.
 qm::PrintedTable Table(std::size_t rows, int width)
 {
     qm::PrintedTable table;
@@ -81,7 +81,7 @@ private slots:
         QVERIFY(qm::WriteTablePdf(table, path).written);
         const QString text = PdfText(path);
         QVERIFY(text.contains(QStringLiteral("WWW…")));
-        QVERIFY(text.contains(QStringLiteral("Pune")));  // the column after it still on the page
+        QVERIFY(text.contains(QStringLiteral("Pune")));  // The column after it is still on the page.
         std::filesystem::remove(path);
     }
 
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(::stat(path.c_str(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
 
-        // one that is there keeps its mode, and stays as it was when the new one is stopped
+        // A file that is there keeps its mode, and stays as it was when the new one is stopped.
         QCOMPARE(::chmod(path.c_str(), 0644), 0);
         const std::filesystem::file_time_type written = std::filesystem::last_write_time(path);
         told = 0;

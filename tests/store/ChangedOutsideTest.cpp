@@ -1,5 +1,5 @@
-// A roster file that someone else changed, replaced or removed while the store held it: no
-// save writes over it, and the store can read it again or keep its own records.
+// These test a roster file that someone else changed, replaced or removed while the store held
+// it: no save writes over it, and the store can read it again or keep its own records.
 #include "FileState.h"
 #include "RosterFixture.h"
 #include "TrashCheck.h"
@@ -17,7 +17,7 @@ const std::vector<StudentRecord> kBackup = {Student("Old", 40, "Oslo", "Norway",
                                             Student("Gil", 42, "Rome", "Italy", 3.0)};
 const StudentRecord kNew = Student("Dan", 23, "Pune", "India", 3.0);
 
-// A time no save of ours gives a file, so that a change within the clock's tick still shows.
+// Gives a file a time no save of ours gives one, so that a change within the clock's tick still shows.
 void MarkModified(const std::string& path)
 {
     const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
@@ -51,7 +51,7 @@ const Disturbance kOutsideChanges[] = {
          RosterFolder::WriteFileAt(path, Bytes(kBackup));
          MarkModified(path);
      }},
-    {"renamed_over",  // as a Restore from the Trash or a copy renamed into place
+    {"renamed_over",  // This is as a Restore from the Trash or a copy renamed into place.
      [](const std::string& path) {
          RosterFolder::WriteFileAt(path + ".new", Bytes(kBackup));
          std::filesystem::rename(path + ".new", path);
@@ -177,7 +177,7 @@ TEST_F(FileUnderTheStoreTest, ReloadReadsTheFileAsItIsNowAndTellsEveryListener)
     EXPECT_TRUE(store.AppendRecords(&kNew, 1));
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kBackup) + Bytes({kNew})));
 
-    // Gone: an empty roster, as at a first start; the next save makes the file.
+    // When the file is gone, the roster is empty, as at a first start, and the next save makes the file.
     std::filesystem::remove(m_path);
     EXPECT_EQ(store.Reload(), 0);
     EXPECT_TRUE(store.m_records.empty());
@@ -219,12 +219,12 @@ TEST_F(FileUnderTheStoreTest, KeepingWritesNothingWhereTheTrashCannotTakeTheFile
     RosterFolder::WriteFileAt(m_path, Bytes(kBackup));
     MarkModified(m_path);
     std::filesystem::create_directories(TrashDir() / "files");
-    std::filesystem::permissions(TrashDir() / "files", std::filesystem::perms::all);  // open to others: refused
+    std::filesystem::permissions(TrashDir() / "files", std::filesystem::perms::all);  // A folder open to others is refused.
     ASSERT_FALSE(store.AppendRecords(&kNew, 1));
 
     EXPECT_FALSE(store.KeepShownRoster());
     EXPECT_TRUE(store.SaveFailure().changedOutside);
     EXPECT_TRUE(store.HasUnsavedChanges());
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(kBackup)));
-    EmptyTrash();  // the next test's Trash is the user's own again
+    EmptyTrash();  // The next test's Trash is the user's own again.
 }

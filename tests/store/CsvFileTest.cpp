@@ -26,7 +26,7 @@ Records ReadAll(std::string_view text, char separator = ',', std::string* error 
             lines->push_back(at);
         return true;
     });
-    // in pieces of every size, as a file comes
+    // The text comes in pieces of every size, as a file comes.
     for (std::size_t at = 0, step = 1; at < text.size(); at += step, step = step % 7 + 1)
         parser.Feed(text.substr(at, step));
     parser.Finish();
@@ -43,12 +43,12 @@ std::string FileText(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Just the JSON the suite's answers use: an array of objects (or one object) of strings.
+// This reads just the JSON the suite's answers use: an array of objects (or one object) of strings.
 class AnswerJson {
 public:
     explicit AnswerJson(std::string text) : m_text(std::move(text)) {}
 
-    // The header (the first object's keys) and then each object's values.
+    // Returns the header (the first object's keys) and then each object's values.
     Records Rows()
     {
         Records rows;
@@ -130,7 +130,7 @@ TEST_P(Spectrum, ReadsAsTheSuiteAnswers)
     ASSERT_FALSE(csvText.empty());
     Records expected = AnswerJson(FileText(dir / "json" / (GetParam() + ".json"))).Rows();
     if (GetParam() == "location_coordinates")
-        expected[1][0] = "2095257564";  // the suite's answer is wrong here (see csv-cases/README.md)
+        expected[1][0] = "2095257564";  // The suite's answer is wrong here (see csv-cases/README.md).
     std::string error;
     EXPECT_EQ(ReadAll(csvText, ',', &error), expected);
     EXPECT_EQ(error, "");
@@ -156,7 +156,7 @@ TEST(CsvReader, EdgesOfRecordsAndFields)
         {"a\t\"x\ty\"\tb\n", '\t', {{"a", "x\ty", "b"}}},
         {"a,b\"c\"", ',', {{"a", "b\"c\""}}},
         {"\"\"\"\",\"\"", ',', {{"\"", ""}}},
-        {"a\rb,c\r", ',', {{"a"}, {"b", "c"}}},  // old Mac line ends
+        {"a\rb,c\r", ',', {{"a"}, {"b", "c"}}},  // These are old Mac line ends.
         {"a\r\rb\r\n", ',', {{"a"}, {""}, {"b"}}},
         {"\"line\r\nbreak\"\r\nx", ',', {{"line\r\nbreak"}, {"x"}}},
         {"\"cr\ronly\"\rx", ',', {{"cr\ronly"}, {"x"}}},

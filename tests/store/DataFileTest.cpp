@@ -13,7 +13,7 @@ StudentRecord OddBytesRecord()
     r.nReserved = -17;
     std::memset(r.szReserved1, 0xAB, sizeof r.szReserved1);
     std::memset(r.szReserved2, 0x01, sizeof r.szReserved2);
-    std::memcpy(r.szName + 4, "left over", 9);  // bytes after the terminator
+    std::memcpy(r.szName + 4, "left over", 9);  // These bytes come after the terminator.
     std::memcpy(r.szCity + 7, "\xff\xfe", 2);
     return r;
 }
@@ -119,7 +119,7 @@ TEST_F(RosterFileTest, TextWithoutTerminatorIsAllThirtyTwoBytes)
 {
     StudentRecord r = Student("", 1, "Pune", "India", 1.0);
     std::memset(r.szName, 'Z', 32);
-    r.szReserved1[0] = 'X';  // the byte right after the field must not become part of it
+    r.szReserved1[0] = 'X';  // The byte right after the field must not become part of it.
     WriteFile(Bytes({r}));
     CStudentStore store(m_path);
     EXPECT_EQ(FieldText(store.m_records[0].szName), std::string(32, 'Z'));
@@ -156,7 +156,7 @@ TEST_F(RosterFileTest, ExistingFileKeepsItsMode)
 
 TEST(DataFilePath, DrivePathLivesInTheDataDirectory)
 {
-    // the test's own temporary home is put back afterwards
+    // The test's own temporary home is put back afterwards.
     const std::string savedHome = std::getenv("HOME"), savedData = std::getenv("XDG_DATA_HOME");
     setenv("XDG_DATA_HOME", "/data/home", 1);
     EXPECT_EQ(NativeDataPath("c:\\students.bin"), "/data/home/quillmere/students.bin");

@@ -20,10 +20,10 @@ struct Armed {
 std::mutex g_mutex;
 std::array<Armed, 5> g_armed;
 std::vector<FolderId> g_syncedFolders;
-std::size_t g_bytesPerWrite = 0;  // 0: as many as asked
+std::size_t g_bytesPerWrite = 0;  // With 0, a write takes as many bytes as asked.
 unsigned g_writePause = 0;
 
-// True when this call is to fail; errno is then set.
+// Returns true when this call is to fail; errno is then set.
 bool Fails(Call call)
 {
     std::lock_guard lock(g_mutex);

@@ -11,7 +11,7 @@ namespace failing_calls {
 
 enum class Call { FsyncOfAFile, FsyncOfAFolder, Fdatasync, Read, Write };
 
-// The calls after the first `skip` fail with error, `times` of them (-1: all).
+// Arms a failure: the calls after the first `skip` fail with error, `times` of them (-1: all).
 void Arm(Call call, int error, int skip = 0, int times = -1);
 void DisarmAll();
 
@@ -19,7 +19,7 @@ void DisarmAll();
 // as a slow disk takes a large write in parts: a kill then lands part-way through one.
 void SlowWrites(std::size_t bytesPerCall, unsigned pauseMicroseconds);
 
-// The folders fsync was called on, by device and inode.
+// These are the folders fsync was called on, by device and inode.
 struct FolderId {
     unsigned long long device, inode;
     bool operator==(const FolderId&) const = default;

@@ -82,7 +82,7 @@ TEST_F(FailingDiskTest, FailedSyncOfAnEditRewritesTheFile)
     CStudentStore store(m_path);
     const ino_t before = InodeOf(m_path);
     store.m_records[1] = kNew;
-    failing_calls::Arm(Call::Fdatasync, EIO, 1, 1);  // the journal's sync passes, the record's fails
+    failing_calls::Arm(Call::Fdatasync, EIO, 1, 1);  // The journal's sync passes, and the record's fails.
     EXPECT_EQ(store.SaveRecord(1), 3);
     EXPECT_FALSE(store.SaveFailure().Failed()) << store.SaveFailure().reason;
     EXPECT_NE(InodeOf(m_path), before);
@@ -134,7 +134,8 @@ protected:
     void SetUp() override
     {
         EmptyTrash();
-        // made beforehand, so that the folder syncs counted below are the Trash's two and the roster's
+        // The folders are made beforehand, so that the folder syncs counted below are the
+        // Trash's two and the roster's.
         std::filesystem::create_directories(TrashDir() / "files");
         std::filesystem::create_directories(TrashDir() / "info");
         WriteFile(Bytes(kThree));
@@ -146,14 +147,14 @@ protected:
 TEST_F(DeleteAllTrashTest, AMoveThatCannotBeSyncedIsTakenBack)
 {
     CStudentStore store(m_path);
-    failing_calls::Arm(Call::FsyncOfAFolder, EIO, 0, 1);  // Trash/files
+    failing_calls::Arm(Call::FsyncOfAFolder, EIO, 0, 1);  // This is Trash/files.
     EXPECT_TRUE(store.EraseAllRecords());
     EXPECT_EQ(ReadFile(), "");
     EXPECT_EQ(NamesIn(TrashDir() / "files"), std::vector<std::string>{});
     EXPECT_EQ(NamesIn(TrashDir() / "info"), std::vector<std::string>{});
 }
 
-// A full disk that cannot take the info file: Delete All goes on as it always did.
+// When a full disk cannot take the info file, Delete All goes on as it always did.
 TEST_F(DeleteAllTrashTest, AnInfoFileThatCannotBeWrittenLeavesNothingInTheTrash)
 {
     CStudentStore store(m_path);
@@ -168,7 +169,7 @@ namespace {
 
 struct FullDisk {
     const char* name;
-    Call call;  // the call that finds the disk full
+    Call call;  // It is the call that finds the disk full.
     std::function<bool(CStudentStore&)> change;
     const char* operation;
     const char* failedCall;
@@ -185,11 +186,11 @@ std::vector<FullDisk> FullDisks()
     const auto edit = [](CStudentStore& s) { return s.ReplaceRecord(1, kNew); };
     const auto erase = [](CStudentStore& s) { return s.EraseRecord(0); };
     return {
-        // an append or an edit in place that fails is followed by a rewrite, which fails alike
+        // An append or an edit in place that fails is followed by a rewrite, which fails alike.
         {"append", Call::Write, add, "write the roster", "write"},
         {"edit_in_place", Call::Write, edit, "write the roster", "write"},
         {"rewrite", Call::Write, erase, "write the roster", "write"},
-        // a file system that allocates late finds the disk full only at the sync
+        // A file system that allocates late finds the disk full only at the sync.
         {"append_synced", Call::FsyncOfAFile, add, "write the roster to disk", "fsync"},
         {"rewrite_synced", Call::FsyncOfAFile, erase, "write the roster to disk", "fsync"},
     };
@@ -230,7 +231,7 @@ TEST_F(FailingDiskTest, ABrokenDiskAndARefusedFileAreToldApartFromAFullOne)
     EXPECT_EQ(store.SaveFailure().error, EIO);
     EXPECT_EQ(store.SaveFailure().call, "fsync");
 
-    // No call failed: the store itself refuses a file without write bits.
+    // No call failed, because the store itself refuses a file without write bits.
     ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);
     EXPECT_FALSE(store.EraseRecord(0));
     EXPECT_EQ(store.SaveFailure().error, EACCES);
@@ -242,7 +243,7 @@ TEST_F(FailingDiskTest, ABrokenDiskAndARefusedFileAreToldApartFromAFullOne)
 TEST_F(FailingDiskTest, AnImportReplacingTheRosterThatCannotBeSavedPutsTheOldOneBack)
 {
     const RecordArray imported{kNew, kNew};
-    // A Trash that cannot take the old roster, so that the erase saves an empty file as well.
+    // The Trash cannot take the old roster, so that the erase saves an empty file as well.
     EmptyTrash();
     std::filesystem::create_directories(TrashDir() / "files");
     std::filesystem::permissions(TrashDir() / "files", std::filesystem::perms::all);
@@ -263,7 +264,7 @@ TEST_F(FailingDiskTest, AnImportReplacingTheRosterThatCannotBeSavedPutsTheOldOne
         EXPECT_TRUE(IndexesMatchRecords(store)) << skip;
         failed += !done;
     }
-    EXPECT_GE(failed, 2);  // the erase's save, and the import's
+    EXPECT_GE(failed, 2);  // The erase's save failed, and the import's.
     EmptyTrash();
 }
 
@@ -271,7 +272,7 @@ TEST_F(FailingDiskTest, AnImportReplacingTheRosterThatCannotBeSavedPutsTheOldOne
 TEST_F(FailingDiskTest, ARedoneImportReplacingTheRosterThatCannotBeSavedSaysWhy)
 {
     const RecordArray imported{kNew, kNew};
-    // As above: a Trash that cannot take the old roster, so that the erase saves a file too.
+    // As above, the Trash cannot take the old roster, so that the erase saves a file too.
     EmptyTrash();
     std::filesystem::create_directories(TrashDir() / "files");
     std::filesystem::permissions(TrashDir() / "files", std::filesystem::perms::all);
@@ -296,6 +297,6 @@ TEST_F(FailingDiskTest, ARedoneImportReplacingTheRosterThatCannotBeSavedSaysWhy)
         EXPECT_TRUE(IndexesMatchRecords(store)) << skip;
         refusals += !done;
     }
-    EXPECT_GE(refusals, 2);  // the erase's save, and the import's
+    EXPECT_GE(refusals, 2);  // The erase's save was refused, and the import's.
     EmptyTrash();
 }

@@ -79,7 +79,7 @@ TEST(GpaText, IsPrintfWithTwoDecimals)
                        kNan,
                        -kNan})
         EXPECT_EQ(GpaText(gpa), Printf2(gpa)) << "for " << gpa;
-    EXPECT_EQ(GpaText(2.285), "2.29");  // 2.285 is a little above
+    EXPECT_EQ(GpaText(2.285), "2.29");  // The double 2.285 is a little above.
     EXPECT_EQ(GpaText(-0.004), "-0.00");
     EXPECT_EQ(GpaText(1e27), "1000000000000000013287555072.00");
     for (int hundredths = 200; hundredths < 500; ++hundredths)
@@ -90,7 +90,7 @@ TEST(GpaText, IsPrintfWithTwoDecimals)
         const double gpa = anyGpa(random);
         ASSERT_EQ(GpaText(gpa), Printf2(gpa)) << "for " << gpa;
     }
-    // magnitudes from 1e-20 to 1e20, either sign
+    // The magnitudes run from 1e-20 to 1e20, either sign.
     for (int i = 0; i < 200000; ++i) {
         const int scale = static_cast<int>(random() % 40) - 20;
         const double mantissa = static_cast<double>(random() % (1ull << 53)) / (1ull << 53);

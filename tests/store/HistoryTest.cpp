@@ -1,5 +1,5 @@
-// Undo and Redo of the roster commands on a real roster file: after Undo the file is byte
-// for byte what it was before the command, after Redo what it was after it.
+// These test Undo and Redo of the roster commands on a real roster file: after Undo the file is
+// byte for byte what it was before the command, after Redo what it was after it.
 #include "IndexCheck.h"
 #include "RosterFixture.h"
 
@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-// How many student records the steps hold, over all of them.
+// This counts how many student records the steps hold, over all of them.
 struct RosterHistoryTestAccess {
     static std::size_t KeptRecords(const RosterHistory& history)
     {
@@ -25,8 +25,8 @@ struct RosterHistoryTestAccess {
 
 namespace {
 
-// Reserved bytes and bytes after a terminator as another program may have left them:
-// Undo must bring back every one of them.
+// Makes a record with reserved bytes and bytes after a terminator as another program may have
+// left them: Undo must bring back every one of them.
 StudentRecord Worn(const std::string& name, int age, double gpa)
 {
     StudentRecord r = WithReservedBytes(Student(name, age, "Pune", "India", gpa));
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, HistoryTest, ::testing::ValuesIn(Commands()),
 
 using UndoHistoryTest = RosterFixture;
 
-// Forty commands of every kind, undone one by one back to the first file and redone again.
+// Forty commands of every kind are undone one by one back to the first file and redone again.
 TEST_F(UndoHistoryTest, ADeepChainUndoesAndRedoesStepByStep)
 {
     WriteFile(Bytes(Five()));
@@ -129,7 +129,7 @@ TEST_F(UndoHistoryTest, ADeepChainUndoesAndRedoesStepByStep)
             history.Edit(random.Next() % size, Plain("Edit" + std::to_string(i), i, 2.0));
         else
             history.Delete(random.Next() % size);
-        if (ReadFile() != files.back())  // a Delete All of an empty roster changes nothing
+        if (ReadFile() != files.back())  // A Delete All of an empty roster changes nothing.
             files.push_back(ReadFile());
     }
     ASSERT_GT(files.size(), 30u);
@@ -159,7 +159,7 @@ TEST_F(UndoHistoryTest, ANewCommandAfterUndoForgetsWhatCouldBeRedone)
     ASSERT_EQ(history.NextRedo(), RosterCommand::Delete);
     history.Add(Plain("New", 30, 2.0));
     EXPECT_FALSE(history.NextRedo());
-    EXPECT_TRUE(history.Redo());  // nothing to redo: nothing happens
+    EXPECT_TRUE(history.Redo());  // With nothing to redo, nothing happens.
     EXPECT_EQ(store.m_records.size(), 6u);
     EXPECT_EQ(history.NextUndo(), RosterCommand::Add);
 }

@@ -1,4 +1,4 @@
-// The indexes built beside the caller once the records are read: a store whose commands and
+// The indexes are built beside the caller once the records are read: a store whose commands and
 // lookups come while that build runs ends with the same file, records and indexes as one whose
 // commands come after it, and as a full rebuild gives, on each shape of roster.
 #include "IndexCheck.h"
@@ -20,7 +20,7 @@ void PrintTo(const Shape& shape, std::ostream* out)
     *out << shape.name;
 }
 
-// A profile and a seed; every store here builds beside the caller, whatever its size.
+// The parameters are a profile and a seed; every store here builds beside the caller, whatever its size.
 class IndexBesideTest : public RosterFixture, public ::testing::WithParamInterface<std::tuple<Shape, uint32_t>> {
 protected:
     IndexBesideTest() { IndexBuild::besideFrom = 1; }
@@ -32,7 +32,7 @@ protected:
     const RecordArray m_others = ProfileStudents(std::get<0>(GetParam()).profile, 400, std::get<1>(GetParam()) + 99);
 };
 
-// One command with its arguments drawn beforehand, so that two stores can be given the same.
+// A command has its arguments drawn beforehand, so that two stores can be given the same.
 struct Command {
     unsigned kind;
     int position;
@@ -65,7 +65,7 @@ struct Command {
         case 8: store.ReplaceAllRecords(others); break;
         default: break;
         }
-        // Lookups of the record's keys, whether or not it is still there.
+        // These are lookups of the record's keys, whether or not it is still there.
         std::string seen;
         for (const PositionList& found :
              {store.LookupName(FieldText(record.szName)), store.LookupCity(FieldText(record.szCity)),
@@ -86,8 +86,8 @@ TEST_P(IndexBesideTest, CommandsDuringTheBuildEndAsCommandsAfterIt)
     CStudentStore waited(after.Path());
     waited.WaitForIndexes();
 
-    // Two commands: the first comes while the load's build runs, the second after it (and
-    // after any build beside the save of an undo of Delete All or a replacement).
+    // There are two commands: the first comes while the load's build runs, the second after it
+    // (and after any build beside the save of an undo of Delete All or a replacement).
     for (int step = 0; step < 2; ++step) {
         const std::size_t n = during.m_records.size();
         Command command{static_cast<unsigned>(m_random() % 10), 0, m_random() % 5, {}};

@@ -1,6 +1,6 @@
-// The full index build against an independent reference (ordered maps), for rosters whose
-// fields hold few distinct values, many, or a mix, and for one large enough to be built on
-// several threads.
+// These test the full index build against an independent reference (ordered maps), for rosters
+// whose fields hold few distinct values, many, or a mix, and for one large enough to be built
+// on several threads.
 #include "RosterFixture.h"
 #include "RosterProfiles.h"
 
@@ -15,7 +15,7 @@ namespace {
 struct RosterShape {
     const char* name;
     std::size_t records;
-    // How many distinct values each field draws from.
+    // These tell how many distinct values each field draws from.
     unsigned names, ages, cities, countries, gpas;
 };
 
@@ -26,12 +26,12 @@ void PrintTo(const RosterShape& shape, std::ostream* out)
 
 std::string Text(unsigned value, std::mt19937& random)
 {
-    // Lengths around eight bytes and a byte above 0x7F, where text orders are easiest to get wrong.
+    // Lengths around eight bytes and a byte above 0x7F are where text orders are easiest to get wrong.
     std::string text = "K" + std::to_string(value);
     if (value % 3 == 0)
         text += "\xe9tudiant";
     if (value % 7 == 0)
-        text.assign(32, static_cast<char>('a' + value % 26));  // fills the field, no terminating zero
+        text.assign(32, static_cast<char>('a' + value % 26));  // It fills the field, with no terminating zero.
     return random() % 50 == 0 ? std::string() : text;
 }
 
@@ -64,8 +64,8 @@ std::vector<StudentRecord> Roster(const RosterShape& shape)
     return records;
 }
 
-// What an index must hold, from an ordered map: each key in order with its positions, and
-// the value of the key's first record.
+// This is what an index must hold, from an ordered map: each key in order with its positions,
+// and the value of the key's first record.
 template <class Order, class Value> struct Reference {
     struct Group {
         Value first;
@@ -108,7 +108,7 @@ void ExpectIndexesHoldWhatOrderedMapsHold(const CStudentStore& store, std::span<
     for (std::size_t p = 0; p < records.size(); ++p) {
         const StudentRecord& r = records[p];
         const auto position = static_cast<int32_t>(p);
-        // std::string orders by unsigned bytes, as the indexes do.
+        // A std::string orders by unsigned bytes, as the indexes do.
         names.Add(std::string(FieldText(r.szName)), std::string(FieldText(r.szName)), position);
         cities.Add(std::string(FieldText(r.szCity)), std::string(FieldText(r.szCity)), position);
         countries.Add(std::string(FieldText(r.szCountry)), std::string(FieldText(r.szCountry)), position);
@@ -124,7 +124,7 @@ void ExpectIndexesHoldWhatOrderedMapsHold(const CStudentStore& store, std::span<
                         [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }));
 }
 
-// The layout a roster's fields take, and every field in sorted positions.
+// These are the layout a roster's fields take, and every field in sorted positions.
 constexpr IndexLayout kBothLayouts[] = {IndexLayout{}, IndexLayout{0}};
 
 class IndexBuildTest : public RosterFixture, public ::testing::WithParamInterface<RosterShape> {};
@@ -154,7 +154,7 @@ TEST_P(IndexBuildTest, EveryIndexHoldsWhatAnOrderedMapHolds)
     }
 }
 
-// Names that share long beginnings and repeat, in several scripts: the text sort's hard cases.
+// Names that share long beginnings and repeat, in several scripts, are the text sort's hard cases.
 TEST_P(ProfileIndexBuildTest, EveryIndexHoldsWhatAnOrderedMapHolds)
 {
     const RecordArray records = ProfileStudents(GetParam().profile, GetParam().records, 11);

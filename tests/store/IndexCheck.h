@@ -55,7 +55,7 @@ template <class Index>::testing::AssertionResult SameEntries(const char* name, c
 
 }  // namespace index_check
 
-// Every index of store, entry by entry, against the same indexes built afresh from its records.
+// Checks every index of store, entry by entry, against the same indexes built afresh from its records.
 inline ::testing::AssertionResult IndexesMatchRecords(const CStudentStore& store)
 {
     CStudentStore reference = store;

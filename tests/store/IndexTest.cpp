@@ -117,8 +117,8 @@ TEST_F(IndexTest, SaveWithoutReloadLeavesIndexesUntilTheNextLoad)
     EXPECT_EQ(store.LookupName("Ben"), PositionList{1});
 }
 
-// A random roster with awkward bytes, checked against a plain ordered map with the
-// same key orders.
+// A random roster with awkward bytes is checked against a plain ordered map with the same key
+// orders.
 TEST_F(IndexTest, AgreesWithAnOrderedMapOnARandomRoster)
 {
     std::mt19937 gen(12345);
@@ -130,7 +130,7 @@ TEST_F(IndexTest, AgreesWithAnOrderedMapOnARandomRoster)
     for (int i = 0; i < 4000; ++i) {
         StudentRecord r = Student(texts[gen() % texts.size()], static_cast<int>(gen() % 41) - 20, texts[gen() % texts.size()],
                                   texts[gen() % 3], gpas[gen() % gpas.size()]);
-        if (gen() % 4 == 0)  // random name bytes, sometimes filling the field
+        if (gen() % 4 == 0)  // The name bytes are random, sometimes filling the field.
             for (int b = 0; b < 32; ++b)
                 r.szName[b] = static_cast<char>(gen() % 4 == 0 ? 0 : 1 + gen() % 255);
         records.push_back(r);

@@ -1,6 +1,7 @@
-// The index's sorts against std::sort and std::stable_sort by the same order, on keys of the
-// shapes that reach each of their paths: small buckets, buckets sorted through scratch space,
-// buckets sorted in place, and texts that agree in their first 8, 16 or 24 bytes.
+// These test the index's sorts against std::sort and std::stable_sort by the same order, on
+// keys of the shapes that reach each of their paths: small buckets, buckets sorted through
+// scratch space, buckets sorted in place, and texts that agree in their first 8, 16 or 24
+// bytes.
 #include "KeySort.h"
 
 #include "StudentRecord.h"
@@ -33,7 +34,7 @@ struct TextCase {
 
 using Field = std::array<char, kTextFieldSize>;
 
-// A field as a file may hold it: the text, then a zero byte (unless the text fills the
+// Makes a field as a file may hold it: the text, then a zero byte (unless the text fills the
 // field), then whatever bytes happen to follow, which are no part of the text.
 Field FieldOf(const std::string& text, std::mt19937_64& random)
 {
@@ -136,7 +137,7 @@ TEST(KeySortTest, TextsComeOutAsStableSortPutsThemInUnsignedByteOrder)
         {"in order already", 70'000,
          [](auto&, std::size_t i) { return "Student " + std::string(6 - std::to_string(i).size(), '0') + std::to_string(i); }},
     };
-    // Each shape also as a roster of a few thousand, which is sorted without the buckets.
+    // Each shape comes also as a roster of a few thousand, which is sorted without the buckets.
     std::vector<TextCase> shapes(std::begin(cases), std::end(cases));
     for (const TextCase& c : cases)
         if (c.count > 3'000)

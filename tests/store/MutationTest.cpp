@@ -151,12 +151,12 @@ TEST_F(EraseTest, ErasingTheLastRecordsCutsTheFileWhereItLies)
     EXPECT_TRUE(store.EraseLastRecords(3));
     EXPECT_EQ(InodeOf(m_path), before) << "cut where it lies";
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(std::span(kFive).first(4))));
-    // The store knows the file it left: the next change is appended to it.
+    // The store knows the file it left, so the next change is appended to it.
     EXPECT_TRUE(store.AppendRecords(&kNew, 1));
     EXPECT_EQ(InodeOf(m_path), before);
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records)));
 
-    // Not ours since we wrote it: neither cut nor rewritten.
+    // A file that is not ours since we wrote it is neither cut nor rewritten.
     WriteFile(Bytes(kFive));
     EXPECT_FALSE(store.EraseLastRecords(1));
     EXPECT_TRUE(store.SaveFailure().changedOutside);

@@ -1,5 +1,5 @@
-// The indexes when memory runs out while they are built: this program replaces the global
-// operator new so that large allocations can be made to fail on demand.
+// These test the indexes when memory runs out while they are built: this program replaces the
+// global operator new so that large allocations can be made to fail on demand.
 #include "FailingAllocations.h"
 #include "RosterFixture.h"
 
@@ -16,7 +16,7 @@ using OutOfMemoryTest = RosterFixture;
 
 TEST_F(OutOfMemoryTest, IndexesABuildCouldNotFinishAreBuiltAgainByTheNextChange)
 {
-    // Large enough for the build to use its threads and allocations far larger than any other.
+    // The roster is large enough for the build to use its threads and allocations far larger than any other.
     const std::vector<StudentRecord> records = ManyStudents(60'000);
     WriteFile(Bytes(records));
     CStudentStore store(m_path);
@@ -40,7 +40,7 @@ TEST_F(OutOfMemoryTest, ACsvFileWithAHugeFieldIsReadInPieces)
     ASSERT_TRUE(RosterFolder::WriteFileAt(csv, "Name,Age,City,Country,GPA\nA,"));
     {
         Descriptor fd(::open(csv.c_str(), O_WRONLY | O_CLOEXEC));
-        ASSERT_EQ(::ftruncate(fd.get(), off_t{512} << 20), 0);  // a field of 512 MiB of zero bytes, sparse
+        ASSERT_EQ(::ftruncate(fd.get(), off_t{512} << 20), 0);  // It makes a field of 512 MiB of zero bytes, sparse.
     }
     StudentCsvImport read;
     {
@@ -61,18 +61,18 @@ TEST_F(OutOfMemoryTest, ACsvImportOrExportThatRunsOutOfMemoryIsToldAndChangesNot
         csv, students.size(), [&](std::size_t i) -> const StudentRecord& { return students[i]; }, failure));
     const std::string written = RosterFolder::ReadFileAt(csv);
     {
-        const FailingLargeAllocations failing(2 << 20);  // more than a piece, less than the students
+        const FailingLargeAllocations failing(2 << 20);  // It is more than a piece, and less than the students.
         const StudentCsvImport read = ReadStudentCsvFile(csv);
         EXPECT_EQ(read.unreadable, "there was not enough memory to read \"" + csv + "\"");
         EXPECT_TRUE(read.students.empty());
     }
     {
-        const FailingLargeAllocations failing(512 << 10);  // less than a piece
+        const FailingLargeAllocations failing(512 << 10);  // It is less than a piece.
         EXPECT_FALSE(ReplaceFileWithStudents(
             csv, students.size(), [&](std::size_t i) -> const StudentRecord& { return students[i]; }, failure));
     }
     EXPECT_EQ(failure.reason, "there was not enough memory");
     EXPECT_EQ(RosterFolder::ReadFileAt(csv), written);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1);  // no file left beside it
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1);  // No file is left beside it.
     EXPECT_EQ(ReadStudentCsvFile(csv).students.size(), students.size());
 }

@@ -1,4 +1,4 @@
-// Packed numbers against a plain vector, at widths that do and do not divide a word.
+// These test packed numbers against a plain vector, at widths that do and do not divide a word.
 #include "PackedIds.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ TEST_P(PackedIdsTest, EveryChangeKeepsTheOtherNumbers)
             model[at] = value;
             ids.Set(at, value);
         } else {
-            // shrinking and growing again: what comes back is zero
+            // The column shrinks and grows again, and what comes back is zero.
             const std::size_t size = random() % (model.size() + 70);
             model.resize(size, 0);
             ids.Resize(size);
@@ -78,7 +78,7 @@ TEST_P(PackedIdsTest, WideningKeepsEveryNumber)
     EXPECT_TRUE(Holds(ids, model));
 }
 
-// Numbers over several blocks, some wider than the rest, so that blocks of different widths
+// Numbers lie over several blocks, some wider than the rest, so that blocks of different widths
 // pass numbers to each other as the column shifts.
 TEST_P(PackedIdsTest, BlocksOfDifferentWidthsKeepEveryNumber)
 {
@@ -92,7 +92,7 @@ TEST_P(PackedIdsTest, BlocksOfDifferentWidthsKeepEveryNumber)
     for (std::size_t i = 0; i < model.size(); ++i)
         ids.Set(i, model[i]);
     for (int step = 0; step < 400; ++step) {
-        // now and then a number that needs the full width, where all else is 0 or 1
+        // Now and then a number needs the full width, where all else is 0 or 1.
         const auto value = static_cast<uint32_t>(random() % 7 == 0 ? (uint32_t{1} << width) - 1 : random() % 2);
         const auto op = random() % 3;
         if (op == 0) {

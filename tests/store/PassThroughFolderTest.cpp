@@ -1,6 +1,6 @@
-// A roster folder that may only be passed through (write and search, no read), or that could
-// not be read for a moment at start: the folder is then held open for its path alone, and
-// every save must still be told as it went.
+// These test a roster folder that may only be passed through (write and search, no read), or
+// that could not be read for a moment at start: the folder is then held open for its path
+// alone, and every save must still be told as it went.
 #include "AsNobody.h"
 #include "RosterFixture.h"
 
@@ -41,7 +41,7 @@ TEST_P(PassThroughFolderTest, ASaveThatSucceededIsToldAsSaved)
     ASSERT_EQ(::chmod(folder.c_str(), GetParam().atStart), 0);
     ASSERT_EQ(::chmod(m_dir.c_str(), 0711), 0);
 
-    // Run as nobody, for whom the folder's mode counts; what went wrong is the exit code.
+    // The test runs as nobody, for whom the folder's mode counts; the exit code tells what went wrong.
     const Folder mode = GetParam();
     EXPECT_TRUE(AsNobody([&] {
         CStudentStore store(path);

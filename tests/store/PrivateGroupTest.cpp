@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Whether root's group is root's alone on this machine, read from the files themselves.
+// Tells whether root's group is root's alone on this machine, read from the files themselves.
 bool RootGroupIsRootsAlone()
 {
     std::ifstream passwd("/etc/passwd"), group("/etc/group");
@@ -81,7 +81,7 @@ protected:
 
 }  // namespace
 
-// umask 002: the data folder, the folders above it and the Trash's are 0775, group root's.
+// With umask 002, the data folder, the folders above it and the Trash's are 0775, group root's.
 TEST_F(PrivateGroupFolderTest, FoldersOpenToTheUsersOwnGroupHoldTheRosterAndTheTrash)
 {
     const std::filesystem::path share = m_dir / "share";

@@ -1,4 +1,4 @@
-// Long random sequences of the store's changes, each checked against the indexes a
+// These run long random sequences of the store's changes, each checked against the indexes a
 // full rebuild gives and against the file's bytes.
 #include "IndexCheck.h"
 #include "RosterFixture.h"
@@ -9,9 +9,9 @@
 
 namespace {
 
-// A seed, and how many distinct keys an index keeps as numbers: the default (every field
-// here), a few (so that indexes outgrow that layout while they change, and a rebuild may
-// choose either), or none.
+// The parameters are a seed, and how many distinct keys an index keeps as numbers: the default
+// (every field here), a few (so that indexes outgrow that layout while they change, and a
+// rebuild may choose either), or none.
 class RandomMutationTest : public RosterFixture, public ::testing::WithParamInterface<std::tuple<uint32_t, std::size_t>> {
 protected:
     std::unique_ptr<CStudentStore> LoadStore() const
@@ -19,7 +19,7 @@ protected:
         return std::make_unique<CStudentStore>(m_path, IndexLayout{std::get<1>(GetParam())});
     }
 
-    // Few distinct values, so that keys are shared, groups empty and reappear, and
+    // Few distinct values are drawn, so that keys are shared, groups empty and reappear, and
     // the keys a group takes from its first record (-0.0, NaN payloads) change.
     StudentRecord RandomRecord()
     {
@@ -29,20 +29,21 @@ protected:
                                                  -1.5, 5.0,  INFINITY};
         auto pick = [&](const auto& from) { return from[m_random() % from.size()]; };
         StudentRecord r = Student(pick(texts), static_cast<int>(m_random() % 9) - 2, pick(texts), pick(texts), pick(gpas));
-        if (m_random() % 8 == 0)  // a name filling its field, as a file from elsewhere may hold
+        if (m_random() % 8 == 0)  // A name fills its field, as a file from elsewhere may hold.
             std::memset(r.szName, 'Z' - static_cast<int>(m_random() % 2), sizeof r.szName);
         return r;
     }
     int RandomPosition(std::size_t limit) { return static_cast<int>(m_random() % limit); }
-    // Steps of random changes from a roster of 300, each checked.
+    // Runs steps of random changes from a roster of 300, each checked.
     void RunSteps(int steps);
 
     std::mt19937 m_random{std::get<0>(GetParam())};
 };
 
-// The same with the indexes built on threads of their own (after a load, and beside the save
-// that puts the records back), so that under TSan a race between the build and the records'
-// readers and writers can show: the threshold is lowered below the roster's few hundred.
+// This does the same with the indexes built on threads of their own (after a load, and beside
+// the save that puts the records back), so that under TSan a race between the build and the
+// records' readers and writers can show: the threshold is lowered below the roster's few
+// hundred.
 class RandomMutationBesideTest : public RandomMutationTest {
 protected:
     RandomMutationBesideTest() { IndexBuild::besideFrom = 100; }
@@ -52,7 +53,7 @@ private:
     const std::size_t m_besideFrom = IndexBuild::besideFrom;
 };
 
-// The layouts' own invariants, asserted in a debug build.
+// Asserts the layouts' own invariants in a debug build.
 void CheckInvariants(const CStudentStore& store)
 {
     store.Ages().CheckInvariants();
@@ -86,7 +87,7 @@ void RandomMutationTest::RunSteps(int steps)
             saved = store->AppendRecords(batch.data(), batch.size());
         } else if (op < 50 && n > 0) {
             const int p = RandomPosition(n);
-            // Often the same record with one field changed, so that it stays in most groups.
+            // Often it is the same record with one field changed, so that it stays in most groups.
             StudentRecord r = model[p];
             const StudentRecord other = RandomRecord();
             switch (m_random() % 4) {
@@ -115,7 +116,7 @@ void RandomMutationTest::RunSteps(int steps)
             model.resize(n - std::min(count, n));
             saved = store->EraseLastRecords(count);
         } else if (op < 97) {
-            // Undone at once, as Undo would, with or without the old indexes.
+            // The change is undone at once, as Undo would, with or without the old indexes.
             const bool keepIndexes = m_random() % 2 == 0;
             what = keepIndexes ? "erase all, then put the records and their indexes back" : "erase all";
             RecordArray removed;

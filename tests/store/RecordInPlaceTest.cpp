@@ -31,7 +31,7 @@ protected:
     std::string JournalPath() const { return (m_dir / ".students.bin.journal").string(); }
     bool JournalExists() const { return std::filesystem::exists(JournalPath()); }
 
-    // The journal an edit of the record at position writes before it touches the file.
+    // Returns the journal an edit of the record at position writes before it touches the file.
     EditJournal::Entry EntryFor(std::size_t position, const StudentRecord& after) const
     {
         struct stat st;
@@ -61,7 +61,7 @@ TEST_F(RecordInPlaceTest, EditWritesTheOneRecordWhereItLies)
     const ino_t inode = InodeOf(m_path);
     CStudentStore store(m_path);
     StudentRecord& edited = store.m_records[1];
-    std::memcpy(edited.szName, "Bo", 3);  // the bytes after the new terminator stay
+    std::memcpy(edited.szName, "Bo", 3);  // The bytes after the new terminator stay.
     edited.nAge = 40;
 
     EXPECT_EQ(store.SaveRecord(1), 3);
@@ -70,7 +70,7 @@ TEST_F(RecordInPlaceTest, EditWritesTheOneRecordWhereItLies)
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(store.m_records))) << "the bytes of the full rewrite";
     EXPECT_FALSE(JournalExists());
 
-    // Still known to match: an append and another edit stay in the same file.
+    // The file is still known to match, so an append and another edit stay in the same file.
     const StudentRecord dan = Student("Dan", 23, "Pune", "India", 3.0);
     store.m_records.push_back(dan);
     ASSERT_EQ(store.SaveAppended(false), 4);
@@ -87,8 +87,8 @@ TEST_F(RecordInPlaceTest, EditNeverWritesThroughAFileAtTheJournalsName)
     const std::string victim = (m_dir / "thesis.txt").string();
     WriteFileAt(victim, "my thesis");
     ASSERT_EQ(link(victim.c_str(), JournalPath().c_str()), 0);
-    CStudentStore store(m_path);                                // a journal that is not one is discarded at start...
-    ASSERT_EQ(link(victim.c_str(), JournalPath().c_str()), 0);  // ...so it is planted again
+    CStudentStore store(m_path);                                // A journal that is not one is discarded at start...
+    ASSERT_EQ(link(victim.c_str(), JournalPath().c_str()), 0);  // ...so it is planted again.
     store.m_records[2].nAge = 60;
     EXPECT_EQ(store.SaveRecord(2), 3);
     EXPECT_EQ(ReadFileAt(victim), "my thesis");
@@ -125,14 +125,14 @@ TEST_F(RecordInPlaceTest, EditRewritesAFileNotKnownToMatch)
 
 namespace {
 
-// What a journal found at start is, and what the roster must hold after loading.
+// This tells what a journal found at start is, and what the roster must hold after loading.
 class JournalTest;
 
 struct JournalCase {
     const char* name;
     // Makes the roster and the journal as a crash (or another program) left them.
     std::function<void(JournalTest&, const StudentRecord& edit)> leave;
-    bool edited;  // true: the roster holds the edit afterwards; false: as it was
+    bool edited;  // When true the roster holds the edit afterwards; when false it is as it was.
 };
 
 void PrintTo(const JournalCase& c, std::ostream* out)
@@ -169,13 +169,13 @@ public:
 
 std::vector<JournalCase> JournalCases()
 {
-    constexpr std::size_t kAt = sizeof(StudentRecord);  // the record at position 1
+    constexpr std::size_t kAt = sizeof(StudentRecord);  // It is the record at position 1.
     return {
         {"crash_before_the_in_place_write", [](JournalTest& t, auto& edit) { t.WriteJournal(t.EntryFor(1, edit)); }, true},
         {"torn_in_place_write",
          [](JournalTest& t, auto& edit) {
              t.WriteJournal(t.EntryFor(1, edit));
-             t.Overwrite(kAt, &edit, 100);  // the first sector made it, the rest did not
+             t.Overwrite(kAt, &edit, 100);  // The first sector made it, and the rest did not.
          },
          true},
         {"crash_before_the_journal_was_removed",
@@ -201,7 +201,7 @@ std::vector<JournalCase> JournalCases()
         {"journal_for_another_file",
          [](JournalTest& t, auto& edit) {
              const EditJournal::Entry entry = t.EntryFor(1, edit);
-             // The same bytes in a new file renamed over the old one, as a restore from a backup may do.
+             // The same bytes go in a new file renamed over the old one, as a restore from a backup may do.
              const std::string copy = t.m_path + ".copy";
              t.WriteFileAt(copy, t.ReadFile());
              std::filesystem::rename(copy, t.m_path);
@@ -218,7 +218,8 @@ std::vector<JournalCase> JournalCases()
         {"offset_that_wraps_round",
          [](JournalTest& t, auto& edit) {
              EditJournal::Entry entry = t.EntryFor(1, edit);
-             // The last record's place below 2^64: a record's size added to it wraps round to a small number.
+             // This is the last record's place below 2^64: a record's size added to it wraps
+             // round to a small number.
              entry.offset = std::numeric_limits<uint64_t>::max() / sizeof(StudentRecord) * sizeof(StudentRecord);
              t.WriteJournal(entry);
          },
@@ -252,7 +253,7 @@ TEST_P(JournalTest, LoadCompletesAWholeJournalForThisFileAndDiscardsAnyOther)
     EXPECT_FALSE(JournalExists());
     EXPECT_EQ(store.LookupName("Bob Smith").empty(), !GetParam().edited);
 
-    // The file is known to match again: the next edit goes in place.
+    // The file is known to match again, so the next edit goes in place.
     const ino_t inode = InodeOf(m_path);
     store.m_records[0].nAge = 1;
     EXPECT_EQ(store.SaveRecord(0), static_cast<int>(store.m_records.size()));
@@ -358,7 +359,7 @@ TEST_F(KillDuringEditTest, AnEditReportedSavedSurvivesAKillAtAnyMoment)
             reported = n;
         close(pipeFds[0]);
 
-        CStudentStore next(m_path);  // the next start
+        CStudentStore next(m_path);  // This is the next start.
         ASSERT_FALSE(next.LoadFailure().Failed());
         const std::string roster = Bytes(next.m_records);
         ASSERT_TRUE(roster == RosterAfter(reported) || roster == RosterAfter(reported + 1))

@@ -1,5 +1,5 @@
-// What the store tells its listeners of each change: one value a mutation, an Undo or a Redo,
-// told once the records and the indexes show the change, a failed save or not.
+// These test what the store tells its listeners of each change: one value a mutation, an Undo
+// or a Redo, told once the records and the indexes show the change, a failed save or not.
 #include "IndexCheck.h"
 #include "RosterFixture.h"
 
@@ -23,7 +23,7 @@ struct Told {
     Kind kind;
     std::size_t first;
     std::size_t count;
-    std::string old;  // the old records' bytes
+    std::string old;  // These are the old records' bytes.
     bool operator==(const Told&) const = default;
 };
 

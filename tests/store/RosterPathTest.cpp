@@ -14,9 +14,9 @@ namespace {
 
 const std::vector<StudentRecord> kTwo = {Student("Ann", 20, "Pune", "India", 3.5), Student("Ben", 21, "Pune", "India", 2.5)};
 
-// Something at the roster's path that is not a roster file. Each runs in a child
-// process with an alarm, so that a loader that blocks or reads for ever fails the
-// test instead of hanging it.
+// This is something at the roster's path that is not a roster file. Each runs in a child
+// process with an alarm, so that a loader that blocks or reads for ever fails the test instead
+// of hanging it.
 struct NotARoster {
     const char* name;
     std::function<void(const std::string& path)> make;
@@ -66,13 +66,13 @@ INSTANTIATE_TEST_SUITE_P(Paths, NotARosterTest, ::testing::ValuesIn(NotRosters()
 
 using RosterPathTest = RosterFixture;
 
-// A file size limit below the roster's size: the write must fail and be told, not
-// kill the program with SIGXFSZ (the child starts with the signal's default action).
+// With a file size limit below the roster's size, the write must fail and be told, not kill the
+// program with SIGXFSZ (the child starts with the signal's default action).
 TEST_F(RosterPathTest, SaveBeyondTheFileSizeLimitFailsAndIsTold)
 {
     WriteFile(Bytes(kTwo));
     const std::string before = ReadFile();
-    // A child started afresh, with its own folder, which checks the file itself: the store
+    // The child is started afresh, with its own folder, and checks the file itself: the store
     // ignores the signal once a process, and a forked child of a run that has saved before
     // would inherit that as done.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -85,7 +85,7 @@ TEST_F(RosterPathTest, SaveBeyondTheFileSizeLimitFailsAndIsTold)
             limit.rlim_cur = 2 * sizeof(StudentRecord) + 10;
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 std::_Exit(10);
-            if (store.AppendRecords(kTwo.data(), kTwo.size()))  // appends, then rewrites: both too big
+            if (store.AppendRecords(kTwo.data(), kTwo.size()))  // It appends, then rewrites, and both are too big.
                 std::_Exit(11);
             if (store.SaveFailure().reason != "File too large")
                 std::_Exit(12);
@@ -95,7 +95,7 @@ TEST_F(RosterPathTest, SaveBeyondTheFileSizeLimitFailsAndIsTold)
                 std::_Exit(14);
             if (!SameBytes(ReadFile(), before))
                 std::_Exit(15);
-            // no partial file is left
+            // No partial file is left.
             std::_Exit(DirectoryEntries() == std::vector<std::string>{"students.bin"} ? 0 : 16);
         },
         ::testing::ExitedWithCode(0), "");
@@ -165,7 +165,7 @@ std::size_t OpenDeletedFiles()
 // let go, and the new file be whole at once.
 TEST_F(RosterPathTest, RewriteOfABigRosterFreesTheOldFile)
 {
-    std::vector<StudentRecord> many(120'000, Student("Ann", 20, "Pune", "India", 3.5));  // over 16 MB
+    std::vector<StudentRecord> many(120'000, Student("Ann", 20, "Pune", "India", 3.5));  // It is over 16 MB.
     WriteFile(Bytes(many));
     CStudentStore store(m_path);
     ASSERT_EQ(store.m_records.size(), many.size());

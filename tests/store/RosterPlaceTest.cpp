@@ -1,4 +1,4 @@
-// Where the program finds its roster, and whether another user could have a hand in it.
+// These test where the program finds its roster, and whether another user could have a hand in it.
 #include "RosterPlace.h"
 #include "AsNobody.h"
 #include "RosterFixture.h"
@@ -27,7 +27,7 @@ struct PlaceCase {
     const char* name;
     // Builds the case under dir and returns the roster path the program would use.
     std::function<fs::path(const fs::path& dir)> build;
-    const char* file;  // where the roster really is, relative to dir
+    const char* file;  // It is where the roster really is, relative to dir.
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os)
@@ -130,7 +130,7 @@ TEST_P(UnsafeRosterPlaceTest, IsToldWithWhereAndWhy)
 
 namespace {
 
-// The attack: students.bin a link to a file of the victim's.
+// Plants the attack: students.bin is a link to a file of the victim's.
 fs::path PlantLinkToVictim(const fs::path& folder, const fs::path& dir)
 {
     RosterFolder::WriteFileAt(dir / "thesis.txt", "my thesis");
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](const fs::path& dir, fs::path& where) {
                                      where = dir / "data";
                                      MakeFolder(where, 0770);
-                                     // nogroup: not the user's own private group
+                                     // The group nogroup is not the user's own private group.
                                      return ::chown(where.c_str(), ::geteuid(), 65534) == 0 ? where / "students.bin" : fs::path();
                                  },
                                  "can be changed by other users (its mode is 0770)"},
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsafeCase{"DataFolderOfAnotherUser",
                                  [](const fs::path& dir, fs::path& where) {
                                      where = dir / "drop/quillmere";
-                                     ::chmod(dir.c_str(), 0711);  // so that nobody can reach drop/
+                                     ::chmod(dir.c_str(), 0711);  // This is so that nobody can reach drop/.
                                      MakeFolder(dir / "drop", 0777);
                                      RosterFolder::WriteFileAt(dir / "thesis.txt", "my thesis");
                                      const bool planted = AsNobody([&] {

@@ -13,9 +13,9 @@ namespace {
 const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5), Student("Ben", 21, "Pune", "India", 2.5),
                                            Student("Cat", 22, "Delhi", "India", 4.0)};
 
-// Each way a save can fail. The permission bits alone cannot stop root, so the
-// store's own refusal of a file without write bits is what the first case shows;
-// the others use an immutable file or folder (chattr +i) and a file size limit.
+// These are each way a save can fail. The permission bits alone cannot stop root, so the
+// store's own refusal of a file without write bits is what the first case shows; the others use
+// an immutable file or folder (chattr +i) and a file size limit.
 struct Obstacle {
     const char* name;
     std::function<bool(const std::string& file, const std::string& dir)> raise;
@@ -165,8 +165,8 @@ TEST_F(SaveTest, UnreadableRosterIsNeverOverwritten)
 {
     WriteFile(Bytes(kThree));
     const std::string before = ReadFile();
-    ASSERT_EQ(chmod(m_dir.c_str(), 0711), 0);   // anyone may reach the file...
-    ASSERT_EQ(chmod(m_path.c_str(), 0222), 0);  // ...but no one may read it
+    ASSERT_EQ(chmod(m_dir.c_str(), 0711), 0);   // Anyone may reach the file...
+    ASSERT_EQ(chmod(m_path.c_str(), 0222), 0);  // ...but no one may read it.
     EXPECT_EXIT(
         {
             if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
@@ -185,7 +185,7 @@ TEST_F(SaveTest, UnreadableRosterIsNeverOverwritten)
     ASSERT_EQ(chmod(m_path.c_str(), 0644), 0);
     EXPECT_TRUE(SameBytes(ReadFile(), before));
 
-    // Readable again: the roster loads and saves as usual.
+    // Readable again, the roster loads and saves as usual.
     CStudentStore store(m_path);
     EXPECT_FALSE(store.LoadFailure().Failed());
     EXPECT_EQ(store.Save(true), 3);
@@ -210,7 +210,7 @@ TEST_F(SaveTest, AddedRecordToAFileWithoutWriteBitsFailsAndKeepsTheFile)
 {
     WriteFile(Bytes(kThree));
     CStudentStore store(m_path);
-    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);  // refused by its mode bits, even for root
+    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);  // Its mode bits refuse it, even for root.
     store.m_records.push_back(Student("Dan", 23, "Pune", "India", 3.0));
     EXPECT_EQ(store.SaveAppended(true), 0);
     EXPECT_TRUE(store.SaveFailure().Failed());

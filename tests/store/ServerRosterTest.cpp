@@ -1,5 +1,5 @@
-// A roster on a real PostgreSQL server of the test's own, opened by several desks (stores) at
-// once: every command at one desk reaches the others through the change log, a row another desk
+// These test a roster on a real PostgreSQL server of the test's own, opened by several desks (stores)
+// at once: every command at one desk reaches the others through the change log, a row another desk
 // changed is never overwritten, and a lost server or connection loses no change and makes none twice.
 #include "IndexCheck.h"
 #include "PostgresServer.h"
@@ -35,7 +35,7 @@ PostgresServer& Server()
     return server;
 }
 
-// One desk: a store on the server and its Undo and Redo.
+// A desk is a store on the server and its Undo and Redo.
 struct Desk {
     explicit Desk(const std::string& address)
     {
@@ -48,7 +48,7 @@ struct Desk {
     std::vector<RosterChange::Kind> told;
 };
 
-// The students as the server's table holds them, read by a desk of their own.
+// Returns the students as the server's table holds them, read by a desk of their own.
 RecordArray TableOf(const std::string& address)
 {
     CStudentStore reader;
@@ -207,7 +207,7 @@ TEST_F(ServerRosterTest, WhatTheTableCannotHoldIsRefusedAndNothingChanges)
               0u);
 }
 
-// Each step at one desk, then the others follow: they show what the server holds, by the
+// After each step at one desk, the others follow: they show what the server holds, by the
 // incremental steps (never reading the roster again), with their indexes as a fresh build's.
 TEST_F(ServerRosterTest, EveryCommandAtOneDeskIsSeenAtTheOthers)
 {
@@ -259,7 +259,7 @@ TEST_F(ServerRosterTest, AnEditOfARowAnotherDeskChangedIsRefusedAndTheRowShownAs
     ASSERT_TRUE(a.history.Add(Student("Ada", 20, "Pune", "India", 3.5)));
     ASSERT_TRUE(FollowsTo(b, TableOf(address)));
     ASSERT_TRUE(a.history.Edit(0, Student("Ada at A", 21, "Pune", "India", 3.5)));
-    // B has not seen A's edit yet: its own is refused, and it then shows A's.
+    // B has not seen A's edit yet, so its own is refused, and it then shows A's.
     EXPECT_FALSE(b.history.Edit(0, Student("Ada at B", 22, "Pune", "India", 3.5)));
     EXPECT_EQ(b.store.LastRefusal(), CStudentStore::Refusal::Conflict);
     EXPECT_NE(b.store.SaveFailure().reason.find("another desk"), std::string::npos);
@@ -320,7 +320,7 @@ TEST_F(ServerRosterTest, DeleteAllKeepsTheRowsInTheTrashUntilUndoBringsThemBack)
     EXPECT_EQ(Sql("SELECT count(*) FROM quillmere.trash_students"), "0");
 }
 
-// The desks' role: the rights the README grants, no more.
+// Makes the desks' role with the rights the README grants, no more.
 void MakeDeskRole(const PostgresServer& server, const std::string& database, bool trash = true)
 {
     for (const std::string& sql : std::vector<std::string>{
@@ -338,7 +338,7 @@ TEST_F(ServerRosterTest, TheDesksRoleNeedsNoRightToMakeTables)
 {
     {
         Desk owner(address);
-    }  // the schema's owner makes the tables once
+    }  // The schema's owner makes the tables once.
     MakeDeskRole(Server(), m_database);
     const std::string deskAddress = Server().Address(m_database, "desk_" + m_database);
     EXPECT_EQ(Sql("SELECT rolsuper OR rolcreatedb OR rolcreaterole FROM pg_roles WHERE rolname = 'desk_" + m_database + "'"),
@@ -353,7 +353,7 @@ TEST_F(ServerRosterTest, TheDesksRoleNeedsNoRightToMakeTables)
     ASSERT_TRUE(a.history.Undo()) << a.store.SaveFailure().reason;
     ASSERT_TRUE(FollowsTo(b, TableOf(address)));
     EXPECT_EQ(b.store.m_records.size(), 250u);
-    // It cannot make tables: on a database without them it says so.
+    // It cannot make tables, so on a database without them it says so.
     const std::string empty = "empty_" + m_database;
     Server().NewDatabase(empty);
     Server().Sql(empty, "REVOKE CREATE ON SCHEMA public FROM PUBLIC");
@@ -391,7 +391,7 @@ TEST_F(ServerRosterTest, AStoppedServerRefusesCommandsAndTheDeskCatchesUpAfterIt
     EXPECT_EQ(Bytes(a.store.m_records), Bytes(before));
     EXPECT_EQ(a.history.NextUndo(), RosterCommand::Simulate);
     Server().Start();
-    // B makes changes while A is away; A then takes only those.
+    // B makes changes while A is away, and A then takes only those.
     ASSERT_TRUE(Reconnects(b.store));
     ASSERT_TRUE(b.history.Edit(10, Student("While away", 1, "C", "D", 1.0)));
     ASSERT_TRUE(b.history.Delete(20));
@@ -440,7 +440,7 @@ TEST_F(ServerRosterTest, AMultiHostAddressReachesTheServerThatIsUp)
     {
         Desk first(address);
     }
-    const std::string nothing = TemporaryHome();  // a folder with no server's socket in it
+    const std::string nothing = TemporaryHome();  // This folder has no server's socket in it.
     for (const std::string& form : {"host=" + nothing + "," + Server().SocketFolder() + " dbname=" + m_database +
                                         " user=" + PostgresServer::kSuperuser + " target_session_attrs=read-write",
                                     "postgresql:///" + m_database + "?host=" + nothing + "," + Server().SocketFolder() +
@@ -453,14 +453,14 @@ TEST_F(ServerRosterTest, AMultiHostAddressReachesTheServerThatIsUp)
     EXPECT_EQ(Sql("SELECT count(*) FROM quillmere.students"), "2");
 }
 
-// A command whose connection (or whole server, pg_ctl stop -m immediate) goes while it runs:
-// before its COMMIT, nothing is made; once the COMMIT is made but its answer lost, the desk finds
-// its entry and shows the change once.
+// A cut is a command whose connection (or whole server, pg_ctl stop -m immediate) goes while it
+// runs: before its COMMIT, nothing is made; once the COMMIT is made but its answer lost, the desk
+// finds its entry and shows the change once.
 struct Cut {
     const char* name;
     ServerRoster::Step step;
     bool made;
-    bool serverStopped = false;  // the whole server, not only the connection
+    bool serverStopped = false;  // It stops the whole server, not only the connection.
 };
 
 class ConnectionCutTest : public ServerRosterTest, public ::testing::WithParamInterface<Cut> {};
@@ -491,7 +491,7 @@ TEST_P(ConnectionCutTest, EveryCommandIsMadeOnceOrNotAtAll)
             if (cut.serverStopped) {
                 Server().Stop("immediate");
             } else if (cut.made) {
-                // Wait for the COMMIT to be made, then lose its answer.
+                // The test waits for the COMMIT to be made, then loses its answer.
                 const std::string logged = "SELECT count(*) FROM quillmere.log WHERE command_id = '" + commandId + "'";
                 for (int i = 0; i < 500 && Server().Sql(database, logged) != "1"; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -542,8 +542,8 @@ INSTANTIATE_TEST_SUITE_P(Cuts, ConnectionCutTest,
                                            Cut{"ServerStopped", ServerRoster::Step::BeforeCommit, false, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// Four desks at once, each adding, editing and (one time in ten) deleting, following the others
-// as it goes: at the end every desk shows the server's table, and every change was made once.
+// Four desks at once each add, edit and (one time in ten) delete, following the others as they
+// go: at the end every desk shows the server's table, and every change was made once.
 TEST_F(ServerRosterTest, FourBusyDesksEndEqualToTheTable)
 {
     std::vector<std::unique_ptr<Desk>> desks;
@@ -580,9 +580,9 @@ TEST_F(ServerRosterTest, FourBusyDesksEndEqualToTheTable)
         ASSERT_TRUE(FollowsTo(*desk, table));
 }
 
-// The same at once: four desks on threads of their own, each making a change every 20 ms for a
-// few seconds while the others make theirs. Every change made shows once at every desk, and a
-// command is only ever refused for a conflict.
+// This does the same at once: four desks on threads of their own, each making a change every 20
+// ms for a few seconds while the others make theirs. Every change made shows once at every
+// desk, and a command is only ever refused for a conflict.
 TEST_F(ServerRosterTest, FourDesksAtOnceEndEqualToTheTable)
 {
     {

@@ -115,7 +115,7 @@ TEST_F(SimulateTest, UnwritableRosterKeepsTheNewStudentsInMemory)
     const std::string before = Bytes({Student("Ann", 30, "Pune", "India", 1.0)});
     WriteFile(before);
     CStudentStore store(m_path);
-    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);  // refused by its mode bits, even for root
+    ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);  // Its mode bits refuse it, even for root.
     SimulateStudents(store, 3);
     EXPECT_TRUE(store.SaveFailure().Failed());
     EXPECT_TRUE(SameBytes(ReadFile(), before));

@@ -50,7 +50,7 @@ TEST(StudentCsv, ExportedStudentsImportWithTheSameFields)
     ASSERT_EQ(read.students.size(), students.size());
     for (std::size_t i = 0; i < students.size(); ++i)
         ExpectSameFields(read.students[i], students[i]);
-    // what Quillmere creates: every other byte zero
+    // This is what Quillmere creates, with every other byte zero.
     EXPECT_EQ(std::memcmp(&read.students[500], &students[500], sizeof(StudentRecord)), 0);
 }
 
@@ -95,7 +95,7 @@ TEST(StudentCsv, BadRowsRefuseTheWholeFileWithTheirLines)
         {"Asha,20,Pune,India,\"3,5,0\"", "GPA"},
         {"Asha,20,Pune,India,", "GPA"},
         {"12345678901234567890123456789012,20,Pune,India,3", "Name has 32 bytes"},
-        {"Asha,20,Pune,ĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀ,3", "Country has 32 bytes"},  // no Windows-1252 byte for Ā
+        {"Asha,20,Pune,ĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀĀ,3", "Country has 32 bytes"},  // There is no Windows-1252 byte for Ā.
         {"Asha,20,\"Pu\0ne\",India,3"sv, "zero byte"},
         {"Asha,20,Pune,India", "4 fields"},
         {"Asha,20,Pune,India,3,4", "6 fields"},
@@ -116,7 +116,7 @@ TEST(StudentCsv, BadRowsRefuseTheWholeFileWithTheirLines)
 
 TEST(StudentCsv, ThirtyOneBytesOfAccentsFit)
 {
-    const std::string name = std::string(15, 'a') + "ÄÄÄÄÄÄÄÄ";  // 15 + 16 bytes
+    const std::string name = std::string(15, 'a') + "ÄÄÄÄÄÄÄÄ";  // It takes 15 + 16 bytes.
     const StudentCsvImport read = ReadStudentCsv("Name,Age,City,Country,GPA\n" + name + ",1,A,B,2\n");
     ASSERT_EQ(read.students.size(), 1u);
     EXPECT_EQ(FieldText(read.students[0].szName), name);
@@ -162,8 +162,8 @@ TEST(StudentCsv, ACancelledReadReturnsNothing)
     EXPECT_EQ(ReadStudentCsv(text, [](double) { return true; }).students.size(), 300'000u);
 }
 
-// What a spreadsheet saves, one student in each form (see csv-forms/; the UTF-16 files were
-// written by hand, as Excel writes "Unicode text").
+// This is what a spreadsheet saves, one student in each form (see csv-forms/; the UTF-16 files
+// were written by hand, as Excel writes "Unicode text").
 TEST(StudentCsvFile, EveryFormReadsAsTheSameStudent)
 {
     const struct {
@@ -184,7 +184,7 @@ TEST(StudentCsvFile, EveryFormReadsAsTheSameStudent)
         ASSERT_EQ(read.badRows, 0u) << c.file << ": line " << read.problems[0].line << ": " << read.problems[0].reason;
         ASSERT_EQ(read.students.size(), 1u) << c.file;
         EXPECT_EQ(read.readAsWindows1252, c.windows1252) << c.file;
-        // in UTF-8 whatever the file's encoding
+        // The texts are in UTF-8 whatever the file's encoding.
         EXPECT_EQ(std::memcmp(&read.students[0], &bjorn, sizeof bjorn), 0)
             << c.file << ": " << FieldText(read.students[0].szName) << " " << read.students[0].dGPA;
     }
@@ -232,7 +232,7 @@ TEST(StudentCsv, TextsASpreadsheetWouldRunAreExportedWithAQuoteAndComeBackExactl
 
 TEST(StudentCsv, AWindows1252TextTooLongInUtf8ComesBackAsItsBytes)
 {
-    // é, then € Ÿ and ü, then "café": 31 bytes each, twice as many in UTF-8
+    // The texts are é, then € Ÿ and ü, then "café": 31 bytes each, twice as many in UTF-8.
     const RecordArray students{Student(std::string(31, '\xE9'), 20, "\x80\x9F" + std::string(29, '\xFC'), "caf\xE9", 1)};
     const std::string text = Exported(students);
     std::string accents;
@@ -243,8 +243,8 @@ TEST(StudentCsv, AWindows1252TextTooLongInUtf8ComesBackAsItsBytes)
     ASSERT_EQ(read.students.size(), 1u) << read.problems[0].reason;
     EXPECT_EQ(FieldText(read.students[0].szName), FieldText(students[0].szName));
     EXPECT_EQ(FieldText(read.students[0].szCity), FieldText(students[0].szCity));
-    EXPECT_EQ(FieldText(read.students[0].szCountry), "café");  // UTF-8 where it fits
-    // a character Windows-1252 lacks cannot be stored that way
+    EXPECT_EQ(FieldText(read.students[0].szCountry), "café");  // It is UTF-8 where it fits.
+    // A character Windows-1252 lacks cannot be stored that way.
     const StudentCsvImport greek = ReadStudentCsv("Name,Age,City,Country,GPA\n" + std::string(30, 'a') + "Ω,1,B,C,1\n");
     ASSERT_EQ(greek.problems.size(), 1u);
     EXPECT_EQ(greek.problems[0].reason, "Name has 32 bytes; at most 31 fit");
@@ -252,7 +252,7 @@ TEST(StudentCsv, AWindows1252TextTooLongInUtf8ComesBackAsItsBytes)
 
 TEST(StudentCsv, SequencesCutBetweenPiecesComeWhole)
 {
-    // the reader takes a text a megabyte at a time: some of these pads put the cut in a sequence
+    // The reader takes a text a megabyte at a time, and some of these pads put the cut in a sequence.
     for (std::size_t pad = 0; pad < 24; ++pad) {
         std::u16string utf16 = u"\xFEFFName,Age,City,Country,GPA,";
         utf16.append(pad, u'x');
@@ -279,7 +279,7 @@ TEST(StudentCsvFile, ALargeFileIsRefusedAndAGrowingOneReadAsItWasWhenOpened)
     const std::string huge = (folder.Dir() / "huge.csv").string();
     {
         Descriptor fd(::open(huge.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-        ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(kLargestCsvFile + 1)), 0);  // sparse
+        ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(kLargestCsvFile + 1)), 0);  // It is sparse.
     }
     EXPECT_EQ(ReadStudentCsvFile(huge).unreadable, "\"" + huge + "\" is larger than 4 GiB, the most an import reads");
     std::filesystem::remove(huge);
@@ -311,7 +311,7 @@ TEST(StudentCsvFile, AFileNotUtf8IsReadAsWindows1252WithProgressThatNeverGoesBac
 {
     RosterFolder folder;
     const std::string path = (folder.Dir() / "late.csv").string();
-    // the one byte that is not UTF-8 comes late, after a first pass over most of the file
+    // The one byte that is not UTF-8 comes late, after a first pass over most of the file.
     std::string text = Exported(GeneratedStudents(100'000, 5));
     text += "Bj\xF6rn,20,Malm\xF6,Sverige,3.36\r\n";
     ASSERT_TRUE(RosterFolder::WriteFileAt(path, text));

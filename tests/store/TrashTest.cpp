@@ -35,8 +35,8 @@ std::string RealPath(const std::string& path)
     return ::realpath(path.c_str(), real) ? real : "";
 }
 
-// What freedesktop.org's Trash standard asks of an info file: its group, the absolute path escaped as
-// a URL path, and the local time of the deletion without a zone.
+// Checks what freedesktop.org's Trash standard asks of an info file: its group, the absolute path
+// escaped as a URL path, and the local time of the deletion without a zone.
 void ExpectValidInfo(const std::string& name, const std::string& from)
 {
     const auto info = TrashInfo(name);
@@ -86,7 +86,7 @@ TEST_F(TrashTest, DeleteAllMovesTheOldRosterIntoTheTrashWithItsInfo)
     // Undo puts the roster back from memory, byte for byte; the Trash keeps its copy.
     ASSERT_TRUE(history.Undo());
     EXPECT_TRUE(SameBytes(ReadFileAt(path), Bytes(kThree)));
-    // Redo: the Trash already holds this roster, so no second copy goes there.
+    // On Redo, the Trash already holds this roster, so no second copy goes there.
     ASSERT_TRUE(history.Redo());
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(NamesIn(TrashDir() / "files"), std::vector<std::string>{"students.bin"});
@@ -113,12 +113,12 @@ TEST_F(TrashTest, InfoFilesACrashLeftWithoutTheirFileAreRemovedAtTheNextDeleteAl
         return "[Trash Info]\nPath=" + path + "\nDeletionDate=2026-12-31T10:00:00\n";
     };
     const std::map<std::string, std::string> planted = {
-        {"students.bin.trashinfo", info(real)},                         // ours: goes
-        {"students.7.bin.trashinfo", info(real)},                       // ours: goes
-        {"students.3.bin.trashinfo", info(real)},                       // its file is there: stays
-        {"students.4.bin.trashinfo", info("/elsewhere/students.bin")},  // another path: stays
-        {"students.5.bin.trashinfo", info(real) + "X-Other=1\n"},       // not as we write it: stays
-        {"notes.txt.trashinfo", info(real)},                            // another name: stays
+        {"students.bin.trashinfo", info(real)},                         // It is ours, so it goes.
+        {"students.7.bin.trashinfo", info(real)},                       // It is ours, so it goes.
+        {"students.3.bin.trashinfo", info(real)},                       // Its file is there, so it stays.
+        {"students.4.bin.trashinfo", info("/elsewhere/students.bin")},  // It has another path, so it stays.
+        {"students.5.bin.trashinfo", info(real) + "X-Other=1\n"},       // It is not as we write it, so it stays.
+        {"notes.txt.trashinfo", info(real)},                            // It has another name, so it stays.
     };
     for (const auto& [name, text] : planted)
         WriteFileAt(TrashDir() / "info" / name, text);
@@ -172,7 +172,7 @@ TEST_F(TrashTest, ALinkedRosterSendsTheFileItLeadsTo)
 
 struct Refusal {
     const char* name;
-    // Makes the Trash unable to take the roster at path; false when this machine cannot.
+    // Makes the Trash unable to take the roster at path; it returns false when this machine cannot.
     std::function<bool(std::string& path)> arrange;
 };
 void PrintTo(const Refusal& r, std::ostream* out)
@@ -196,7 +196,7 @@ TEST_P(TrashRefusalTest, DeleteAllStillEmptiesTheRosterAndLeavesTheTrashAsItWas)
 {
     std::string path = m_path;
     if (std::string(GetParam().name) == "another_file_system") {
-        // /dev/shm is a memory file system of its own: a real second device, no seam
+        // /dev/shm is a memory file system of its own: a real second device, with no seam.
         char dir[] = "/dev/shm/quillmere-trash-XXXXXX";
         struct stat shm, home;
         if (!::mkdtemp(dir) || ::stat(dir, &shm) != 0 || ::stat(TemporaryHome().c_str(), &home) != 0 || shm.st_dev == home.st_dev)
@@ -221,7 +221,7 @@ TEST_P(TrashRefusalTest, DeleteAllStillEmptiesTheRosterAndLeavesTheTrashAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Refusals, TrashRefusalTest,
                          ::testing::Values(Refusal{"another_file_system", [](std::string&) { return true; }},
-                                           // root ignores the mode when it writes, but the Trash checks it
+                                           // Root ignores the mode when it writes, but the Trash checks it.
                                            Refusal{"files_folder_open_to_others",
                                                    [](std::string&) {
                                                        std::filesystem::create_directories(TrashDir() / "files");

@@ -1,7 +1,8 @@
-// What the next start makes of a change that a crash stopped part-way: an append of many
-// records is all or nothing, and a journal or note that cannot be acted on leaves the roster
-// alone for the run and stays for a start that can. The disk fails through the failing-calls
-// seam, or the start runs as the user nobody, since root reads any file whatever its mode.
+// These test what the next start makes of a change that a crash stopped part-way: an append of
+// many records is all or nothing, and a journal or note that cannot be acted on leaves the
+// roster alone for the run and stays for a start that can. The disk fails through the
+// failing-calls seam, or the start runs as the user nobody, since root reads any file whatever
+// its mode.
 #include "AppendNote.h"
 #include "AsNobody.h"
 #include "EditJournal.h"
@@ -35,7 +36,7 @@ public:
     std::string Beside(const std::string& name) const { return (m_dir / name).string(); }
     Descriptor Folder() const { return Descriptor(::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
 
-    // The journal an edit of the record at position 1 writes before it touches the file.
+    // Leaves the journal an edit of the record at position 1 writes before it touches the file.
     void LeaveEditJournal() const
     {
         struct stat st;
@@ -49,7 +50,7 @@ public:
         StoreFailure failure;
         ASSERT_TRUE(EditJournal::Write(Folder().get(), EditJournal::NameFor("students.bin"), entry, failure));
     }
-    // The note of an append of two records to kThree, and the first one and a half of them.
+    // Leaves the note of an append of two records to kThree, and the first one and a half of them.
     void LeaveUnfinishedAppend() const
     {
         struct stat st;
@@ -103,7 +104,7 @@ TEST_F(UnfinishedChangeTest, AKillDuringSimulateLeavesAllOrNoneOfItsStudents)
         if (std::filesystem::exists(Beside(".students.bin.append")))
             ++cutShort;
 
-        CStudentStore next(m_path);  // the next start
+        CStudentStore next(m_path);  // This is the next start.
         ASSERT_FALSE(next.LoadFailure().Failed()) << next.LoadFailure().reason;
         ASSERT_EQ((next.m_records.size() - kThree.size()) % kSimulatedStudents, 0u)
             << "round " << round << ": " << next.m_records.size() << " students";
@@ -121,7 +122,7 @@ TEST_F(UnfinishedChangeTest, AJournalTheUserMayNotReadLeavesTheRosterAlone)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, to act as the user nobody";
     WriteFile(Bytes(kThree));
-    LeaveEditJournal();  // mode 0600, root's
+    LeaveEditJournal();  // It is mode 0600, root's.
     ASSERT_EQ(::chmod(m_dir.c_str(), 0711), 0);
     const std::string journal = Beside(".students.bin.journal");
     const FileState roster = StateOf(m_path);
@@ -139,11 +140,11 @@ namespace {
 
 struct LeftAlone {
     const char* name;
-    std::function<void(UnfinishedChangeTest&)> leave;  // the roster and what a crash left beside it
-    const char* left;                                  // the journal or note
-    std::function<void()> fail;                        // what goes wrong at the next start
-    const char* why;                                   // in the reason the window shows
-    std::vector<StudentRecord> finished;               // the roster once a start can finish the change
+    std::function<void(UnfinishedChangeTest&)> leave;  // It leaves the roster and what a crash left beside it.
+    const char* left;                                  // It names the journal or note.
+    std::function<void()> fail;                        // It makes something go wrong at the next start.
+    const char* why;                                   // It is found in the reason the window shows.
+    std::vector<StudentRecord> finished;               // It is the roster once a start can finish the change.
 };
 
 void PrintTo(const LeftAlone& c, std::ostream* os)
@@ -175,7 +176,7 @@ TEST_P(LeftAloneTest, LeavesTheRosterAndWhatTellsOfTheChangeAsTheyWere)
     EXPECT_TRUE(StateOf(m_path) == roster) << "the roster was changed";
     EXPECT_TRUE(StateOf(left) == leftBefore) << GetParam().left << " was changed or removed";
 
-    CStudentStore next(m_path);  // a start that can read them finishes the change
+    CStudentStore next(m_path);  // A start that can read them finishes the change.
     EXPECT_FALSE(next.LoadFailure().Failed()) << next.LoadFailure().reason;
     EXPECT_TRUE(SameBytes(Bytes(next.m_records), Bytes(GetParam().finished)));
     EXPECT_TRUE(SameBytes(ReadFile(), Bytes(GetParam().finished)));

@@ -1,5 +1,5 @@
-// Whether the records in memory hold changes the roster file lacks, and how many students
-// those changes touch.
+// These test whether the records in memory hold changes the roster file lacks, and how many
+// students those changes touch.
 #include "RosterDifference.h"
 #include "RosterFixture.h"
 
@@ -51,7 +51,7 @@ std::vector<Change> Changes()
          },
          250},
         {"all_removed", [](auto& r) { r.clear(); }, 1000},
-        {"one_moved_to_the_end",  // removed here, added there
+        {"one_moved_to_the_end",  // It is removed here and added there.
          [](auto& r) {
              const StudentRecord moved = r[4];
              r.erase(r.begin() + 4);
@@ -74,13 +74,13 @@ std::vector<Change> Changes()
          4},
         {"three_edited_into_copies_of_another",
          [&](auto& r) {
-             r[300] = r[301] = r[302] = r[10];  // the same student four times, not unique
+             r[300] = r[301] = r[302] = r[10];  // The same student is there four times, so it is not unique.
              rename(r[600], "A");
          },
          4},
         {"a_duplicate_removed",
          [](auto& r) {
-             r.insert(r.begin() + 20, r[20]);  // the file holds it twice
+             r.insert(r.begin() + 20, r[20]);  // The file holds it twice.
          },
          1},
     };
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, StudentsDifferingTest, ::testing::ValuesIn(Cha
 
 using UnsavedChangesTest = RosterFixture;
 
-// A file without write bits: the store itself refuses to replace it (the kernel would let
+// The file has no write bits, and the store itself refuses to replace it (the kernel would let
 // root), so this holds when the tests run as root too.
 TEST_F(UnsavedChangesTest, AFailedSaveLeavesChangesUnsavedUntilOneSucceeds)
 {
@@ -117,13 +117,13 @@ TEST_F(UnsavedChangesTest, AFailedSaveLeavesChangesUnsavedUntilOneSucceeds)
     EXPECT_FALSE(store.HasUnsavedChanges());
     ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);
 
-    EXPECT_FALSE(store.EraseRecord(2));  // a rewrite
+    EXPECT_FALSE(store.EraseRecord(2));  // It is a rewrite.
     EXPECT_TRUE(store.HasUnsavedChanges());
     EXPECT_EQ(store.CountUnsavedStudents(), 1u);
     const StudentRecord added = Student("New", 20, "Pune", "India", 3.0);
-    EXPECT_FALSE(store.AppendRecords(&added, 1));  // an append
+    EXPECT_FALSE(store.AppendRecords(&added, 1));  // It is an append.
     EXPECT_EQ(store.CountUnsavedStudents(), 2u);
-    EXPECT_FALSE(store.ReplaceRecord(5, Student("Edited", 20, "Pune", "India", 3.0)));  // one record in place
+    EXPECT_FALSE(store.ReplaceRecord(5, Student("Edited", 20, "Pune", "India", 3.0)));  // It writes one record in place.
     EXPECT_TRUE(store.HasUnsavedChanges());
     EXPECT_EQ(store.CountUnsavedStudents(), 3u);
 

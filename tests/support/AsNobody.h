@@ -1,4 +1,4 @@
-// Another user of the machine: the unprivileged user nobody.
+// This is another user of the machine: the unprivileged user nobody.
 #pragma once
 
 #include <sys/types.h>
@@ -10,8 +10,8 @@
 
 constexpr uid_t kNobody = 65534;
 
-// Runs plant in a child process as nobody, as another user of the machine would; false when
-// that failed.
+// Runs plant in a child process as nobody, as another user of the machine would; it returns
+// false when that failed.
 inline bool AsNobody(const std::function<bool()>& plant)
 {
     const pid_t child = ::fork();

@@ -1,6 +1,6 @@
-// Dialogs in tests: opened modeless and active, or run modally. A failed check inside a
-// dialog's own event loop only leaves the check, so every modal helper here ends the dialog
-// on every path: a test never hangs on one.
+// These handle dialogs in tests: opened modeless and active, or run modally. A failed check
+// inside a dialog's own event loop only leaves the check, so every modal helper here ends the
+// dialog on every path: a test never hangs on one.
 #pragma once
 
 #include "platform/Platform.h"
@@ -22,7 +22,7 @@ inline bool Open(CDialog& dlg)
     return QTest::qWaitForWindowActive(w);
 }
 
-// The result of a modal run that the script left open.
+// This is the result of a modal run that the script left open.
 inline constexpr INT_PTR kAbandoned = -5;
 
 // Runs `dlg` modally; `script` acts once its window is open and active.
@@ -50,9 +50,9 @@ public:
         : m_script(std::move(script)), m_matches(std::move(matches)), m_closeWith(closeWith)
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this] { Look(); });
-        m_poll.start(0);  // the first look as soon as the dialog's loop runs
+        m_poll.start(0);  // The first look comes as soon as the dialog's loop runs.
     }
-    // The dialog's window that was handled, or nullptr.
+    // Returns the dialog's window that was handled, or nullptr.
     QWidget* Seen() const { return m_seen; }
 
 private:
@@ -77,8 +77,8 @@ private:
     QTimer m_poll;
 };
 
-// Does `start` (which opens a modal dialog and returns once it has closed) and hands the
-// dialog to `script`. Returns the dialog's window, or nullptr when none opened.
+// Does `start` (which opens a modal dialog and returns once it has closed) and hands the dialog
+// to `script`. It returns the dialog's window, or nullptr when none opened.
 inline QWidget* WithModal(const std::function<void()>& start, const WhenModalOpens::Script& script, int closeWith = IDCANCEL)
 {
     const WhenModalOpens watcher(script, closeWith);

@@ -1,15 +1,15 @@
-// Waiting for the event loop itself rather than for a while: a check that something did not
-// happen runs once everything the action posted has been handled.
+// This waits for the event loop itself rather than for a while, so that a check that something
+// did not happen runs once everything the action posted has been handled.
 #pragma once
 
 #include <QObject>
 #include <QTest>
 
 // Runs the event loop until it reaches an event posted now, after whatever was posted before;
-// false when it did not get there.
+// it returns false when it did not get there.
 inline bool PostedEventsHandled()
 {
-    QObject marker;  // the queued call is dropped with it should the wait give up
+    QObject marker;  // The queued call is dropped with it should the wait give up.
     bool reached = false;
     QMetaObject::invokeMethod(
         &marker, [&reached] { reached = true; }, Qt::QueuedConnection);

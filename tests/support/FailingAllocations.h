@@ -1,6 +1,6 @@
-// Allocations made to fail on demand, for the tests of what the program does when memory runs
-// out (Linux's overcommit hides real failures). It replaces the global operator new and delete:
-// include it in exactly one file of a test program.
+// This makes allocations fail on demand, for the tests of what the program does when memory
+// runs out (Linux's overcommit hides real failures). It replaces the global operator new and
+// delete: include it in exactly one file of a test program.
 #pragma once
 
 #include <atomic>
@@ -10,7 +10,7 @@
 
 namespace failing_allocations {
 
-// Asked by every allocation while set: true makes it throw std::bad_alloc.
+// Every allocation asks this while it is set, and true makes it throw std::bad_alloc.
 inline std::atomic<bool (*)(std::size_t)> g_fails{nullptr};
 
 // Allocations of at least `from` bytes fail while it lives.
@@ -44,13 +44,13 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-// Arrays too, which the sanitizers' own new[] would otherwise take.
+// Arrays fail too, which the sanitizers' own new[] would otherwise take.
 void* operator new[](std::size_t size)
 {
     return operator new(size);
 }
 
-// std::stable_sort's buffer comes from the nothrow form, given back to the plain delete below.
+// The buffer of std::stable_sort comes from the nothrow form, given back to the plain delete below.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     try {
@@ -60,8 +60,9 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 
-// Replaced with it, since the library's own may not take what this new took (under ASan it
-// does not). Out of line: inlined, gcc takes its free() for a mismatch with operator new.
+// Delete is replaced with new, since the library's own may not take what this new took (under
+// ASan it does not). It is out of line because, inlined, gcc takes its free() for a mismatch
+// with operator new.
 [[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);

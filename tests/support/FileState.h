@@ -1,5 +1,6 @@
-// A file as it is now, and whether a save replaced it since (a save renames a new file over
-// the old one, so the inode changes); and the flag that keeps even root from changing a file.
+// These tell a file as it is now, and whether a save replaced it since (a save renames a new
+// file over the old one, so the inode changes); and they set the flag that keeps even root from
+// changing a file.
 #pragma once
 
 #include "RosterFolder.h"
@@ -12,7 +13,7 @@
 
 #include <string>
 
-// 0 when there is no such file.
+// Returns the inode, or 0 when there is no such file.
 inline ino_t InodeOf(const std::string& path)
 {
     struct stat st;
@@ -39,7 +40,7 @@ inline FileState StateOf(const std::string& path)
 }
 
 // Sets or clears the immutable flag of a file or folder (chattr +i): then not even root can
-// change it. False where that is not allowed or the file system lacks the flag.
+// change it. It returns false where that is not allowed or the file system lacks the flag.
 inline bool SetImmutable(const std::string& path, bool on)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

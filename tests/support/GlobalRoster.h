@@ -1,4 +1,4 @@
-// The program's one roster, g_store, pointed at a file of a test's own. Nothing else in the
+// These point the program's one roster, g_store, at a file of a test's own. Nothing else in the
 // tests writes its path.
 #pragma once
 
@@ -26,15 +26,15 @@ inline void LoadRosterFrom(const std::string& path)
 {
     UseRosterPath(path);
     g_store.WaitForIndexes();
-    g_store.m_records.clear();  // a missing file leaves the records as they were
+    g_store.m_records.clear();  // A missing file leaves the records as they were.
     g_store.RebuildIndexes();
     g_store.Load();
 }
 
-// A roster file in a folder of its own, loaded into g_store.
+// This is a roster file in a folder of its own, loaded into g_store.
 class GlobalRoster : public RosterFolder {
 public:
-    // No roster file at all.
+    // There is no roster file at all.
     GlobalRoster() { LoadRosterFrom(Path()); }
     explicit GlobalRoster(const std::vector<StudentRecord>& records)
     {

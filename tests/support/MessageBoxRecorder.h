@@ -1,5 +1,6 @@
-// Message boxes in tests. The recorder answers every message box of the layer without showing
-// it and keeps what it was asked, so that a test needs no nested event loop for it.
+// These handle message boxes in tests. The recorder answers every message box of the layer
+// without showing it and keeps what it was asked, so that a test needs no nested event loop for
+// it.
 #pragma once
 
 #include "platform/MessageBox.h"
@@ -12,14 +13,14 @@
 #include <functional>
 #include <vector>
 
-// What a message box was asked to show, and whether the busy cursor was up then.
+// This is what a message box was asked to show, and whether the busy cursor was up then.
 struct ShownBox : qm::MessageBoxRequest {
     bool busyCursor = false;
 };
 
 class MessageBoxRecorder {
 public:
-    // `answer`: the button every box is answered with.
+    // The argument `answer` is the button every box is answered with.
     explicit MessageBoxRecorder(int button = IDOK) : answer(button)
     {
         m_previous = qm::SetMessageBoxHandler([this](const qm::MessageBoxRequest& r) {
@@ -35,15 +36,15 @@ public:
 
     std::vector<ShownBox> boxes;
     int answer;
-    // Called while each box is up, e.g. to look at the window behind it.
+    // It is called while each box is up, e.g. to look at the window behind it.
     std::function<void()> whileShown;
 
 private:
     qm::MessageBoxHandler m_previous;
 };
 
-// The next real Qt message box (with no recorder installed): what it showed, answered with
-// OK. Make it (not const: it fills in) just before what opens the box.
+// This answers the next real Qt message box (with no recorder installed) with OK, and keeps
+// what it showed. Make it (not const: it fills in) just before what opens the box.
 struct RealMessageBoxAnswer {
     RealMessageBoxAnswer()
     {

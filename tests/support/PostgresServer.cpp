@@ -24,7 +24,7 @@ constexpr const char* kBin = "/usr/lib/postgresql/15/bin/";
     std::_Exit(3);
 }
 
-// Runs the server's program as nobody and waits for it; its exit status.
+// Runs the server's program as nobody, waits for it, and returns its exit status.
 int RunAsNobody(const std::vector<std::string>& arguments, const std::string& log)
 {
     const pid_t child = ::fork();
@@ -68,7 +68,7 @@ std::string ReadLog(const std::string& folder)
 
 PostgresServer::PostgresServer()
 {
-    // Short: a socket's path may not exceed 107 bytes.
+    // The name is short, because a socket's path may not exceed 107 bytes.
     std::string templ = "/tmp/quillmere-pg-XXXXXX";
     if (!::mkdtemp(templ.data()))
         Fail("cannot make a folder");
@@ -93,7 +93,7 @@ PostgresServer::~PostgresServer()
 
 void PostgresServer::Start()
 {
-    // No TCP at all: the socket in the folder is the only way in.
+    // There is no TCP at all: the socket in the folder is the only way in.
     const std::string options = "-k " + m_folder + " -c listen_addresses='' -c fsync=off -c max_connections=60";
     if (RunAsNobody({std::string(kBin) + "pg_ctl", "start", "-w", "-t", "60", "-D", m_folder + "/data", "-l", Log(m_folder), "-o",
                      options},

@@ -1,33 +1,34 @@
-// A PostgreSQL server of the test's own: a fresh cluster in a temporary folder, reached only on
-// a Unix socket in that folder (no TCP port), run as the user nobody because the server refuses
-// to run as root. Stopped and removed when the object goes. The temporary home has already
-// taken every variable out of the environment that could lead libpq to another server.
+// This is a PostgreSQL server of the test's own: a fresh cluster in a temporary folder, reached
+// only on a Unix socket in that folder (no TCP port), run as the user nobody because the server
+// refuses to run as root. It is stopped and removed when the object goes. The temporary home
+// has already taken every variable out of the environment that could lead libpq to another
+// server.
 #pragma once
 
 #include <string>
 
 class PostgresServer {
 public:
-    // Makes the cluster and starts the server; ends the program when either fails.
+    // Makes the cluster and starts the server, and ends the program when either fails.
     PostgresServer();
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
 
-    // The folder that holds the server's socket.
+    // Returns the folder that holds the server's socket.
     const std::string& SocketFolder() const { return m_folder; }
-    // A libpq connection string for the database as the user (the cluster's superuser by default).
+    // Returns a libpq connection string for the database as the user (the cluster's superuser by default).
     std::string Address(const std::string& database, const std::string& user = kSuperuser) const;
-    // A database of its own for a test, made empty.
+    // Makes a database of its own for a test, empty.
     std::string NewDatabase(const std::string& name);
 
-    // pg_ctl stop in the mode given ("fast", "immediate"); Start brings it back on the same socket.
+    // Runs pg_ctl stop in the mode given ("fast", "immediate"); Start brings it back on the same socket.
     void Stop(const char* mode = "fast");
     void Start();
     bool Running() const { return m_running; }
 
-    // Runs sql as the superuser in the database; the first column of the first row, or the
-    // error text after "ERROR: " when it failed.
+    // Runs sql as the superuser in the database, and returns the first column of the first row,
+    // or the error text after "ERROR: " when it failed.
     std::string Sql(const std::string& database, const std::string& sql) const;
 
     static constexpr const char* kSuperuser = "quillmere_admin";

@@ -1,4 +1,4 @@
-// A GoogleTest fixture with a roster file's folder of its own (see RosterFolder.h).
+// This is a GoogleTest fixture with a roster file's folder of its own (see RosterFolder.h).
 #pragma once
 
 #include "RosterFolder.h"

@@ -1,5 +1,5 @@
-// A folder of its own inside the temporary home, for a roster file and whatever lies beside
-// it; removed with everything in it.
+// This is a folder of its own inside the temporary home, for a roster file and whatever lies
+// beside it; it is removed with everything in it.
 #pragma once
 
 #include "TemporaryHome.h"
@@ -28,7 +28,7 @@ public:
     RosterFolder& operator=(const RosterFolder&) = delete;
 
     const std::filesystem::path& Dir() const { return m_dir; }
-    // The roster file: students.bin in the folder.
+    // Returns the roster file: students.bin in the folder.
     std::string Path() const { return (m_dir / "students.bin").string(); }
 
     static bool WriteFileAt(const std::string& path, const std::string& bytes)
@@ -39,8 +39,8 @@ public:
     }
     static std::string ReadFileAt(const std::string& path)
     {
-        // Read whole rather than a character at a time: the long store tests read the roster after
-        // every step, and under the sanitizers each character read is checked.
+        // The file is read whole rather than a character at a time: the long store tests read the
+        // roster after every step, and under the sanitizers each character read is checked.
         std::ifstream in(path, std::ios::binary | std::ios::ate);
         if (!in)
             return {};

@@ -1,6 +1,6 @@
-// Driving the roster window in tests: the window opened modeless with its members in reach,
-// the user's picks and clicks made through the real widgets, the Add/Edit dialog answered.
-// The roster itself comes from GlobalRoster.h.
+// These drive the roster window in tests: the window opened modeless with its members in reach,
+// the user's picks and clicks made through the real widgets, the Add/Edit dialog answered. The
+// roster itself comes from GlobalRoster.h.
 #pragma once
 
 #include "Dialogs.h"
@@ -24,7 +24,7 @@
 
 using Texts = std::vector<std::string>;
 
-// The window with its members and controls reachable from a test.
+// This is the window with its members and controls reachable from a test.
 class RosterDlg : public CQuillmereDlg {
 public:
     using CQuillmereDlg::m_comboKey;
@@ -37,14 +37,14 @@ public:
     QComboBox* Box(int id) const { return qobject_cast<QComboBox*>(ControlWidget(id)); }
     QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(ControlWidget(id)); }
     qm::ListView* View() const { return m_listStudents.View(); }
-    // The text a box shows, once its changes are on screen.
+    // Returns the text a box shows, once its changes are on screen.
     QString Shown(int boxId) const
     {
         QCoreApplication::processEvents();
         return Box(boxId)->currentText();
     }
 
-    // One column's texts, row by row.
+    // Returns one column's texts, row by row.
     Texts Column(int col) const
     {
         Texts texts;
@@ -71,14 +71,14 @@ public:
         return items;
     }
 
-    // The "No" of the selected row, once the list shows its changes; empty when none is selected.
+    // Returns the "No" of the selected row, once the list shows its changes, or empty when none is selected.
     std::string SelectedNumber() const
     {
         QCoreApplication::processEvents();
         const int row = m_listStudents.GetNextItem(-1, LVNI_SELECTED);
         return row < 0 ? std::string() : m_listStudents.GetItemText(row, 0).Bytes();
     }
-    // Whether the selected row is the current one and wholly in view, top to bottom.
+    // Tells whether the selected row is the current one and wholly in view, top to bottom.
     bool SelectedRowInView() const
     {
         const int row = m_listStudents.GetNextItem(-1, LVNI_SELECTED);
@@ -88,7 +88,7 @@ public:
         return r.top() >= 0 && r.bottom() < View()->viewport()->height();
     }
 
-    // Clicks the row whose "No" is `number`, as the user does; true when a row is selected then.
+    // Clicks the row whose "No" is `number`, as the user does; it returns true when a row is selected then.
     bool ClickRow(const std::string& number)
     {
         const QRect r = RowRect(number);
@@ -110,7 +110,7 @@ public:
 private:
     QRect RowRect(const std::string& number)
     {
-        QCoreApplication::processEvents();  // the list shows its rows from the next turn of the loop
+        QCoreApplication::processEvents();  // The list shows its rows from the next turn of the loop.
         const Texts numbers = Numbers();
         const auto at = std::find(numbers.begin(), numbers.end(), number);
         if (at == numbers.end())
@@ -125,7 +125,7 @@ inline void Press(CDialog& dlg, int id)
     QTest::mouseClick(qobject_cast<QPushButton*>(dlg.ControlWidget(id)), Qt::LeftButton);
 }
 
-// The system menu as the user opens it, with Shift+F10; null when it did not show.
+// Opens the system menu as the user does, with Shift+F10; it returns null when it did not show.
 inline QMenu* OpenSystemMenu(RosterDlg& dlg)
 {
     QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_F10, Qt::ShiftModifier);
@@ -134,7 +134,7 @@ inline QMenu* OpenSystemMenu(RosterDlg& dlg)
     return shown ? menu : nullptr;
 }
 
-// The menu's entry for a command; null when it has none.
+// Returns the menu's entry for a command, or null when it has none.
 inline QAction* Action(QMenu* menu, UINT id)
 {
     for (QAction* action : menu->actions())
@@ -143,11 +143,11 @@ inline QAction* Action(QMenu* menu, UINT id)
     return nullptr;
 }
 
-// Picks an item as the user does: drops the list down, moves to the item, presses Enter.
-// Returns false when there is no such item or the list did not open or close.
+// Picks an item as the user does: drops the list down, moves to the item, presses Enter. It
+// returns false when there is no such item or the list did not open or close.
 inline bool Pick(QComboBox* box, int index)
 {
-    QCoreApplication::processEvents();  // the box shows its items from the next turn of the loop
+    QCoreApplication::processEvents();  // The box shows its items from the next turn of the loop.
     if (!box || index < 0 || index >= box->count())
         return false;
     box->showPopup();
@@ -178,7 +178,7 @@ public:
     }
     int opened = 0;
     QString caption;
-    QStringList shown;  // the five fields as the dialog showed them
+    QStringList shown;  // These are the five fields as the dialog showed them.
 
 private:
     static QLineEdit* Field(QWidget* w, int id) { return w->findChild<QLineEdit*>(QStringLiteral("qm_control_%1").arg(id)); }

@@ -1,4 +1,4 @@
-// Records for tests, in the order the list shows the fields, and their bytes as a file holds them.
+// These make records for tests, in the order the list shows the fields, and their bytes as a file holds them.
 #pragma once
 
 #include "RecordArray.h"
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-// A record as Quillmere makes it: the five fields, every other byte zero. A text of 32 bytes
-// fills its field without a terminating zero, as a file from elsewhere may hold it.
+// Makes a record as Quillmere makes it: the five fields, every other byte zero. A text of 32
+// bytes fills its field without a terminating zero, as a file from elsewhere may hold it.
 inline StudentRecord Student(std::string_view name, int age, std::string_view city, std::string_view country, double gpa)
 {
     StudentRecord r{};
@@ -26,13 +26,13 @@ inline StudentRecord Student(std::string_view name, int age, std::string_view ci
     return r;
 }
 
-// As the generator computes its GPAs: 2.28 this way is not the double nearest to "2.28".
+// Computes a GPA as the generator does: 2.28 this way is not the double nearest to "2.28".
 inline double GeneratedGpa(int hundredths, int units)
 {
     return hundredths / 100.0 + units;
 }
 
-// n made-up students as Simulate draws them, from the seed given.
+// Makes n made-up students as Simulate draws them, from the seed given.
 inline RecordArray GeneratedStudents(std::size_t n, uint32_t seed)
 {
     RecordArray records;
@@ -43,7 +43,7 @@ inline RecordArray GeneratedStudents(std::size_t n, uint32_t seed)
     return records;
 }
 
-// n students of Pune named N0, N1, ..., aged 0 to 8 in turn.
+// Makes n students of Pune named N0, N1, ..., aged 0 to 8 in turn.
 inline std::vector<StudentRecord> ManyStudents(std::size_t n)
 {
     std::vector<StudentRecord> records;
@@ -52,7 +52,7 @@ inline std::vector<StudentRecord> ManyStudents(std::size_t n)
     return records;
 }
 
-// The same record with its reserved bytes as another program may have left them.
+// Returns the same record with its reserved bytes as another program may have left them.
 inline StudentRecord WithReservedBytes(StudentRecord r)
 {
     r.nReserved = 0x0A0B0C0D;
@@ -61,7 +61,7 @@ inline StudentRecord WithReservedBytes(StudentRecord r)
     return r;
 }
 
-// A text field set to exactly these bytes, zero after them.
+// Sets a text field to exactly these bytes, zero after them.
 inline void SetField(char (&field)[kTextFieldSize], std::string_view bytes)
 {
     std::memset(field, 0, sizeof field);
@@ -72,7 +72,7 @@ inline std::string Bytes(std::span<const StudentRecord> records)
 {
     return std::string(reinterpret_cast<const char*>(records.data()), records.size_bytes());
 }
-// For a braced list of records.
+// This one takes a braced list of records.
 inline std::string Bytes(const std::vector<StudentRecord>& records)
 {
     return Bytes(std::span(records));

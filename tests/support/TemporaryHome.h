@@ -8,5 +8,5 @@
 
 #include <string>
 
-// The temporary home of this process (also $HOME). Its data folder is $XDG_DATA_HOME.
+// Returns the temporary home of this process (also $HOME). Its data folder is $XDG_DATA_HOME.
 const std::string& TemporaryHome();

@@ -1,4 +1,4 @@
-// The user's Trash in the temporary home, as a test looks at it.
+// These look at the user's Trash in the temporary home, as a test does.
 #pragma once
 
 #include "TemporaryHome.h"
@@ -30,7 +30,7 @@ inline std::vector<std::string> NamesIn(const std::filesystem::path& dir)
     return names;
 }
 
-// The lines of a .trashinfo file, the group header under "", each key's value under its key.
+// Returns the lines of a .trashinfo file, the group header under "", each key's value under its key.
 inline std::map<std::string, std::string> TrashInfo(const std::string& name)
 {
     std::map<std::string, std::string> keys;

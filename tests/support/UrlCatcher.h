@@ -1,6 +1,6 @@
-// While it lives, receives the desktop's requests to open a web address, so that no browser
-// ever starts. Made with CannotOpen, it stands for a desktop with no program to open web
-// pages: no handler, and no browser on PATH.
+// While it lives, this receives the desktop's requests to open a web address, so that no
+// browser ever starts. Made with CannotOpen, it stands for a desktop with no program to open
+// web pages: no handler, and no browser on PATH.
 #pragma once
 
 #include <QByteArray>
@@ -16,7 +16,7 @@ public:
     explicit UrlCatcher(Desktop desktop = Opens);
     ~UrlCatcher() override;
 
-    QList<QUrl> urls;  // what was asked, in order
+    QList<QUrl> urls;  // These are what was asked, in order.
 
 public slots:
     void open(const QUrl& url);

@@ -1,6 +1,6 @@
-// The engine's order of texts against ICU's own sort keys (through QCollator) in many
-// locales, on texts drawn at random from each locale's letters, contractions and marks: the
-// same order, equal ranks exactly for texts whose keys are equal, on one thread (fewer than
+// These test the engine's order of texts against ICU's own sort keys (through QCollator) in
+// many locales, on texts drawn at random from each locale's letters, contractions and marks:
+// the same order, equal ranks exactly for texts whose keys are equal, on one thread (fewer than
 // 20,000 texts) and on two.
 #include "TextOrderCheck.h"
 
@@ -15,28 +15,28 @@ namespace {
 
 struct LocaleCase {
     const char* name;
-    std::vector<std::string> pieces;  // beside the common ones
+    std::vector<std::string> pieces;  // These go beside the common ones.
 };
 
-// Pieces every locale's texts draw on too: ASCII letters and digits, spaces and punctuation
-// (variable characters the collator does not ignore), case, Latin accents composed and
-// decomposed, a few other scripts, a character beyond 16 bits, Windows-1252 bytes.
+// Every locale's texts draw on these pieces too: ASCII letters and digits, spaces and
+// punctuation (variable characters the collator does not ignore), case, Latin accents composed
+// and decomposed, a few other scripts, a character beyond 16 bits, Windows-1252 bytes.
 const std::vector<std::string> kCommon{"a", "A", "b",         "e", "o",    "z",    " ", "-", "'",  "1",
                                        "9", "é", "e\xCC\x81", "ß", "\xE9", "\x9A", "Ω", "д", "李", "\xF0\x9D\x94\xB8"};
 
 const std::vector<LocaleCase> kLocales{
-    // prevowels written before the consonant they follow, tone marks, signs
+    // Thai has prevowels written before the consonant they follow, tone marks and signs.
     {"th_TH", {"ก", "ข", "ค", "ง", "จ", "ด", "น", "บ", "ม", "ร", "ล", "ส", "อ", "เ", "แ", "โ",
                "ใ", "ไ", "ะ", "า", "ิ",  "ี",  "ุ",  "ู",  "ั",  "็",  "่",  "้",  "๊",  "์",  "ๆ", "ฯ"}},
-    // double letters and their doubled forms, which expand (ccs = cs + cs)
+    // Hungarian has double letters and their doubled forms, which expand (ccs = cs + cs).
     {"hu_HU", {"c", "cs", "Cs", "CS",  "ccs", "d",  "dz",  "dzs", "g",  "gy",  "Gy", "ggy", "l", "ly", "lly", "n", "ny", "nny",
                "s", "sz", "Sz", "ssz", "t",   "ty", "tty", "z",   "zs", "zzs", "y",  "á",   "ö", "ő",  "ü",   "ű", "ó"}},
     {"sk_SK", {"c", "h", "ch", "Ch", "CH", "cH", "ä", "a\xCC\x88", "ô", "o\xCC\x82", "č",
                "ď", "ľ", "ĺ",  "ň",  "ŕ",  "š",  "ť", "ž",         "á", "d",         "o"}},
-    // y sorted with i, and the letters with ogonek and dot
+    // Lithuanian sorts y with i, and has the letters with ogonek and dot.
     {"lt_LT", {"i", "I", "y", "Y", "į", "ū", "ų", "č", "š", "ž", "ė", "ę", "ą", "c", "h", "ch", "s", "u", "i\xCC\x87"}},
-    // hiragana and katakana, voiced and half-voiced (composed and apart), small kana, the
-    // prolonged sound and iteration marks, half-width forms
+    // Japanese has hiragana and katakana, voiced and half-voiced (composed and apart), small
+    // kana, the prolonged sound and iteration marks, and half-width forms.
     {"ja_JP", {"あ", "か",
                "が", "か\xE3\x82\x99",
                "き", "く",
@@ -65,7 +65,7 @@ const std::vector<LocaleCase> kLocales{
     {"de_DE", {"ä", "ö", "ü", "Ä", "a\xCC\x88", "ss", "ae", "ue"}},
     {"es_ES", {"n", "ñ", "Ñ", "n\xCC\x83", "ll", "ch", "rr"}},
     {"ca_ES", {"l", "l·l", "L·L", "·", "ç", "à"}},
-    // the letters that follow their base, and the marks a syllable stacks
+    // Vietnamese has the letters that follow their base, and the marks a syllable stacks.
     {"vi_VN", {"a", "ă", "â", "ê", "ô", "ơ", "ư", "đ", "ầ", "ậ", "a\xCC\x86", "o\xCC\x9B", "\xCC\x80", "\xCC\x89", "\xCC\xA3"}},
     {"pl_PL", {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż", "Ł"}},
     {"tr_TR", {"i", "I", "ı", "İ", "ç", "ğ", "ş", "ö", "ü"}},
@@ -92,7 +92,7 @@ protected:
 
 TEST_P(TextCollationTest, OrdersAsTheCollatorsSortKeysDo)
 {
-    // the locale's own pieces twice as often as the common ones
+    // The locale's own pieces come twice as often as the common ones.
     std::vector<std::string> pieces = Pieces();
     pieces.insert(pieces.end(), GetParam().pieces.begin(), GetParam().pieces.end());
     for (const std::size_t n : {3'000, 30'000}) {
@@ -102,7 +102,7 @@ TEST_P(TextCollationTest, OrdersAsTheCollatorsSortKeysDo)
     }
 }
 
-// Texts as a column of a roster holds them: a few repeated far more often than the others.
+// Texts come as a column of a roster holds them: a few repeated far more often than the others.
 TEST_P(TextCollationTest, OrdersRepeatedTextsAsTheCollatorDoes)
 {
     const std::vector<std::string> kinds = text_check::RandomTexts(Pieces(), 300, 4, 7);
@@ -131,7 +131,7 @@ TEST_P(TextCollationTest, ComparesAsTheCollatorDoes)
 INSTANTIATE_TEST_SUITE_P(Locales, TextCollationTest, ::testing::ValuesIn(kLocales),
                          [](const ::testing::TestParamInfo<LocaleCase>& locale) { return std::string(locale.param.name); });
 
-// A field of records read at its stride, up to its first NUL or its width.
+// A field of records is read at its stride, up to its first NUL or its width.
 TEST(TextColumnTest, ReadsFieldsOfRecords)
 {
     struct Record {

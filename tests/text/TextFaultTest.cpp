@@ -1,6 +1,7 @@
-// The engine where the system fails it: no thread to be had, memory that runs out at any of
-// its large allocations, and a table of weights that lacks one a text needs. This program
-// replaces the global operator new so that large allocations can be made to fail on demand.
+// These test the engine where the system fails it: no thread to be had, memory that runs out at
+// any of its large allocations, and a table of weights that lacks one a text needs. This
+// program replaces the global operator new so that large allocations can be made to fail on
+// demand.
 #include "FailingAllocations.h"
 #include "TextOrderCheck.h"
 
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr std::size_t kLarge = 64 * 1024;
-// While not negative, how many more allocations of kLarge bytes or more succeed.
+// While it is not negative, it tells how many more allocations of kLarge bytes or more succeed.
 std::atomic<int> g_largeLeft{-1};
 
 const std::vector<std::string> kPieces{
@@ -41,7 +42,7 @@ protected:
     }
 };
 
-// Enough texts for both threads; a few of them hold a letter that a sample may miss.
+// Makes enough texts for both threads; a few of them hold a letter that a sample may miss.
 std::vector<std::string> Texts(unsigned seed)
 {
     return text_check::RandomTexts(kPieces, 30'000, 5, seed);
@@ -81,10 +82,10 @@ TEST_P(TextFaultTest, MemoryRunningOutAtAnyLargeAllocationThrowsAndLeavesNothing
     EXPECT_TRUE(text_check::SameOrder(texts, text_check::EngineOrder(texts), expected));
 }
 
-// A table made from every character the texts hold that still lacks a weight one of them
-// needs: every text is then keyed by the collator's own sort keys. No text of a roster is known
-// to bring it about, so a character's weights are left out of the table on purpose; on one
-// thread and on two, from texts staged and not.
+// With a table made from every character the texts hold that still lacks a weight one of them
+// needs, every text is keyed by the collator's own sort keys. No text of a roster is known to
+// bring it about, so a character's weights are left out of the table on purpose; this runs on
+// one thread and on two, from texts staged and not.
 TEST_P(TextFaultTest, ATableThatLacksAWeightGivesWayToTheCollatorsKeys)
 {
     for (const std::size_t n : {3'000, 30'000}) {

@@ -1,4 +1,4 @@
-// What the tests compare the engine's order with: QCollator's own sort keys (ICU's
+// These are what the tests compare the engine's order with: QCollator's own sort keys (ICU's
 // ucol_getSortKey underneath), made text by text, and texts drawn at random from pieces.
 #pragma once
 
@@ -19,9 +19,10 @@
 
 namespace text_check {
 
-// The order the locale's collator gives: the texts' indexes by sort key, then index, each
-// text's rank among the distinct keys and the first index of each rank. As QCollator::compare
-// has it, the empty text comes before every other, even one the collator ignores whole.
+// Returns the order the locale's collator gives: the texts' indexes by sort key, then index,
+// each text's rank among the distinct keys and the first index of each rank. As
+// QCollator::compare has it, the empty text comes before every other, even one the collator
+// ignores whole.
 inline qm::TextCollation::TextOrder ReferenceOrder(const std::vector<std::string>& texts)
 {
     QCollator collator;
@@ -58,7 +59,7 @@ inline qm::TextCollation::TextOrder EngineOrder(const std::vector<std::string>& 
     return collation.Order(qm::TextColumn(views));
 }
 
-// The first index at which the two orders differ, with the texts there, for a failure's message.
+// Finds the first index at which the two orders differ, with the texts there, for a failure's message.
 inline ::testing::AssertionResult SameOrder(const std::vector<std::string>& texts, const qm::TextCollation::TextOrder& got,
                                             const qm::TextCollation::TextOrder& expected)
 {
@@ -76,7 +77,7 @@ inline ::testing::AssertionResult SameOrder(const std::vector<std::string>& text
     return ::testing::AssertionSuccess();
 }
 
-// n texts of up to longest pieces each, drawn from pieces.
+// Draws n texts of up to longest pieces each from pieces.
 inline std::vector<std::string> RandomTexts(const std::vector<std::string>& pieces, std::size_t n, std::size_t longest,
                                             unsigned seed)
 {

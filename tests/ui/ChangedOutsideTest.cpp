@@ -1,7 +1,7 @@
-// The roster file changed outside Quillmere while the window is open: a Restore from the
-// Trash, a backup copied back. The window shows the file as it is now when nothing is unsaved,
-// and asks which roster to keep when something is; no save ever writes over the file. The
-// desktop's own Restore (trash-cli and gio) puts back what Delete All sent to the Trash.
+// These test the roster file changed outside Quillmere while the window is open: a Restore from
+// the Trash, a backup copied back. The window shows the file as it is now when nothing is
+// unsaved, and asks which roster to keep when something is; no save ever writes over the file.
+// The desktop's own Restore (trash-cli and gio) puts back what Delete All sent to the Trash.
 #include "EventLoop.h"
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
@@ -39,7 +39,7 @@ constexpr const char* kQuestion =
     "The roster file was changed outside Quillmere. Show the file as it is now (the changes not saved yet are dropped), "
     "or keep the roster shown (the file as it is now goes to the Trash first)?";
 
-// A copy renamed into place, as a Restore from the Trash or a backup tool puts a file back.
+// Puts a copy renamed into place, as a Restore from the Trash or a backup tool puts a file back.
 void PutInPlace(const std::string& path, const std::string& bytes)
 {
     QVERIFY(RosterFolder::WriteFileAt(path + ".new", bytes));
@@ -56,7 +56,7 @@ bool HaveTool(const char* name)
     return !QStandardPaths::findExecutable(name).isEmpty();
 }
 
-// Runs a desktop tool as the user would, in the test's home; its exit code.
+// Runs a desktop tool as the user would, in the test's home, and returns its exit code.
 int RunTool(const QString& program, const QStringList& arguments, const QByteArray& typed = {})
 {
     QProcess tool;
@@ -73,12 +73,12 @@ int RunTool(const QString& program, const QStringList& arguments, const QByteArr
 
 enum class Client { TrashCli, Gio };
 
-// The desktop's Restore of the roster Delete All sent to the Trash.
+// Runs the desktop's Restore of the roster Delete All sent to the Trash.
 int Restore(Client client, const std::string& path)
 {
-    if (client == Client::TrashCli)  // it lists the entries from that path and asks for one
+    if (client == Client::TrashCli)  // It lists the entries from that path and asks for one.
         return RunTool("trash-restore", {QString::fromStdString(path)}, "0\n");
-    // gio reaches the Trash through the desktop's file system daemon, on a session bus of its own
+    // The tool gio reaches the Trash through the desktop's file system daemon, on a session bus of its own.
     return RunTool("dbus-run-session", {"--", "gio", "trash", "--restore", "trash:///students.bin"});
 }
 
@@ -97,7 +97,7 @@ class ChangedOutsideTest : public QObject {
 private slots:
     void init() { EmptyTrash(); }
 
-    // Our own saves are not changes outside: no reload, the Undo history stays.
+    // Our own saves are not changes outside: there is no reload, and the Undo history stays.
     void ourOwnSaveIsNotReadAgain()
     {
         const GlobalRoster roster(ThreeStudents());
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(Open(w));
         QVERIFY(w.ClickRow("2"));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);
-        QTest::qWait(500);  // longer than the watcher waits for a burst to settle
+        QTest::qWait(500);  // This is longer than the watcher waits for a burst to settle.
         QVERIFY(PostedEventsHandled());
         QCOMPARE(Note(w), std::string());
         QCOMPARE(w.m_listStudents.GetItemCount(), 2);
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(w.m_listStudents.GetItemCount(), 3);
     }
 
-    // Nothing unsaved: the file is shown as it is now, under the same Key and Value, the
+    // With nothing unsaved, the file is shown as it is now, under the same Key and Value, the
     // selected student's position kept, the Undo history gone, and one line says so.
     void withNothingUnsavedTheFileIsShownAsItIsNow()
     {
@@ -122,7 +122,7 @@ private slots:
         MessageBoxRecorder boxes;
         QVERIFY(Open(w));
         QVERIFY(w.ClickRow("1"));
-        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // something to undo
+        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // This leaves something to undo.
         QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("City")));
         QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("Oslo")));
         QVERIFY(w.ClickRow("2"));
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(w.Shown(IDC_COMBO_VALUE), QString("Oslo"));
         QCOMPARE(w.Numbers(), (Texts{"1", "3"}));
         QCOMPARE(w.Column(1), (Texts{"Eve", "Gus"}));
-        QCOMPARE(w.SelectedNumber(), std::string());  // position 2 (the second student) is not under Oslo now
+        QCOMPARE(w.SelectedNumber(), std::string());  // Position 2 (the second student) is not under Oslo now.
         QVERIFY(boxes.boxes.empty());
         // Undo's steps named the old file.
         QTest::keyClick(w.GetSafeHwnd(), Qt::Key_Z, Qt::ControlModifier);
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(w.SelectedNumber(), std::string("3"));
     }
 
-    // Unsaved changes: the question, and either answer.
+    // With unsaved changes, the user gets the question, and either answer works.
     void withUnsavedChangesTheUserIsAsked_data()
     {
         QTest::addColumn<bool>("showFile");
@@ -215,10 +215,10 @@ private slots:
         QVERIFY(SameBytes(roster.ReadFile(), Bytes({ThreeStudents()[1], ThreeStudents()[2]})));
         QVERIFY(SameBytes(RosterFolder::ReadFileAt(TrashDir() / "files/students.bin"), Bytes(Backup())));
         QTest::qWait(500);
-        QCOMPARE(boxes.boxes.size(), std::size_t(1));  // asked once
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));  // It asked once.
     }
 
-    // Closing with a change the file as it is now lacks: the same question first.
+    // Closing with a change the file as it is now lacks asks the same question first.
     void closingAsksWhichRosterToKeep()
     {
         const GlobalRoster roster(ThreeStudents());
@@ -227,12 +227,12 @@ private slots:
         QVERIFY(Open(w));
         QVERIFY(::chmod(roster.Path().c_str(), 0444) == 0);
         QVERIFY(w.ClickRow("1"));
-        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // not saved
+        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // It is not saved.
         QVERIFY(RosterFolder::WriteFileAt(roster.Path() + ".new", Bytes(Backup())));
         std::filesystem::rename(roster.Path() + ".new", roster.Path());
-        boxes.answer = IDNO;  // keep the roster shown
+        boxes.answer = IDNO;  // This keeps the roster shown.
         Press(w, IDCANCEL);
-        QVERIFY(!w.GetSafeHwnd()->isVisible());  // closed, with nothing lost
+        QVERIFY(!w.GetSafeHwnd()->isVisible());  // It closed, with nothing lost.
         QCOMPARE(boxes.boxes.size(), std::size_t(2));
         QCOMPARE(boxes.boxes[1].text, std::string(kQuestion));
         QVERIFY(SameBytes(roster.ReadFile(), Bytes({ThreeStudents()[1], ThreeStudents()[2]})));
@@ -247,7 +247,7 @@ private slots:
         MessageBoxRecorder boxes(IDNO);
         QVERIFY(Open(w));
         std::filesystem::create_directories(TrashDir() / "files");
-        std::filesystem::permissions(TrashDir() / "files", std::filesystem::perms::all);  // open to others: refused
+        std::filesystem::permissions(TrashDir() / "files", std::filesystem::perms::all);  // A folder open to others is refused.
         QVERIFY(w.ClickRow("1"));
         PutInPlace(roster.Path(), Bytes(Backup()));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);
@@ -258,7 +258,7 @@ private slots:
         EmptyTrash();
     }
 
-    // Delete All, then the desktop's Restore, with the window closed and with it open.
+    // These run Delete All, then the desktop's Restore, with the window closed and with it open.
     void theDesktopsRestorePutsTheRosterBack_data()
     {
         QTest::addColumn<Client>("client");
@@ -292,7 +292,7 @@ private slots:
         QVERIFY(SameBytes(roster.ReadFile(), before));
         QCOMPARE(NamesIn(TrashDir() / "files"), Texts{});
 
-        if (!windowOpen) {  // the next start shows it
+        if (!windowOpen) {  // The next start shows it.
             LoadRosterFrom(roster.Path());
             w = std::make_unique<RosterDlg>();
             QVERIFY(Open(*w));

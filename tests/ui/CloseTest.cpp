@@ -1,6 +1,6 @@
-// Ending the roster window while a change could not be saved: the save is tried once more,
-// and only then the user is asked whether to close and lose the change. The roster file is
-// real, in a temporary folder; a file without write bits stops the saves (the store itself
+// These test ending the roster window while a change could not be saved: the save is tried once
+// more, and only then the user is asked whether to close and lose the change. The roster file
+// is real, in a temporary folder; a file without write bits stops the saves (the store itself
 // refuses to replace it, not the kernel, so this holds when the tests run as root).
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
@@ -49,7 +49,7 @@ void End(RosterDlg& dlg, Ending how)
         QVERIFY(close);
         close->trigger();
         menu->close();
-        QCoreApplication::processEvents();  // the command arrives after the menu has gone
+        QCoreApplication::processEvents();  // The command arrives after the menu has gone.
         break;
     }
     }
@@ -96,7 +96,7 @@ private slots:
             End(dlg, how);
         });
 
-        QCOMPARE(shownBeforeClosing, std::size_t(1));  // the failed save, told as ever
+        QCOMPARE(shownBeforeClosing, std::size_t(1));  // The failed save is told as ever.
         QCOMPARE(boxes.boxes.size(), std::size_t(2));
         const ShownBox& prompt = boxes.boxes[1];
         const QString text = QString::fromStdString(prompt.text);
@@ -107,11 +107,11 @@ private slots:
         QCOMPARE(prompt.caption, std::string(AfxGetAppName()));
         QVERIFY(!prompt.busyCursor);
 
-        QCOMPARE(roster.ReadFile(), before);  // the retry failed too
+        QCOMPARE(roster.ReadFile(), before);  // The retry failed too.
         QCOMPARE(result, answer == IDYES ? INT_PTR(IDCANCEL) : kAbandoned);
         const bool pageOpened = answer == IDYES && OpensTheWebPage(how);
         QCOMPARE(m_urls.urls.size(), pageOpened ? 1 : 0);
-        QCOMPARE(g_store.m_records.size(), std::size_t(0));  // kept in the window meanwhile
+        QCOMPARE(g_store.m_records.size(), std::size_t(0));  // It was kept in the window meanwhile.
     }
 
     void aSaveThatSucceedsOnClosingClosesWithoutAsking()
@@ -122,11 +122,11 @@ private slots:
         MessageBoxRecorder boxes;
         const INT_PTR result = RunModal(dlg, [&] {
             Press(dlg, IDC_BUTTON_SIMULATE);
-            QCOMPARE(::chmod(roster.Path().c_str(), 0644), 0);  // the obstacle has gone
+            QCOMPARE(::chmod(roster.Path().c_str(), 0644), 0);  // The obstacle has gone.
             Press(dlg, IDCANCEL);
         });
         QCOMPARE(result, INT_PTR(IDCANCEL));
-        QCOMPARE(boxes.boxes.size(), std::size_t(1));  // only the failed Simulate
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));  // Only the failed Simulate was told.
         const std::string after = roster.ReadFile();
         QCOMPARE(after.size(), 253 * sizeof(StudentRecord));
         QVERIFY(after == Bytes(g_store.m_records));
@@ -135,19 +135,19 @@ private slots:
     void aRosterThatCouldNotBeReadSaysSoPlainly()
     {
         const GlobalRoster roster;
-        std::filesystem::create_directory(roster.Path());  // a folder where the file should be
+        std::filesystem::create_directory(roster.Path());  // A folder stands where the file should be.
         LoadRosterFrom(roster.Path());
         QVERIFY(g_store.LoadFailure().Failed());
         RosterDlg dlg;
         MessageBoxRecorder boxes(IDYES);
         const INT_PTR result = RunModal(dlg, [&] {
-            if (!QTest::qWaitFor([&] { return boxes.boxes.size() == 1; }))  // the warning at start
+            if (!QTest::qWaitFor([&] { return boxes.boxes.size() == 1; }))  // This is the warning at start.
                 return;
             Press(dlg, IDC_BUTTON_SIMULATE);
             Press(dlg, IDCANCEL);
         });
         QCOMPARE(result, INT_PTR(IDCANCEL));
-        // the warning at start, the failed Simulate, the question on closing
+        // These are the warning at start, the failed Simulate and the question on closing.
         QCOMPARE(boxes.boxes.size(), std::size_t(3));
         const QString path = QString::fromStdString(roster.Path());
         const QString failed = QString::fromStdString(boxes.boxes[1].text);
@@ -162,7 +162,7 @@ private slots:
         QVERIFY(std::filesystem::is_directory(roster.Path()));
     }
 
-    // The real box: No is the default, so Enter and Escape both keep the window open.
+    // In the real box No is the default, so Enter and Escape both keep the window open.
     void theQuestionDefaultsToNo_data()
     {
         QTest::addColumn<int>("key");

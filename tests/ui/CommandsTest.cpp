@@ -1,6 +1,6 @@
-// The roster window's commands on a real roster file in a temporary folder: what each one does
-// to the file (byte for byte), the list and the filter, and what the user is told when the
-// file cannot be written.
+// These test the roster window's commands on a real roster file in a temporary folder: what
+// each one does to the file (byte for byte), the list and the filter, and what the user is told
+// when the file cannot be written.
 #include "EventLoop.h"
 #include "FileState.h"
 #include "MessageBoxRecorder.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-// Reserved bytes as another program may have left them: no command may touch them.
+// The reserved bytes are as another program may have left them, and no command may touch them.
 std::vector<StudentRecord> FiveStudents()
 {
     return {WithReservedBytes(Student("Ann", 20, "Pune", "India", 3.5)),
@@ -29,9 +29,9 @@ std::vector<StudentRecord> FiveStudents()
             WithReservedBytes(Student("Eve", 24, "Pune", "India", 1.5))};
 }
 
-// What keeps a save from succeeding. A roster file without write bits is refused by the store
-// itself even for root (its own check, not the kernel's); an immutable folder (chattr +i)
-// takes no new file, not even from root.
+// These keep a save from succeeding. A roster file without write bits is refused by the store
+// itself even for root (its own check, not the kernel's); an immutable folder (chattr +i) takes
+// no new file, not even from root.
 enum class Obstacle { FileWithoutWriteBits, ImmutableFolder };
 
 bool Raise(Obstacle o, const GlobalRoster& roster, bool on)
@@ -41,13 +41,13 @@ bool Raise(Obstacle o, const GlobalRoster& roster, bool on)
     return SetImmutable(roster.Dir().string(), on);
 }
 
-// A command whose save fails, and what the window shows afterwards.
+// This is a command whose save fails, and what the window shows afterwards.
 struct FailedSave {
     Obstacle obstacle;
     const char* reason;
     std::function<void(RosterDlg&)> command;
-    std::function<void(RosterDlg&)> check;  // with QVERIFY/QCOMPARE
-    std::size_t records;                    // in memory afterwards
+    std::function<void(RosterDlg&)> check;  // It checks with QVERIFY/QCOMPARE.
+    std::size_t records;                    // It counts the records in memory afterwards.
 };
 
 const FailedSave& FailedSaveCase(int row)
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(w.Numbers(), (Texts{"1", "2", "3", "4", "5", "6"}));
         QCOMPARE(w.Column(1).back(), std::string("Fay"));
         QCOMPARE(w.Column(5).back(), std::string("3.75"));
-        QCOMPARE(g_store.LookupName("Fay"), PositionList({5}));  // the indexes were rebuilt
+        QCOMPARE(g_store.LookupName("Fay"), PositionList({5}));  // The indexes were rebuilt.
     }
 
     void addCancelledChangesNothing()
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(w.m_nFilterMode, int32_t(FILTER_NAME));
         QCOMPARE(w.Shown(IDC_COMBO_KEY), QString("Name"));
         QCOMPARE(w.m_strValue, CString("Bob"));
-        QCOMPARE(RosterDlg::Items(w.m_comboValue), values);  // the new name only after the key is picked again
+        QCOMPARE(RosterDlg::Items(w.m_comboValue), values);  // The new name shows only after the key is picked again.
     }
 
     void editUnderACityFilterChangesOnlyThatRecord()
@@ -177,14 +177,14 @@ private slots:
             QCOMPARE(answer.shown, QStringList({"Cid", "22", "Pune", "India", "4"}));
         }
         std::vector<StudentRecord> expected = FiveStudents();
-        std::memcpy(expected[2].szName, "Cy", 3);  // the rest of the field as it was
+        std::memcpy(expected[2].szName, "Cy", 3);  // The rest of the field is as it was.
         expected[2].dGPA = 4.25;
         QCOMPARE(StateOf(roster.Path()).bytes, Bytes(expected));
         QCOMPARE(w.Numbers(), (Texts{"1", "3", "5"}));
         QCOMPARE(w.Column(1), (Texts{"Ann", "Cy", "Eve"}));
-        QCOMPARE(w.m_listStudents.GetNextItem(-1, LVNI_SELECTED), 1);  // the edited row stays selected
+        QCOMPARE(w.m_listStudents.GetNextItem(-1, LVNI_SELECTED), 1);  // The edited row stays selected.
 
-        // a double click edits too; a record that leaves the filter leaves the list
+        // A double click edits too, and a record that leaves the filter leaves the list.
         {
             EditDialogAnswer answer({{IDC_EDIT_CITY, "Oslo"}});
             QVERIFY(w.DoubleClickRow("5"));
@@ -225,7 +225,7 @@ private slots:
         QTest::mouseClick(w.Button(IDC_BUTTON_EDIT), Qt::LeftButton);
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);
         QWidget* rows = w.View()->viewport();
-        const QPoint below(10, rows->height() - 4);  // past the last row
+        const QPoint below(10, rows->height() - 4);  // This point is past the last row.
         QVERIFY(!w.View()->indexAt(below).isValid());
         QTest::mouseClick(rows, Qt::LeftButton, {}, below);
         QTest::mouseDClick(rows, Qt::LeftButton, {}, below);
@@ -246,7 +246,7 @@ private slots:
                                    Student("Cid", 22, "Pune", "India", 4.0)});
         RosterDlg w;
         QVERIFY(Open(w));
-        QVERIFY(w.ClickRow("2"));  // a selected row must not be edited by it either
+        QVERIFY(w.ClickRow("2"));  // A selected row must not be edited by it either.
         const FileState before = StateOf(roster.Path());
         EditDialogAnswer answer({{IDC_EDIT_NAME, "X"}});
         QHeaderView* header = w.View()->header();
@@ -262,12 +262,12 @@ private slots:
         QVERIFY(PostedEventsHandled());
         QCOMPARE(w.Column(1), (Texts{"Ann", "Bob", "Cid", "Dee", "Eve"}));
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
-        doubleClick();  // the next is one more click
+        doubleClick();  // The next is one more click.
         QVERIFY(PostedEventsHandled());
         QCOMPARE(w.Column(1), (Texts{"Eve", "Dee", "Cid", "Bob", "Ann"}));
         QCOMPARE(answer.opened, 0);
         QVERIFY(StateOf(roster.Path()) == before);
-        QCOMPARE(w.SelectedNumber(), std::string("2"));  // Bob, wherever the order put him
+        QCOMPARE(w.SelectedNumber(), std::string("2"));  // This is Bob, wherever the order put him.
     }
 
     void deleteRemovesTheSelectedRecordAndRenumbers()
@@ -297,11 +297,11 @@ private slots:
         QCOMPARE(StateOf(roster.Path()).bytes, Bytes(expected));
         QCOMPARE(w.Column(1), (Texts{"Ann", "Cid", "Dee", "Eve"}));
 
-        // the row that took its place is selected: the key goes on with it
+        // The row that took its place is selected, and the key goes on with it.
         QTest::keyClick(w.View(), Qt::Key_Delete);
         QCOMPARE(w.Column(1), (Texts{"Ann", "Dee", "Eve"}));
 
-        // Ctrl+click takes the selection away
+        // Ctrl+click takes the selection away.
         const QRect row = w.View()->visualRect(w.View()->model()->index(1, 0));
         QTest::mouseClick(w.View()->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
         QCOMPARE(w.m_listStudents.GetNextItem(-1, LVNI_SELECTED), -1);
@@ -352,13 +352,13 @@ private slots:
         const auto step = [&](UINT command) { w.SendMessage(WM_SYSCOMMAND, command, 0); };
         {
             EditDialogAnswer answer({{IDC_EDIT_COUNTRY, "Chile"}});
-            QVERIFY(w.DoubleClickRow("1"));  // Ann, whom India is read from
+            QVERIFY(w.DoubleClickRow("1"));  // It is Ann, whom India is read from.
             QCOMPARE(answer.opened, 1);
         }
         QCOMPARE(w.Numbers(), (Texts{"3", "5"}));
         asPicked("Edit", "India");
         QVERIFY(w.ClickRow("3"));
-        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // Cid: Norway's student moves down
+        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // It is Cid, and Norway's student moves down.
         QCOMPARE(w.Numbers(), Texts{"4"});
         asPicked("Delete", "India");
         step(IDM_UNDO);
@@ -374,7 +374,7 @@ private slots:
         QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("France")));
         QCOMPARE(w.m_strValue, CString("France"));
         QVERIFY(w.ClickRow("2"));
-        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // Bob, whom France is read from
+        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // It is Bob, whom France is read from.
         QCOMPARE(w.Numbers(), Texts{});
         asPicked("Delete of France's student", "France");
         {
@@ -412,7 +412,7 @@ private slots:
         QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("Name")));
         QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("Ann")));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE_ALL), Qt::LeftButton);
-        QVERIFY(!StateOf(roster.Path()).exists);  // in the Trash, so that Restore can put it back
+        QVERIFY(!StateOf(roster.Path()).exists);  // It is in the Trash, so that Restore can put it back.
         QCOMPARE(w.m_listStudents.GetItemCount(), 0);
         QCOMPARE(w.m_nFilterMode, int32_t(FILTER_ALL));
         QCOMPARE(w.Shown(IDC_COMBO_KEY), QString("All"));
@@ -430,7 +430,7 @@ private slots:
         QVERIFY(written.exists);
         QCOMPARE(written.bytes.size(), std::size_t(0));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE_ALL), Qt::LeftButton);
-        QVERIFY(StateOf(roster.Path()).inode != written.inode);  // rewritten again
+        QVERIFY(StateOf(roster.Path()).inode != written.inode);  // It was rewritten again.
     }
 
     void simulateUnderAFilterAppends250AndShowsAll()
@@ -456,7 +456,7 @@ private slots:
         std::size_t indexed = 0;
         for (const auto& entry : g_store.Names())
             indexed += entry.Positions().size();
-        QCOMPARE(indexed, std::size_t(255));  // loaded again at the end
+        QCOMPARE(indexed, std::size_t(255));  // It was loaded again at the end.
     }
 
     void okAsksForTheWebPageThenCloses()
@@ -473,7 +473,7 @@ private slots:
         QVERIFY(StateOf(roster.Path()) == before);
     }
 
-    // A desktop without xdg-open or any browser: OK says so, naming the address, then closes.
+    // On a desktop without xdg-open or any browser, OK says so, naming the address, then closes.
     void okWithNoProgramForWebPagesSaysSoThenCloses()
     {
         const GlobalRoster roster(FiveStudents());
@@ -533,8 +533,9 @@ private slots:
         QCOMPARE(urls.urls, QList<QUrl>());
     }
 
-    // A command whose save fails: told once, the file as it was, the change kept in the window;
-    // each later failing command is told again, and the first save that succeeds writes them all.
+    // A command whose save fails is told once, with the file as it was and the change kept in the
+    // window; each later failing command is told again, and the first save that succeeds writes
+    // them all.
     void aFailedSaveIsToldAndTheChangeWaitsForTheNextSave_data()
     {
         QTest::addColumn<int>("row");
@@ -578,7 +579,7 @@ private slots:
             return;
 
         EditAge(w, "1", "40");
-        QCOMPARE(boxes.boxes.size(), std::size_t(2));  // one message per command
+        QCOMPARE(boxes.boxes.size(), std::size_t(2));  // There is one message per command.
         QVERIFY(StateOf(roster.Path()) == before);
 
         Raise(c.obstacle, roster, false);
@@ -590,8 +591,8 @@ private slots:
         QCOMPARE(StateOf(roster.Path()).bytes, Bytes(g_store.m_records));
     }
 
-    // The list under a key, while the message of a failed save is open and after it: the rows
-    // the roster now holds, and a pick of the same value finds them again.
+    // The list under a key, while the message of a failed save is open and after it, shows the
+    // rows the roster now holds, and a pick of the same value finds them again.
     void aFailedSaveUnderAKeyShowsTheStudentsLeft()
     {
         const GlobalRoster roster(FiveStudents());

@@ -1,10 +1,10 @@
-// CSV from the window menu: an export read back into an empty roster gives the same fields; a
-// filtered list asks whether to export the shown students; a file with bad rows imports
-// nothing and says which lines; an import into a roster that holds students asks whether to
-// add them or replace the roster, and either is one Undo step; an import cancelled by Cancel
-// or Escape changes nothing; a FIFO is refused at once; the roster's own files are never
-// exported to; the dialogs open in the documents folder, then where the last file went. The roster file and the CSV files are real, in a temporary folder; the file
-// dialog is answered through the layer's seam.
+// These test CSV from the window menu: an export read back into an empty roster gives the same
+// fields; a filtered list asks whether to export the shown students; a file with bad rows imports
+// nothing and says which lines; an import into a roster that holds students asks whether to add
+// them or replace the roster, and either is one Undo step; an import cancelled by Cancel or Escape
+// changes nothing; a FIFO is refused at once; the roster's own files are never exported to; the
+// dialogs open in the documents folder, then where the last file went. The roster file and the CSV
+// files are real, in a temporary folder; the file dialog is answered through the layer's seam.
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
 
@@ -41,7 +41,7 @@ private:
 std::vector<StudentRecord> Roster()
 {
     return {Student("O'Brien, \"Jr\"", 20, "São Paulo", "Brasil", 0.1 + 0.2),
-            Student("\xE9t\xE9", 19, "Zürich", "Schweiz", 2.0),  // Windows-1252 bytes
+            Student("\xE9t\xE9", 19, "Zürich", "Schweiz", 2.0),  // These are Windows-1252 bytes.
             Student("Zoë", 21, "Pune", "India", 4.999999999999999), Student("Anna", 100, "Pune", "India", 0.0)};
 }
 
@@ -93,13 +93,13 @@ private slots:
         const std::string csv = RosterFolder::ReadFileAt(CsvPath(roster));
         QVERIFY(
             csv.starts_with("Name,Age,City,Country,GPA\r\n\"O'Brien, \"\"Jr\"\"\",20,São Paulo,Brasil,0.30000000000000004\r\n"));
-        QVERIFY(csv.find("été,19,Zürich") != std::string::npos);  // UTF-8 in the file
+        QVERIFY(csv.find("été,19,Zürich") != std::string::npos);  // The file holds UTF-8.
 
         Press(dlg, IDC_BUTTON_DELETE_ALL);
         QCOMPARE(g_store.m_records.size(), std::size_t(0));
         MessageBoxRecorder boxes;
         QVERIFY(Import(dlg, CsvPath(roster)));
-        QCOMPARE(boxes.boxes.size(), std::size_t(1));  // no question: the roster was empty
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));  // There was no question, as the roster was empty.
         QCOMPARE(boxes.boxes[0].text, std::string("Imported 4 students."));
         QCOMPARE(g_store.m_records.size(), before.size());
         for (std::size_t i = 0; i < before.size(); ++i) {
@@ -111,7 +111,7 @@ private slots:
             QCOMPARE(std::memcmp(&b.dGPA, &a.dGPA, sizeof a.dGPA), 0);
         }
         QCOMPARE(dlg.m_listStudents.GetItemCount(), 4);
-        // and the file holds them
+        // And the file holds them.
         QCOMPARE(roster.ReadFile().size(), 4 * sizeof(StudentRecord));
         dlg.EndDialog(IDCANCEL);
     }
@@ -170,7 +170,7 @@ private slots:
         QVERIFY2(text.find("\nLine 4: GPA must be a number from 0 to 5, not \"9,5\".") != std::string::npos, text.c_str());
         QCOMPARE(g_store.m_records.size(), std::size_t(4));
         QCOMPARE(roster.ReadFile(), fileBefore);
-        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);  // nothing to undo
+        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);  // There is nothing to undo.
         QCOMPARE(roster.ReadFile(), fileBefore);
         dlg.EndDialog(IDCANCEL);
     }
@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(g_store.m_records.size(), std::size_t(4));
         QCOMPARE(roster.ReadFile(), fileBefore);
         QVERIFY(!dlg.GetSafeHwnd()->findChild<QProgressDialog*>());
-        QVERIFY(dlg.GetSafeHwnd()->isVisible());  // the Escape did not close the window
+        QVERIFY(dlg.GetSafeHwnd()->isVisible());  // The Escape did not close the window.
         dlg.EndDialog(IDCANCEL);
     }
 
@@ -272,7 +272,7 @@ private slots:
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         MessageBoxRecorder boxes;
-        QVERIFY(Import(dlg, fifo));  // would hang in open() if it waited for a writer
+        QVERIFY(Import(dlg, fifo));  // It would hang in open() if it waited for a writer.
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
         QCOMPARE(boxes.boxes[0].text, "Nothing was imported: \"" + fifo + "\" is not a regular file.");
         {
@@ -324,7 +324,7 @@ private slots:
             folders.push_back(file.requests[0].folder);
         }
         QCOMPARE(folders, (std::vector<std::string>{documents.string(), (roster.Dir() / "exports").string()}));
-        QCOMPARE(qm::ProfileString("csv", "folder"), (roster.Dir() / "exports").string());  // for the next start
+        QCOMPARE(qm::ProfileString("csv", "folder"), (roster.Dir() / "exports").string());  // It is kept for the next start.
         dlg.EndDialog(IDCANCEL);
     }
 

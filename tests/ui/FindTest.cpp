@@ -1,6 +1,6 @@
-// The find bar: Ctrl+F and the window menu open it; typing makes the next row whose name, city
-// or country holds the text current, whatever its case and accents; Enter and F3 go on,
-// Shift+F3 goes back, both wrap; "not found" is said. The roster file is real, in a
+// These test the find bar: Ctrl+F and the window menu open it; typing makes the next row whose
+// name, city or country holds the text current, whatever its case and accents; Enter and F3 go
+// on, Shift+F3 goes back, both wrap; "not found" is said. The roster file is real, in a
 // temporary folder.
 #include "RosterWindowDriver.h"
 
@@ -25,7 +25,7 @@ std::vector<StudentRecord> Roster()
 class FindTest : public QObject {
     Q_OBJECT
 
-    // The find bar, once it is the active window.
+    // Returns the find bar, once it is the active window.
     static QWidget* FindBar()
     {
         QWidget* active = QApplication::activeWindow();
@@ -40,7 +40,7 @@ class FindTest : public QObject {
         auto* label = bar->findChild<QLabel*>(QStringLiteral("qm_control_%1").arg(IDC_FIND_STATUS));
         return label ? label->text() : QStringLiteral("(no status)");
     }
-    // The "No" of the current row.
+    // Returns the "No" of the current row.
     static std::string Current(RosterDlg& dlg)
     {
         const int row = dlg.m_listStudents.GetNextItem(-1, LVNI_FOCUSED);
@@ -65,14 +65,14 @@ private slots:
 
         QTest::keyClicks(Text(bar), "emi");
         QCOMPARE(Current(dlg), std::string("1"));
-        QTest::keyClick(Text(bar), Qt::Key_A);  // "emia": no one
+        QTest::keyClick(Text(bar), Qt::Key_A);  // No one holds "emia".
         QCOMPARE(Status(bar), QStringLiteral("Not found: no name, city or country holds this text."));
         QCOMPARE(Current(dlg), std::string("1"));
         Text(bar)->setText("ZUR");
-        QCOMPARE(Current(dlg), std::string("2"));  // Zürich
+        QCOMPARE(Current(dlg), std::string("2"));  // It is Zürich.
         QCOMPARE(Status(bar), QStringLiteral("1 of 2"));
         QTest::keyClick(Text(bar), Qt::Key_Return);
-        QCOMPARE(Current(dlg), std::string("4"));  // Zurich
+        QCOMPARE(Current(dlg), std::string("4"));  // It is Zurich.
         QCOMPARE(Status(bar), QStringLiteral("2 of 2"));
         QTest::keyClick(Text(bar), Qt::Key_F3);
         QCOMPARE(Current(dlg), std::string("2"));
@@ -80,7 +80,7 @@ private slots:
         QTest::keyClick(Text(bar), Qt::Key_F3, Qt::ShiftModifier);
         QCOMPARE(Current(dlg), std::string("4"));
         QCOMPARE(Status(bar), QStringLiteral("2 of 2 — Passed the start; continued from the bottom"));
-        // the only student who holds a text: F3 comes round to her and says so
+        // She is the only student who holds the text, so F3 comes round to her and says so.
         Text(bar)->setText("pune");
         QCOMPARE(Current(dlg), std::string("3"));
         QTest::keyClick(Text(bar), Qt::Key_F3);
@@ -88,15 +88,15 @@ private slots:
         QCOMPARE(Status(bar), QStringLiteral("1 of 1 — Passed the end; continued from the top"));
         Text(bar)->setText("李");
         QCOMPARE(Current(dlg), std::string("6"));
-        Text(bar)->setText("norway");  // a country
+        Text(bar)->setText("norway");  // It is a country.
         QCOMPARE(Current(dlg), std::string("5"));
 
         QTest::keyClick(Text(bar), Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !bar->isVisible(); }, 2000));
-        // F3 in the window goes on with the same text
+        // F3 in the window goes on with the same text.
         QTest::keyClick(dlg.View(), Qt::Key_F3, Qt::ShiftModifier);
         QCOMPARE(Current(dlg), std::string("5"));
-        // the keys are the window's again, and Ctrl+F brings the bar back with its text
+        // The keys are the window's again, and Ctrl+F brings the bar back with its text.
         QTRY_VERIFY(dlg.View()->hasFocus());
         QWidget* again = OpenBar(dlg);
         QCOMPARE(again, bar);
@@ -117,19 +117,19 @@ private slots:
         menu->close();
 
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), "Age"));
-        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "19"));  // Bob, Anna
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "19"));  // They are Bob and Anna.
         QHeaderView* header = dlg.View()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          {header->sectionViewportPosition(1) + 5, header->height() / 2});  // by name: Anna, Bob
+                          {header->sectionViewportPosition(1) + 5, header->height() / 2});  // By name they are Anna and Bob.
         dlg.SendMessage(WM_SYSCOMMAND, IDM_FIND, 0);
         QWidget* bar = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (bar = FindBar()) != nullptr; }, 2000));
         Text(bar)->setText("zur");
         QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_FOCUSED), 0);
-        QCOMPARE(Current(dlg), std::string("4"));  // Anna first in the sorted rows
+        QCOMPARE(Current(dlg), std::string("4"));  // Anna is first in the sorted rows.
         QTest::keyClick(Text(bar), Qt::Key_F3);
         QCOMPARE(Current(dlg), std::string("2"));
-        Text(bar)->setText("lyon");  // Émile is not shown
+        Text(bar)->setText("lyon");  // Émile is not shown.
         QVERIFY(Status(bar).startsWith("Not found"));
         dlg.EndDialog(IDCANCEL);
     }
@@ -166,7 +166,7 @@ private slots:
             bar->move(listOnScreen.center() - QPoint(bar->width() / 2, bar->height() / 2));
         QVERIFY(bar->frameGeometry().intersects(listOnScreen) == (where != "beside"));
 
-        Text(bar)->setText("tivoli");  // every ninth student: the rows found lie all down the list
+        Text(bar)->setText("tivoli");  // Every ninth student holds it, so the rows found lie all down the list.
         for (int step = 0; step < 40; ++step) {
             QVERIFY(dlg.SelectedRowInView());
             const int row = dlg.m_listStudents.GetNextItem(-1, LVNI_FOCUSED);
@@ -175,7 +175,7 @@ private slots:
             QVERIFY2(!bar->frameGeometry().intersects(rowOnScreen), qPrintable(QStringLiteral("row %1").arg(row)));
             QTest::keyClick(Text(bar), Qt::Key_F3, step < 20 ? Qt::NoModifier : Qt::ShiftModifier);
         }
-        QCOMPARE(Status(bar), QStringLiteral("1 of 34"));  // 20 on and 20 back
+        QCOMPARE(Status(bar), QStringLiteral("1 of 34"));  // It went 20 on and 20 back.
         dlg.EndDialog(IDCANCEL);
     }
 
@@ -205,11 +205,11 @@ private slots:
             found = find.Continue(past);
             ++parts;
         }
-        QVERIFY(parts > 2);  // a part at a time, not all at once
+        QVERIFY(parts > 2);  // It went a part at a time, not all at once.
         QVERIFY(!find.Searching());
         QCOMPARE(found.row, expected);
         QCOMPARE(found.wrapped, false);
-        // a change of the roster ends a search that is going on
+        // A change of the roster ends a search that is going on.
         QVERIFY(find.Find(text.toStdString(), nullptr, 20000, 0, true, true, past).pending);
         find.Changed();
         QVERIFY(!find.Searching());
@@ -227,15 +227,15 @@ private slots:
         QCOMPARE(find.Find("ANN", nullptr, 2, 0, true, false).row, 1);
         QCOMPARE(find.Find("ann", nullptr, 2, 1, false, false).row, 0);
         QCOMPARE(find.Find("", nullptr, 2, 0, true, true).row, -1);
-        // a text never matches across two fields
+        // A text never matches across two fields.
         QCOMPARE(find.Find("punei", nullptr, 2, -1, true, true).row, -1);
     }
 
-    // A roster of many parts, some folded and counted and some not, searched in the file's
-    // order and in a shuffled one: each find and count as a plain look at every row has it.
+    // A roster of many parts, some folded and counted and some not, is searched in the file's
+    // order and in a shuffled one: each find and count is as a plain look at every row has it.
     void findsAndCountsAsEveryRowSays_data()
     {
-        QTest::addColumn<int>("workDone");  // parts of folding and counting done before
+        QTest::addColumn<int>("workDone");  // These parts of folding and counting are done before.
         QTest::addColumn<bool>("shuffled");
         for (const int work : {0, 3, 1000})
             for (const bool shuffled : {false, true})

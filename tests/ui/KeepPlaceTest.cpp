@@ -10,7 +10,7 @@
 
 namespace {
 
-// 2,000 students N0..N1999 of Pune, aged 0 to 8 in turn: Age 3 shows numbers 4, 13, 22, ...
+// There are 2,000 students N0..N1999 of Pune, aged 0 to 8 in turn, so Age 3 shows numbers 4, 13, 22, ...
 constexpr std::size_t kStudents = 2000;
 
 void Add(RosterDlg& w, const QString& age)
@@ -31,7 +31,7 @@ void Command(RosterDlg& w, UINT id)
 {
     w.SendMessage(WM_COMMAND, id, 0);
 }
-// The last row, as End in the list makes it.
+// Selects the last row, as End in the list does.
 void SelectLast(RosterDlg& w)
 {
     w.View()->setFocus(Qt::TabFocusReason);
@@ -48,9 +48,9 @@ void SortByName(RosterDlg& w)
 
 struct Case {
     const char* name;
-    bool ageFilter;  // Age = 3
+    bool ageFilter;  // It means Age = 3.
     std::function<void(RosterDlg&)> steps;
-    const char* selected;  // its "No"; empty: no row selected
+    const char* selected;  // It is its "No", or empty with no row selected.
 };
 
 const Case kCases[] = {
@@ -172,7 +172,7 @@ private slots:
     void keysWithNoCurrentRowStartAtAnEnd_data()
     {
         QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("name");  // the Name value shown, or all
+        QTest::addColumn<QString>("name");  // It is the Name value shown, or all.
         QTest::addColumn<std::string>("selected");
         QTest::newRow("Down, one row shown") << int(Qt::Key_Down) << "N5" << std::string("6");
         QTest::newRow("Up, one row shown") << int(Qt::Key_Up) << "N5" << std::string("6");
@@ -195,17 +195,17 @@ private slots:
             QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("Name")));
             QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), name));
         }
-        // the offscreen platform does not give the window its activation back after a drop-down
+        // The offscreen platform does not give the window its activation back after a drop-down.
         QWindow* window = w.GetSafeHwnd()->windowHandle();
         window->requestActivate();
         QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window; }));
-        w.View()->setFocus(Qt::TabFocusReason);  // Tab into the list, as the user does
+        w.View()->setFocus(Qt::TabFocusReason);  // The user tabs into the list.
         QVERIFY(QTest::qWaitFor([&] { return w.View()->hasFocus(); }));
         QCOMPARE(w.SelectedNumber(), std::string());
         QTest::keyClick(w.View(), static_cast<Qt::Key>(key));
         QCOMPARE(w.SelectedNumber(), selected);
         QVERIFY(w.SelectedRowInView());
-        // and from there on the keys move as ever
+        // And from there on the keys move as ever.
         QTest::keyClick(w.View(), Qt::Key_Down);
         const int rows = w.m_listStudents.GetItemCount();
         const int expected = std::min(w.m_listStudents.GetNextItem(-1, LVNI_FOCUSED), rows - 1);

@@ -13,21 +13,21 @@
 
 namespace {
 
-// A row as the old list stored it, written without the program's own formatting code.
+// Returns a row as the old list stored it, written without the program's own formatting code.
 Texts ExpectedRow(int position)
 {
     const StudentRecord& r = g_store.m_records[static_cast<std::size_t>(position)];
     auto number = [](auto value, auto... format) {
         char text[64];
         const auto res = std::to_chars(text, text + sizeof text, value, format...);
-        return std::string(text, res.ptr).substr(0, 31);  // numbers were formatted into 32 bytes
+        return std::string(text, res.ptr).substr(0, 31);  // Numbers were formatted into 32 bytes.
     };
     auto field = [](const char(&f)[kTextFieldSize]) { return std::string(f, strnlen(f, sizeof f)); };
     return {number(position + 1), field(r.szName),    number(r.nAge),
             field(r.szCity),      field(r.szCountry), number(r.dGPA, std::chars_format::fixed, 2)};
 }
 
-// What the view shows: the model's display texts, as UTF-8.
+// Returns what the view shows: the model's display texts, as UTF-8.
 Texts ShownRow(QAbstractItemModel* model, int row)
 {
     Texts texts;
@@ -40,14 +40,14 @@ std::vector<StudentRecord> GeneratedRoster(int n)
 {
     const RecordArray generated = GeneratedStudents(static_cast<std::size_t>(n), 7);
     std::vector<StudentRecord> roster(generated.begin(), generated.end());
-    // texts that fill their whole field, and values no generated student has
+    // These are texts that fill their whole field, and values no generated student has.
     roster[3] = Student("Bob ", -5, "", "", 2.279);
     std::memset(roster[5].szCity, 'C', sizeof roster[5].szCity);
     roster[8].dGPA = 1e30;
     return roster;
 }
 
-// Counts which rows the list asks its dialog for.
+// This counts which rows the list asks its dialog for.
 class CountingDlg : public RosterDlg {
 public:
     std::set<int> askedRows;
@@ -74,7 +74,7 @@ private slots:
     void everyFilterShowsTheRowsOfAFullFill_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("value");  // picked in the Value box; empty: none picked
+        QTest::addColumn<QString>("value");  // It is the value picked in the Value box, or empty with none picked.
         QTest::newRow("All") << "All"
                              << "";
         QTest::newRow("Country India") << "Country"
@@ -108,7 +108,7 @@ private slots:
             QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), value));
         QCoreApplication::processEvents();
 
-        // the positions a full fill listed: every record, or the lookup of the value
+        // These are the positions a full fill listed: every record, or the lookup of the value.
         std::vector<int> positions;
         const std::string v = value.toStdString();
         for (int p = 0; p < static_cast<int>(g_store.m_records.size()); ++p) {
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(!dlg.askedRows.empty());
         QVERIFY2(*dlg.askedRows.begin() >= first && *dlg.askedRows.rbegin() <= (last < 0 ? first + 100 : last),
                  "a row off screen was formatted");
-        // the view keeps one height for every row instead of measuring them
+        // The view keeps one height for every row instead of measuring them.
         QCOMPARE(view->visualRect(view->model()->index(0, 0)).height(),
                  view->visualRect(view->model()->index(19'999, 0)).height());
         dlg.EndDialog(IDCANCEL);
@@ -190,11 +190,11 @@ private slots:
         QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED), 0);
         QTest::keyClick(view, Qt::Key_PageDown);
         QVERIFY(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED) > 1);
-        // Tab leaves the list for the next control instead of walking its cells
+        // Tab leaves the list for the next control instead of walking its cells.
         QTest::keyClick(view, Qt::Key_Tab);
         QVERIFY(!view->hasFocus());
 
-        // a refresh shows the same rows again with none selected
+        // A refresh shows the same rows again with none selected.
         dlg.RefreshList();
         QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED), -1);
         QCOMPARE(dlg.m_listStudents.GetItemCount(), rows);

@@ -1,6 +1,6 @@
-// One copy of the program per roster: the lock is taken before the roster is read and is
-// the same for every path that leads to the file, a refused copy brings the running one to
-// the front, and a roster in a place other users can change is left alone.
+// These test one copy of the program per roster: the lock is taken before the roster is read
+// and is the same for every path that leads to the file, a refused copy brings the running one
+// to the front, and a roster in a place other users can change is left alone.
 #include "AsNobody.h"
 #include "Dialogs.h"
 #include "FileState.h"
@@ -33,7 +33,7 @@ extern CQuillmereApp theApp;
 
 namespace {
 
-// $XDG_DATA_HOME of its own for one test, with the program's data folder in it.
+// This is an $XDG_DATA_HOME of its own for one test, with the program's data folder in it.
 class DataHome {
 public:
     explicit DataHome(bool makeFolder = true)
@@ -56,7 +56,7 @@ private:
 const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5), Student("Bob", 21, "Oslo", "Norway", 2.25),
                                            Student("Cy", 22, "Lima", "Peru", 4.0)};
 
-// The names of the files opened in one folder, in the order they were opened.
+// This records the names of the files opened in one folder, in the order they were opened.
 class OpenWatch {
 public:
     explicit OpenWatch(const std::string& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
@@ -89,7 +89,7 @@ bool Has(const std::vector<std::string>& names, const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The real program, started on the data folder under dataHome; it is killed at the end,
+// This is the real program, started on the data folder under dataHome; it is killed at the end,
 // since a refused copy waits for its message box to be answered.
 class ProgramCopy {
 public:
@@ -124,7 +124,7 @@ QAbstractButton* Button(QWidget* window, int id)
     return dlg ? qobject_cast<QAbstractButton*>(dlg->ControlWidget(id)) : nullptr;
 }
 
-// The running copy's door as a stand-in: a local socket at path that takes calls.
+// This stands in for the running copy's door: a local socket at path that takes calls.
 class Door {
 public:
     explicit Door(const std::string& path) : m_path(path)
@@ -152,7 +152,7 @@ public:
     Door& operator=(const Door&) = delete;
 
     bool Listening() const { return m_fd >= 0; }
-    // Whether someone called within ms milliseconds.
+    // Tells whether someone called within ms milliseconds.
     bool WaitForCall(int ms) const
     {
         pollfd wait{m_fd, POLLIN, 0};
@@ -177,7 +177,7 @@ bool CanBindMount()
     return QProcess::execute(QStringLiteral("unshare"), {"-m", "mount", "--bind", "/", "/mnt"}) == 0;
 }
 
-// A second data home whose roster path leads to the same file as first's.
+// Makes a second data home whose roster path leads to the same file as first's.
 void LeadToTheSameFile(OtherPath way, const DataHome& first, const std::string& otherRoot)
 {
     const std::string folder = otherRoot + "/quillmere";
@@ -187,7 +187,7 @@ void LeadToTheSameFile(OtherPath way, const DataHome& first, const std::string& 
     }
     QCOMPARE(::mkdir(folder.c_str(), 0700), 0);
     if (way == OtherPath::BindMount)
-        return;  // mounted by the second copy itself, in a mount namespace of its own
+        return;  // The second copy mounts it itself, in a mount namespace of its own.
     if (way == OtherPath::SymlinkedFile)
         QCOMPARE(::symlink(first.Roster().c_str(), (folder + "/students.bin").c_str()), 0);
     else
@@ -295,7 +295,7 @@ private slots:
         MessageBoxRecorder boxes;
         bool secondOpenedAWindow = false;
         const WhenModalOpens closer([&](QWidget* firstWindow) {
-            // a second window that should not be there is closed, so that the test ends
+            // A second window that should not be there is closed, so that the test ends.
             QTimer guard;
             guard.setSingleShot(true);
             QObject::connect(&guard, &QTimer::timeout, [&] {
@@ -341,7 +341,7 @@ private slots:
     {
         DataHome home;
         RosterFolder::WriteFileAt(home.Roster(), Bytes(kThree));
-        QCOMPARE(::mkdir(LocateRoster(home.Roster()).lockFile.c_str(), 0700), 0);  // no file can be opened there
+        QCOMPARE(::mkdir(LocateRoster(home.Roster()).lockFile.c_str(), 0700), 0);  // No file can be opened there.
         MessageBoxRecorder boxes;
         std::size_t shown = 0;
         const WhenModalOpens closer([&](QWidget*) { shown = g_store.m_records.size(); });
@@ -368,7 +368,7 @@ private slots:
         QVERIFY(!std::filesystem::exists(fifo + ".socket"));
     }
 
-    // The attack: students.bin planted as a link to a file of ours, in a folder someone
+    // In the attack, students.bin is planted as a link to a file of ours, in a folder someone
     // else can change.
     void rosterOthersCanReachIsLeftAlone_data()
     {
@@ -383,7 +383,7 @@ private slots:
         const std::string victim = home.Root() + "/thesis.txt";
         std::ofstream(victim) << "my thesis";
         const std::string before = RosterFolder::ReadFileAt(victim);
-        QCOMPARE(::chmod(home.Root().c_str(), 0777), 0);  // a world-writable XDG_DATA_HOME
+        QCOMPARE(::chmod(home.Root().c_str(), 0777), 0);  // The XDG_DATA_HOME is world-writable.
         auto plant = [&] {
             return ::mkdir(home.Folder().c_str(), othersFolder ? 0755 : 0777) == 0 &&
                    ::chmod(home.Folder().c_str(), othersFolder ? 0755 : 0777) == 0 &&
@@ -408,7 +408,7 @@ private slots:
         QCOMPARE(RosterFolder::ReadFileAt(victim), before);
         QVERIFY(!QFile::exists(QString::fromStdString(home.Roster() + ".lock")));
         QVERIFY(!QFile::exists(QString::fromStdString(home.Roster() + ".socket")));
-        QVERIFY(boxes.boxes.size() >= 2);  // the warning at start, then the failed save
+        QVERIFY(boxes.boxes.size() >= 2);  // These are the warning at start, then the failed save.
         const std::string& warning = boxes.boxes[0].text;
         QVERIFY2(warning.find("\"" + home.Folder() + "\"") != std::string::npos, warning.c_str());
         QVERIFY2(warning.find(othersFolder ? "belongs to another user" : "can be changed by other users") != std::string::npos,

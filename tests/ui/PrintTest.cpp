@@ -1,8 +1,8 @@
-// The list on paper: a PDF holds the rows as the list shows them under its filter and sort,
-// with the headings, the filter and "Page N of M" on every page, its texts as the list shows
-// them and its fonts embedded; a cancelled PDF leaves no file; Print shows a preview of the
-// pages, and a list too long for one goes to the print dialog after saying why. The PDFs are
-// read back with poppler's pdftotext and pdffonts, as a reader would read them.
+// These test the list on paper: a PDF holds the rows as the list shows them under its filter
+// and sort, with the headings, the filter and "Page N of M" on every page, its texts as the
+// list shows them and its fonts embedded; a cancelled PDF leaves no file; Print shows a preview
+// of the pages, and a list too long for one goes to the print dialog after saying why. The PDFs
+// are read back with poppler's pdftotext and pdffonts, as a reader would read them.
 // QUILLMERE_PREVIEW_SHOT=FILE.png saves the preview as the test sees it, to look at.
 #include "FileDialogAnswer.h"
 #include "MessageBoxRecorder.h"
@@ -33,7 +33,7 @@ QString Run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The PDF's text page by page, each row of the table on a line of its own.
+// Returns the PDF's text page by page, each row of the table on a line of its own.
 QStringList PdfPages(const std::string& path)
 {
     QStringList pages = Run("pdftotext", {"-layout", QString::fromStdString(path), "-"}).split(QLatin1Char('\f'));
@@ -42,7 +42,7 @@ QStringList PdfPages(const std::string& path)
     return pages;
 }
 
-// The "No" of each row on a page: the lines that start with a number.
+// Returns the "No" of each row on a page: the lines that start with a number.
 Texts RowNumbers(const QString& page)
 {
     static const QRegularExpression row(QStringLiteral("^\\s*(\\d+)\\s+\\S"));
@@ -78,7 +78,7 @@ private slots:
     {
         const RecordArray students = ProfileStudents(RosterProfile::School, 2000, 7);
         const GlobalRoster roster(std::vector<StudentRecord>(students.begin(), students.end()));
-        // the country most students are from
+        // This finds the country most students are from.
         std::map<std::string, int> countries;
         for (const StudentRecord& s : students)
             ++countries[std::string(FieldText(s.szCountry))];
@@ -88,7 +88,7 @@ private slots:
         QVERIFY(Open(dlg));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), "Country"));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), country));
-        dlg.SendMessage(WM_SYSCOMMAND, IDM_SORT_FIRST + 0x10 * 1, 0);  // by Name
+        dlg.SendMessage(WM_SYSCOMMAND, IDM_SORT_FIRST + 0x10 * 1, 0);  // It sorts by Name.
         const Texts shown = dlg.Numbers();
         QVERIFY(shown.size() > 100);
 
@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(boxes.boxes.size(), std::size_t(0));
         struct stat st;
         QCOMPARE(::stat(pdf.c_str(), &st), 0);
-        QCOMPARE(st.st_mode & 0777, 0600u);  // a roster's students are personal data
+        QCOMPARE(st.st_mode & 0777, 0600u);  // A roster's students are personal data.
 
         const QStringList pages = PdfPages(pdf);
         QVERIFY(pages.size() >= 3);
@@ -115,14 +115,14 @@ private slots:
             printed.insert(printed.end(), rows.begin(), rows.end());
         }
         QCOMPARE(printed, shown);
-        // the rows' texts as the list shows them
+        // The rows' texts are as the list shows them.
         QVERIFY(pages[0].contains(QString::fromStdString(dlg.Row(0)[3])));
         dlg.EndDialog(IDCANCEL);
     }
 
     void textsShowAsTheListShowsThemInFontsThePdfCarries()
     {
-        const GlobalRoster roster({Student("\xE9t\xE9", 19, "Z\xFCrich", "Schweiz", 2.0),  // Windows-1252 bytes
+        const GlobalRoster roster({Student("\xE9t\xE9", 19, "Z\xFCrich", "Schweiz", 2.0),  // These are Windows-1252 bytes.
                                    Student("Zoë", 21, "Kraków", "Polska", 4.5)});
         RosterDlg dlg;
         QVERIFY(Open(dlg));
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(pages[0].contains(QStringLiteral("All students, 2 students")));
         QVERIFY(pages[0].contains(QStringLiteral("Page 1 of 1")));
 
-        // pdffonts: a line per font after two of headings, "emb" in the third column from the right
+        // Pdffonts prints a line per font after two of headings, with "emb" in the third column from the right.
         const QStringList fonts = Run("pdffonts", {QString::fromStdString(pdf)}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY(fonts.size() > 2);
         for (int i = 2; i < fonts.size(); ++i) {
@@ -267,7 +267,7 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    // last: g_store stays on the server from here on
+    // This runs last, as g_store stays on the server from here on.
     void aRosterOnAServerIsNamedByItsServer()
     {
         PostgresServer server;

@@ -1,7 +1,7 @@
-// The windows as a user with a larger font, a high-density screen or a screen reader meets
-// them: drop-down lists as long as their templates say, column widths that follow the font,
-// frames centred over their owner, sharp icons, and every control named by its label.
-// Run a second time under QT_SCALE_FACTOR=2 (a high-density screen).
+// These test the windows as a user with a larger font, a high-density screen or a screen reader
+// meets them: drop-down lists as long as their templates say, column widths that follow the
+// font, frames centred over their owner, sharp icons, and every control named by its label.
+// They run a second time under QT_SCALE_FACTOR=2 (a high-density screen).
 #include "AboutDlg.h"
 #include "RosterWindowDriver.h"
 #include "StudentEditDlg.h"
@@ -33,7 +33,7 @@ std::vector<StudentRecord> NamedRoster(int n)
     return roster;
 }
 
-// Rows of an open drop-down list that are wholly in sight.
+// Counts the rows of an open drop-down list that are wholly in sight.
 int RowsInSight(QAbstractItemView* view)
 {
     int rows = 0;
@@ -62,7 +62,7 @@ QStringList LabelledBy(QWidget* w)
     return labels;
 }
 
-// The controls of a window whose text or frame does not fit the room they were given.
+// Returns the controls of a window whose text or frame does not fit the room they were given.
 QStringList Clipped(QWidget* window)
 {
     QStringList clipped;
@@ -95,7 +95,7 @@ QStringList Clipped(QWidget* window)
     return clipped;
 }
 
-// The application's font, as the desktop's platform theme sets it, for as long as it lives.
+// This sets the application's font, as the desktop's platform theme sets it, for as long as it lives.
 class DesktopFont {
 public:
     explicit DesktopFont(int points) : m_previous(QApplication::font())
@@ -119,7 +119,7 @@ private slots:
     void dropDownListsShowWhatTheirTemplateHeightHolds_data()
     {
         QTest::addColumn<int>("box");
-        QTest::addColumn<int>("templateHeight");  // dialog units, the dropped-down list included
+        QTest::addColumn<int>("templateHeight");  // It is in dialog units, the dropped-down list included.
         QTest::addColumn<int>("items");
         QTest::newRow("Key, six keys") << int(IDC_COMBO_KEY) << 68 << 6;
         QTest::newRow("Value, 250 names") << int(IDC_COMBO_VALUE) << 66 << 250;
@@ -144,7 +144,7 @@ private slots:
         const int fits = (dlg.Units().toPixelsY(templateHeight) - combo->height()) / row;
         QCOMPARE(RowsInSight(view), std::min(fits, items));
         QCOMPARE(view->verticalScrollBar()->isVisible(), items > fits);
-        // a list below the box, not a menu as tall as the screen
+        // It is a list below the box, not a menu as tall as the screen.
         QVERIFY(view->window()->height() < dlg.Units().toPixelsY(templateHeight));
         QVERIFY(view->window()->geometry().top() >= combo->mapToGlobal(QPoint(0, 0)).y());
         combo->hidePopup();
@@ -176,7 +176,7 @@ private slots:
         for (int col = 0; col < 6; ++col) {
             const int expected = pointSize == 8 ? widths[col] : (widths[col] * u.baseX + 3) / 7;
             QCOMPARE(header->sectionSize(col), expected);
-            // every heading fits its column, at either size
+            // Every heading fits its column, at either size.
             const QString heading = header->model()->headerData(col, Qt::Horizontal).toString();
             const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             QVERIFY2(header->fontMetrics().horizontalAdvance(heading) + 2 * margin <= header->sectionSize(col),
@@ -192,7 +192,7 @@ private slots:
     void dialogsFollowTheDesktopFont_data()
     {
         QTest::addColumn<int>("dialog");
-        QTest::addColumn<int>("points");  // 0: the desktop's as the test starts
+        QTest::addColumn<int>("points");  // With 0 it is the desktop's as the test starts.
         for (int points : {0, 16}) {
             const QByteArray size = points ? QByteArray::number(points) + " pt" : "desktop size";
             QTest::newRow("roster window, " + size) << int(IDD_QUILLMERE_DIALOG) << points;
@@ -226,7 +226,7 @@ private slots:
         const qm::DialogTemplate& t = *qm::FindDialogTemplate(static_cast<UINT>(dialog));
         const QSize full(u.toPixelsX(t.cx), u.toPixelsY(t.cy));
         if (t.style & WS_THICKFRAME) {
-            // the roster window shrinks to fit a screen smaller than its template, frame and all
+            // The roster window shrinks to fit a screen smaller than its template, frame and all.
             const QRect available = w->screen()->availableGeometry();
             QVERIFY(available.contains(w->frameGeometry()));
             const QSize frame = w->frameGeometry().size() - w->size();
@@ -243,7 +243,7 @@ private slots:
         dlg->EndDialog(IDCANCEL);
     }
 
-    // "No" shows the largest position whole, whatever the font.
+    // The "No" column shows the largest position whole, whatever the font.
     void theNumberColumnHoldsTheLargestPosition_data()
     {
         QTest::addColumn<int>("points");
@@ -267,14 +267,14 @@ private slots:
         };
         const int standard = header->sectionSize(0);
         QVERIFY(fits("3"));
-        // a million students, as the list counts them (the records themselves are not needed)
+        // There are a million students, as the list counts them (the records themselves are not needed).
         g_store.m_records.resize(1'000'000);
         dlg.RefreshList();
         QVERIFY(fits("1000000"));
         QVERIFY(header->sectionSize(0) > standard);
         g_store.m_records.resize(3);
         dlg.RefreshList();
-        QVERIFY(fits("1000000"));  // never narrowed again under the user's hands
+        QVERIFY(fits("1000000"));  // It is never narrowed again under the user's hands.
         dlg.EndDialog(IDCANCEL);
     }
 
@@ -309,13 +309,13 @@ private slots:
         QTest::addColumn<QMargins>("frame");
         QTest::addColumn<QPoint>("origin");
         const QRect screen(0, 0, 1920, 1080);
-        // a title bar of 30 and borders of 2: the frame's centre is the owner's
+        // With a title bar of 30 and borders of 2, the frame's centre is the owner's.
         QTest::newRow("title bar") << QRect(100, 100, 800, 600) << QSize(400, 300) << QMargins(2, 30, 2, 2)
                                    << QPoint(100 + (800 - 404) / 2, 100 + (600 - 332) / 2);
         QTest::newRow("no frame known") << QRect(100, 100, 800, 600) << QSize(400, 300) << QMargins() << QPoint(300, 250);
         QTest::newRow("screen") << screen << QSize(1300, 700) << QMargins(4, 40, 4, 4)
                                 << QPoint((1920 - 1308) / 2, (1080 - 744) / 2);
-        // an owner near the edge: the frame stays on the screen, its title bar above all
+        // With an owner near the edge, the frame stays on the screen, its title bar above all.
         QTest::newRow("owner at the left edge")
             << QRect(-300, 10, 400, 300) << QSize(500, 400) << QMargins(2, 30, 2, 2) << QPoint(0, 0);
         QTest::newRow("taller than the screen")
@@ -341,14 +341,14 @@ private slots:
         if (frame.width() <= available.width() && frame.height() <= available.height()) {
             QVERIFY((frame.center() - available.center()).manhattanLength() <= 2);
         } else {
-            // too big for the screen: the frame starts in its top left corner, title bar in sight
+            // Too big for the screen, the frame starts in its top left corner, title bar in sight.
             QVERIFY(available.contains(frame.topLeft()));
         }
 
-        window->move(window->pos() + QPoint(37, -21));  // wherever the user put it
+        window->move(window->pos() + QPoint(37, -21));  // It goes wherever the user put it.
         QVERIFY(QTest::qWaitFor([&] { return window->pos() != QPoint(); }));
         QPoint aboutCentre;
-        CDialog about(IDD_ABOUTBOX, &dlg);  // owned by the window, as the program's dialogs are
+        CDialog about(IDD_ABOUTBOX, &dlg);  // It is owned by the window, as the program's dialogs are.
         QVERIFY(WithModal([&] { about.DoModal(); }, [&](QWidget* w) { aboutCentre = FrameCentre(w); }));
         QVERIFY2((aboutCentre - FrameCentre(window)).manhattanLength() <= 2 ||
                      (window->frameGeometry().width() >= available.width()),
@@ -371,7 +371,7 @@ private slots:
                 box->close();
             }
         });
-        // a long text: the box wraps it, and so takes its size, only as it is shown
+        // The box wraps a long text, and so takes its size, only as it is shown.
         std::string text = "The roster file could not be saved: No space left on device.";
         for (int i = 0; i < 4; ++i)
             text += " The change is kept in this window and will be saved with the next change that succeeds.";
@@ -406,7 +406,8 @@ private slots:
                                   std::find_if(labels.begin(), labels.end(), [](QLabel* l) { return !l->pixmap().isNull(); });
                               QVERIFY(it != labels.end());
                               const QPixmap shown = (*it)->pixmap();
-                              // drawn with as many pixels as the screen has for 32 points, not blown up from 32
+                              // It is drawn with as many pixels as the screen has for 32
+                              // points, not blown up from 32.
                               QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(32, 32));
                               QCOMPARE(shown.size(), QSize(qRound(32 * dpr), qRound(32 * dpr)));
                           }));
@@ -429,7 +430,7 @@ private slots:
         QCOMPARE(key->textInterface()->text(0, key->textInterface()->characterCount()), QStringLiteral("All"));
         QCOMPARE(value->text(QAccessible::Name), QStringLiteral("Value"));
         QCOMPARE(value->text(QAccessible::Value), QString());
-        // its list is its child, with the items as they are offered
+        // Its list is its child, with the items as they are offered.
         QCOMPARE(key->childCount(), 1);
         QCOMPARE(key->child(0)->childCount(), 6);
         QVERIFY(key->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
@@ -453,11 +454,11 @@ private slots:
             QWidget* w = dlg.ControlWidget(id);
             QCOMPARE(w->accessibleName(), QString::fromLatin1(name));
         }
-        // a screen reader on Linux names a combo box by its label, not by its current text
+        // A screen reader on Linux names a combo box by its label, not by its current text.
         QCOMPARE(LabelledBy(dlg.ControlWidget(IDC_COMBO_KEY)), QStringList{QStringLiteral("Key:")});
         QCOMPARE(LabelledBy(dlg.ControlWidget(IDC_COMBO_VALUE)), QStringList{QStringLiteral("Value:")});
         QCOMPARE(AccessibleName(dlg.ControlWidget(IDC_LIST_STUDENTS)), QStringLiteral("Students"));
-        // the labels still show their own texts
+        // The labels still show their own texts.
         QStringList shown;
         for (QLabel* l : dlg.GetSafeHwnd()->findChildren<QLabel*>())
             shown << l->text();

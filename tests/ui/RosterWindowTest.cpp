@@ -1,5 +1,5 @@
-// The roster window under the offscreen platform: start-up with real roster files, the
-// Key and Value boxes, what each pick lists, the system menu, the About box, the icon and
+// These test the roster window under the offscreen platform: start-up with real roster files,
+// the Key and Value boxes, what each pick lists, the system menu, the About box, the icon and
 // the minimised paint.
 #include "AboutDlg.h"
 #include "EventLoop.h"
@@ -31,12 +31,12 @@ namespace {
 std::vector<StudentRecord> MixedRoster()
 {
     return {
-        Student("Zed", 23, "Paris", "France", 3.5),                  //  1
-        Student("anna", 3, "paris", "France", GeneratedGpa(28, 2)),  //  2
-        Student("Paris", 0, "Lyon", "France", 2.281),                //  3
-        Student("Bob ", -5, "Oslo", "Norway", 2.279),                //  4
-        Student("", 23, "Paris", "France", 0.0),                     //  5
-        Student("Bob", 100, "", "", 2.28),                           //  6
+        Student("Zed", 23, "Paris", "France", 3.5),                  // It shows as No 1.
+        Student("anna", 3, "paris", "France", GeneratedGpa(28, 2)),  // It shows as No 2.
+        Student("Paris", 0, "Lyon", "France", 2.281),                // It shows as No 3.
+        Student("Bob ", -5, "Oslo", "Norway", 2.279),                // It shows as No 4.
+        Student("", 23, "Paris", "France", 0.0),                     // It shows as No 5.
+        Student("Bob", 100, "", "", 2.28),                           // It shows as No 6.
     };
 }
 
@@ -66,7 +66,7 @@ void PickSilently(RosterDlg& dlg, CComboBox& box, int id, const std::string& ite
     Command(dlg, id, CBN_SELCHANGE);
 }
 
-// One message of the window's table, sent, and whether its handler's effect followed.
+// This is one message of the window's table, sent, and whether its handler's effect followed.
 struct BoundMessage {
     const char* name;
     std::function<bool(RosterDlg&)> hasItsEffect;
@@ -101,11 +101,11 @@ std::vector<BoundMessage> BoundMessages()
          }},
         {"Cancel asks before it loses a change",
          [](RosterDlg& dlg) {
-             // the store does not replace a file without write bits, also for root
+             // The store does not replace a file without write bits, also for root.
              if (::chmod(g_store.DataFilePath().c_str(), 0444) != 0)
                  return false;
              MessageBoxRecorder boxes(IDNO);
-             Command(dlg, IDC_BUTTON_DELETE_ALL, BN_CLICKED);  // its save fails, and is told
+             Command(dlg, IDC_BUTTON_DELETE_ALL, BN_CLICKED);  // Its save fails, and is told.
              Command(dlg, IDCANCEL, BN_CLICKED);
              const bool keptOpen = boxes.boxes.size() == 2 && dlg.GetModalResult() == -1;
              boxes.answer = IDYES;
@@ -125,7 +125,7 @@ std::vector<BoundMessage> BoundMessages()
         {"a Value pick lists its students",
          [](RosterDlg& dlg) {
              PickSilently(dlg, dlg.m_comboKey, IDC_COMBO_KEY, "Country");
-             if (!PostedEventsHandled())  // the box shows its new items from the next turn of the loop
+             if (!PostedEventsHandled())  // The box shows its new items from the next turn of the loop.
                  return false;
              PickSilently(dlg, dlg.m_comboValue, IDC_COMBO_VALUE, "France");
              return dlg.Numbers() == Texts{"1", "2", "3", "5"};
@@ -242,7 +242,7 @@ private slots:
             QCOMPARE(dlg.Column(0), (Texts{"1", "2", "3"}));
             QCOMPARE(dlg.Column(5), (Texts{"1.25", "2.25", "3.25"}));
         }
-        // an empty roster offers no value under any key
+        // An empty roster offers no value under any key.
         if (records == 0) {
             for (int key = 1; key < 6; ++key) {
                 QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), key));
@@ -285,7 +285,7 @@ private slots:
             QCOMPARE(g.topLeft(), QPoint(u.toPixelsX(p.x), u.toPixelsY(p.y)));
             QCOMPARE(g.width(), u.toPixelsX(p.cx));
         }
-        // the list is tall enough to show rows; the buttons show their whole texts
+        // The list is tall enough to show rows, and the buttons show their whole texts.
         QVERIFY(dlg.ControlWidget(IDC_LIST_STUDENTS)->height() == u.toPixelsY(121));
         for (int id :
              {IDOK, IDCANCEL, IDC_BUTTON_ADD, IDC_BUTTON_EDIT, IDC_BUTTON_DELETE, IDC_BUTTON_SIMULATE, IDC_BUTTON_DELETE_ALL}) {
@@ -293,7 +293,7 @@ private slots:
             QVERIFY(b);
             QVERIFY2(b->fontMetrics().horizontalAdvance(b->text().remove('&')) < b->width(), qPrintable(b->text()));
         }
-        // tab order is template order
+        // The tab order is the template order.
         const int order[] = {IDOK,           IDCANCEL,        IDC_COMBO_KEY,     IDC_COMBO_VALUE,     IDC_LIST_STUDENTS,
                              IDC_BUTTON_ADD, IDC_BUTTON_EDIT, IDC_BUTTON_DELETE, IDC_BUTTON_SIMULATE, IDC_BUTTON_DELETE_ALL};
         for (size_t i = 0; i + 1 < std::size(order); ++i) {
@@ -324,7 +324,7 @@ private slots:
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QSignalSpy clicked(qobject_cast<QPushButton*>(dlg.ControlWidget(id)), &QPushButton::clicked);
-        const WhenModalOpens closer([](QWidget*) {});  // Add and Edit open their dialog: close it
+        const WhenModalOpens closer([](QWidget*) {});  // Add and Edit open their dialog, which this closes.
         QTest::keyClick(dlg.GetSafeHwnd(), static_cast<Qt::Key>(key), Qt::AltModifier);
         QTRY_COMPARE(clicked.count(), 1);
         dlg.EndDialog(IDCANCEL);
@@ -350,7 +350,7 @@ private slots:
             dlg.EndDialog(IDCANCEL);
     }
 
-    // Each key's Value items, in index order: bytes for texts, signed for ages, numbers for GPAs.
+    // Each key's Value items come in index order: bytes for texts, signed for ages, numbers for GPAs.
     void keyOffersItsValuesInOrder_data()
     {
         QTest::addColumn<int>("key");
@@ -404,7 +404,7 @@ private slots:
         QFETCH(Texts, values);
         std::vector<StudentRecord> roster = MixedRoster();
         StudentRecord full = Student("", 3, "Oslo", "Norway", 2.28);
-        std::memset(full.szName, 'W', kTextFieldSize);  // no terminating zero
+        std::memset(full.szName, 'W', kTextFieldSize);  // It has no terminating zero.
         roster.push_back(full);
         const GlobalRoster loaded(roster);
         RosterDlg dlg;
@@ -423,7 +423,7 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    // What a value pick lists: the students holding it, in position order with their own numbers.
+    // A value pick lists the students holding it, in position order with their own numbers.
     void valueListsItsStudents_data()
     {
         QTest::addColumn<QString>("key");
@@ -463,10 +463,10 @@ private slots:
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), key));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), value));
         QCOMPARE(dlg.Box(IDC_COMBO_VALUE)->currentText(), value);
-        QCOMPARE(dlg.m_strValue.Bytes(), value.toStdString());  // as the data exchange read it back
+        QCOMPARE(dlg.m_strValue.Bytes(), value.toStdString());  // It is as the data exchange read it back.
         QCOMPARE(dlg.Column(0), numbers);
         QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED), -1);
-        // each row is its record's, not the row's
+        // Each row is its record's, not the row's.
         const int first = std::atoi(numbers.front().c_str());
         QCOMPARE(dlg.Row(0)[1], std::string(FieldText(g_store.m_records[first - 1].szName)));
         dlg.EndDialog(IDCANCEL);
@@ -483,7 +483,7 @@ private slots:
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("City")));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), QStringLiteral("Graz")));
         QCOMPARE(dlg.Column(0), (Texts{"3", "7", "12"}));
-        // "All" again: no values, every student
+        // Under "All" again there are no values, and every student shows.
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("All")));
         QCOMPARE(dlg.m_comboValue.GetCount(), 0);
         QCOMPARE(dlg.m_listStudents.GetItemCount(), 14);
@@ -531,7 +531,7 @@ private slots:
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("Age")));
-        QCOMPARE(dlg.Column(0), (Texts{"3"}));  // aged 0
+        QCOMPARE(dlg.Column(0), (Texts{"3"}));  // It is the student aged 0.
         dlg.ResetFilter();
         QTRY_COMPARE(dlg.Box(IDC_COMBO_KEY)->currentText(), QStringLiteral("All"));
         QCOMPARE(dlg.m_comboValue.GetCount(), 0);
@@ -545,7 +545,7 @@ private slots:
         if (qEnvironmentVariableIsSet("QM_EXPECT_DECIMAL_COMMA")) {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.2f", 3.5);
-            QCOMPARE(QByteArray(buf), QByteArray("3,50"));  // the locale really is in force
+            QCOMPARE(QByteArray(buf), QByteArray("3,50"));  // The locale really is in force.
         }
         const GlobalRoster loaded(
             {Student("Ada", 1234567, "Bern", "Switzerland", 3.456), Student("Ben", -42, "Bern", "Switzerland", 1234.5)});
@@ -567,7 +567,7 @@ private slots:
     void unreadableRosterIsReportedOnce()
     {
         QTemporaryDir dir;
-        // a folder where the roster file should be: it exists but cannot be read, also by root
+        // A folder stands where the roster file should be: it exists but cannot be read, also by root.
         const std::string path = dir.filePath(QStringLiteral("students.bin")).toStdString();
         QVERIFY(QDir().mkpath(QString::fromStdString(path)));
         LoadRosterFrom(path);
@@ -624,7 +624,7 @@ private slots:
     void noAboutEntryWithoutItsString()
     {
         const GlobalRoster loaded;
-        RosterDlg plain;  // registers the resources
+        RosterDlg plain;  // It registers the resources.
         qm::RegisterString(IDS_ABOUTBOX, "");
         RosterDlg dlg;
         QVERIFY(Open(dlg));
@@ -632,7 +632,7 @@ private slots:
         qm::RegisterString(IDS_ABOUTBOX, "&About Quillmere...");
         for (std::size_t i = 0; i < items.size(); ++i) {
             QVERIFY(items[i].flags & MF_SEPARATOR || items[i].id != IDM_ABOUTBOX);
-            // the About entry's separator goes with it
+            // The About entry's separator goes with it.
             if (i > 0)
                 QVERIFY(!(items[i].flags & MF_SEPARATOR && items[i - 1].flags & MF_SEPARATOR));
         }
@@ -683,7 +683,7 @@ private slots:
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QString caption;
-        // the user opens the menu with Shift+F10 and picks the About entry
+        // The user opens the menu with Shift+F10 and picks the About entry.
         QMenu* menu = OpenSystemMenu(dlg);
         QVERIFY(menu);
         QAction* about = Action(menu, IDM_ABOUTBOX);
@@ -726,7 +726,7 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("Quillmere Version 1.0")));
         QCOMPARE(texts.size(), 2);
         QVERIFY(hasIcon);
-        // opened again, it works the same
+        // Opened again, it works the same.
         QCOMPARE(RunModal(about, [&] { about.EndDialog(IDOK); }), INT_PTR(IDOK));
     }
 
@@ -738,16 +738,16 @@ private slots:
         QVERIFY(dlg.m_hIcon);
         QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)), dlg.m_hIcon);
         QCOMPARE(dlg.GetSafeHwnd()->windowIcon().cacheKey(), dlg.m_hIcon->icon.cacheKey());
-        // both slots hold it: setting each again gives it back as the one before
+        // Both slots hold it, so setting each again gives it back as the one before.
         QCOMPARE(dlg.SetIcon(dlg.m_hIcon, TRUE), dlg.m_hIcon);
         QCOMPARE(dlg.SetIcon(dlg.m_hIcon, FALSE), dlg.m_hIcon);
         dlg.EndDialog(IDCANCEL);
     }
 
-    // The icon's images at 16, 32 and 48 px, each with a see-through background.
+    // The icon has images at 16, 32 and 48 px, each with a see-through background.
     void iconHasItsSizesWithTransparentCorners()
     {
-        RosterDlg dlg;  // loads the icon
+        RosterDlg dlg;  // It loads the icon.
         HICON icon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
         QVERIFY(icon);
         QCOMPARE(icon, dlg.m_hIcon);
@@ -756,7 +756,7 @@ private slots:
             const QImage image = icon->icon.pixmap(size, size).toImage();
             QCOMPARE(image.size(), QSize(size, size));
             QCOMPARE(qAlpha(image.pixel(0, size - 1)), 0);
-            // and a picture: more than a colour on a see-through ground
+            // And it is a picture: more than a colour on a see-through ground.
             QSet<QRgb> colours;
             for (int y = 0; y < size; ++y)
                 for (int x = 0; x < size; ++x)
@@ -788,7 +788,7 @@ private slots:
             if (h == dlg.m_hIcon)
                 drawn.push_back({dx, dy});
         });
-        dlg.SendMessage(WM_PAINT);  // not minimised: the dialog paints itself, no icon
+        dlg.SendMessage(WM_PAINT);  // Not minimised, the dialog paints itself, with no icon.
         QCOMPARE(drawn.size(), size_t(0));
         dlg.GetSafeHwnd()->setFixedSize(width, height);
         dlg.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -803,16 +803,16 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    // The whole window rendered, as a user sees it: not a blank rectangle.
+    // The whole window renders as a user sees it: not a blank rectangle.
     void rendersToAPicture()
     {
         const GlobalRoster loaded(MixedRoster());
         RosterDlg dlg;
         QVERIFY(Open(dlg));
-        QTRY_COMPARE(dlg.View()->model()->rowCount(), int(MixedRoster().size()));  // published from the next turn of the loop
+        QTRY_COMPARE(dlg.View()->model()->rowCount(), int(MixedRoster().size()));  // It shows from the next turn of the loop.
         const QImage image = dlg.GetSafeHwnd()->grab().toImage();
         QVERIFY(!image.isNull());
-        // kept for a look after a failure where ctest keeps such things
+        // It is kept for a look after a failure where ctest keeps such things.
         const QByteArray kept = qgetenv("QUILLMERE_TEST_OUTPUT");
         const QDir folder(kept.isEmpty() ? QString::fromStdString(TemporaryHome()) : QString::fromLocal8Bit(kept));
         QVERIFY(folder.mkpath(QStringLiteral(".")));
@@ -825,7 +825,7 @@ private slots:
             for (int x = 0; x < back.width(); x += 2)
                 ++colours[back.pixel(x, y)];
         QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
-        // the list's area holds text: dark pixels where the rows are
+        // The list's area holds text: dark pixels where the rows are.
         const QRect list = dlg.ControlWidget(IDC_LIST_STUDENTS)->geometry();
         int dark = 0;
         for (int y = list.top(); y < list.bottom(); ++y)

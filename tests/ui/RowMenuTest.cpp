@@ -1,5 +1,6 @@
-// The menu of a row: a right click selects the row and opens it; each entry does what its
-// button, key or window-menu entry does; the "Sort by" entries show the order the rows are in.
+// These test the menu of a row: a right click selects the row and opens it; each entry does
+// what its button, key or window-menu entry does; the "Sort by" entries show the order the rows
+// are in.
 #include "EventLoop.h"
 #include "RosterMenus.h"
 #include "RosterWindowDriver.h"
@@ -21,7 +22,7 @@ std::vector<StudentRecord> FiveStudents()
             Student("Cid", 22, "Pune", "India", 4.0)};
 }
 
-// A right click as the window system gives it: the press, the context menu, the release.
+// Right-clicks as the window system gives it: the press, the context menu, the release.
 void RightClick(QWidget* viewport, QPoint at)
 {
     QTest::mousePress(viewport, Qt::RightButton, {}, at);
@@ -30,7 +31,7 @@ void RightClick(QWidget* viewport, QPoint at)
     QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
 }
 
-// The row's menu once it shows; null when none did.
+// Returns the row's menu once it shows, or null when none did.
 QMenu* RowMenuOf(RosterDlg& dlg)
 {
     QMenu* menu = nullptr;
@@ -47,7 +48,7 @@ QMenu* RightClickRow(RosterDlg& dlg, int row)
     return RowMenuOf(dlg);
 }
 
-// The entries' texts, separators as "-", a checked entry marked "[x] ".
+// Returns the entries' texts, separators as "-", a checked entry marked "[x] ".
 QStringList Entries(QMenu* menu)
 {
     QStringList texts;
@@ -62,7 +63,7 @@ void Choose(QMenu* menu, UINT id)
     QVERIFY(action);
     action->trigger();
     menu->close();
-    QCoreApplication::processEvents();  // the command arrives once the menu has gone
+    QCoreApplication::processEvents();  // The command arrives once the menu has gone.
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ private slots:
                  (QStringList{"&Edit…", "&Delete\tDel", "-", "&Find…\tCtrl+F", "-", "&Export to CSV…", "&Import from CSV…",
                               "Print…\tCtrl+P", "Export to P&DF…", "-", "[x] Sort by N&o (the file's order)", "Sort by Na&me",
                               "Sort by A&ge", "Sort by Ci&ty", "Sort by Countr&y", "Sort by G&PA"}));
-        // it opens where the click was
+        // It opens where the click was.
         const QPoint clicked =
             dlg.View()->viewport()->mapToGlobal(dlg.View()->visualRect(dlg.View()->model()->index(2, 1)).center());
         QVERIFY((menu->geometry().topLeft() - clicked).manhattanLength() <= 2);
@@ -110,7 +111,7 @@ private slots:
         QTest::addColumn<std::function<bool(RosterDlg&, const GlobalRoster&)>>("done");
         QTest::newRow("Edit opens the form on the row's student")
             << UINT(IDC_BUTTON_EDIT) << std::function<bool(RosterDlg&, const GlobalRoster&)>([](RosterDlg&, const GlobalRoster&) {
-                   return true;  // checked by the form's answer below
+                   return true;  // The form's answer below checks it.
                });
         QTest::newRow("Delete removes the row's student")
             << UINT(IDC_BUTTON_DELETE)
@@ -173,7 +174,7 @@ private slots:
         std::vector<qm::FileDialogRequest> asked;
         auto previous = qm::SetFileDialogHandler([&](const qm::FileDialogRequest& r) {
             asked.push_back(r);
-            return std::string();  // Cancel
+            return std::string();  // This is Cancel.
         });
         QMenu* menu = RightClickRow(dlg, 0);
         QVERIFY(menu);
@@ -201,11 +202,11 @@ private slots:
         };
         QHeaderView* header = dlg.View()->header();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          {header->sectionViewportPosition(3) + 5, header->height() / 2});  // City
+                          {header->sectionViewportPosition(3) + 5, header->height() / 2});  // This is City.
         QMenu* rows = RightClickRow(dlg, 0);
         QVERIFY(rows);
         QCOMPARE(checked(rows), QStringList{"Sort by Ci&ty"});
-        // as a screen reader is told: each entry checkable, the current one checked
+        // A screen reader is told that each entry is checkable and the current one checked.
         QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(rows);
         QVERIFY(menu);
         QStringList toldChecked;
@@ -224,7 +225,7 @@ private slots:
         QCOMPARE(checked(window), QStringList{"Sort by G&PA"});
         QAction* age = Action(window, quillmere::SortCommand(2));
         QVERIFY(age);
-        QVERIFY(age->isCheckable());  // a screen reader says "not checked"
+        QVERIFY(age->isCheckable());  // A screen reader says "not checked".
         QVERIFY(!age->isChecked());
         window->close();
         dlg.EndDialog(IDCANCEL);

@@ -1,8 +1,8 @@
-// The roster window on a roster kept on a real PostgreSQL server of the test's own, with other
-// desks (stores in this process) on the same server: what they change shows in the window
-// without a key press, the selection and place kept; what the window does reaches them; a row
-// changed elsewhere while the form was open is not written over; a stopped server is said and
-// refuses commands, and the window reconnects by itself.
+// These test the roster window on a roster kept on a real PostgreSQL server of the test's own,
+// with other desks (stores in this process) on the same server: what they change shows in the
+// window without a key press, the selection and place kept; what the window does reaches them;
+// a row changed elsewhere while the form was open is not written over; a stopped server is said
+// and refuses commands, and the window reconnects by itself.
 #include "MessageBoxRecorder.h"
 #include "PostgresServer.h"
 #include "RosterWindowDriver.h"
@@ -34,7 +34,7 @@ PostgresServer& Server()
     return server;
 }
 
-// Another desk on the same server.
+// This is another desk on the same server.
 struct Desk {
     explicit Desk(const std::string& address)
     {
@@ -68,7 +68,7 @@ class ServerWindowTest : public QObject {
     std::string m_address;
     int m_databases = 0;
 
-    // A fresh database, its roster read by g_store as the program reads it, and another desk.
+    // Makes a fresh database, its roster read by g_store as the program reads it, and another desk.
     std::unique_ptr<Desk> Begin(int students)
     {
         m_address = Server().NewDatabase("w" + std::to_string(++m_databases));
@@ -229,7 +229,7 @@ private slots:
         const std::string connected = "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'Quillmere' AND "
                                       "datname = 'w" +
                                       std::to_string(m_databases) + "'";
-        QTRY_VERIFY_WITH_TIMEOUT(Server().Sql("postgres", connected) == "5", 10000);  // three copies, g_store and the desk
+        QTRY_VERIFY_WITH_TIMEOUT(Server().Sql("postgres", connected) == "5", 10000);  // Three copies, g_store and a desk connect.
         for (auto& copy : copies) {
             QCOMPARE(copy->state(), QProcess::Running);
             copy->terminate();
@@ -263,14 +263,14 @@ private slots:
         QVERIFY(other);
         std::vector<StudentRecord> records = {WithReservedBytes(Student("Worn", 30, "Pune", "India", 2.0)),
                                               Student("Plain", 31, "Oslo", "Norway", 3.0)};
-        records[1].szCity[20] = 'x';  // a byte after the text's end
+        records[1].szCity[20] = 'x';  // This is a byte after the text's end.
         const std::string file = TemporaryHome() + "/import.bin";
         const auto write = [&](const std::string& bytes) {
             FILE* out = std::fopen(file.c_str(), "wb");
             std::fwrite(bytes.data(), 1, bytes.size(), out);
             std::fclose(out);
         };
-        write(Bytes(records) + "stray");  // a partial record at the end is no student
+        write(Bytes(records) + "stray");  // A partial record at the end is no student.
         const auto run = [&](const QStringList& arguments, int expected) {
             QProcess program;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -1,6 +1,7 @@
-// The list's sort when memory runs out: the list stays in the file's order and the window says
-// so, and a kept order that a change could not follow is worked out afresh. This program
-// replaces the global operator new so that large allocations can be made to fail on demand.
+// These test the list's sort when memory runs out: the list stays in the file's order and the
+// window says so, and a kept order that a change could not follow is worked out afresh. This
+// program replaces the global operator new so that large allocations can be made to fail on
+// demand.
 #include "FailingAllocations.h"
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
@@ -29,8 +30,8 @@ class SortOutOfMemoryTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Names are sorted text by text (their item arrays are the largest allocation), cities as
-    // their distinct values (the ranks of the records are).
+    // Names are sorted text by text (their item arrays are the largest allocation), and cities
+    // as their distinct values (the ranks of the records are).
     void theListStaysInTheFilesOrderAndSaysSo_data()
     {
         QTest::addColumn<int>("column");
@@ -58,7 +59,7 @@ private slots:
         QCOMPARE(dlg.m_listStudents.GetItemText(0, 0).Bytes(), std::string("1"));
         QCOMPARE(dlg.m_listStudents.GetItemText(int(kStudents) - 1, 0).Bytes(), std::to_string(kStudents));
 
-        // with memory again, the same heading sorts
+        // With memory again, the same heading sorts.
         dlg.SendMessage(WM_SYSCOMMAND, IDM_SORT_FIRST + 0x10 * static_cast<UINT>(column), 0);
         QCOMPARE(boxes.boxes.size(), std::size_t{1});
         QVERIFY(dlg.View()->horizontalHeader()->isSortIndicatorShown());
@@ -75,7 +76,7 @@ private slots:
         sort.Click(RosterSort::kCity);
         const PositionList before = sort.Arrange(nullptr);
         QCOMPARE(before.size(), records.size());
-        records.push_back(Student("New", 20, "AAAAA", "Z", 3.0));  // a city of its own, placed first
+        records.push_back(Student("New", 20, "AAAAA", "Z", 3.0));  // It has a city of its own, placed first.
         {
             const FailingLargeAllocations failing(100'000);
             sort.Follow({RosterChange::Kind::Appended, records.size() - 1, 1, {}});

@@ -1,5 +1,5 @@
-// Sorting the roster list: the locale's order of texts against QCollator's own, the kept
-// order against a fresh sort after every kind of change, and the window's headings, menu
+// These test sorting the roster list: the locale's order of texts against QCollator's own, the
+// kept order against a fresh sort after every kind of change, and the window's headings, menu
 // entries and commands under a sort. The roster file is real, in a temporary folder.
 #include "RosterWindowDriver.h"
 
@@ -19,14 +19,14 @@
 
 namespace {
 
-// Texts that collations order differently: case, accents, the Swedish and German letters,
-// punctuation, digits, other scripts, Windows-1252 bytes, the empty text, repeats.
+// These texts are ones that collations order differently: case, accents, the Swedish and German
+// letters, punctuation, digits, other scripts, Windows-1252 bytes, the empty text, repeats.
 const std::vector<std::string> kTrickyTexts{
     "", "a", "A", "á", "b", "B", "Ä", "ae", "Ae", "z", "Zürich", "Zurich", "Åsa", "Asa", "Öl", "Oslo", "ol", "10", "9", "-x",
     " x", "x y", "xy", "李", "Ωmega", "omega", "\xE9t\xE9", "été", "ete", "ß", "ss", "st", "a", "Ä", "Łódź", "Lodz", "ch", "cz",
     "h", "Ñandú", "Nandu", "O'Brien", "Obrien", "ÆØÅ", "aa", "ab", "ǅ", "\xC3", "Ω",
-    // contractions of some locales, marks apart from their letters, characters beyond 16 bits,
-    // ignorable ones, Hangul
+    // These are contractions of some locales, marks apart from their letters, characters beyond
+    // 16 bits, ignorable ones, and Hangul.
     "Paral·lel", "Paralel", "l·l", "L·L", "la", "a\xCC\x88",
     "a\xCC\x88"
     "b",
@@ -36,7 +36,7 @@ const std::vector<std::string> kTrickyTexts{
     "b",
     "한국", "가나", "\xE1\x84\x80", "Ϊ", "ω"};
 
-// Positions of the texts in QCollator's order, equal texts in their given order.
+// Returns the positions of the texts in QCollator's order, equal texts in their given order.
 std::vector<std::size_t> CollatorOrder(const std::vector<std::string>& texts)
 {
     QCollator collator;
@@ -78,7 +78,7 @@ std::vector<std::string> RandomTexts(std::size_t n, unsigned seed)
     return texts;
 }
 
-// Texts of more than 255 different characters, each its own weight.
+// Makes texts of more than 255 different characters, each its own weight.
 std::vector<std::string> ManyLettersTexts(std::size_t n, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -93,7 +93,7 @@ std::vector<std::string> ManyLettersTexts(std::size_t n, unsigned seed)
     return texts;
 }
 
-// The reference order of a column: a stable sort by the column's value (QCollator for texts).
+// Returns the reference order of a column: a stable sort by the column's value (QCollator for texts).
 PositionList ReferenceOrder(const RecordArray& records, int column, bool descending, const PositionList* shown = nullptr)
 {
     PositionList order;
@@ -153,7 +153,7 @@ class SortTest : public QObject {
         QHeaderView* header = dlg.View()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeadingCentre(header, column));
     }
-    // The positions the rows show, from their "No" texts.
+    // Returns the positions the rows show, from their "No" texts.
     static PositionList Shown(RosterDlg& dlg)
     {
         QCoreApplication::processEvents();
@@ -179,7 +179,7 @@ private slots:
         for (const std::vector<std::string>& texts : {kTrickyTexts, RandomTexts(30'000, 5), ManyLettersTexts(25'000, 6)}) {
             std::vector<uint32_t> ranks;
             QCOMPARE(RankedOrder(texts, &ranks), CollatorOrder(texts));
-            // equal ranks exactly for texts that compare equal
+            // Equal ranks go exactly to texts that compare equal.
             QCollator collator;
             const qm::TextCollation collation;
             for (std::size_t i = 0; i + 1 < std::min<std::size_t>(texts.size(), 2000); ++i) {
@@ -226,7 +226,7 @@ private slots:
     {
         QFETCH(bool, threads);
         RecordArray records = GeneratedStudents(40'000, 9);
-        for (std::size_t p = 0; p < records.size(); p += 3)  // a third of the cities their students' own
+        for (std::size_t p = 0; p < records.size(); p += 3)  // A third of the cities are their students' own.
             std::copy_n(records[p].szName, kTextFieldSize, records[p].szCity);
         qm::g_noSecondThread = !threads;
         RosterSort sort(records);
@@ -254,13 +254,14 @@ private slots:
         qm::g_noSecondThread = false;
     }
 
-    // Nearly all different names that share long beginnings (keys longer than what travels
-    // with them), repeats, and names that differ in their bytes alone (composed, decomposed,
-    // Windows-1252): equal names in file order, also after changes placed into the order.
+    // Nearly all different names that share long beginnings (keys longer than what travels with
+    // them), repeats, and names that differ in their bytes alone (composed, decomposed,
+    // Windows-1252) sort as the reference does: equal names in file order, also after changes
+    // placed into the order.
     void aLargeRosterOfLikeNamesSortsAsTheReferenceDoes_data()
     {
-        // letters too rare to be in a sample of the names: with the weight of a letter the
-        // others hold, and also one with a weight of its own
+        // These are letters too rare to be in a sample of the names: with the weight of a
+        // letter the others hold, and also one with a weight of its own.
         QTest::addColumn<bool>("ownWeight");
         QTest::newRow("a known weight") << false;
         QTest::newRow("a weight of its own") << true;
@@ -354,7 +355,7 @@ private slots:
             }
             }
             if (step % 7 == 0)
-                sort.Click(column);  // now and then the other direction
+                sort.Click(column);  // Now and then it goes the other direction.
             const PositionList expected = ReferenceOrder(records, column, sort.Descending());
             QCOMPARE(sort.Arrange(nullptr), expected);
         }
@@ -391,7 +392,7 @@ private slots:
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
         QCOMPARE(dlg.View()->accessibleName(), QStringLiteral("Students, sorted by Name, descending"));
 
-        ClickHeading(dlg, RosterSort::kAge);  // ties (19, 19) in file order
+        ClickHeading(dlg, RosterSort::kAge);  // Ties (19, 19) stay in file order.
         QCOMPARE(Shown(dlg), (PositionList{1, 3, 0, 2, 4}));
         QCOMPARE(header->sortIndicatorSection(), int(RosterSort::kAge));
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
@@ -437,8 +438,8 @@ private slots:
         ClickHeading(dlg, RosterSort::kName);
         QCOMPARE(Shown(dlg), (PositionList{1, 3, 2, 0}));
 
-        SelectRow(dlg, 3);                     // Dee
-        ClickHeading(dlg, RosterSort::kName);  // descending: Dee first
+        SelectRow(dlg, 3);                     // This is Dee.
+        ClickHeading(dlg, RosterSort::kName);  // Descending, Dee comes first.
         QCOMPARE(Shown(dlg), (PositionList{0, 2, 3, 1}));
         QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED), 0);
         ClickHeading(dlg, RosterSort::kName);
@@ -449,7 +450,7 @@ private slots:
         }
         QCOMPARE(Shown(dlg), (PositionList{1, 4, 3, 2, 0}));
 
-        SelectRow(dlg, 0);  // Ann becomes Eve
+        SelectRow(dlg, 0);  // Ann becomes Eve.
         {
             const EditDialogAnswer answer({{IDC_EDIT_NAME, "Eve"}});
             Press(dlg, IDC_BUTTON_EDIT);
@@ -460,20 +461,20 @@ private slots:
         QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "India"));
         QCOMPARE(Shown(dlg), (PositionList{4, 3, 0, 1}));
 
-        SelectRow(dlg, 1);  // Bob
+        SelectRow(dlg, 1);  // This is Bob.
         Press(dlg, IDC_BUTTON_DELETE);
-        QCOMPARE(Shown(dlg), (PositionList{3, 0, 1}));  // Bea, Dee, Eve
+        QCOMPARE(Shown(dlg), (PositionList{3, 0, 1}));  // These are Bea, Dee and Eve.
 
         dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);
         QCOMPARE(Shown(dlg), (PositionList{4, 3, 0, 1}));
-        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);  // Eve is Ann again
+        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);  // Eve is Ann again.
         QCOMPARE(Shown(dlg), (PositionList{1, 4, 3, 0}));
-        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);  // Bea goes
+        dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);  // Bea goes.
         QCOMPARE(Shown(dlg), (PositionList{1, 3, 0}));
         dlg.SendMessage(WM_COMMAND, IDM_REDO, 0);
         QCOMPARE(Shown(dlg), (PositionList{1, 4, 3, 0}));
 
-        Press(dlg, IDC_BUTTON_SIMULATE);  // shows everyone, still sorted
+        Press(dlg, IDC_BUTTON_SIMULATE);  // It shows everyone, still sorted.
         QCOMPARE(Shown(dlg), ReferenceOrder(g_store.m_records, RosterSort::kName, false));
         Press(dlg, IDC_BUTTON_DELETE_ALL);
         QCOMPARE(Shown(dlg), PositionList{});

@@ -1,5 +1,5 @@
-// Start-up of the real program object: the roster window runs as the main window, and a
-// second running copy is refused before it can overwrite the first one's saves.
+// These test the start-up of the real program object: the roster window runs as the main
+// window, and a second running copy is refused before it can overwrite the first one's saves.
 #include "InstanceLock.h"
 #include "MessageBoxRecorder.h"
 #include "QuillmereApp.h"
@@ -31,7 +31,7 @@ private slots:
     void theProgramObjectIsTheApplication()
     {
         QCOMPARE(AfxGetApp(), static_cast<CWinApp*>(&theApp));
-        // the store's roster is in the program's data directory
+        // The store's roster is in the program's data directory.
         const QByteArray data = qgetenv("XDG_DATA_HOME");
         QVERIFY(!data.isEmpty());
         QCOMPARE(g_store.DataFilePath(), data.toStdString() + "/quillmere/students.bin");
@@ -40,7 +40,7 @@ private slots:
     void lockIsExclusiveWhileHeld()
     {
         QTemporaryDir dir;
-        // the first start makes the data folder, private
+        // The first start makes the data folder, private.
         const std::string path = LocateRoster(dir.filePath(QStringLiteral("new/folder/students.bin")).toStdString()).lockFile;
         {
             InstanceLock first(path);
@@ -114,10 +114,10 @@ private slots:
         QCOMPARE(caption, QStringLiteral("Quillmere - www.quillmere.example"));
         QVERIFY(lockedMeanwhile);
         QVERIFY(rosterIsMainWindow);
-        QVERIFY(theApp.m_pMainWnd == nullptr);  // the window object is gone
+        QVERIFY(theApp.m_pMainWnd == nullptr);  // The window object is gone.
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(QUILLMERE_APP_ID));
         QCOMPARE(boxes.boxes.size(), size_t(0));
-        // the window has closed: the lock is free again
+        // The window has closed, so the lock is free again.
         QVERIFY(!InstanceLock(LockPath()).HeldElsewhere());
     }
 };

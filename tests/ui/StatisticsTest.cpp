@@ -1,6 +1,6 @@
-// The roster at a glance: the numbers equal what a plain count of the records gives, under
-// every filter, after every kind of change the counts follow as after a count afresh; the
-// window shows them beside the charts, follows the list's filter and every command and its
+// These test the roster at a glance: the numbers equal what a plain count of the records gives,
+// under every filter, and after every kind of change the counts follow as after a count afresh;
+// the window shows them beside the charts, follows the list's filter and every command and its
 // Undo, copies its tables, saves its charts as PNG and SVG, and costs nothing once closed.
 #include "FileDialogAnswer.h"
 #include "MessageBoxRecorder.h"
@@ -38,7 +38,7 @@ struct Count {
     }
 };
 
-// The rows as plainly counted from the records: label and count, in the order shown.
+// These are the rows as plainly counted from the records: label and count, in the order shown.
 using Rows = std::vector<std::pair<std::string, std::size_t>>;
 struct Expected {
     Rows countries, gpas, ages;
@@ -82,7 +82,7 @@ Expected CountPlainly(std::span<const StudentRecord> records, const Shown& shown
         e.gpas.emplace_back("outside 0–5", outside);
     if (ages.empty())
         return e;
-    // one age a row over a span of up to 101, else rows of a few years from a multiple of it
+    // There is one age a row over a span of up to 101, else rows of a few years from a multiple of it.
     const int youngest = ages.begin()->first, oldest = ages.rbegin()->first;
     const int step = oldest - youngest <= 100 ? 1 : (oldest - youngest + 100) / 100;
     for (int low = youngest - ((youngest % step) + step) % step; low <= oldest; low += step) {
@@ -102,7 +102,7 @@ Rows RowsOf(const std::vector<StatisticsRow>& rows)
     return r;
 }
 
-// What the window's tables show, as rows of label and count.
+// Returns what the window's tables show, as rows of label and count.
 Rows TableRows(QTableWidget* table)
 {
     Rows r;
@@ -137,7 +137,7 @@ RecordArray Records(const std::vector<StudentRecord>& list)
     return RecordArray(list.begin(), list.end());
 }
 
-// The students the window's tables count, as the list shows them.
+// This gives the students the window's tables count, as the list shows them.
 class StatisticsDlg : public RosterDlg {
 public:
     using CQuillmereDlg::m_statistics;
@@ -162,7 +162,7 @@ private slots:
         RecordArray records = GeneratedStudents(3000, 5);
         for (const StudentRecord& s : ProfileStudents(RosterProfile::School, 3000, 9))
             records.push_back(s);
-        records.push_back(Student("Odd", -3, "Nowhere", "", 7.5));  // from a file of another program
+        records.push_back(Student("Odd", -3, "Nowhere", "", 7.5));  // It comes from a file of another program.
         records.push_back(Student("Nan", 130, "Nowhere", "", std::nan("")));
         const std::vector<std::pair<const char*, Shown>> filters = {
             {"all", {}},
@@ -178,7 +178,7 @@ private slots:
             QVERIFY2(RowsOf(statistics.Gpas()) == expected.gpas, name);
             QVERIFY2(RowsOf(statistics.Ages()) == expected.ages, name);
         }
-        // the mean GPA and share of a group
+        // These check the mean GPA and share of a group.
         RosterStatistics one(records);
         one.Recount([](const StudentRecord& r) { return FieldText(r.szCountry) == "Germany"; });
         Count germany;
@@ -197,10 +197,10 @@ private slots:
         QCOMPARE(ages.back().label, std::string("130–131"));
         QCOMPARE(all.Gpas().back().label, std::string("outside 0–5"));
         QCOMPARE(all.Gpas().back().count, std::size_t(2));
-        QVERIFY(std::isnan(all.Gpas().back().meanGpa) == false);  // 7.5 has a mean, NaN has none
+        QVERIFY(std::isnan(all.Gpas().back().meanGpa) == false);  // The 7.5 has a mean, and NaN has none.
     }
 
-    // Each kind of change, made to the records and then told, under several filters.
+    // Each kind of change is made to the records and then told, under several filters.
     void followingEachChangeGivesWhatAFreshCountGives()
     {
         const std::vector<std::pair<const char*, Shown>> filters = {
@@ -242,7 +242,7 @@ private slots:
             statistics.Follow({K::Truncated, records.size(), 10, last});
             check("truncated");
 
-            statistics.Follow({K::Truncated, 0, records.size(), {}});  // which went unknown
+            statistics.Follow({K::Truncated, 0, records.size(), {}});  // Which went is unknown.
             check("truncated, unknown");
 
             records = Records(ManyStudents(40));
@@ -311,7 +311,7 @@ private slots:
         check("delete undone", germany);
 
         Press(dlg, IDC_BUTTON_SIMULATE);
-        check("simulated", all);  // back under All
+        check("simulated", all);  // It is back under All.
         undo();
         check("simulate undone", all);
 
@@ -326,12 +326,12 @@ private slots:
             MessageBoxRecorder addOrReplace(answer);
             dlg.SendMessage(WM_SYSCOMMAND, IDM_IMPORT_CSV, 0);
         };
-        import(IDYES);  // added
+        import(IDYES);  // The students are added.
         QCOMPARE(g_store.m_records.size(), std::size_t(403));
         check("imported", all);
         undo();
         check("import undone", all);
-        import(IDNO);  // in place of the roster
+        import(IDNO);  // The students take the place of the roster.
         QCOMPARE(g_store.m_records.size(), std::size_t(2));
         check("imported in place", all);
         undo();
@@ -383,7 +383,7 @@ private slots:
             }
         }
 
-        // closed, the window is gone and follows nothing
+        // Closed, the window is gone and follows nothing.
         for (QPushButton* b : window->findChildren<QPushButton*>())
             if (b->text() == "&Close" || b->text() == "Close")
                 b->click();
@@ -397,7 +397,7 @@ private slots:
             Press(dlg, IDC_BUTTON_ADD);
         }
         QCOMPARE(g_store.m_records.size(), std::size_t(4));
-        // opened again, it counts afresh
+        // Opened again, it counts afresh.
         dlg.SendMessage(WM_SYSCOMMAND, IDM_STATISTICS, 0);
         QCOMPARE(TableRows(dlg.Tables().at(0)), (Rows{{"India", 2}, {"Norway", 2}}));
         dlg.EndDialog(IDCANCEL);

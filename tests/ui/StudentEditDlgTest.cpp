@@ -1,5 +1,6 @@
-// The Add/Edit dialog, driven as a user drives it under the offscreen platform: what each
-// input gives, the messages and where the focus goes, what reaches the record and what not.
+// These test the Add/Edit dialog, driven as a user drives it under the offscreen platform: what
+// each input gives, the messages and where the focus goes, what reaches the record and what
+// not.
 #include "StudentEditDlg.h"
 
 #include "Dialogs.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-// The dialog with its widgets reachable by control id.
+// This is the dialog with its widgets reachable by control id.
 class EditDlg : public CStudentEditDlg {
 public:
     using CStudentEditDlg::CStudentEditDlg;
@@ -44,7 +45,7 @@ public:
     }
 };
 
-// A record as a file may hold it: reserved bytes set, leftovers behind each terminator.
+// Makes a record as a file may hold it: reserved bytes set, leftovers behind each terminator.
 StudentRecord StoredRecord()
 {
     StudentRecord r;
@@ -53,7 +54,7 @@ StudentRecord StoredRecord()
     std::memcpy(r.szName, "Bob\0leftover", 12);
     std::memcpy(r.szCity, "Pune\0old city", 13);
     std::memcpy(r.szCountry, "India\0old", 9);
-    r.nAge = 150;  // outside the range: files may hold it
+    r.nAge = 150;  // It is outside the range, and files may hold it.
     r.dGPA = 3.456;
     return r;
 }
@@ -86,7 +87,7 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsSet("QM_EXPECT_DECIMAL_COMMA")) {
-            // the C library's locale uses a decimal comma, and the dialog must not care
+            // The C library's locale uses a decimal comma, and the dialog must not care.
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.2f", 3.5);
             QCOMPARE(QByteArray(buf), QByteArray("3,50"));
@@ -99,8 +100,8 @@ private slots:
         QTest::addColumn<QString>("age");
         QTest::addColumn<QString>("city");
         QTest::addColumn<QString>("gpa");
-        QTest::addColumn<QString>("message");  // empty: accepted
-        QTest::addColumn<int>("focus");        // the field that gets the focus after the message
+        QTest::addColumn<QString>("message");  // Empty means accepted.
+        QTest::addColumn<int>("focus");        // It is the field that gets the focus after the message.
         QTest::addColumn<int>("wantAge");
         QTest::addColumn<double>("wantGpa");
 
@@ -118,7 +119,7 @@ private slots:
         QTest::newRow("age empty") << name << "" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("age blanks") << name << "   " << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("GPA empty") << name << "20" << city << "" << kReal << IDC_EDIT_GPA << 0 << 0.0;
-        // a number is all of its field but for white space around it
+        // A number is all of its field but for white space around it.
         QTest::newRow("age 42years") << name << "42years" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("age 20abc") << name << "20abc" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("age 20.9") << name << "20.9" << city << "3" << kInt << IDC_EDIT_AGE << 0 << 0.0;
@@ -147,10 +148,10 @@ private slots:
         QTest::newRow("GPA hex 0x2") << name << "20" << city << "0x2" << kReal << IDC_EDIT_GPA << 0 << 0.0;
         QTest::newRow("GPA 2.28 is the nearest double") << name << "20" << city << "2.28"
                                                         << "" << none << 20 << 2.28;
-        // beyond 32 bits the value saturates, so it cannot wrap round into the range
+        // Beyond 32 bits the value saturates, so it cannot wrap round into the range.
         QTest::newRow("age 2^32 + 100") << name << "4294967396" << city << "3" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
         QTest::newRow("age -(2^32) + 5") << name << "-4294967291" << city << "3" << kIntRange << IDC_EDIT_AGE << 0 << 0.0;
-        // the whole field is read, however long: a number is never cut short
+        // The whole field is read, however long, so a number is never cut short.
         QTest::newRow("age after 63 blanks") << name << QString(63, ' ') + "5" << city << "3"
                                              << "" << none << 5 << 3.0;
         QTest::newRow("age 12345 across 63")
@@ -204,7 +205,7 @@ private slots:
             QCOMPARE(QByteArray(record.szCountry), QByteArray("India"));
             return;
         }
-        QCOMPARE(recorder.boxes.size(), size_t(1));  // the first failure only
+        QCOMPARE(recorder.boxes.size(), size_t(1));  // Only the first failure is told.
         const ShownBox& box = recorder.boxes.front();
         QCOMPARE(QString::fromStdString(box.text), message);
         QCOMPARE(box.caption, std::string(AfxGetAppName()));
@@ -212,7 +213,7 @@ private slots:
         QCOMPARE(box.owner, window);
         QCOMPARE(focusAfter, focus);
         QVERIFY(selectedAfter);
-        QCOMPARE(recordWhileOpen, Bytes(before));  // nothing written while a check fails
+        QCOMPARE(recordWhileOpen, Bytes(before));  // Nothing is written while a check fails.
         QCOMPARE(result, INT_PTR(IDCANCEL));
         QCOMPARE(Bytes(record), Bytes(before));
     }
@@ -226,7 +227,7 @@ private slots:
         const INT_PTR result = RunModal(dlg, [&] {
             dlg.Edit(IDC_EDIT_AGE)->setText("101");
             box.emplace();
-            QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);  // returns once the box was answered
+            QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);  // It returns once the box was answered.
             focusAfter = dlg.FocusedId();
             QTest::keyClick(dlg.GetSafeHwnd(), Qt::Key_Escape);
         });
@@ -253,7 +254,7 @@ private slots:
             for (int id : {IDC_EDIT_NAME, IDC_EDIT_AGE, IDC_EDIT_CITY, IDC_EDIT_COUNTRY, IDC_EDIT_GPA})
                 shown << dlg.Edit(id)->text();
             focusAtOpen = dlg.FocusedId();
-            dlg.GetSafeHwnd()->close();  // the close box
+            dlg.GetSafeHwnd()->close();  // This is the close box.
         });
         QCOMPARE(caption, QString("Add Student Information"));
         QCOMPARE(shown, QStringList({"", "0", "", "", "0"}));
@@ -340,7 +341,7 @@ private slots:
         MessageBoxRecorder recorder;
         StudentRecord record = StoredRecord();
         SetField(record.szReserved1, "reserved one");
-        record.szCountry[0] = '\xC9';  // Windows-1252 "É", not UTF-8: must come back as it was
+        record.szCountry[0] = '\xC9';  // This is Windows-1252 "É", not UTF-8, and must come back as it was.
         const StudentRecord before = record;
         EditDlg dlg(&record, 1);
         QString caption;
@@ -352,7 +353,7 @@ private slots:
             for (int id : {IDC_EDIT_NAME, IDC_EDIT_AGE, IDC_EDIT_CITY, IDC_EDIT_COUNTRY, IDC_EDIT_GPA})
                 shown << dlg.Edit(id)->text();
             boxesAtOpen = recorder.boxes.size();
-            // the age of 150 from the file is only refused at OK
+            // The age of 150 from the file is only refused at OK.
             QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
             if (!recorder.boxes.empty())
                 firstMessage = QString::fromStdString(recorder.boxes[0].text);
@@ -392,7 +393,7 @@ private slots:
 
     void cancelAfterAFailedOkLeavesTheRecordAsItWas()
     {
-        // name and age pass and are read before the GPA fails; none of it may reach the record
+        // The name and age pass and are read before the GPA fails, and none of it may reach the record.
         MessageBoxRecorder recorder;
         StudentRecord record = StoredRecord();
         record.nAge = 30;
@@ -431,24 +432,24 @@ private slots:
             QLineEdit* name = dlg.Edit(IDC_EDIT_NAME);
             name->setFocus();
             QTest::keyClicks(name, QString(29, 'a'));
-            Type(name, QString(QChar(0xE9)) + QChar(0xE9));  // 2 bytes each: one fits
+            Type(name, QString(QChar(0xE9)) + QChar(0xE9));  // They take 2 bytes each, so one fits.
             afterWide = name->text();
-            QTest::keyClicks(name, "b");  // nothing is left for it
+            QTest::keyClicks(name, "b");  // Nothing is left for it.
             afterNarrow = name->text();
             QTest::keyClick(name, Qt::Key_Backspace);
-            QTest::keyClicks(name, "bcd");  // "d" would be the 32nd byte
+            QTest::keyClicks(name, "bcd");  // The "d" would be the 32nd byte.
             afterMore = name->text();
 
             QLineEdit* city = dlg.Edit(IDC_EDIT_CITY);
             city->setFocus();
             QTest::keyClicks(city, QString(29, 'c'));
-            Type(city, QString(QChar(0x20AC)));  // 3 bytes: 32 would not fit
+            Type(city, QString(QChar(0x20AC)));  // It takes 3 bytes, and 32 would not fit.
             cityAfterEuro = city->text();
 
             QLineEdit* country = dlg.Edit(IDC_EDIT_COUNTRY);
             QApplication::clipboard()->setText(QString(40, 'p'));
             country->setFocus();
-            country->paste();  // too long: what fits is taken
+            country->paste();  // It is too long, so what fits is taken.
             pasted = country->text();
             QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
         });
@@ -468,7 +469,7 @@ private slots:
         MessageBoxRecorder recorder;
         StudentRecord record = StoredRecord();
         record.nAge = 20;
-        std::memset(record.szCity, 'C', sizeof record.szCity);  // 32 bytes, no terminator
+        std::memset(record.szCity, 'C', sizeof record.szCity);  // It takes 32 bytes, with no terminator.
         SetField(record.szReserved2, "must stay");
         const StudentRecord before = record;
         EditDlg dlg(&record, 1);

@@ -1,6 +1,6 @@
-// Undo and Redo in the roster window: the keys, the system menu's entries with their texts
-// and greying, and what each brings back in the file and the list. The roster file is real,
-// in a temporary folder.
+// These test Undo and Redo in the roster window: the keys, the system menu's entries with their
+// texts and greying, and what each brings back in the file and the list. The roster file is
+// real, in a temporary folder.
 #include "MessageBoxRecorder.h"
 #include "RosterWindowDriver.h"
 
@@ -89,7 +89,7 @@ class UndoTest : public QObject {
         menu->setActiveAction(action);
         QTest::keyClick(menu, Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return !menu->isVisible(); }));
-        QCoreApplication::processEvents();  // the command arrives after the menu has gone
+        QCoreApplication::processEvents();  // The command arrives after the menu has gone.
     }
 
 private slots:
@@ -114,16 +114,16 @@ private slots:
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), "City"));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "Pune"));
 
-        int shownAfter = 0;  // rows listed after the command
+        int shownAfter = 0;  // It counts the rows listed after the command.
         if (command == "Add") {
             RunEditDialog([&] { Press(dlg, IDC_BUTTON_ADD); }, "Fay");
-            shownAfter = 2;  // the new student has no city
+            shownAfter = 2;  // The new student has no city.
         } else if (command == "Edit") {
-            SelectRow(dlg, 1);  // Cid
+            SelectRow(dlg, 1);  // This is Cid.
             RunEditDialog([&] { Press(dlg, IDC_BUTTON_EDIT); }, "Cy");
             shownAfter = 2;
         } else if (command == "Delete") {
-            SelectRow(dlg, 0);  // Ann
+            SelectRow(dlg, 0);  // This is Ann.
             Press(dlg, IDC_BUTTON_DELETE);
             shownAfter = 1;
         } else if (command == "Delete All") {
@@ -135,7 +135,7 @@ private slots:
         const std::string after = roster.ReadFile();
         QVERIFY(after != before);
         QCOMPARE(dlg.m_listStudents.GetItemCount(), shownAfter);
-        // Add, Edit and Delete keep the filter; Delete All and Simulate show everyone
+        // Add, Edit and Delete keep the filter; Delete All and Simulate show everyone.
         const bool keepsFilter = command == "Add" || command == "Edit" || command == "Delete";
         QCOMPARE(Entry(dlg, IDM_UNDO), (MenuEntry{"&Undo " + command.toStdString() + "\tCtrl+Z", false}));
 
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(!undo->isEnabled());
         QVERIFY(!redo->isEnabled());
         const QList<QAction*> actions = menu->actions();
-        QVERIFY(actions.indexOf(undo) > actions.indexOf(Action(menu, IDM_ABOUTBOX)));  // after About
+        QVERIFY(actions.indexOf(undo) > actions.indexOf(Action(menu, IDM_ABOUTBOX)));  // It comes after About.
         menu->close();
 
         Press(dlg, IDC_BUTTON_DELETE_ALL);
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(Entry(dlg, IDM_REDO), (MenuEntry{"&Redo Simulate\tCtrl+Shift+Z", false}));
         Undo(dlg, Way::Keys);
         QCOMPARE(g_store.m_records.size(), std::size_t(4));
-        // a greyed entry does nothing, and neither does its key
+        // A greyed entry does nothing, and neither does its key.
         QCOMPARE(Entry(dlg, IDM_UNDO), (MenuEntry{"&Undo\tCtrl+Z", true}));
         Undo(dlg, Way::Keys);
         QCOMPARE(g_store.m_records.size(), std::size_t(4));
@@ -210,7 +210,7 @@ private slots:
         while (Entry(dlg, IDM_UNDO).greyed == false)
             Undo(dlg, Way::Keys);
         QVERIFY(roster.ReadFile() == files.front());
-        for (int i = 0; i < 14; ++i)  // 10 deletes, 4 Simulates
+        for (int i = 0; i < 14; ++i)  // These are 10 deletes and 4 Simulates.
             Redo(dlg, Way::AltKeys);
         QVERIFY(roster.ReadFile() == files.back());
         dlg.EndDialog(IDCANCEL);
@@ -262,7 +262,7 @@ private slots:
         const QString text = QString::fromStdString(boxes.boxes[0].text);
         QVERIFY2(text.contains("could not be saved") && text.contains("next change"), qPrintable(text));
         QVERIFY(roster.ReadFile() == deleted);
-        QCOMPARE(dlg.Column(1), std::vector<std::string>({"Ann", "Bob", "Cid", "Dee"}));  // kept in the window
+        QCOMPARE(dlg.Column(1), std::vector<std::string>({"Ann", "Bob", "Cid", "Dee"}));  // It is kept in the window.
         dlg.EndDialog(IDCANCEL);
     }
 };

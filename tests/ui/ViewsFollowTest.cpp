@@ -32,7 +32,7 @@ std::string Lower(std::string_view text)
     return lower;
 }
 
-// The records the list ought to show, in the order a fresh sort by Name, descending, gives.
+// Returns the records the list ought to show, in the order a fresh sort by Name, descending, gives.
 PositionList ExpectedRows(const ViewsDlg& dlg)
 {
     PositionList shown;
@@ -46,7 +46,7 @@ PositionList ExpectedRows(const ViewsDlg& dlg)
     return fresh.Arrange(&shown);
 }
 
-// Whether a row the list shows holds the text in a name, city or country (all ASCII here).
+// Tells whether a row the list shows holds the text in a name, city or country (all ASCII here).
 bool AnyRowHolds(const PositionList& rows, const std::string& text)
 {
     for (const int32_t p : rows) {
@@ -63,7 +63,7 @@ bool AnyRowHolds(const PositionList& rows, const std::string& text)
 class ViewsFollowTest : public QObject {
     Q_OBJECT
 
-    // The views as fresh ones would be; itemsAtPick: the Value box's items when City was picked.
+    // Checks the views as fresh ones would be; itemsAtPick holds the Value box's items when City was picked.
     static void CheckViews(ViewsDlg& dlg, const Texts& itemsAtPick, const char* step)
     {
         QCoreApplication::processEvents();
@@ -97,7 +97,7 @@ private slots:
         ViewsDlg dlg;
         QVERIFY(Open(dlg));
         dlg.SortBy(RosterSort::kName);
-        dlg.SortBy(RosterSort::kName);  // descending
+        dlg.SortBy(RosterSort::kName);  // It sorts descending.
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), "City"));
         const Texts items = RosterDlg::Items(dlg.m_comboValue);
         QCOMPARE(items, (Texts{"Oslo", "Paris", "Pune"}));

@@ -1,6 +1,6 @@
-// The roster window as the user sizes it: its first size and layout, the room a larger window
-// gives the list, the smallest it gets, the screen it must fit, and its size, place and column
-// widths read back by the next start of the program.
+// These test the roster window as the user sizes it: its first size and layout, the room a
+// larger window gives the list, the smallest it gets, the screen it must fit, and its size,
+// place and column widths read back by the next start of the program.
 #include "RosterWindowDriver.h"
 
 #include "platform/Profile.h"
@@ -28,7 +28,7 @@ std::vector<StudentRecord> Students(int n)
     return roster;
 }
 
-// The application's font for as long as it lives.
+// This sets the application's font for as long as it lives.
 class AppFont {
 public:
     AppFont(const QString& family, int points) : m_previous(QApplication::font())
@@ -45,7 +45,7 @@ private:
     QFont m_previous;
 };
 
-// Every widget of the window that stands on its own: the controls and the labels.
+// Returns every widget of the window that stands on its own: the controls and the labels.
 std::vector<QWidget*> Parts(RosterDlg& dlg)
 {
     std::vector<QWidget*> parts;
@@ -56,7 +56,7 @@ std::vector<QWidget*> Parts(RosterDlg& dlg)
     return parts;
 }
 
-// Two parts that meet, or one that leaves the window; empty when none does.
+// Names two parts that meet, or one that leaves the window; it is empty when none does.
 QString Crowded(RosterDlg& dlg)
 {
     const QRect window = dlg.GetSafeHwnd()->rect();
@@ -78,7 +78,7 @@ void Resize(RosterDlg& dlg, QSize size)
     QCoreApplication::processEvents();
 }
 
-// How far each control stands from each edge of the window.
+// These tell how far each control stands from each edge of the window.
 struct Distances {
     int left, top, right, bottom;
 };
@@ -89,14 +89,14 @@ Distances DistancesOf(QWidget* control)
     return {r.left(), r.top(), w.width() - r.right(), w.height() - r.bottom()};
 }
 
-// How far the middle of OK and Cancel stands from the middle of the list.
+// Returns how far the middle of OK and Cancel stands from the middle of the list.
 int Offcentre(RosterDlg& dlg)
 {
     const QRect list = dlg.ControlWidget(IDC_LIST_STUDENTS)->geometry();
     return (dlg.ControlWidget(IDOK)->geometry().left() + dlg.ControlWidget(IDCANCEL)->geometry().right()) / 2 - list.center().x();
 }
 
-// What the first start of the program does in a process of its own: the user enlarges the
+// Does what the first start of the program does in a process of its own: the user enlarges the
 // window (or maximises it), moves it, widens the Name column, sorts by Age and closes.
 int FirstStart(int argc, char** argv)
 {
@@ -124,13 +124,13 @@ class WindowSizeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The window at its first start, to the pixel, as it stood before it could be resized.
+    // The window at its first start stands, to the pixel, as it stood before it could be resized.
     void firstSizeIsTheFixedWindowsSize_data()
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("points");
         QTest::addColumn<QSize>("window");
-        QTest::addColumn<QList<QRect>>("controls");  // in the order of kControls
+        QTest::addColumn<QList<QRect>>("controls");  // They are in the order of kControls.
         QTest::newRow("DejaVu Sans 8 pt") << QStringLiteral("DejaVu Sans") << 8 << QSize(569, 297)
                                           << QList<QRect>{{123, 260, 88, 26}, {289, 260, 88, 26}, {70, 11, 137, 24},
                                                           {299, 11, 161, 24}, {12, 54, 452, 197}, {469, 81, 88, 26},
@@ -183,7 +183,7 @@ private slots:
         Resize(dlg, size);
         QCOMPARE(dlg.GetSafeHwnd()->size(), size);
         const QSize growth = size - first;
-        // the list keeps its distance to every edge
+        // The list keeps its distance to every edge.
         const Distances list = DistancesOf(dlg.ControlWidget(IDC_LIST_STUDENTS));
         const Distances listBefore = before[IDC_LIST_STUDENTS];
         QCOMPARE(list.left, listBefore.left);
@@ -191,18 +191,18 @@ private slots:
         QCOMPARE(list.right, listBefore.right);
         QCOMPARE(list.bottom, listBefore.bottom);
         QVERIFY(dlg.View()->viewport()->height() >= rowsBefore + growth.height() - 1);
-        // the buttons beside it keep to the right edge and the top
+        // The buttons beside it keep to the right edge and the top.
         for (int id : kRightButtons) {
             QCOMPARE(DistancesOf(dlg.ControlWidget(id)).right, before[id].right);
             QCOMPARE(DistancesOf(dlg.ControlWidget(id)).top, before[id].top);
         }
-        // OK and Cancel to the bottom, under the middle of the list
+        // OK and Cancel keep to the bottom, under the middle of the list.
         for (int id : {IDOK, IDCANCEL}) {
             QCOMPARE(DistancesOf(dlg.ControlWidget(id)).bottom, before[id].bottom);
             QCOMPARE(dlg.ControlWidget(id)->width(), 88);
         }
         QVERIFY(std::abs(Offcentre(dlg) - offcentre) <= 1);
-        // Key and Value to the top left
+        // Key and Value keep to the top left.
         for (int id : {IDC_COMBO_KEY, IDC_COMBO_VALUE}) {
             QCOMPARE(DistancesOf(dlg.ControlWidget(id)).left, before[id].left);
             QCOMPARE(DistancesOf(dlg.ControlWidget(id)).top, before[id].top);
@@ -221,13 +221,13 @@ private slots:
         QVERIFY(smallest.width() < first.width());
         QVERIFY(smallest.height() < first.height());
         QCOMPARE(Crowded(dlg), QString());
-        // the list still shows rows, and scrolls to the rest
+        // The list still shows rows, and scrolls to the rest.
         QVERIFY(dlg.View()->viewport()->height() >= 3 * dlg.View()->verticalHeader()->defaultSectionSize());
         Resize(dlg, first);
         QCOMPARE(Crowded(dlg), QString());
     }
 
-    // A large font on a small screen: the window opens small enough for its frame to fit.
+    // With a large font on a small screen, the window opens small enough for its frame to fit.
     void neverOpensLargerThanTheScreen()
     {
         const AppFont font(QStringLiteral("DejaVu Sans"), 12);
@@ -282,7 +282,7 @@ private slots:
             QCOMPARE(w->frameGeometry().topLeft(), QPoint(40, 30));
         QCOMPARE(dlg.View()->header()->sectionSize(1), 150);
         QCOMPARE(dlg.View()->header()->sectionSize(2), 50);
-        // the sort starts afresh: the file's order
+        // The sort starts afresh, in the file's order.
         QCOMPARE(dlg.Numbers(), (Texts{"1", "2", "3", "4", "5"}));
         QVERIFY(!dlg.View()->header()->isSortIndicatorShown());
         QCOMPARE(Crowded(dlg), QString());

@@ -13,7 +13,7 @@ std::size_t BytesToUtf16(std::string_view s, char16_t* units)
 {
     std::size_t count = 0;
     size_t i = 0;
-    // eight ASCII bytes at a time, as most names begin
+    // Eight ASCII bytes are taken at a time, as most names begin with them.
     for (uint64_t word; i + 8 <= s.size(); i += 8, count += 8) {
         std::memcpy(&word, s.data() + i, 8);
         if (word & 0x8080808080808080ull)
@@ -55,7 +55,7 @@ QString BytesToDisplay(std::string_view s)
         }
     if (ascii)
         return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-    // a valid sequence is at least as long in bytes as in UTF-16 units, and a byte that is none is one unit
+    // A valid sequence is at least as long in bytes as in UTF-16 units, and a byte that is none is one unit.
     QString out(static_cast<qsizetype>(s.size()), Qt::Uninitialized);
     out.truncate(static_cast<qsizetype>(BytesToUtf16(s, reinterpret_cast<char16_t*>(out.data()))));
     return out;

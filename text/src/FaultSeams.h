@@ -1,5 +1,5 @@
-// What the tests make the engine meet where no roster would: a table of weights that lacks one
-// a text needs. Nothing else sets it. (A system without a second thread: OnTwo.h.)
+// The tests make the engine meet here what no roster would: a table of weights that lacks one a
+// text needs. Nothing else sets it. (A system without a second thread is in OnTwo.h.)
 #pragma once
 
 #include <atomic>

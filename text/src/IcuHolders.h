@@ -1,4 +1,4 @@
-// ICU's objects, each closed by its holder whatever way the code that opened it ends.
+// Each of ICU's objects is closed by its holder whatever way the code that opened it ends.
 #pragma once
 
 #include <unicode/ucol.h>

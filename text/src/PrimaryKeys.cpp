@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kUnits = 65536;
 
-// A text's UTF-16 units as the layer shows them, in place for a text of a field's length.
+// This gives a text's UTF-16 units as the program shows them, in place for a text of a field's length.
 class UnitsOf {
 public:
     explicit UnitsOf(std::string_view text)
@@ -42,9 +42,9 @@ private:
     std::size_t m_count;
 };
 
-// The first-level weights of the collator's elements for units, in turn. An element of
-// the collator's iterator carries the high half of a 32-bit weight; a continuation (the two
-// top bits of its low byte set) the low half of the one before.
+// Calls weight with the first-level weights of the collator's elements for units, in turn. An
+// element of the collator's iterator carries the high half of a 32-bit weight; a continuation
+// (the two top bits of its low byte set) carries the low half of the one before.
 template <class Weight> bool ForEachWeight(const UCollator* icu, const char16_t* units, std::size_t count, Weight weight)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -69,8 +69,8 @@ template <class Weight> bool ForEachWeight(const UCollator* icu, const char16_t*
     return ok && U_SUCCESS(status);
 }
 
-// Units whose weights may depend on what stands beside them: combining marks (which the
-// collator may reorder), surrogates, Hangul syllables and jamo (which it composes).
+// Tells the units whose weights may depend on what stands beside them: combining marks (which
+// the collator may reorder), surrogates, Hangul syllables and jamo (which it composes).
 bool NeedsOwnElements(char16_t unit)
 {
     if ((unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0x1100 && unit <= 0x11FF) || (unit >= 0xA960 && unit <= 0xA97F) ||
@@ -79,7 +79,7 @@ bool NeedsOwnElements(char16_t unit)
     return u_getIntPropertyValue(unit, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) != 0;
 }
 
-// The length of the text's plain ASCII start.
+// Returns the length of the text's plain ASCII start.
 std::size_t AsciiLength(std::string_view text)
 {
     std::size_t at = 0;
@@ -95,7 +95,8 @@ std::size_t AsciiLength(std::string_view text)
 
 bool IsAscii(std::string_view text)
 {
-    // the bytes' top bits together, eight at a time, the last eight overlapping: no branch on each byte
+    // The bytes' top bits are taken together, eight at a time, the last eight overlapping, so
+    // there is no branch on each byte.
     const auto* bytes = text.data();
     const std::size_t size = text.size();
     uint64_t bits = 0;
@@ -116,8 +117,8 @@ bool IsAscii(std::string_view text)
 }
 
 // Marks the units of the text's characters of two and three bytes from at on, read straight
-// from its UTF-8 as BytesToUtf16 reads them; false where it meets any other, which only
-// BytesToUtf16 itself reads rightly.
+// from its UTF-8 as BytesToUtf16 reads them. It returns false where it meets any other, which
+// only BytesToUtf16 itself reads rightly.
 bool MarkTwoAndThreeBytes(std::string_view text, std::size_t at, std::vector<uint8_t>& seen)
 {
     const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
@@ -196,7 +197,7 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
         if (!plain || U_FAILURE(status))
             return nullptr;
     }
-    // every plain ASCII character, and the others the texts hold
+    // Every plain ASCII character is seen, and so are the others the texts hold.
     std::fill(seen.m_units.begin(), seen.m_units.begin() + 0x80, 1);
     if (const char16_t unweighed = seams::unweighedUnit)
         seen.m_units[unweighed] = 0;
@@ -207,8 +208,8 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
 
     auto keys = std::unique_ptr<PrimaryKeys>(new PrimaryKeys);
     keys->m_chars.resize(kUnits);
-    std::vector<uint32_t> weights;                            // each seen unit's, in turn
-    std::vector<std::pair<uint32_t, uint8_t>> spans(kUnits);  // each unit's in weights
+    std::vector<uint32_t> weights;                            // These are each seen unit's weights, in turn.
+    std::vector<std::pair<uint32_t, uint8_t>> spans(kUnits);  // These are each unit's span in weights.
     for (std::size_t u = 0; u < kUnits; ++u) {
         if (!seenUnits[u])
             continue;
@@ -221,7 +222,7 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
             weights.resize(first);
             continue;
         }
-        // the weights of one whose text takes the collator's elements are known beforehand too
+        // The weights of a unit whose text takes the collator's elements are known beforehand too.
         if (icu && NeedsOwnElements(unit))
             continue;
         spans[u] = {first, static_cast<uint8_t>(weights.size() - first)};
@@ -278,7 +279,7 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
             keys->m_unitByte[u] = static_cast<uint8_t>(keys->m_ranks[c.first]);
         keys->m_starts[u] = c.kind == kStartsContraction;
     }
-    // a character that starts contractions only with others beyond ASCII never contracts there
+    // A character that starts contractions only with others beyond ASCII never contracts in a text of ASCII alone.
     keys->m_inAscii = {};
     std::copy(keys->m_asciiByte.begin(), keys->m_asciiByte.end(), keys->m_inAscii.begin());
     std::array<bool, 0x80> contractsInAscii{};
@@ -295,7 +296,7 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
 
 std::size_t PrimaryKeys::Room(std::size_t bytes) const
 {
-    // a unit a byte at most, and each a few weights; a text's own elements seldom bring more
+    // A unit is a byte at most, with a few weights each; a text's own elements seldom bring more.
     return std::max<std::size_t>(bytes * m_mostPerChar, 64) * (m_wide ? 2 : 1);
 }
 
@@ -309,7 +310,7 @@ void PrimaryKeys::Put(uint32_t rank, std::vector<uint8_t>& arena) const
 template <class Unit> bool PrimaryKeys::ContractionAt(const Unit* units, std::size_t count, std::size_t at) const
 {
     if (at + 1 == count || !m_seconds[units[at + 1]])
-        return false;  // as most are: no contraction goes on with the next unit
+        return false;  // As with most units, no contraction goes on with the next unit.
     auto it = std::lower_bound(m_contractions.begin(), m_contractions.end(), std::u16string(1, units[at]));
     for (; it != m_contractions.end() && (*it)[0] == units[at]; ++it)
         if (it->size() <= count - at && std::equal(it->begin(), it->end(), units + at))
@@ -331,7 +332,7 @@ bool PrimaryKeys::AppendElements(const UCollator* icu, const char16_t* units, st
 
 template <class Unit> uint8_t* PrimaryKeys::WriteUnits(const Unit* units, std::size_t count, uint8_t* out) const
 {
-    // held here: stores through out could otherwise alias any member
+    // The table is held here, as stores through out could otherwise alias any member.
     const Char* chars = m_chars.data();
     const uint16_t* ranks = m_ranks.data();
     const bool wide = m_wide;
@@ -367,7 +368,7 @@ uint8_t* PrimaryKeys::WriteSimple(const char16_t* units, std::size_t count, uint
 
 uint8_t* PrimaryKeys::Write(const UCollator* icu, std::string_view text, uint8_t* out) const
 {
-    // most texts: ASCII characters of a weight each, without a branch to mispredict
+    // Most texts are ASCII characters of a weight each, which take no branch to mispredict.
     bool other = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const uint8_t byte = m_inAscii[static_cast<unsigned char>(text[i])];
@@ -376,7 +377,7 @@ uint8_t* PrimaryKeys::Write(const UCollator* icu, std::string_view text, uint8_t
     }
     if (!other)
         return out + text.size();
-    if (IsAscii(text))  // its bytes are its units
+    if (IsAscii(text))  // Its bytes are its units.
         if (uint8_t* end = WriteUnits(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out))
             return end;
     const UnitsOf units(text);

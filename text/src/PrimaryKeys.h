@@ -1,9 +1,9 @@
-// Keys that order texts as a collator's first level orders them (letters and their order,
-// not accents or case), built from a table of each character's weights: a text's weights
-// are its characters' in turn, unless a contraction of the collator's spans them or a
-// combining mark would be reordered, when the collator's own elements give them. Each
-// weight is its place among the weights the texts hold (a byte, or two), so that keys are
-// short. Texts with equal keys still need the collator to tell them apart.
+// These keys order texts as a collator's first level orders them (letters and their order, not
+// accents or case), built from a table of each character's weights: a text's weights are its
+// characters' in turn, unless a contraction of the collator's spans them or a combining mark
+// would be reordered, when the collator's own elements give them. Each weight is its place
+// among the weights the texts hold (a byte, or two), so that keys are short. Texts with equal
+// keys still need the collator to tell them apart.
 #pragma once
 
 #include <unicode/ucol.h>
@@ -20,8 +20,9 @@ namespace qm {
 
 class PrimaryKeys {
 public:
-    // What texts hold beyond plain ASCII, text by text: the UTF-16 units, and the characters
-    // beyond 16 bits (pairs of units), whose weights come from the collator's elements.
+    // This tells what texts hold beyond plain ASCII, text by text: the UTF-16 units, and the
+    // characters beyond 16 bits (pairs of units), whose weights come from the collator's
+    // elements.
     class Seen {
     public:
         void Mark(std::string_view text);
@@ -34,51 +35,51 @@ public:
         std::vector<std::u16string> m_pairs;
     };
 
-    // The collator's contractions (texts of more than one unit it weighs as one), none where
-    // they could not all be read.
+    // Returns the collator's contractions (texts of more than one unit it weighs as one), or
+    // none where they could not all be read.
     static std::optional<std::vector<std::u16string>> Contractions(const UCollator* icu);
-    // The table for the characters seen, with the collator's contractions. Without a collator
-    // the weights are the UTF-16 units (the C locale's order), and equal keys are equal
-    // texts. Null where the collator's settings make its first level more than its
-    // characters' weights, or its contractions are not known.
+    // Makes the table for the characters seen, with the collator's contractions. Without a
+    // collator the weights are the UTF-16 units (the C locale's order), and equal keys are
+    // equal texts. It returns null where the collator's settings make its first level more than
+    // its characters' weights, or its contractions are not known.
     static std::unique_ptr<PrimaryKeys> For(const UCollator* icu, const std::vector<std::u16string>* contractions, Seen seen);
 
-    // The most bytes the key of a text of so many bytes takes.
+    // Returns the most bytes the key of a text of so many bytes takes.
     std::size_t Room(std::size_t bytes) const;
-    // Writes the key of a text to out, which has Room for it; icu is the table's collator or
-    // a clone of it. The end of the key, or null when its elements bring a weight the
+    // Writes the key of a text to out, which has Room for it; icu is the table's collator or a
+    // clone of it. It returns the end of the key, or null when its elements bring a weight the
     // table lacks (or more than the room).
     uint8_t* Write(const UCollator* icu, std::string_view text, uint8_t* out) const;
 
 private:
     enum Kind : uint8_t { kPlain, kStartsContraction, kOwnElements };
     struct Char {
-        uint32_t first = 0;  // into m_ranks
+        uint32_t first = 0;  // It points into m_ranks.
         uint8_t count = 0;
         Kind kind = kOwnElements;
     };
 
     void Put(uint32_t rank, std::vector<uint8_t>& arena) const;
     bool AppendElements(const UCollator* icu, const char16_t* units, std::size_t count, std::vector<uint8_t>& arena) const;
-    // Whether a contraction of the collator starts at units[at].
+    // Tells whether a contraction of the collator starts at units[at].
     template <class Unit> bool ContractionAt(const Unit* units, std::size_t count, std::size_t at) const;
-    // The key of units made of the table's characters alone; null where the text needs its
-    // own elements.
+    // Writes the key of units made of the table's characters alone. It returns null where the
+    // text needs its own elements.
     template <class Unit> uint8_t* WriteUnits(const Unit* units, std::size_t count, uint8_t* out) const;
-    // The same for units of a weight each, none starting a contraction; null where they are not.
+    // Does the same for units of a weight each, none starting a contraction; it returns null where they are not.
     uint8_t* WriteSimple(const char16_t* units, std::size_t count, uint8_t* out) const;
 
-    std::vector<Char> m_chars;                   // by UTF-16 unit
-    std::array<uint8_t, 0x80> m_asciiByte{};     // the key byte of an ASCII character of one weight (most), else 0
-    std::array<uint8_t, 0x100> m_inAscii{};      // the same within a text of ASCII alone, where fewer contract
-    std::vector<uint16_t> m_ranks;               // each character's weights, as places among m_weights, from 1
-    std::vector<uint32_t> m_weights;             // every weight known, ascending
-    std::vector<std::u16string> m_contractions;  // those that start with a character of the texts, sorted
-    std::vector<uint8_t> m_seconds;              // by UTF-16 unit: whether one of them has it second
-    std::vector<uint8_t> m_unitByte;             // by UTF-16 unit: the key byte of one of one weight, else 0
-    std::vector<uint8_t> m_starts;               // by UTF-16 unit: whether one of them starts with it
-    bool m_wide = false;                         // two bytes a weight
-    std::size_t m_mostPerChar = 1;               // the most weights a character has
+    std::vector<Char> m_chars;                   // It is indexed by UTF-16 unit.
+    std::array<uint8_t, 0x80> m_asciiByte{};     // It holds the key byte of an ASCII character of one weight (most are), else 0.
+    std::array<uint8_t, 0x100> m_inAscii{};      // It holds the same within a text of ASCII alone, where fewer contract.
+    std::vector<uint16_t> m_ranks;               // It holds each character's weights, as places among m_weights, from 1.
+    std::vector<uint32_t> m_weights;             // It holds every weight known, ascending.
+    std::vector<std::u16string> m_contractions;  // It holds the contractions that start with a character of the texts, sorted.
+    std::vector<uint8_t> m_seconds;              // By UTF-16 unit, it tells whether one of them has it second.
+    std::vector<uint8_t> m_unitByte;             // By UTF-16 unit, it holds the key byte of one of one weight, else 0.
+    std::vector<uint8_t> m_starts;               // By UTF-16 unit, it tells whether one of them starts with it.
+    bool m_wide = false;                         // A weight takes two bytes.
+    std::size_t m_mostPerChar = 1;               // It is the most weights a character has.
 };
 
 }  // namespace qm

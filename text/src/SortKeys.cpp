@@ -12,7 +12,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little);
 
-// A key's 8 bytes from offset on, big-endian, zero beyond its end.
+// Returns a key's 8 bytes from offset on, big-endian, zero beyond its end.
 uint64_t WordAt(const uint8_t* key, uint32_t length, uint32_t offset)
 {
     if (length >= offset + 8) {
@@ -26,7 +26,7 @@ uint64_t WordAt(const uint8_t* key, uint32_t length, uint32_t offset)
     return word;
 }
 
-// The same beyond the prefix, where the key's bytes are kept aside.
+// Does the same beyond the prefix, where the key's bytes are kept aside.
 uint64_t TailWordAt(const KeyItem& item, const KeyTails& tails, uint32_t offset)
 {
     if (item.length <= offset)
@@ -54,7 +54,7 @@ void SortBeyondPrefix(KeyItem* begin, KeyItem* end, const KeyTails& tails, uint3
         return;
     }
     struct Next {
-        uint64_t word;  // the key's 8 bytes from offset on
+        uint64_t word;  // It holds the key's 8 bytes from offset on.
         KeyItem item;
     };
     std::vector<Next> items(n);
@@ -73,7 +73,7 @@ void SortBeyondPrefix(KeyItem* begin, KeyItem* end, const KeyTails& tails, uint3
     }
 }
 
-// A type of its own, not a function's address, so that the sorts it is given to inline it.
+// The order is a type of its own, not a function's address, so that the sorts it is given to inline it.
 struct PrefixLess {
     bool operator()(const KeyItem& a, const KeyItem& b) const
     {
@@ -101,7 +101,7 @@ KeyItem MakeKeyItem(uint32_t index, const uint8_t* key, uint32_t length)
 
 KeyTails::KeyTails(std::size_t texts, std::size_t secondFrom) : m_secondFrom(secondFrom), m_at(new uint32_t[texts])
 {
-    // room that is never written is never given pages either
+    // Room that is never written is never given pages either.
     m_bytes[0].reserve(8 * secondFrom);
     m_bytes[1].reserve(8 * (texts - secondFrom));
 }
@@ -126,7 +126,7 @@ void SortKeys(KeyItem* items, KeyItem* spare, std::size_t n, int lowest, const K
         if (j - i > 1) {
             if (std::any_of(items + i, items + j, [](const KeyItem& k) { return k.length > kPrefixBytes; }))
                 SortBeyondPrefix(items + i, items + j, tails, kPrefixBytes);
-            else  // keys no longer than their prefix: by length alone
+            else  // Keys no longer than their prefix sort by length alone.
                 std::sort(items + i, items + j, [](const KeyItem& a, const KeyItem& b) { return a.length < b.length; });
         }
         i = j;

@@ -1,6 +1,6 @@
-// Keys of texts sorted in the order of their bytes (memcmp's, a key that is a prefix of
-// another first), in which the locale's order of the texts is worked out. A key's first
-// 24 bytes travel with it; the keys that are longer keep the rest aside.
+// These are keys of texts, sorted in the order of their bytes (memcmp's, a key that is a prefix
+// of another first), in which the locale's order of the texts is worked out. A key's first 24
+// bytes travel with it; the keys that are longer keep the rest aside.
 #pragma once
 
 #include <cstddef>
@@ -14,13 +14,13 @@ constexpr int kPrefixWords = 3;
 constexpr uint32_t kPrefixBytes = 8 * kPrefixWords;
 
 struct KeyItem {
-    uint64_t words[kPrefixWords];  // the key's first bytes, big-endian, zero beyond its end
-    uint32_t index;                // the text's
-    uint32_t length;               // the key's, in bytes
+    uint64_t words[kPrefixWords];  // They are the key's first bytes, big-endian, zero beyond its end.
+    uint32_t index;                // It is the text's index.
+    uint32_t length;               // It is the key's length, in bytes.
 
-    // The prefix's byte d, 0 the last: the radix sort's digit.
+    // Returns the prefix's byte d, 0 the last: the radix sort's digit.
     unsigned Digit(int d) const { return static_cast<unsigned>(words[kPrefixWords - 1 - d / 8] >> (8 * (d % 8)) & 0xFF); }
-    // The highest digit in which the two prefixes differ, -1 where they do not.
+    // Returns the highest digit in which the two prefixes differ, -1 where they do not.
     int HighestDiffering(const KeyItem& other) const
     {
         for (int w = 0; w < kPrefixWords; ++w)
@@ -37,11 +37,11 @@ struct KeyItem {
     }
 };
 
-// The item of a key whose bytes are followed by zeros up to its prefix's end, at least.
+// Makes the item of a key whose bytes are followed by zeros up to its prefix's end, at least.
 KeyItem MakeKeyItem(uint32_t index, const uint8_t* key, uint32_t length);
 
-// The bytes of keys from their prefix on, by text: the texts [0, secondFrom) keep theirs in
-// one array, the others in a second, so that two threads can write them.
+// These are the bytes of keys from their prefix on, by text: the texts [0, secondFrom) keep
+// theirs in one array, the others in a second, so that two threads can write them.
 class KeyTails {
 public:
     KeyTails(std::size_t texts, std::size_t secondFrom);
@@ -51,12 +51,12 @@ public:
     const uint8_t* Of(uint32_t index) const { return m_bytes[index >= m_secondFrom].data() + m_at[index]; }
 
 private:
-    // each on a line of its own: two threads add to them
+    // Each array is on a cache line of its own, because two threads add to them.
     struct alignas(64) Bytes : std::vector<uint8_t> {};
 
     std::size_t m_secondFrom;
     Bytes m_bytes[2];
-    std::unique_ptr<uint32_t[]> m_at;  // set for the texts whose keys are longer than their prefix
+    std::unique_ptr<uint32_t[]> m_at;  // It is set for the texts whose keys are longer than their prefix.
 };
 
 // Sorts the n items at spare, whose keys agree in their first two bytes, by their keys into

@@ -18,13 +18,13 @@
 
 namespace qm {
 
-// QCollator's own collator, opened as Qt opens it: QCollator offers no sort key whose bytes
-// can be laid out flat, and its keys cost twice the time of the comparisons they save.
+// This is QCollator's own collator, opened as Qt opens it: QCollator offers no sort key whose
+// bytes can be laid out flat, and its keys cost twice the time of the comparisons they save.
 struct TextCollation::Collator {
-    CollatorHolder icu;  // none in the C locale: UTF-16 code units in order, as QCollator has it
+    CollatorHolder icu;  // There is none in the C locale, where UTF-16 code units go in order, as QCollator has it.
 
-    // The collator's contractions, read at the first order that needs them; null where they
-    // could not all be read.
+    // Returns the collator's contractions, read at the first order that needs them, or null
+    // where they could not all be read.
     const std::vector<std::u16string>* Contractions()
     {
         if (!contractionsRead) {
@@ -61,7 +61,7 @@ TextCollation::~TextCollation() = default;
 
 namespace {
 
-// <0, 0, >0 as QCollator::compare gives it, for icu or a clone of it.
+// Returns <0, 0 or >0, as QCollator::compare gives it, for icu or a clone of it.
 int CompareWith(const UCollator* icu, std::string_view a, std::string_view b)
 {
     const QString x = BytesToDisplay(a);
@@ -83,13 +83,13 @@ int TextCollation::Compare(std::string_view a, std::string_view b) const
 
 namespace {
 
-// How many texts ahead a walk through them has fetched into the caches: a record's text takes
+// A walk through the texts fetches this many ahead into the caches: a record's text takes
 // little work, and a walk through a million of them took about 8 ms less than with 16 ahead.
 constexpr std::size_t kReadAhead = 64;
 
-// The length of a text's key, written to key (grown as needed): with primaries its
-// first-level key, else the collator's sort key (without one, the UTF-16 units, big-endian).
-// None when a first-level key could not be made.
+// Returns the length of a text's key, written to key (grown as needed): with primaries its
+// first-level key, else the collator's sort key (without one, the UTF-16 units, big-endian). It
+// returns none when a first-level key could not be made.
 std::optional<uint32_t> KeyOf(const PrimaryKeys* primaries, const UCollator* icu, std::string_view text,
                               std::vector<uint8_t>& key)
 {
@@ -121,19 +121,19 @@ std::optional<uint32_t> KeyOf(const PrimaryKeys* primaries, const UCollator* icu
     return static_cast<uint32_t>(length);
 }
 
-// How many first two bytes of keys there are.
+// This is how many first two bytes of keys there are.
 constexpr std::size_t kLeads = std::size_t{1} << 16;
 
-// A key's first two bytes: a key whose two are lower sorts lower.
+// Returns a key's first two bytes: a key whose two are lower sorts lower.
 std::size_t LeadOf(const KeyItem& item)
 {
     return static_cast<std::size_t>(item.words[0] >> 48);
 }
 
-// A text kept in the memory of its item until the item is made: the pass that makes them
+// A text is kept in the memory of its item until the item is made, so the pass that makes them
 // reads the texts one after another, not a line of the records each.
 constexpr std::size_t kStagedBytes = sizeof(KeyItem) - 1;
-constexpr uint8_t kNotStaged = 0xFF;  // in the last byte, for a longer text; else its length
+constexpr uint8_t kNotStaged = 0xFF;  // It sits in the last byte for a longer text; else that byte holds its length.
 
 // Stages texts[from, to) in items[from, to) and marks what they hold in seen.
 void Stage(const TextColumn& texts, std::size_t from, std::size_t to, KeyItem* items, PrimaryKeys::Seen& seen)
@@ -151,7 +151,7 @@ void Stage(const TextColumn& texts, std::size_t from, std::size_t to, KeyItem* i
     }
 }
 
-// What every so many texts hold.
+// Returns what every so many texts hold.
 PrimaryKeys::Seen SampleSeen(const TextColumn& texts)
 {
     constexpr std::size_t kEvery = 64;
@@ -168,22 +168,22 @@ std::string_view StagedText(const KeyItem* items, const TextColumn& texts, std::
     return length == kNotStaged ? texts[i] : std::string_view(staged, length);
 }
 
-// The items of texts[from, to) into items[from, to) (from the texts staged there, if
-// staged), the longer keys' tails kept, how many keys start with each two bytes (counted
-// on in leads) and the longest key's length. False when a first-level key could not be
-// made, here or (as failed tells) on the other thread.
+// Makes the items of texts[from, to) into items[from, to) (from the texts staged there, if
+// staged), keeps the longer keys' tails, counts how many keys start with each two bytes
+// (counted on in leads) and finds the longest key's length. It returns false when a first-level
+// key could not be made, here or (as failed tells) on the other thread.
 bool MakeItems(const PrimaryKeys* primaries, const UCollator* icu, const TextColumn& texts, bool staged, std::size_t from,
                std::size_t to, KeyItem* items, KeyTails& tails, std::vector<uint32_t>& leads, uint32_t& longest,
                std::atomic<bool>& failed)
 {
     std::vector<uint8_t> key(64);
-    uint32_t longestHere = 0;  // not longest itself, which shares its line with the other thread's
+    uint32_t longestHere = 0;  // It is not longest itself, which shares its cache line with the other thread's.
     for (std::size_t i = from; i < to; ++i) {
         if (!staged && i + kReadAhead < to)
             __builtin_prefetch(texts.Start(i + kReadAhead));
         const std::optional<uint32_t> length = KeyOf(primaries, icu, staged ? StagedText(items, texts, i) : texts[i], key);
         if (!length || (i % 1024 == 0 && failed.load(std::memory_order_relaxed))) {
-            failed = true;  // the other thread stops too
+            failed = true;  // The other thread stops too.
             return false;
         }
         std::fill(key.begin() + std::min(*length, kPrefixBytes), key.begin() + kPrefixBytes, 0);
@@ -198,17 +198,18 @@ bool MakeItems(const PrimaryKeys* primaries, const UCollator* icu, const TextCol
 }
 
 // Ranks a run of items with equal keys from rank on by their texts, as the collator compares
-// them, and puts them by rank, then index: ranks[k] is run[k]'s. The rank after theirs.
+// them, and puts them by rank, then index: ranks[k] is run[k]'s. It returns the rank after
+// theirs.
 uint32_t RankRun(const UCollator* icu, const TextColumn& texts, KeyItem* run, std::size_t size, uint32_t rank, uint32_t* ranks)
 {
     const auto textOf = [&](const KeyItem& k) { return texts[k.index]; };
     if (std::all_of(run + 1, run + size, [&](const KeyItem& k) { return textOf(k) == textOf(run[0]); })) {
         std::sort(run, run + size, [](const KeyItem& a, const KeyItem& b) { return a.index < b.index; });
-        std::fill(ranks, ranks + size, rank);  // one text, repeated
+        std::fill(ranks, ranks + size, rank);  // It is one text, repeated.
         return rank + 1;
     }
     std::sort(run, run + size, [&](const KeyItem& a, const KeyItem& b) { return textOf(a) < textOf(b); });
-    std::vector<std::pair<std::size_t, std::size_t>> groups;  // of equal texts: (first, past the last)
+    std::vector<std::pair<std::size_t, std::size_t>> groups;  // These are the groups of equal texts, as (first, past the last).
     for (std::size_t i = 0; i < size;) {
         std::size_t j = i + 1;
         while (j < size && textOf(run[j]) == textOf(run[i]))
@@ -237,9 +238,9 @@ uint32_t RankRun(const UCollator* icu, const TextColumn& texts, KeyItem* run, st
     return rank + 1;
 }
 
-// The work of one Order, a phase a function: the texts' keys made, their items dealt by the
-// keys' first two bytes, each lead's items sorted back, ranked in two shares, written out.
-// From 20,000 texts on, each phase works on two threads (OnTwo).
+// This is the work of one Order, a phase a function: the texts' keys are made, their items
+// dealt by the keys' first two bytes, each lead's items sorted back, ranked in two shares, and
+// written out. From 20,000 texts on, each phase works on two threads (OnTwo).
 class Ordering {
 public:
     Ordering(const UCollator* icu, const std::vector<std::u16string>* contractions, const TextColumn& texts)
@@ -256,11 +257,11 @@ public:
         m_collators[1] = m_clone ? m_clone.get() : icu;
     }
 
-    // The keys of each half of the texts: first-level keys where the collator allows them
-    // (their ties are told apart by the collator when ranked), else its full sort keys.
-    // Most rosters hold no character that a table made of a sample of their texts lacks: the
-    // keys are then made in one walk through the texts. Else what every text holds is marked
-    // first, and the texts staged in their items' memory on the way.
+    // Makes the keys of each half of the texts: first-level keys where the collator allows them
+    // (their ties are told apart by the collator when ranked), else its full sort keys. Most
+    // rosters hold no character that a table made of a sample of their texts lacks: the keys
+    // are then made in one walk through the texts. Else what every text holds is marked first,
+    // and the texts staged in their items' memory on the way.
     void MakeKeys()
     {
         std::unique_ptr<PrimaryKeys> primaries = m_both ? TableOf(SampleSeen(m_texts)) : nullptr;
@@ -269,13 +270,13 @@ public:
         primaries = TableOf(StageEach());
         if (primaries && KeyEach(primaries.get(), true))
             return;
-        // No table, or one of every character the texts hold that still lacks a weight a
-        // text's own elements bring: the collator's sort keys. A table that failed has made
-        // items over some of the staged texts.
+        // With no table, or a table of every character the texts hold that still lacks a weight
+        // a text's own elements bring, the keys are the collator's sort keys. A table that
+        // failed has made items over some of the staged texts.
         KeyEach(nullptr, !primaries);
     }
 
-    // Both halves' items dealt by the keys' first two bytes (their lead) into a second array:
+    // Deals both halves' items by the keys' first two bytes (their lead) into a second array:
     // each lead's items together, the leads in order.
     void DealByLead()
     {
@@ -293,11 +294,11 @@ public:
         });
     }
 
-    // Each lead's items sorted back, the largest leads first, each thread taking the next: the
+    // Sorts each lead's items back, the largest leads first, each thread taking the next: the
     // work of a lead is not its size alone.
     void SortEachLead()
     {
-        std::vector<std::size_t> held;  // the leads that some keys start with
+        std::vector<std::size_t> held;  // These are the leads that some keys start with.
         for (std::size_t lead = 0; lead < kLeads; ++lead)
             if (CountOf(lead) > 0)
                 held.push_back(lead);
@@ -314,8 +315,8 @@ public:
         m_spare.reset();
     }
 
-    // Ranked in two shares of about half each, split between two leads: every key of the
-    // first sorts below every key of the second. Runs of equal keys are ranked by the
+    // Ranks the items in two shares of about half each, split between two leads: every key of
+    // the first sorts below every key of the second. Runs of equal keys are ranked by the
     // collator.
     void RankShares()
     {
@@ -343,8 +344,8 @@ public:
         });
     }
 
-    // The ranks, the order and the first text of each rank, the second share's ranks after the
-    // first's.
+    // Writes out the ranks, the order and the first text of each rank, the second share's ranks
+    // after the first's.
     TextCollation::TextOrder Written() const
     {
         TextCollation::TextOrder sorted{std::vector<uint32_t>(m_n), std::vector<int32_t>(m_n),
@@ -365,10 +366,10 @@ public:
 private:
     static constexpr std::size_t kThreadedFrom = 20'000;
 
-    // The texts of half h, whose keys thread h makes.
+    // These bound the texts of half h, whose keys thread h makes.
     std::size_t From(int h) const { return h == 0 ? 0 : m_half; }
     std::size_t To(int h) const { return h == 0 ? m_half : m_n; }
-    // The items of share s, which thread s ranks.
+    // These bound the items of share s, which thread s ranks.
     std::size_t ShareFrom(int s) const { return s == 0 ? 0 : m_below; }
     std::size_t ShareTo(int s) const { return s == 0 ? m_below : m_n; }
     std::size_t CountOf(std::size_t lead) const { return m_firsts[lead + 1] - m_firsts[lead]; }
@@ -378,7 +379,7 @@ private:
         return PrimaryKeys::For(m_icu, m_contractions, std::move(seen));
     }
 
-    // Every text staged in its item's memory, each half on a thread; what they hold.
+    // Stages every text in its item's memory, each half on a thread, and returns what they hold.
     PrimaryKeys::Seen StageEach()
     {
         PrimaryKeys::Seen seen[2];
@@ -387,8 +388,8 @@ private:
         return std::move(seen[0]);
     }
 
-    // Every text's item made with the table (or, without, the collator's sort keys), from the
-    // texts staged if staged. False when a first-level key could not be made.
+    // Makes every text's item with the table (or, without, the collator's sort keys), from the
+    // texts staged if staged. It returns false when a first-level key could not be made.
     bool KeyEach(const PrimaryKeys* primaries, bool staged)
     {
         m_tails = std::make_unique<KeyTails>(m_n, m_half);
@@ -405,21 +406,21 @@ private:
     const TextColumn& m_texts;
     const std::size_t m_n;
     const bool m_both;
-    const std::size_t m_half;  // the texts [0, half) are the first thread's
+    const std::size_t m_half;  // The texts [0, half) are the first thread's.
     const UCollator* const m_icu;
     const std::vector<std::u16string>* const m_contractions;
-    CollatorHolder m_clone;  // the second thread's
+    CollatorHolder m_clone;  // It is the second thread's.
     const UCollator* m_collators[2];
 
     std::unique_ptr<KeyItem[]> m_items;
     std::unique_ptr<KeyItem[]> m_spare;
     std::unique_ptr<KeyTails> m_tails;
-    std::vector<uint32_t> m_leads[2];  // how many of each half's keys start with each two bytes
+    std::vector<uint32_t> m_leads[2];  // These count how many of each half's keys start with each two bytes.
     uint32_t m_longests[2] = {0, 0};
     std::atomic<bool> m_failed{false};
-    std::vector<std::size_t> m_firsts;   // of each lead's items
-    std::size_t m_below = 0;             // the first share's size
-    std::vector<uint32_t> m_placeRanks;  // the ranks of m_items[i] within its share: written in turn, not all over
+    std::vector<std::size_t> m_firsts;   // It holds the first of each lead's items.
+    std::size_t m_below = 0;             // It is the first share's size.
+    std::vector<uint32_t> m_placeRanks;  // The ranks of m_items[i] within its share are written in turn, not all over.
     uint32_t m_shareRanks[2] = {0, 0};
 };
 

@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-// One character folded: its compatibility decomposition without the marks, case-folded.
+// Folds one character: its compatibility decomposition without the marks, case-folded.
 std::string FoldCharacter(char32_t c)
 {
     const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
@@ -20,7 +20,7 @@ std::string FoldCharacter(char32_t c)
     return kept.toCaseFolded().toUtf8().toStdString();
 }
 
-// Each character's folding, worked out once.
+// Returns each character's folding, worked out once.
 const std::string& Folded(char32_t c)
 {
     static std::unordered_map<char32_t, std::string> folded;

@@ -1,7 +1,7 @@
-// CWinApp: the one application object. Construct it as a static object: its constructor
+// CWinApp is the one application object. Construct it as a static object: its constructor
 // registers it and does no Qt work (it runs before the QApplication exists). The platform's
-// main() (library quillmere_platform_main) builds the QApplication and calls InitInstance;
-// when that returns FALSE the program ends at once, else Run() runs the event loop.
+// main() (library quillmere_platform_main) builds the QApplication and calls InitInstance; when
+// that returns FALSE the program ends at once, else Run() runs the event loop.
 #pragma once
 
 #include "platform/MessageMap.h"
@@ -19,11 +19,11 @@ public:
     virtual int Run();
     virtual int ExitInstance();
 
-    void OnHelp();  // the default Help command: no help content, nothing happens
+    void OnHelp();  // The default Help command has no help content, so nothing happens.
 
     CWnd* m_pMainWnd = nullptr;
-    // The application's title: the name given to the constructor, else the program file's
-    // name without its extension ("quillmere"). Set before InitInstance runs.
+    // This is the application's title: the name given to the constructor, else the program
+    // file's name without its extension ("quillmere"). It is set before InitInstance runs.
     LPCTSTR m_pszAppName = nullptr;
 
 private:
@@ -32,7 +32,7 @@ private:
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
-// The application's title, also when there is no application object (tests).
+// Returns the application's title, also when there is no application object (tests).
 LPCTSTR AfxGetAppName();
 void AfxEnableControlContainer();
 
@@ -41,16 +41,17 @@ namespace qm {
 // compositors match the program's windows to the entry's name and icon by it.
 void SetDesktopEntry(const char* id);
 
-// The icon of every window that sets none of its own, such as a message box shown before the
-// program's first window.
+// Sets the icon of every window that sets none of its own, such as a message box shown before
+// the program's first window.
 void SetApplicationIcon(HICON icon);
 
-// The platform's main() without the process entry, for programs and tests that make their
-// own QApplication: calls the application's InitInstance, then Run when it returned TRUE.
+// This is the platform's main() without the process entry, for programs and tests that make
+// their own QApplication: it calls the application's InitInstance, then Run when it returned
+// TRUE.
 int RunApplication();
 
-// What main() sets for the whole process before anything else; a benchmark that stands for
-// the program sets it too. Large blocks always get a mapping of their own, which goes back
-// to the system when freed.
+// Sets what main() sets for the whole process before anything else; a benchmark that stands for
+// the program calls it too. Large blocks always get a mapping of their own, which goes back to
+// the system when freed.
 void PrepareProcess();
 }  // namespace qm

@@ -1,4 +1,4 @@
-// CButton: a push button. A click, Space on the focused button, Enter on the default button
+// CButton is a push button. A click, Space on the focused button, Enter on the default button
 // and the button's mnemonic (Alt+letter, pressed at once) send WM_COMMAND/BN_CLICKED from its
 // id to the dialog.
 #pragma once

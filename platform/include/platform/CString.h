@@ -1,6 +1,6 @@
-// CString: the platform's narrow string, a sequence of bytes. The layer treats the bytes
-// as UTF-8 at the widget boundary; bytes that are not valid UTF-8 are shown as
-// Windows-1252 characters, and a text the user did not change goes back unchanged.
+// CString is the platform's narrow string, a sequence of bytes. The layer treats the bytes as
+// UTF-8 at the widget boundary; bytes that are not valid UTF-8 are shown as Windows-1252
+// characters, and a text the user did not change goes back unchanged.
 #pragma once
 
 #include "platform/WinDefs.h"
@@ -34,7 +34,7 @@ public:
     friend bool operator==(const CString& a, const CString& b) { return a.m_s == b.m_s; }
     friend bool operator==(const CString& a, const char* b) { return a.m_s == (b ? b : ""); }
 
-    // Loads string resource nID (see ResourceRegistry.h); FALSE when it is not registered.
+    // Loads string resource nID (see ResourceRegistry.h); it returns FALSE when it is not registered.
     BOOL LoadString(UINT nID);
 
 private:

@@ -1,6 +1,6 @@
-// Charts drawn with the painter: bars (one a labelled item) or a histogram (touching columns
-// over a scale), each beside a table of the same numbers that screen readers read and the
-// user can copy, in a window of their own beside their owner.
+// Charts are drawn with the painter: bars (one a labelled item) or a histogram (touching
+// columns over a scale), each beside a table of the same numbers that screen readers read and
+// the user can copy, in a window of their own beside their owner.
 #pragma once
 
 #include "platform/Wnd.h"
@@ -19,12 +19,12 @@ namespace qm {
 
 struct Chart {
     enum class Kind { Bars, Histogram };
-    std::string title;  // bytes, as every text here
+    std::string title;  // It is bytes, as every text here is.
     Kind kind = Kind::Bars;
-    std::vector<std::string> labels;  // one a bar
-    std::vector<double> values;       // one a bar, none below 0
+    std::vector<std::string> labels;  // There is one a bar.
+    std::vector<double> values;       // There is one a bar, and none is below 0.
     std::vector<std::string> headings;
-    std::vector<std::vector<std::string>> table;  // rows of the table beside the chart
+    std::vector<std::vector<std::string>> table;  // These are the rows of the table beside the chart.
 };
 
 // Paints one chart into a rectangle, its texts in the painter's font: the title, then bars
@@ -41,24 +41,24 @@ private:
     const Chart& m_chart;
 };
 
-// A window that shows charts each beside its table, and saves them as a picture.
+// This window shows charts, each beside its table, and saves them as a picture.
 class CChartWindow {
 public:
-    // closed: told (after the window's event is over) when the user closed the window.
+    // The callback closed is told (after the window's event is over) when the user closed the window.
     CChartWindow(CWnd* owner, const std::string& caption, std::function<void()> closed);
     ~CChartWindow();
     CChartWindow(const CChartWindow&) = delete;
     CChartWindow& operator=(const CChartWindow&) = delete;
 
-    // The charts to show now, under a line of words on what they count.
+    // Shows these charts now, under a line of words on what they count.
     void Show(const std::string& summary, std::vector<Chart> charts);
     // Shows the window and brings it to the front.
     void Raise();
-    // Writes the charts as one picture: SVG for a path ending in ".svg", else PNG. False when
-    // it could not be written.
+    // Writes the charts as one picture: SVG for a path ending in ".svg", else PNG. It returns
+    // false when it could not be written.
     bool SavePicture(const std::string& path) const;
 
-    QWidget* Widget() const;  // test seam
+    QWidget* Widget() const;  // It is a test seam.
 
 private:
     class Window;

@@ -20,9 +20,9 @@ public:
     int m_idLastControl = 0;
     BOOL m_bEditLastControl = FALSE;
 
-    HWND PrepareCtrl(int nIDC);      // the control with this id; nullptr when there is none
-    HWND PrepareEditCtrl(int nIDC);  // the same, remembered as the edit to go back to
-    [[noreturn]] void Fail();        // focus (and select all) on the last edit, end the exchange
+    HWND PrepareCtrl(int nIDC);      // It returns the control with this id, or nullptr when there is none.
+    HWND PrepareEditCtrl(int nIDC);  // It does the same, and remembers the edit to go back to.
+    [[noreturn]] void Fail();        // It puts the focus (and selects all) on the last edit, and ends the exchange.
 };
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
@@ -34,6 +34,6 @@ void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal);
 
 namespace qm {
-// Thrown by CDataExchange::Fail, caught by UpdateData.
+// CDataExchange::Fail throws this, and UpdateData catches it.
 struct DataExchangeFailure {};
 }  // namespace qm

@@ -1,4 +1,4 @@
-// CDialog: a dialog built from a registered template (ResourceRegistry.h), laid out in dialog units.
+// CDialog is a dialog built from a registered template (ResourceRegistry.h), laid out in dialog units.
 //
 //   class CMyDlg : public CDialog {
 //   public:
@@ -44,33 +44,35 @@
 namespace qm {
 class DialogWindow;
 
-// Base units of a font and the Windows rule from dialog units to pixels.
+// These are the base units of a font and the Windows rule from dialog units to pixels.
 struct DialogUnits {
-    int baseX = 0;  // average width of "A".."Z" and "a".."z", as Windows rounds it
-    int baseY = 0;  // the font's height
+    int baseX = 0;  // It is the average width of "A".."Z" and "a".."z", as Windows rounds it.
+    int baseY = 0;  // It is the font's height.
     int toPixelsX(int dlu) const;
     int toPixelsY(int dlu) const;
-    // A width a template gives in pixels (a list's columns): those pixels were chosen for the
-    // standard dialog font, so they grow and shrink with the base units as the dialog does.
+    // Scales a width a template gives in pixels (a list's columns): those pixels were chosen
+    // for the standard dialog font, so they grow and shrink with the base units as the dialog
+    // does.
     int scalePixelsX(int pixels) const;
-    // And back: the pixels for the standard font that scalePixelsX makes these of.
+    // Goes back: it returns the pixels for the standard font that scalePixelsX makes these of.
     int standardPixelsX(int pixels) const;
 };
 DialogUnits DialogUnitsForFont(const QFont& font);
-// Where a window's frame of `frame` margins around its `client` size goes so that the frame
-// is centred over `over` and stays inside `available` (title bar last, so it stays reachable).
+// Returns where a window's frame of `frame` margins around its `client` size goes so that the
+// frame is centred over `over` and stays inside `available` (title bar last, so it stays
+// reachable).
 QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available);
-// Where a resizable window stands, as a program remembers it between runs.
+// This is where a resizable window stands, as a program remembers it between runs.
 struct WindowPlacement {
-    QSize size;  // the client area's, when not maximised
-    // The frame's top-left corner on the desktop, when not maximised; none where the platform
-    // places windows itself (Wayland).
+    QSize size;  // It is the client area's, when not maximised.
+    // This is the frame's top-left corner on the desktop, when not maximised; there is none
+    // where the platform places windows itself (Wayland).
     std::optional<QPoint> frameOrigin;
     bool maximised = false;
 };
 
-// The font a template's dialog uses: the desktop's font at the desktop's size for a template
-// of the standard 8 points, in proportion for another size.
+// Returns the font a template's dialog uses: the desktop's font at the desktop's size for a
+// template of the standard 8 points, in proportion for another size.
 QFont DialogFont(int pointSize);
 }  // namespace qm
 
@@ -80,13 +82,13 @@ class CDialog : public CWnd {
     DECLARE_MESSAGE_MAP()
 public:
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
-    // A template given directly (tests).
+    // Takes a template given directly (tests).
     explicit CDialog(const qm::DialogTemplate& tpl, CWnd* pParentWnd = nullptr);
     ~CDialog() override;
 
     virtual INT_PTR DoModal();
-    // Modeless: builds the window, runs OnInitDialog and shows it when the template has
-    // WS_VISIBLE. EndDialog then hides it; GetModalResult tells the id.
+    // Creates the dialog modeless: it builds the window, runs OnInitDialog and shows it when
+    // the template has WS_VISIBLE. EndDialog then hides it; GetModalResult tells the id.
     virtual BOOL Create(CWnd* pParentWnd = nullptr);
     void EndDialog(int nResult);
     int GetModalResult() const { return m_nModalResult; }
@@ -100,23 +102,23 @@ public:
     const qm::DialogUnits& Units() const { return m_units; }
 
     CWnd* GetDlgItem(int nID) const override;
-    // The Qt widget of the control with this id (the first, in template order), or nullptr.
+    // Returns the Qt widget of the control with this id (the first, in template order), or nullptr.
     QWidget* ControlWidget(int nID) const;
 
-    // The window's own system menu: a right click on the background, the Menu key, Shift+F10
-    // and Alt+Space open it as a popup, and choosing an entry sends WM_SYSCOMMAND with its id
-    // through the table (a window manager lets no program add to its own title-bar menu).
-    // FALSE: the window's copy, made on first use with Minimize and Close. TRUE: reverts it to
-    // that default and returns nullptr.
+    // Returns the window's own system menu: a right click on the background, the Menu key,
+    // Shift+F10 and Alt+Space open it as a popup, and choosing an entry sends WM_SYSCOMMAND
+    // with its id through the table (a window manager lets no program add to its own title-bar
+    // menu). With FALSE it returns the window's copy, made on first use with Minimize and
+    // Close; with TRUE it reverts it to that default and returns nullptr.
     CMenu* GetSystemMenu(BOOL bRevert);
 
-    // A resizable dialog's place. Given before the window is shown (in OnInitDialog), the
-    // window opens there, inside the screen's free area; where the platform places windows
-    // itself (Wayland), the origin is left to it.
+    // These get and set a resizable dialog's place. When it is set before the window is shown
+    // (in OnInitDialog), the window opens there, inside the screen's free area; where the
+    // platform places windows itself (Wayland), the origin is left to it.
     qm::WindowPlacement GetWindowPlacement() const;
-    // Before the window is first shown: its frame goes just below the other window's frame,
-    // else above it, else to its right or left, wherever the screen's free area holds it;
-    // where none does (or the platform places windows itself), it opens as it would.
+    // Places the window before it is first shown: its frame goes just below the other window's
+    // frame, else above it, else to its right or left, wherever the screen's free area holds
+    // it; where none does (or the platform places windows itself), it opens as it would.
     void PlaceBeside(const CWnd& other);
     void SetWindowPlacement(const qm::WindowPlacement& placement);
 

@@ -1,6 +1,6 @@
-// CEdit: a single-line edit. Each change of its text, the program's too, sends WM_COMMAND
-// EN_CHANGE from its id. It understands EM_SETSEL (the dialog selects an edit's whole
-// text when it gives it the focus).
+// CEdit is a single-line edit. Each change of its text, the program's too, sends WM_COMMAND
+// EN_CHANGE from its id. It understands EM_SETSEL (the dialog selects an edit's whole text when
+// it gives it the focus).
 #pragma once
 
 #include "platform/Wnd.h"
@@ -24,7 +24,7 @@ protected:
 };
 
 namespace qm {
-// Test seam: when set, called instead of the desktop's beep of a field that cuts its input.
+// This is a test seam: when set, it is called instead of the desktop's beep of a field that cuts its input.
 using BeepHandler = std::function<void()>;
 BeepHandler SetBeepHandler(BeepHandler handler);
 }  // namespace qm

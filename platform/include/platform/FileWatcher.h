@@ -10,8 +10,8 @@ namespace qm {
 
 class FileWatcher {
 public:
-    // changed runs on the event loop; the watcher holds on through the file's replacement and
-    // removal, and takes the file up again when it comes back.
+    // The callback changed runs on the event loop. The watcher holds on through the file's
+    // replacement and removal, and takes the file up again when it comes back.
     FileWatcher(const std::string& file, std::function<void()> changed);
     ~FileWatcher();
     FileWatcher(const FileWatcher&) = delete;

@@ -1,5 +1,5 @@
-// Icons and painting: an icon handle is a shared Qt icon, loaded once per resource id and
-// never freed; CPaintDC paints on a window; DrawIcon draws an icon at its normal size.
+// These are icons and painting: an icon handle is a shared Qt icon, loaded once per resource id
+// and never freed; CPaintDC paints on a window; DrawIcon draws an icon at its normal size.
 #pragma once
 
 #include "platform/WinDefs.h"
@@ -18,12 +18,12 @@ struct HICON__ {
     QIcon icon;
 };
 
-// Icon resource by id (MAKEINTRESOURCE(id) for the name); nullptr when none is registered
-// or the image cannot be read. The same id gives the same handle.
+// Loads the icon resource by id (MAKEINTRESOURCE(id) for the name); it returns nullptr when
+// none is registered or the image cannot be read. The same id gives the same handle.
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 HICON AfxLoadIcon(UINT nIDResource);
 
-int GetSystemMetrics(int nIndex);  // SM_CXICON, SM_CYICON: 32
+int GetSystemMetrics(int nIndex);  // SM_CXICON and SM_CYICON give 32.
 
 class CDC {
 public:
@@ -44,9 +44,9 @@ protected:
     CWnd* m_wnd = nullptr;
 };
 
-// Painting on a window. Inside the window's paint event it paints on the window; outside one
-// (a WM_PAINT sent by a test) it paints on an image of the client area that the window
-// keeps (qm::LastOffscreenPaint).
+// This paints on a window. Inside the window's paint event it paints on the window; outside one
+// (a WM_PAINT sent by a test) it paints on an image of the client area that the window keeps
+// (qm::LastOffscreenPaint).
 class CPaintDC : public CDC {
 public:
     explicit CPaintDC(CWnd* pWnd);
@@ -54,9 +54,9 @@ public:
 };
 
 namespace qm {
-// The image that the last CPaintDC outside a paint event painted for this window.
+// Returns the image that the last CPaintDC outside a paint event painted for this window.
 QImage LastOffscreenPaint(CWnd* wnd);
-// Test seam: called for every DrawIcon with the window, position and handle.
+// This is a test seam, called for every DrawIcon with the window, position and handle.
 using DrawIconObserver = std::function<void(CWnd* wnd, int x, int y, HICON icon)>;
 void SetDrawIconObserver(DrawIconObserver observer);
 }  // namespace qm

@@ -1,6 +1,6 @@
-// The model behind CListCtrl. It holds no texts, only the columns and the row count: a cell's
-// text is asked of the owner when someone reads it, so a list of millions costs nothing to
-// fill. A new count is published to the view in batches: the first change after a
+// This is the model behind CListCtrl. It holds no texts, only the columns and the row count: a
+// cell's text is asked of the owner when someone reads it, so a list of millions costs nothing
+// to fill. A new count is published to the view in batches: the first change after a
 // publication schedules one publication for when the event loop next runs; reading the
 // selection publishes at once. A publication is one model reset.
 #pragma once
@@ -24,16 +24,16 @@ public:
     int columns() const { return static_cast<int>(m_headings.size()); }
     int rows() const { return m_itemCount; }
     int insertColumn(int col, std::string_view heading, int format);
-    void setItemCount(int count);  // the rows are 0 .. count-1
+    void setItemCount(int count);  // The rows are 0 .. count-1.
     std::string_view text(int row, int col) const;
 
-    // publication
+    // Publishes the pending changes now.
     void publish();
 
-    // The column the rows are sorted by (-1: none), which the heading's accessible name tells.
+    // Sets the column the rows are sorted by (-1: none), which the heading's accessible name tells.
     void setSortColumn(int col, bool ascending);
 
-    // QAbstractItemModel
+    // These implement QAbstractItemModel.
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -44,11 +44,11 @@ private:
     CellSource m_source;
     int m_itemCount = 0;
     mutable std::string m_cellBuffer;
-    std::vector<std::string> m_headings;  // bytes
+    std::vector<std::string> m_headings;  // They are bytes.
     std::vector<int> m_formats;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
-    int m_published = 0;  // rows the view knows of
+    int m_published = 0;  // It counts the rows the view knows of.
     bool m_dirtyRows = false;
     bool m_scheduled = false;
 };

@@ -1,5 +1,6 @@
-// Message tables: a static table per class, searched in order, first match wins, then the
-// base class's table. A class declares its table with DECLARE_MESSAGE_MAP() and defines it:
+// Message tables are static, one per class, searched in order: the first match wins, then the
+// base class's table is searched. A class declares its table with DECLARE_MESSAGE_MAP() and
+// defines it:
 //
 //   BEGIN_MESSAGE_MAP(CMyDlg, CDialog)
 //       ON_WM_SYSCOMMAND()                               // void OnSysCommand(UINT nID, LPARAM)
@@ -27,19 +28,19 @@ namespace qm {
 using MessageThunk = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
 
 struct MessageEntry {
-    UINT message;  // WM_COMMAND, WM_NOTIFY, WM_PAINT, ...; 0 ends the table
-    UINT code;     // notification code for WM_COMMAND / WM_NOTIFY, else 0
-    UINT id;       // control or command id for WM_COMMAND / WM_NOTIFY, else 0
+    UINT message;  // It is WM_COMMAND, WM_NOTIFY, WM_PAINT, ...; 0 ends the table.
+    UINT code;     // It is the notification code for WM_COMMAND / WM_NOTIFY, else 0.
+    UINT id;       // It is the control or command id for WM_COMMAND / WM_NOTIFY, else 0.
     MessageThunk handler;
 };
 
 struct MessageMap {
-    const MessageMap* (*base)();  // nullptr for the root
-    const MessageEntry* entries;  // ends with an entry whose message is 0
+    const MessageMap* (*base)();  // It is nullptr for the root.
+    const MessageEntry* entries;  // It ends with an entry whose message is 0.
 };
 
-// Looks up (message, code, id) in the chain of tables of target's class; the first match
-// wins. Returns nullptr when no table has an entry.
+// Looks up (message, code, id) in the chain of tables of target's class; the first match wins.
+// It returns nullptr when no table has an entry.
 const MessageEntry* FindMessageEntry(const MessageMap* map, UINT message, UINT code, UINT id);
 
 namespace thunk {
@@ -85,7 +86,7 @@ template <class This, auto Fn> LRESULT Message(CCmdTarget* t, WPARAM w, LPARAM l
 }  // namespace thunk
 }  // namespace qm
 
-// The root of every class that has a message table.
+// This is the root of every class that has a message table.
 class CCmdTarget {
 public:
     CCmdTarget() = default;
@@ -96,7 +97,7 @@ public:
     virtual const qm::MessageMap* GetMessageMap() const { return GetThisMessageMap(); }
     static const qm::MessageMap* GetThisMessageMap();
 
-    // Runs the handler that the tables name for the message. Returns whether one did;
+    // Runs the handler that the tables name for the message, and returns whether one did;
     // *pResult gets its result.
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 };

@@ -1,4 +1,4 @@
-// Everything the dialogs call on, in one include.
+// This includes everything the dialogs call on, in one include.
 #pragma once
 
 #include "platform/Accelerators.h"

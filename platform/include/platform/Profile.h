@@ -7,10 +7,10 @@
 
 namespace qm {
 std::string ProfileString(const char* section, const char* entry, const std::string& fallback = {});
-// False when the file could not be written.
+// Returns false when the file could not be written.
 bool WriteProfileString(const char* section, const char* entry, const std::string& value);
 int ProfileInt(const char* section, const char* entry, int fallback);
 bool WriteProfileInt(const char* section, const char* entry, int value);
-// Where the settings live, for the tests and the README.
+// Returns where the settings live, for the tests and the README.
 std::string ProfilePath();
 }  // namespace qm

@@ -1,6 +1,6 @@
-// A progress dialog over its owner for a long piece of work, with a Cancel button: it shows
-// itself only once the work has lasted long enough to be noticed. From the start it is modal
-// to its owner's window: no key or click reaches that window while it lives, and Escape
+// This is a progress dialog over its owner for a long piece of work, with a Cancel button: it
+// shows itself only once the work has lasted long enough to be noticed. From the start it is
+// modal to its owner's window: no key or click reaches that window while it lives, and Escape
 // there cancels as Cancel does.
 #pragma once
 
@@ -18,12 +18,12 @@ public:
     CProgressDialog(const CProgressDialog&) = delete;
     CProgressDialog& operator=(const CProgressDialog&) = delete;
 
-    // How far the work has come, from 0 to 1; lets the windows repaint and the user press
-    // Cancel. False once the user cancelled.
+    // Tells how far the work has come, from 0 to 1, and lets the windows repaint and the user
+    // press Cancel. It returns false once the user cancelled.
     bool SetProgress(double fraction);
-    // The last step, which cannot be cancelled: the dialog says text (shown at once when
-    // show is true, or when the dialog is up already) and no longer takes Cancel. False,
-    // and nothing changed, when the user cancelled before it.
+    // Begins the last step, which cannot be cancelled: the dialog says text (shown at once when
+    // show is true, or when the dialog is up already) and no longer takes Cancel. It returns
+    // false, and changes nothing, when the user cancelled before it.
     bool BeginLastStep(const char* text, bool show);
 
 private:

@@ -9,9 +9,9 @@ class QSocketNotifier;
 
 namespace qm {
 
-// Listens on a local socket at socketPath, open to this user alone, while it lives; each
+// This listens on a local socket at socketPath, open to this user alone, while it lives; each
 // later copy that calls there brings the main window (and any dialog over it) to the front.
-// Call only while holding the program's lock: a socket file left by a crash is replaced.
+// Make one only while holding the program's lock: a socket file left by a crash is replaced.
 class RunningCopyListener {
 public:
     explicit RunningCopyListener(const std::string& socketPath);
@@ -27,7 +27,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
-// Asks the copy listening at socketPath to come to the front; false when none answered.
+// Asks the copy listening at socketPath to come to the front; it returns false when none answered.
 bool AskRunningCopyToShowItself(const std::string& socketPath);
 
 }  // namespace qm

@@ -1,5 +1,5 @@
-// Something to do whenever a descriptor has data to read (a connection to a server, say), and
-// something to do again and again at an interval while it is wanted; both run on the window's
+// These do something whenever a descriptor has data to read (a connection to a server, say),
+// and something again and again at an interval while it is wanted; both run on the window's
 // thread, between its messages.
 #pragma once
 

@@ -1,4 +1,4 @@
-// CStatic: a static text, or an icon (a template's Icon control). A '&' in a static's text
+// CStatic is a static text, or an icon (a template's Icon control). A '&' in a static's text
 // marks a mnemonic that moves the focus to the next tab stop in template order ("&&" is one
 // ampersand), unless the style has SS_NOPREFIX; a static takes no focus itself.
 #pragma once

@@ -1,6 +1,7 @@
-// A table of rows on paper: printed through the desktop's print dialog (with a preview when it
-// is short enough to draw whole in memory) or written to a PDF file without a printer. Pages
-// are drawn and handed on one at a time, so a table of any length takes little memory.
+// This puts a table of rows on paper: printed through the desktop's print dialog (with a
+// preview when it is short enough to draw whole in memory) or written to a PDF file without a
+// printer. Pages are drawn and handed on one at a time, so a table of any length takes little
+// memory.
 #pragma once
 
 #include "platform/Wnd.h"
@@ -18,16 +19,17 @@ class QPageSize;
 namespace qm {
 
 struct PrintedTable {
-    std::string title;   // bytes: the header line's first words (what the table is of)
-    std::string filter;  // bytes: which rows and in what order, in words
+    std::string title;   // It is bytes: the header line's first words (what the table is of).
+    std::string filter;  // It is bytes: which rows and in what order, in words.
     std::vector<std::string> headings;
     std::size_t rows = 0;
-    // The text of one cell, as bytes (shown as CString shows them), written into text.
+    // Writes the text of one cell into text, as bytes (shown as CString shows them).
     std::function<void(std::size_t row, int column, std::string& text)> cell;
 };
 
-// A table laid out on the pages of one device: the columns fitted to the page's width, the
-// headings on every page, a header line (title, filter, date) and "Page N of M" at the foot.
+// This is a table laid out on the pages of one device: the columns fitted to the page's width,
+// the headings on every page, a header line (title, filter, date) and "Page N of M" at the
+// foot.
 class TablePages {
 public:
     // Measures the columns on the device; when turnPage, lays the page on its side if the
@@ -39,24 +41,24 @@ public:
 
     int PageCount() const { return m_pages; }
     std::size_t RowsPerPage() const { return m_rowsPerPage; }
-    // Paints every page, starting a new one on the device between them; false once progress
-    // (told the fraction done after each page) says to stop.
+    // Paints every page, starting a new one on the device between them. It returns false once
+    // progress (told the fraction done after each page) says to stop.
     bool Paint(QPainter& painter, const std::function<bool(double)>& progress = {}) const;
     void PaintPage(QPainter& painter, int page) const;
 
 private:
-    // A cell's text laid out once, for every page that shows it again.
+    // A cell's text is laid out once, for every page that shows it again.
     struct Shaped;
     struct ShapedText;
     struct ShapedPiece;
     const ShapedText& Shape(std::size_t column, const std::string& text) const;
-    // The text put together from the glyphs of its words; false when it cannot be.
+    // Puts the text together from the glyphs of its words; it returns false when it cannot be.
     bool Compose(std::size_t column, const std::string& text) const;
     const ShapedPiece& Piece(const std::string& bytes) const;
 
     const PrintedTable& m_table;
     QPagedPaintDevice& m_device;
-    double m_unit;  // device units in a point
+    double m_unit;  // It counts the device units in a point.
     std::vector<double> m_widths;
     double m_width = 0, m_height = 0;
     double m_rowHeight = 0, m_top = 0;
@@ -66,7 +68,7 @@ private:
     std::unique_ptr<Shaped> m_shaped;
 };
 
-// A4, or Letter where the user's locale uses it.
+// Returns A4, or Letter where the user's locale uses it.
 QPageSize LocalePageSize();
 
 // Writes the table to a PDF file at path (a new file is made private, 0600; one that is there
@@ -75,13 +77,13 @@ QPageSize LocalePageSize();
 struct PdfOutcome {
     bool written = false;
     bool cancelled = false;
-    std::string error;  // why it failed
+    std::string error;  // It tells why it failed.
 };
 PdfOutcome WriteTablePdf(const PrintedTable& table, const std::string& path, const std::function<bool(double)>& progress = {});
 
-// The print dialog for the table over owner: with a preview for a table of up to
-// kMostPreviewPages, else straight to the print dialog, after saying why. A progress box
-// with Cancel follows the printing.
+// Opens the print dialog for the table over owner: with a preview for a table of up to
+// kMostPreviewPages, else straight to the print dialog, after saying why. A progress box with
+// Cancel follows the printing.
 constexpr int kMostPreviewPages = 500;
 void PrintTable(CWnd* owner, const PrintedTable& table);
 

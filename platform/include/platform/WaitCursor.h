@@ -1,4 +1,4 @@
-// CWaitCursor: the busy cursor over the program's windows for as long as the object lives.
+// CWaitCursor shows the busy cursor over the program's windows for as long as the object lives.
 // Objects nest; the last one to go gives the normal cursor back.
 #pragma once
 

@@ -1,6 +1,6 @@
-// The plain types, constants and structures that the dialogs use, by their Windows
-// names. Values follow the documented Windows values where the
-// program relies on them (ids 1/2, notification codes, system commands).
+// These are the plain types, constants and structures that the dialogs use, by their Windows
+// names. Values follow the documented Windows values where the program relies on them (ids 1/2,
+// notification codes, system commands).
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,8 @@ using LRESULT = std::intptr_t;
 using LPCSTR = const char*;
 using LPSTR = char*;
 using LPCTSTR = const char*;
-using HWND = QWidget*;   // a window is a Qt widget
-using HICON = HICON__*;  // see Icon.h: a shared, never-freed icon
+using HWND = QWidget*;   // A window is a Qt widget.
+using HICON = HICON__*;  // It is a shared, never-freed icon (see Icon.h).
 using HCURSOR = HICON;
 using HDC = CDC*;
 struct HINSTANCE__;
@@ -58,7 +58,7 @@ struct POINT {
 };
 using LPRECT = RECT*;
 
-// Dialog results and standard command ids
+// These are the dialog results and standard command ids.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
@@ -66,7 +66,7 @@ constexpr int IDNO = 7;
 constexpr int IDC_STATIC = -1;
 constexpr UINT ID_HELP = 0xE146;
 
-// Window messages
+// These are the window messages.
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
@@ -79,15 +79,15 @@ constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_CLEAR = 0x0303;
 constexpr UINT WM_USER = 0x0400;
 
-// WM_SETICON
+// These go with WM_SETICON.
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
 
-// System commands
+// These are the system commands.
 constexpr UINT SC_MINIMIZE = 0xF020;
 constexpr UINT SC_CLOSE = 0xF060;
 
-// Notification codes
+// These are the notification codes.
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
@@ -100,7 +100,7 @@ constexpr UINT CBEN_FIRST = static_cast<UINT>(-800);
 constexpr UINT CBEN_GETDISPINFOA = CBEN_FIRST - 0;
 constexpr UINT EN_CHANGE = 0x0300;
 
-// Window and control styles (the bits the templates use)
+// These are the window and control styles (the bits the templates use).
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
@@ -110,9 +110,9 @@ constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
-constexpr DWORD WS_MINIMIZEBOX = 0x00020000;  // for windows; shares its bit with WS_GROUP
-constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // for windows; shares its bit with WS_TABSTOP
-constexpr DWORD WS_THICKFRAME = 0x00040000;   // the user may resize the window
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;  // It is for windows, and shares its bit with WS_GROUP.
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // It is for windows, and shares its bit with WS_TABSTOP.
+constexpr DWORD WS_THICKFRAME = 0x00040000;   // The user may resize the window.
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 constexpr DWORD DS_MODALFRAME = 0x80;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
@@ -120,22 +120,22 @@ constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_NOPREFIX = 0x80;
 constexpr DWORD ES_AUTOHSCROLL = 0x80;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
-// This layer's own: a box that holds only its item count and asks its dialog for an item's
-// text (CBEN_GETDISPINFOA) whenever it needs it, as an owner-data list does.
+// This style is this layer's own: a box that holds only its item count and asks its dialog for
+// an item's text (CBEN_GETDISPINFOA) whenever it needs it, as an owner-data list does.
 constexpr DWORD CBS_OWNERDATA = 0x1000;
 constexpr DWORD LVS_REPORT = 0x1;
 constexpr DWORD LVS_SINGLESEL = 0x4;
 constexpr DWORD LVS_ALIGNLEFT = 0x800;
 constexpr DWORD LVS_OWNERDATA = 0x1000;
 
-// Edit control
+// These are for the edit control.
 constexpr UINT EM_SETSEL = 0x00B1;
 
-// Combo box
+// These are for the combo box.
 constexpr int CB_ERR = -1;
 constexpr int CB_ERRSPACE = -2;
 
-// List view
+// These are for the list view.
 constexpr UINT LVM_FIRST = 0x1000;
 constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
 constexpr UINT LVM_SETITEMCOUNT = LVM_FIRST + 47;
@@ -149,7 +149,7 @@ constexpr int LVCFMT_LEFT = 0x0;
 constexpr int LVCFMT_RIGHT = 0x1;
 constexpr int LVCFMT_CENTER = 0x2;
 
-// Menus
+// These are for menus.
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_ENABLED = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
@@ -161,7 +161,7 @@ constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 
-// Message box
+// These are for the message box.
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_YESNOCANCEL = 0x3;
 constexpr UINT MB_YESNO = 0x4;
@@ -172,16 +172,16 @@ constexpr UINT MB_ICONEXCLAMATION = 0x30;
 constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
 constexpr UINT MB_ICONINFORMATION = 0x40;
 
-// System metrics
+// These are the system metrics.
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 
-// ShowWindow
+// These are for ShowWindow.
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
 
-// Common controls
+// These are for the common controls.
 constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;
 struct INITCOMMONCONTROLSEX {
     DWORD dwSize = sizeof(INITCOMMONCONTROLSEX);
@@ -189,7 +189,7 @@ struct INITCOMMONCONTROLSEX {
 };
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 
-// Notification structures
+// These are the notification structures.
 struct NMHDR {
     HWND hwndFrom = nullptr;
     UINT_PTR idFrom = 0;
@@ -203,7 +203,7 @@ struct NMITEMACTIVATE {
     POINT ptAction;
 };
 
-// LVN_COLUMNCLICK: iSubItem is the column whose heading was clicked.
+// For LVN_COLUMNCLICK, iSubItem is the column whose heading was clicked.
 struct NMLISTVIEW {
     NMHDR hdr;
     int iItem = -1;
@@ -218,7 +218,7 @@ struct NMLISTVIEW {
 struct NMHEADERA {
     NMHDR hdr;
     int iItem = -1;
-    int iButton = 0;  // 0 left, 1 right, 2 middle
+    int iButton = 0;  // It is 0 for left, 1 for right, 2 for middle.
     void* pitem = nullptr;
 };
 
@@ -232,7 +232,7 @@ struct LVITEMA {
     int cchTextMax = 0;
 };
 
-// LVN_GETDISPINFOA of an owner-data list: the owner copies the cell's text into
+// With LVN_GETDISPINFOA of an owner-data list, the owner copies the cell's text into
 // item.pszText (item.cchTextMax bytes with the zero) or points item.pszText at its own.
 struct NMLVDISPINFOA {
     NMHDR hdr;
@@ -248,7 +248,7 @@ struct COMBOBOXEXITEMA {
     int cchTextMax = 0;
 };
 
-// CBEN_GETDISPINFOA of an owner-data combo box: the owner copies the item's text into
+// With CBEN_GETDISPINFOA of an owner-data combo box, the owner copies the item's text into
 // ceItem.pszText (ceItem.cchTextMax bytes with the zero) or points ceItem.pszText at its own.
 struct NMCOMBOBOXEXA {
     NMHDR hdr;

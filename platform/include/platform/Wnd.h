@@ -1,6 +1,6 @@
-// CWnd: a wrapper that refers to one Qt widget, the window or a control. It does not own the
-// widget (the dialog's window owns its controls; CDialog owns its window) and forgets it
-// when the widget is destroyed.
+// CWnd is a wrapper that refers to one Qt widget, the window or a control. It does not own the
+// widget (the dialog's window owns its controls; CDialog owns its window) and forgets it when
+// the widget is destroyed.
 //
 // A message sent to a wrapper of a window runs the message table of the object that owns the
 // window (the CDialog), then that object's default processing. A message sent to a control's
@@ -33,18 +33,19 @@ public:
     void GetWindowText(CString& rString) const { rString = GetWindowText(); }
     CString GetWindowText() const;
 
-    // The control with this id in the dialog (nullptr when there is none). The wrapper is
-    // owned by the dialog and has the class that fits the control (CButton, CEdit, CStatic,
+    // Returns the control with this id in the dialog (nullptr when there is none). The wrapper
+    // is owned by the dialog and has the class that fits the control (CButton, CEdit, CStatic,
     // CComboBox, CListCtrl), so a static_cast to that class is valid.
     virtual CWnd* GetDlgItem(int nID) const;
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Queues the message for the window's table, to be handled when the event loop next runs;
-    // dropped when the window is gone by then. FALSE when no object owns the window.
+    // it is dropped when the window is gone by then. It returns FALSE when no object owns the
+    // window.
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     void GetClientRect(LPRECT lpRect) const;
-    // A point of the window's own into the desktop's coordinates.
+    // Turns a point of the window's own into the desktop's coordinates.
     void ClientToScreen(POINT* lpPoint) const;
     BOOL IsIconic() const;
     // SW_SHOW also brings a window to the front and makes it the active one; SW_HIDE hides it.
@@ -53,9 +54,9 @@ public:
 
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
 
-    // The platform's message box owned by this window (caption: the application's title).
+    // Shows the platform's message box owned by this window (caption: the application's title).
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
-    // A Yes/No box whose two buttons say what each does; IDYES or IDNO.
+    // Shows a Yes/No box whose two buttons say what each does, and returns IDYES or IDNO.
     int AskBetween(LPCTSTR lpszText, LPCTSTR lpszYes, LPCTSTR lpszNo, UINT nType = MB_YESNO);
 
     // Runs the default processing of the message being handled (the one that brought the
@@ -63,16 +64,16 @@ public:
     LRESULT Default();
 
 protected:
-    // The message's road: the message tables, then DefWindowProc.
+    // This is the message's road: the message tables, then DefWindowProc.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The text the widget shows and how to show one; a window shows its title, and each
+    // These give the text the widget shows and show one; a window shows its title, and each
     // control class shows its own kind of text.
     virtual QString WidgetText() const;
     virtual void ShowWidgetText(const QString& text);
 
-    // Default handlers, each handing the message to the default processing.
+    // These default handlers each hand the message to the default processing.
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
 
@@ -88,7 +89,7 @@ private:
 };
 
 namespace qm {
-// The C++ object that owns a window (the CDialog, until it lets go of its window), or
+// Returns the C++ object that owns a window (the CDialog, until it lets go of its window), or
 // nullptr for other widgets.
 CWnd* WindowObjectOf(const QWidget* w);
 }  // namespace qm

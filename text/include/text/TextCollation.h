@@ -1,5 +1,5 @@
-// Texts in the order the user's locale sorts them: QCollator's order (numbers in a text not
-// read as numbers), for the bytes the program shows as text (text/BytesAsText.h).
+// This puts texts in the order the user's locale sorts them: QCollator's order (numbers in a
+// text not read as numbers), for the bytes the program shows as text (text/BytesAsText.h).
 #pragma once
 
 #include "text/TextColumn.h"
@@ -13,22 +13,22 @@ namespace qm {
 
 class TextCollation {
 public:
-    // The locale a QCollator made now would use.
+    // Uses the locale a QCollator made now would use.
     TextCollation();
     ~TextCollation();
     TextCollation(const TextCollation&) = delete;
     TextCollation& operator=(const TextCollation&) = delete;
 
-    // <0, 0, >0 as QCollator::compare gives it.
+    // Returns <0, 0 or >0, as QCollator::compare gives it.
     int Compare(std::string_view a, std::string_view b) const;
     struct TextOrder {
-        std::vector<uint32_t> ranks;  // each text's place among the distinct texts, from 0: texts that compare equal share one
-        std::vector<int32_t> order;   // the texts' indexes by rank, then index
-        std::vector<int32_t> firsts;  // by rank: the first index of the texts that hold it
+        std::vector<uint32_t> ranks;  // Texts have places among the distinct texts, from 0; texts that compare equal share one.
+        std::vector<int32_t> order;   // It holds the texts' indexes by rank, then index.
+        std::vector<int32_t> firsts;  // By rank, it holds the first index of the texts that hold it.
     };
-    // A million texts are sorted on two threads through keys that compare as the texts'
-    // first level does (or as the texts, where the collator allows no such keys). Where
-    // memory runs out, throws std::bad_alloc, having given back all it took.
+    // A million texts are sorted on two threads through keys that compare as the texts' first
+    // level does (or as the texts, where the collator allows no such keys). Where memory runs
+    // out, it throws std::bad_alloc, having given back all it took.
     TextOrder Order(const TextColumn& texts) const;
 
 private:

@@ -1,4 +1,4 @@
-// The texts a collation orders, read where they lie: a field of an array of records, or a list.
+// A column holds the texts a collation orders, read where they lie: a field of an array of records, or a list.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,8 @@
 
 namespace qm {
 
-// Texts to order: fields of up to width bytes, one every stride bytes from first on, each
-// ending at its first NUL, as an array of records holds them; or a list of texts.
+// The texts to order are fields of up to width bytes, one every stride bytes from first on,
+// each ending at its first NUL, as an array of records holds them; or they are a list of texts.
 class TextColumn {
 public:
     TextColumn(const char* first, std::size_t stride, std::size_t width, std::size_t count)
@@ -27,7 +27,7 @@ public:
         const void* end = std::memchr(field, '\0', m_width);
         return {field, end ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : m_width};
     }
-    // Where the text starts, for fetching it into the caches ahead.
+    // Returns where the text starts, for fetching it into the caches ahead.
     const char* Start(std::size_t i) const { return m_list ? (*m_list)[i].data() : m_first + i * m_stride; }
 
 private:

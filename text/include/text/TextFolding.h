@@ -1,5 +1,5 @@
-// Texts as a search compares them: without case and accents (what the desktop's find
-// ignores), as UTF-8. The bytes are taken as the layer shows them.
+// This folds texts as a search compares them: without case and accents (what the desktop's find
+// ignores), as UTF-8. The bytes are taken as the program shows them (text/BytesAsText.h).
 #pragma once
 
 #include <string>
