@@ -1,4 +1,4 @@
-# These are the Debian packages the program, the tests and the screenshot need. The scripts
+# The program, the tests and the screenshot need these Debian packages. The scripts
 # run.sh, test.sh and scripts/screenshot-window.sh source this file, and also use quietly.
 
 program_packages=(cmake g++ make qt6-base-dev qt6-svg-dev libicu-dev libpq-dev)
