@@ -208,8 +208,8 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
 
     auto keys = std::unique_ptr<PrimaryKeys>(new PrimaryKeys);
     keys->m_chars.resize(kUnits);
-    std::vector<uint32_t> weights;                            // These are each seen unit's weights, in turn.
-    std::vector<std::pair<uint32_t, uint8_t>> spans(kUnits);  // These are each unit's span in weights.
+    std::vector<uint32_t> weights;                            // Each seen unit's weights follow the last one's.
+    std::vector<std::pair<uint32_t, uint8_t>> spans(kUnits);  // Each unit's span tells where its weights lie in weights.
     for (std::size_t u = 0; u < kUnits; ++u) {
         if (!seenUnits[u])
             continue;
