@@ -508,7 +508,7 @@ template <class Read> StudentCsvImport ReadPieces(std::uint64_t size, Read read,
             }
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - at));
             if (!read(at, want, piece))
-                return result;  // It is told in result.unreadable.
+                return result;  // The result tells this in unreadable.
             at += piece.size();
             reading = import.Feed(piece) && piece.size() == want;
         }
@@ -673,7 +673,7 @@ bool IsRosterOwnFile(const RosterPlace& place, const std::string& path)
             return true;
         struct stat st;
         if (targetExists && ::stat(file.c_str(), &st) == 0 && st.st_dev == targetStat.st_dev && st.st_ino == targetStat.st_ino)
-            return true;  // It is another name of it.
+            return true;  // The file is another name of the target.
     }
     return false;
 }

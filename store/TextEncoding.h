@@ -1,5 +1,5 @@
-// These are the encodings of a spreadsheet's text: UTF-8, and Windows-1252, which the roster
-// window shows for any byte that is not part of a UTF-8 sequence.
+// A spreadsheet's text comes in two encodings: UTF-8, and Windows-1252, which the roster window
+// shows for any byte that is not part of a UTF-8 sequence.
 #pragma once
 
 #include "Utf8AndWindows1252.h"
