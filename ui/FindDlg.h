@@ -17,7 +17,7 @@ enum class FindStep { Typed, Next, Previous, Closed };
 struct FindResult {
     bool found = false;
     bool wrapped = false;  // It went past the end (or, looking back, the start) to get there.
-    bool pending = false;  // It is still looking, and ShowResult tells the outcome.
+    bool pending = false;  // The find is still looking, and ShowResult tells the outcome.
 };
 
 class CFindDlg : public CDialog {
@@ -31,8 +31,8 @@ public:
     void Open();
     // Finds the next or previous row for the text typed, as the keys ask from the roster window.
     void Step(FindStep step);
-    // Tells that the row found is the index-th of `total` rows that hold the text ("3 of 17").
-    // It is told as soon as they are counted, which may be a moment after the row was found.
+    // Tells that the row found is the index-th of `total` rows that hold the text ("3 of 17"). The
+    // count comes as soon as the rows are counted, which may be a moment after the row was found.
     void ShowCount(int index, int total);
     // Shows the outcome of a step that was still looking when it returned.
     void ShowResult(const FindResult& result);
