@@ -64,7 +64,7 @@ public:
     LRESULT Default();
 
 protected:
-    // This is the message's road: the message tables, then DefWindowProc.
+    // A message goes through the message tables, then DefWindowProc.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
