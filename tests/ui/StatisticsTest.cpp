@@ -38,7 +38,7 @@ struct Count {
     }
 };
 
-// These are the rows as plainly counted from the records: label and count, in the order shown.
+// The test counts the rows plainly from the records: label and count, in the order shown.
 using Rows = std::vector<std::pair<std::string, std::size_t>>;
 struct Expected {
     Rows countries, gpas, ages;
@@ -311,7 +311,7 @@ private slots:
         check("delete undone", germany);
 
         Press(dlg, IDC_BUTTON_SIMULATE);
-        check("simulated", all);  // It is back under All.
+        check("simulated", all);  // The list is back under All.
         undo();
         check("simulate undone", all);
 
