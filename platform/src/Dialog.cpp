@@ -20,7 +20,7 @@ int MulDiv(int a, int b, int c)
     return static_cast<int>(q);
 }
 
-// This gives the room of each control kind.
+// Each control kind finds its room here.
 struct KindClass {
     ControlKind kind;
     const detail::ControlClass* cls;

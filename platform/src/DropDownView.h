@@ -40,7 +40,7 @@ protected:
 private:
     int rows() const;
     int rowHeight() const;    // A list without rows has row height 0.
-    int visibleRows() const;  // This counts the whole rows the viewport shows, at least one.
+    int visibleRows() const;  // Counts the whole rows the viewport shows, at least one.
     int pageRows() const;     // A page up or down is one row short of a full viewport.
     int firstRow() const;     // The row at the top comes back.
     QModelIndex rowIndex(int row) const;

@@ -57,8 +57,8 @@ protected:
 private:
     int rows() const;
     int rowHeight() const;
-    int rowY(int row) const;  // It gives the top of the row in the viewport.
-    int rowAt(int y) const;   // It gives -1 where no row is.
+    int rowY(int row) const;  // Returns the top of the row in the viewport.
+    int rowAt(int y) const;   // Returns -1 where no row is.
     // Returns the row a page up or down from current goes to.
     int pageRow(const QModelIndex& current, bool down) const;
     void paintCells(QPaintEvent* e);

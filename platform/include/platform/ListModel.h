@@ -48,7 +48,7 @@ private:
     std::vector<int> m_formats;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
-    int m_published = 0;  // It counts the rows the view knows of.
+    int m_published = 0;  // The view knows of this many rows.
     bool m_dirtyRows = false;
     bool m_scheduled = false;
 };

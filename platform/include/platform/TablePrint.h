@@ -57,7 +57,7 @@ private:
 
     const PrintedTable& m_table;
     QPagedPaintDevice& m_device;
-    double m_unit;  // It counts the device units in a point.
+    double m_unit;  // A point takes this many device units.
     std::vector<double> m_widths;
     double m_width = 0, m_height = 0;
     double m_rowHeight = 0, m_top = 0;
@@ -76,7 +76,7 @@ QPageSize LocalePageSize();
 struct PdfOutcome {
     bool written = false;
     bool cancelled = false;
-    std::string error;  // It tells why it failed.
+    std::string error;  // The reason for a failure goes here.
 };
 PdfOutcome WriteTablePdf(const PrintedTable& table, const std::string& path, const std::function<bool(double)>& progress = {});
 
