@@ -193,7 +193,7 @@ bool RenameOver(const FileInFolder& file, std::string& temporary, const Identity
         return true;
     }
     if (::renameat2(file.folder, temporary.c_str(), file.folder, file.name.c_str(), RENAME_EXCHANGE) != 0)
-        temporary.clear();  // It holds the other file now, which must not go.
+        temporary.clear();  // The temporary name holds the other file now, which must not go.
     return ChangedOutside(failure, operation);
 }
 

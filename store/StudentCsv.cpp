@@ -470,8 +470,8 @@ private:
     bool m_windows1252;
     StudentRows m_rows{m_result, m_windows1252};
     Form m_form = Form::Unknown;
-    std::string m_start;   // It holds the first bytes, until a byte order mark can be told.
-    std::string m_prefix;  // It holds the first text, until the separator can be told.
+    std::string m_start;   // The first bytes wait here until a byte order mark can be told.
+    std::string m_prefix;  // The first text waits here until the separator can be told.
     text::Utf8Check m_check;
     std::optional<unsigned char> m_oddByte;
     char16_t m_highSurrogate = 0;

@@ -34,8 +34,8 @@ struct StudentCsvImport {
     std::size_t badRows = 0;           // Every row refused counts here; a file that cannot be read at all counts 1.
     bool cancelled = false;
     bool readAsWindows1252 = false;  // The file is not UTF-8, so its bytes were read as Windows-1252.
-    // It tells why the file could not be read at all, to follow "Nothing was imported: "; then
-    // nothing else counts.
+    // The reason the file could not be read at all goes here, to follow "Nothing was imported: ";
+    // then nothing else counts.
     std::string unreadable;
 };
 inline constexpr std::size_t kReportedProblems = 10;

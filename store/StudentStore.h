@@ -141,7 +141,7 @@ public:
     PositionList LookupName(std::string_view name) const;
     PositionList LookupCity(std::string_view city) const;
     PositionList LookupCountry(std::string_view country) const;
-    // These give the indexes, for a walk in key order.
+    // A walk in key order reads the indexes through these.
     const AgeIndex& Ages() const;
     const GpaIndex& Gpas() const;
     const TextIndex& Names() const;
@@ -208,10 +208,10 @@ public:
     // it is gone or is no longer the same student).
     ServerRow RowAt(int position) const;
     int PositionOfRow(const ServerRow& row) const;
-    // This tells how the last command on the server went.
+    // The last command on the server went one of these ways.
     enum class Refusal { None, Conflict, Refused, Unreachable, Unknown };
     Refusal LastRefusal() const { return m_refusal; }
-    // These give the rows the last command put in or changed, as it committed them, and the
+    // These return the rows the last command put in or changed, as it committed them, and the
     // trash batch the last Delete All left and how many students went into it.
     const std::vector<ServerRow>& LastRows() const { return m_lastRows; }
     std::int64_t LastBatch() const { return m_lastBatch; }
@@ -262,7 +262,7 @@ private:
     // records it then held. No save writes over any other file.
     RosterFile::Identity m_file;
     std::size_t m_fileRecords = 0;
-    // It tells whether that file holds exactly m_records' first m_fileRecords records. It is
+    // The flag tells whether that file holds exactly m_records' first m_fileRecords records. It is
     // false after a write that failed or a read that dropped part of it, so that the next save
     // rewrites it.
     bool m_fileMatches = true;
@@ -295,7 +295,7 @@ private:
 
     // Copies share it, as they show the same roster.
     std::shared_ptr<ServerRoster> m_server;
-    std::vector<ServerRow> m_rows;  // They lie beside m_records, in place order.
+    std::vector<ServerRow> m_rows;  // The rows lie beside m_records, in place order.
     std::int64_t m_seq = 0;         // The last log entry applied has this number.
     StoreFailure m_serverFailure;
     Refusal m_refusal = Refusal::None;

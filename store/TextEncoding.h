@@ -32,7 +32,7 @@ public:
     bool Finish() const { return m_pending.empty(); }
 
 private:
-    std::string m_pending;  // It holds the start of a sequence the last piece cut.
+    std::string m_pending;  // A sequence the last piece cut keeps its start here.
 };
 
 }  // namespace text
