@@ -165,7 +165,7 @@ QWidget* Ctl(CDialog& d, int id)
     return d.ControlWidget(id);
 }
 
-// This counts the messages posted to it, in every instance (one may be gone when they arrive).
+// PostDlg counts the messages posted to it, in every instance (one may be gone when they arrive).
 class PostDlg : public CDialog {
 public:
     PostDlg() : CDialog(kTemplateId) {}

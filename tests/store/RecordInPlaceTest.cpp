@@ -125,7 +125,7 @@ TEST_F(RecordInPlaceTest, EditRewritesAFileNotKnownToMatch)
 
 namespace {
 
-// This tells what a journal found at start is, and what the roster must hold after loading.
+// Each case tells what a journal found at start is, and what the roster must hold after loading.
 class JournalTest;
 
 struct JournalCase {

@@ -29,9 +29,9 @@ std::vector<StudentRecord> FiveStudents()
             WithReservedBytes(Student("Eve", 24, "Pune", "India", 1.5))};
 }
 
-// These keep a save from succeeding. A roster file without write bits is refused by the store
-// itself even for root (its own check, not the kernel's); an immutable folder (chattr +i) takes
-// no new file, not even from root.
+// Each obstacle keeps a save from succeeding. A roster file without write bits is refused by the
+// store itself even for root (its own check, not the kernel's); an immutable folder (chattr +i)
+// takes no new file, not even from root.
 enum class Obstacle { FileWithoutWriteBits, ImmutableFolder };
 
 bool Raise(Obstacle o, const GlobalRoster& roster, bool on)
@@ -47,7 +47,7 @@ struct FailedSave {
     const char* reason;
     std::function<void(RosterDlg&)> command;
     std::function<void(RosterDlg&)> check;  // It checks with QVERIFY/QCOMPARE.
-    std::size_t records;                    // It counts the records in memory afterwards.
+    std::size_t records;                    // Memory holds this many records afterwards.
 };
 
 const FailedSave& FailedSaveCase(int row)

@@ -47,7 +47,7 @@ std::vector<StudentRecord> GeneratedRoster(int n)
     return roster;
 }
 
-// This counts which rows the list asks its dialog for.
+// CountingDlg notes which rows the list asks its dialog for.
 class CountingDlg : public RosterDlg {
 public:
     std::set<int> askedRows;

@@ -124,7 +124,7 @@ QAbstractButton* Button(QWidget* window, int id)
     return dlg ? qobject_cast<QAbstractButton*>(dlg->ControlWidget(id)) : nullptr;
 }
 
-// This stands in for the running copy's door: a local socket at path that takes calls.
+// A Door stands in for the running copy's door: a local socket at path that takes calls.
 class Door {
 public:
     explicit Door(const std::string& path) : m_path(path)

@@ -137,7 +137,7 @@ RecordArray Records(const std::vector<StudentRecord>& list)
     return RecordArray(list.begin(), list.end());
 }
 
-// This gives the students the window's tables count, as the list shows them.
+// StatisticsDlg gives the students the window's tables count, as the list shows them.
 class StatisticsDlg : public RosterDlg {
 public:
     using CQuillmereDlg::m_statistics;

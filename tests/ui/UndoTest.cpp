@@ -114,7 +114,7 @@ private slots:
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), "City"));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "Pune"));
 
-        int shownAfter = 0;  // It counts the rows listed after the command.
+        int shownAfter = 0;  // The list shows this many rows after the command.
         if (command == "Add") {
             RunEditDialog([&] { Press(dlg, IDC_BUTTON_ADD); }, "Fay");
             shownAfter = 2;  // The new student has no city.
