@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kUnits = 65536;
 
-// This gives a text's UTF-16 units as the program shows them, in place for a text of a field's length.
+// UnitsOf gives a text's UTF-16 units as the program shows them, in place for a text of a field's length.
 class UnitsOf {
 public:
     explicit UnitsOf(std::string_view text)

@@ -20,9 +20,8 @@ namespace qm {
 
 class PrimaryKeys {
 public:
-    // This tells what texts hold beyond plain ASCII, text by text: the UTF-16 units, and the
-    // characters beyond 16 bits (pairs of units), whose weights come from the collator's
-    // elements.
+    // Seen tells what texts hold beyond plain ASCII, text by text: the UTF-16 units, and the
+    // characters beyond 16 bits (pairs of units), whose weights come from the collator's elements.
     class Seen {
     public:
         void Mark(std::string_view text);
