@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-// This tells what made the bar look: a change of the text, or a key or button for the next or
+// A FindStep tells what made the bar look: a change of the text, or a key or button for the next or
 // previous row; or the bar closed, and the roster window takes the keys again.
 enum class FindStep { Typed, Next, Previous, Closed };
 
@@ -53,6 +53,6 @@ private:
     Finder m_find;
     bool m_placed = false;
     FindStep m_lastStep = FindStep::Typed;
-    std::string m_count;  // It holds "3 of 17", once known.
-    std::string m_note;   // It holds what the last step has to say beside the count.
+    std::string m_count;  // The count reads "3 of 17", once known.
+    std::string m_note;   // The last step says this beside the count.
 };

@@ -147,7 +147,7 @@ protected:
     ValueItems m_valueItems;
     CString m_strValue;
     CString m_strKey;
-    // This holds every command since the window opened, for Undo and Redo.
+    // The history keeps every command since the window opened, for Undo and Redo.
     RosterHistory m_history;
     // Under a filter other than All, or sorted, the rows of the list are these positions in order.
     PositionList m_shownPositions;

@@ -169,7 +169,7 @@ Numbered<Value> NumberValues(std::size_t n, std::size_t expected, ValueAt valueA
     }
     constexpr std::size_t kStretch = 16 * 1024;
     const std::size_t stretches = (n + kStretch - 1) / kStretch;
-    std::vector<uint8_t> numberedBy(stretches);  // It tells the thread that numbered each stretch.
+    std::vector<uint8_t> numberedBy(stretches);  // Each stretch notes the thread that numbered it.
     std::atomic<std::size_t> next{0};
     std::unique_ptr<DistinctValues<Value>> tables[2];
     qm::OnTwo(true, [&](int h) {

@@ -67,7 +67,7 @@ private:
     Shown m_shown;
     std::size_t m_total = 0;
     Group m_all;
-    std::deque<std::string> m_countryNames;  // These hold the keys' bytes, which never move.
+    std::deque<std::string> m_countryNames;  // The keys' bytes live here and never move.
     std::unordered_map<std::string_view, Group> m_countries;
     Group m_gpas[kGpaSteps];
     Group m_gpasOutside;

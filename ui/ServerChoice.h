@@ -1,5 +1,5 @@
-// This tells where the roster lives, from the command line and the environment: the file (the
-// default) or a PostgreSQL server named by any connection string or URI libpq takes.
+// ChooseServer tells where the roster lives, from the command line and the environment: the file
+// (the default) or a PostgreSQL server named by any connection string or URI libpq takes.
 #pragma once
 
 #include <string>
