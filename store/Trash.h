@@ -16,8 +16,8 @@ namespace Trash {
 
 // An entry is a file given to the Trash by Move.
 struct Entry {
-    Descriptor files;  // This one opens Trash/files.
-    Descriptor info;   // This one opens Trash/info.
+    Descriptor files;  // Trash/files stays open here.
+    Descriptor info;   // Trash/info stays open here.
     std::string name;  // The file has this name in Trash/files.
     dev_t device = 0;
     ino_t inode = 0;

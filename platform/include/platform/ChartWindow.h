@@ -21,8 +21,8 @@ struct Chart {
     enum class Kind { Bars, Histogram };
     std::string title;  // The title keeps bytes, as every text here does.
     Kind kind = Kind::Bars;
-    std::vector<std::string> labels;  // There is one a bar.
-    std::vector<double> values;       // There is one a bar, and none is below 0.
+    std::vector<std::string> labels;  // Each bar has one.
+    std::vector<double> values;       // Each bar has one, and none is below 0.
     std::vector<std::string> headings;
     std::vector<std::vector<std::string>> table;  // The table beside the chart shows these rows.
 };
