@@ -82,7 +82,7 @@ Expected CountPlainly(std::span<const StudentRecord> records, const Shown& shown
         e.gpas.emplace_back("outside 0–5", outside);
     if (ages.empty())
         return e;
-    // There is one age a row over a span of up to 101, else rows of a few years from a multiple of it.
+    // Each row holds one age over a span of up to 101, else a few years from a multiple of the step.
     const int youngest = ages.begin()->first, oldest = ages.rbegin()->first;
     const int step = oldest - youngest <= 100 ? 1 : (oldest - youngest + 100) / 100;
     for (int low = youngest - ((youngest % step) + step) % step; low <= oldest; low += step) {
