@@ -121,8 +121,8 @@ inline bool IsChild(int argc, char** argv, ChildArguments* child)
     return true;
 }
 
-// The kernel counts two kinds of huge-page work since it booted (/proc/vmstat): faults that
-// stalled to compact memory, and faults that got a huge page.
+// The kernel counts two kinds of huge-page work since it booted (/proc/vmstat): faults that stalled
+// to compact memory, and faults that got a huge page.
 struct HugePageCounts {
     long compactStall = 0;
     long thpFaultAlloc = 0;
@@ -147,7 +147,7 @@ inline HugePageCounts ReadHugePageCounts()
 // A start meets memory and the roster file in one of these states.
 enum Memory {
     JustWritten,  // The file was copied anew right before, as after a download or a restore.
-    CacheFilled,  // The file is copied the same way, but the page cache of a big file fills memory first.
+    CacheFilled,  // The file is copied anew as well, but the page cache of a big file fills memory first.
     SecondStart,  // A start on the same file has just run.
 };
 inline const char* NameOf(Memory memory)

@@ -253,9 +253,8 @@ private:
     int m_fd;
 };
 
-// The floor of a rewrite writes size bytes to a new file, syncs it and renames it over path.
-// With holdOld the old file stays open across the rename, so that freeing it is not part of the
-// rename.
+// The floor of a rewrite writes size bytes to a new file, syncs it and renames it over path. With
+// holdOld the old file stays open across the rename, so that freeing it is not part of the rename.
 void ReplaceWithNewFile(benchmark::State& state, const std::string& path, const std::string& temporary, const void* data,
                         std::size_t size, bool holdOld)
 {
@@ -517,7 +516,7 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// The commands that touch one student (or add 250) run here, where any step that walks the roster would show.
+// The commands that touch one student (or add 250) run at five million, where any step that walks the roster would show.
 void AtFiveMillion(benchmark::internal::Benchmark* b)
 {
     rosters::Sizes(b, {5'000'000});

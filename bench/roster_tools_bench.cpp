@@ -264,8 +264,8 @@ void FindKeystroke(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The floor of an import reads the file and splits it into fields as RFC 4180 says (no checks,
-// no other encodings or separators), converts each row's numbers and writes the records.
+// The floor of an import reads the file and splits it into fields as RFC 4180 says (no checks, no
+// other encodings or separators), converts each row's numbers and writes the records.
 RecordArray PlainParse(const std::string& text)
 {
     RecordArray records;

@@ -242,8 +242,8 @@ void Commands(benchmark::State& state)
     state.counters["growth_MB"] = (Median(after) - Median(started)) / 1e6;
 }
 
-// Commands' child starts the window, then runs Add, Edit (of the first row), Delete (of the
-// first row) and Simulate three times over, each up to the repaint of its list.
+// Commands' child starts the window, then runs Add, Edit (of the first row), Delete (of the first
+// row) and Simulate three times over, each up to the repaint of its list.
 int CommandsChild(const fresh::ChildArguments& child, int argc, char** argv)
 {
     QApplication app(argc, argv);
