@@ -1,6 +1,6 @@
-// A roster's texts come in two encodings: UTF-8, and Windows-1252, which the window shows for
-// any byte that is not part of a UTF-8 sequence. The store (CSV files) and the text engine (what
-// the window shows) share them, so they use the C++ standard library only.
+// A roster's texts come in two encodings: UTF-8, and Windows-1252, which the window shows for any
+// byte that is not part of a UTF-8 sequence. The store (CSV files) and the text engine (what the
+// window shows) share them, so they use the C++ standard library only.
 #pragma once
 
 #include <cstddef>
