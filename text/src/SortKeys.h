@@ -1,6 +1,6 @@
-// The locale's order of the texts is worked out from their keys, sorted in the order of their
-// bytes (memcmp's, a key that is a prefix of another first). A key's first 24
-// bytes travel with it; the keys that are longer keep the rest aside.
+// The locale's order of the texts is worked out from their keys, sorted in the order of their bytes
+// (memcmp's, a key that is a prefix of another first). A key's first 24 bytes travel with it; the
+// keys that are longer keep the rest aside.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +40,8 @@ struct KeyItem {
 // Makes the item of a key whose bytes are followed by zeros up to its prefix's end, at least.
 KeyItem MakeKeyItem(uint32_t index, const uint8_t* key, uint32_t length);
 
-// KeyTails keeps each text's key bytes from its prefix on: the texts [0, secondFrom) keep theirs
-// in one array, the others in a second, so that two threads can write them.
+// KeyTails keeps each text's key bytes from its prefix on: the texts [0, secondFrom) keep theirs in
+// one array, the others in a second, so that two threads can write them.
 class KeyTails {
 public:
     KeyTails(std::size_t texts, std::size_t secondFrom);

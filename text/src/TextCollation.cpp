@@ -18,7 +18,7 @@
 
 namespace qm {
 
-// The order opens QCollator's own collator as Qt opens it: QCollator offers no sort key whose
+// TextCollation opens QCollator's own collator as Qt opens it: QCollator offers no sort key whose
 // bytes can be laid out flat, and its keys cost twice the time of the comparisons they save.
 struct TextCollation::Collator {
     CollatorHolder icu;  // There is none in the C locale, where UTF-16 code units go in order, as QCollator has it.
@@ -121,7 +121,7 @@ std::optional<uint32_t> KeyOf(const PrimaryKeys* primaries, const UCollator* icu
     return static_cast<uint32_t>(length);
 }
 
-// Keys can start with this many first two bytes.
+// The first two bytes of a key take this many values.
 constexpr std::size_t kLeads = std::size_t{1} << 16;
 
 // Returns a key's first two bytes: a key whose two are lower sorts lower.
