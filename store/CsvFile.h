@@ -19,7 +19,7 @@ void AppendField(std::string& out, std::string_view field, char separator = ',')
 void AppendRecord(std::string& out, const std::vector<std::string_view>& fields, char separator = ',');
 
 struct Field {
-    std::string text;      // The reader keeps the field here, or as much of it as it keeps.
+    std::string text;      // The field's text goes here, or as much of it as the reader keeps.
     std::size_t size = 0;  // The whole field takes this many bytes.
     bool quoted = false;
     bool Cut() const { return size > text.size(); }

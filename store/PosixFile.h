@@ -39,7 +39,7 @@ bool ReadAllAt(int fd, void* data, std::size_t size, off_t offset);
 // any folder on the folder's path afterwards changes nothing of which file this is.
 struct FileInFolder {
     int folder = -1;         // The folder stays -1 while there is no such folder.
-    std::string folderPath;  // Messages name the folder by it, and it makes the folder when it is missing.
+    std::string folderPath;  // Messages name the folder by this path, and a missing folder is made from it.
     std::string name;
 };
 

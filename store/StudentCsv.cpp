@@ -508,7 +508,7 @@ template <class Read> StudentCsvImport ReadPieces(std::uint64_t size, Read read,
             }
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - at));
             if (!read(at, want, piece))
-                return result;  // The result tells this in unreadable.
+                return result;  // The failure is told in result.unreadable.
             at += piece.size();
             reading = import.Feed(piece) && piece.size() == want;
         }
