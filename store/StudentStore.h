@@ -266,7 +266,7 @@ private:
     // false after a write that failed or a read that dropped part of it, so that the next save
     // rewrites it.
     bool m_fileMatches = true;
-    // Delete All's last gift to the Trash in this run stays here, so that a Redo gives it no second copy.
+    // The Trash entry Delete All last made in this run stays here, so that a Redo gives it no second copy.
     std::shared_ptr<const Trash::Entry> m_trashed;
 
     RosterChanges m_changes;
