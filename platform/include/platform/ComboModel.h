@@ -30,7 +30,7 @@ public:
     // The text stays valid until the next call.
     std::string_view item(int i) const;
     // Only a store of its own items takes these; an owner-data store refuses them (-1, false).
-    int add(std::string_view text);  // The new item's index comes back, or -1 when the arena is full.
+    int add(std::string_view text);  // Returns the index, or -1 when the arena is full.
     // With owner data, the items are 0 .. count-1, and none is selected.
     void setItemCount(int count);
     void clear();  // It clears every item, and the memory they took.
