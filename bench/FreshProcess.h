@@ -36,7 +36,7 @@ inline long long NowNs()
 struct Result {
     double seconds = -1;  // It runs from the parent's spawn to the child's report.
     double peakBytes = -1;
-    double residentBytes = -1;  // It is taken at the report.
+    double residentBytes = -1;  // The child measures it as it reports.
 };
 
 // Reads a line of this process's /proc status, in kB: "VmHWM" its peak resident memory since
@@ -121,8 +121,8 @@ inline bool IsChild(int argc, char** argv, ChildArguments* child)
     return true;
 }
 
-// These are the kernel's counts of huge-page work since it booted (/proc/vmstat): a fault that
-// stalled to compact memory, and one that got a huge page.
+// The kernel counts two kinds of huge-page work since it booted (/proc/vmstat): faults that stalled
+// to compact memory, and faults that got a huge page.
 struct HugePageCounts {
     long compactStall = 0;
     long thpFaultAlloc = 0;
@@ -144,11 +144,11 @@ inline HugePageCounts ReadHugePageCounts()
     return counts;
 }
 
-// This is the state of memory and of the roster file that a start meets.
+// A start meets memory and the roster file in one of these states.
 enum Memory {
     JustWritten,  // The file was copied anew right before, as after a download or a restore.
-    CacheFilled,  // It is the same, with memory first filled by the page cache of a big file.
-    SecondStart,  // It is the same file again, right after a start on it.
+    CacheFilled,  // The file is copied anew as well, but the page cache of a big file fills memory first.
+    SecondStart,  // A start on the same file has just run.
 };
 inline const char* NameOf(Memory memory)
 {
@@ -212,7 +212,7 @@ inline void MeasureStart(benchmark::State& state, Memory memory, const std::stri
         if (memory == SecondStart) {
             CopyAnew(source, copy);
             HugePageCounts ignored;
-            if (measure(role, ignored).seconds < 0) {  // This is the first start on it.
+            if (measure(role, ignored).seconds < 0) {  // The first start on it runs here.
                 state.SkipWithError("a fresh process did not report");
                 return;
             }

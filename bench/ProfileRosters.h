@@ -1,5 +1,5 @@
-// These are rosters of the three shapes that the office's roster script (make-roster.py) writes,
-// for every benchmark (tests/support/RosterProfiles.h makes them byte for byte as the script
+// Every benchmark takes its rosters in the three shapes that the office's roster script
+// (make-roster.py) writes (tests/support/RosterProfiles.h makes them byte for byte as the script
 // does):
 //   school     real-looking "First Last" names in UTF-8, common names repeating, skewed places;
 //   numbered   the same with a student number after each name (long shared prefixes);

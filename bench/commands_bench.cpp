@@ -70,7 +70,7 @@ void UseRosterOf(benchmark::State& state)
     LoadRosterFrom((BenchDir() / ("roster-" + std::to_string(n) + ".bin")).string());
     g_store.WaitForIndexes();
     g_store.m_records = StudentsOf(state);
-    // This is the room a start's read leaves for what is added later, so that no add moves the roster.
+    // A start's read leaves this much room for what is added later, so that no add moves the roster.
     g_store.m_records.reserve(n + std::max<std::size_t>(256, n / 32));
     if (g_store.Save(true) != static_cast<int>(n))
         std::abort();
@@ -164,7 +164,7 @@ void BM_StoreAddNewKeys(benchmark::State& state)
         slowestCpu = std::max(slowestCpu, cpuMs() - cpuStart);
         slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    // This is the add that widened a column, where one did: its processor time apart from the disk's waits.
+    // The slowest add is the one that widened a column, where one did; its processor time leaves out the disk's waits.
     state.counters["slowest_ms"] = slowest;
     state.counters["slowest_cpu_ms"] = slowestCpu;
 }
@@ -254,9 +254,8 @@ private:
     int m_fd;
 };
 
-// This is the floor of a rewrite: size bytes written to a new file, synced and renamed over
-// path. With holdOld the old file stays open across the rename, so that freeing it is not part
-// of the rename.
+// The floor of a rewrite writes size bytes to a new file, syncs it and renames it over path. With
+// holdOld the old file stays open across the rename, so that freeing it is not part of the rename.
 void ReplaceWithNewFile(benchmark::State& state, const std::string& path, const std::string& temporary, const void* data,
                         std::size_t size, bool holdOld)
 {
@@ -518,7 +517,7 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// These are the commands that touch one student (or add 250), where any step that walks the roster would show.
+// The commands that touch one student (or add 250) run at five million, where any step that walks the roster would show.
 void AtFiveMillion(benchmark::internal::Benchmark* b)
 {
     rosters::Sizes(b, {5'000'000});

@@ -106,7 +106,7 @@ void AtAMillion(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
-// This is the roster of one school, whose texts are sorted without the first two bytes' buckets.
+// At a school's size, the texts are sorted without the first two bytes' buckets.
 void AtASchool(benchmark::internal::Benchmark* b)
 {
     rosters::Sizes(b, {1'000, 5'000});

@@ -46,7 +46,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 1001, m_combo); }
 };
 
-// This is an owner-data list whose cells the dialog formats when the list asks.
+// The dialog holds an owner-data list and formats its cells when the list asks.
 class OwnerDlg : public CDialog {
 public:
     OwnerDlg() : CDialog(OwnerTemplate()) {}
@@ -88,7 +88,7 @@ void ShowRows(OwnerDlg& d, int n)
 {
     d.m_list.DeleteAllItems();
     d.m_list.SetItemCount(n);
-    QCoreApplication::processEvents();       // This is the one model reset.
+    QCoreApplication::processEvents();       // The one model reset happens here.
     d.m_list.View()->viewport()->repaint();  // This paints the rows on screen.
 }
 
@@ -111,7 +111,7 @@ void OwnerDataList(benchmark::State& state)
     state.counters["peak_B_per_row"] = (full.peakBytes - none.peakBytes) / n;
 }
 
-// This is the child of OwnerDataList: a fresh dialog showing n rows, then its peak memory.
+// OwnerDataList's child shows n rows in a fresh dialog, then reports its peak memory.
 int OwnerChild(const fresh::ChildArguments& child, int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -159,7 +159,7 @@ void ComboResetContent(benchmark::State& state)
             d.m_combo.AddString(("Student" + std::to_string(i)).c_str());
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        d.m_combo.ResetContent();  // This is as the window empties the Value box.
+        d.m_combo.ResetContent();  // The window empties the Value box the same way.
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * n);

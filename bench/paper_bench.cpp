@@ -123,7 +123,7 @@ void CellsAll(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// This is a class list: 40 students spread over the roster are given one name, and the list is narrowed to it.
+// A class list gives one name to 40 students spread over the roster and narrows the list to it.
 void PdfClassList(benchmark::State& state)
 {
     UseRoster(state);
@@ -201,7 +201,7 @@ void StatisticsSimulate(benchmark::State& state)
 {
     const RecordArray added = GeneratedStudents(250, 7);
     Follow(state, [&added, &state] {
-        // They are taken away again before, outside the time.
+        // The last run's 250 students are taken away first, outside the time.
         state.PauseTiming();
         const std::size_t first = g_store.m_records.size();
         if (first > static_cast<std::size_t>(state.range(0))) {
@@ -232,7 +232,7 @@ void Sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(PdfAll)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CellsAll)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfClassList)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-// This is the first PDF of the process (its fonts read then); run it alone, --benchmark_filter=PdfClassListFirst.
+// PdfClassListFirst times the process's first PDF, which reads the fonts; run it alone, --benchmark_filter=PdfClassListFirst.
 BENCHMARK(PdfClassList)
     ->Name("PdfClassListFirst")
     ->Args({100'000, rosters::School})

@@ -113,7 +113,7 @@ bool UseProfile(int profile)
                                           folder.Path(), std::filesystem::copy_options::overwrite_existing, error))
         return false;
     LoadRosterFrom(folder.Path());
-    g_store.WaitForIndexes();  // It is not timed beside what a benchmark measures.
+    g_store.WaitForIndexes();  // The index build ends here, so that no benchmark times it beside its own work.
     current = profile;
     return g_store.m_records.size() == kStudents;
 }
@@ -249,7 +249,7 @@ void FindKeystroke(benchmark::State& state)
     if (!dlg)
         return;
     dlg->m_find.Changed();
-    while (dlg->m_find.Work()) {  // This is as the pause before the first key leaves it.
+    while (dlg->m_find.Work()) {  // The pause before the first key finishes this work too.
     }
     const std::string typed = "zürich";  // No one in the numbered or generated roster lives there.
     for (auto _ : state) {
@@ -264,8 +264,8 @@ void FindKeystroke(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// This is the floor of an import: the file read and split into fields as RFC 4180 says (no
-// checks, no other encodings or separators), each row's numbers converted, the records written.
+// The floor of an import reads the file and splits it into fields as RFC 4180 says (no checks, no
+// other encodings or separators), converts each row's numbers and writes the records.
 RecordArray PlainParse(const std::string& text)
 {
     RecordArray records;
@@ -383,7 +383,7 @@ void ImportCsv(benchmark::State& state)
     qm::SetMessageBoxHandler({});
     std::filesystem::remove(folder.Dir() / "floor.bin");
     state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
-    // This is what the import's peak took beyond the memory in use before it, beside the records' own size.
+    // The peak counts what the import took beyond the memory in use before it; the records' own size stands beside it.
     state.counters["peak_MB"] = peak / 1e6 / static_cast<double>(state.iterations());
     state.counters["records_MB"] = static_cast<double>(records.size() * sizeof(StudentRecord)) / 1e6;
     state.SetLabel(NameOfProfile(static_cast<int>(state.range(0))));

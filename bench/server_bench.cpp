@@ -80,7 +80,7 @@ public:
     using CQuillmereDlg::m_listStudents;
 };
 
-// This is the child of FirstPaint: the program's start on a server roster, to the first filled paint.
+// FirstPaint's child starts the program on a server roster and runs to the first filled paint.
 int FirstPaintChild(const fresh::ChildArguments& child, int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -91,7 +91,7 @@ int FirstPaintChild(const fresh::ChildArguments& child, int argc, char** argv)
     return window_start::ReportFirstFilledPaint(dlg.m_listStudents.View(), child.startNs, 60'000);
 }
 
-// This is the child of CopyFloor: the same rows by binary COPY into memory, and nothing else.
+// CopyFloor's child reads the same rows by binary COPY into memory, and does nothing else.
 int CopyChild(const fresh::ChildArguments& child)
 {
     PGconn* connection = PQconnectdb(child.argument.c_str());

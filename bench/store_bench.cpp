@@ -52,8 +52,8 @@ double MillisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// This is the floor of a load: the file's bytes read with plain read() calls into memory that
-// was never touched before.
+// The floor of a load reads the file's bytes with plain read() calls into memory that was never
+// touched before.
 template <class Buffer> double ReadIntoFreshMemory(const std::string& path, Buffer&& allocate)
 {
     const std::size_t size = std::filesystem::file_size(path);
@@ -121,7 +121,7 @@ void BM_Start(benchmark::State& state, const char* role)
     state.SetLabel(std::string(rosters::NameOf(static_cast<rosters::Profile>(state.range(1)))) + "/" + fresh::NameOf(memory));
 }
 
-// These are the children of Start, each timed from its parent's spawn.
+// Start's children run these, each timed from its parent's spawn.
 int LoadChild(const fresh::ChildArguments& child, bool indexed)
 {
     CStudentStore store(child.argument);
@@ -184,7 +184,7 @@ void BM_Reload(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(store.Reload());
         state.PauseTiming();
-        store.WaitForIndexes();  // This is as BM_Load, whose store waits for them as it goes.
+        store.WaitForIndexes();  // BM_Load's store waits for them too, as it goes.
         state.ResumeTiming();
     }
     ReportPeakMemory(state);

@@ -146,7 +146,7 @@ void Start(benchmark::State& state)
     state.SetLabel(std::string(rosters::NameOf(static_cast<rosters::Profile>(state.range(1)))) + "/" + fresh::NameOf(memory));
 }
 
-// This is the floor of a start: the file read into fresh memory with one plain read().
+// The floor of a start reads the file into fresh memory with one plain read().
 int ReadChild(const fresh::ChildArguments& child)
 {
     const int fd = open(child.argument.c_str(), O_RDONLY);
@@ -166,7 +166,7 @@ int ReadChild(const fresh::ChildArguments& child)
     return got == static_cast<std::size_t>(size) ? 0 : 1;
 }
 
-// This is the child of Start: what the program does from its start to the first paint of the list.
+// Start's child does what the program does from its start to the first paint of the list.
 int StartChild(const fresh::ChildArguments& child, int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -208,8 +208,8 @@ void Commands(benchmark::State& state)
     state.counters["growth_MB"] = (Median(after) - Median(started)) / 1e6;
 }
 
-// This is the child of Commands: the started window, then Add, Edit (of the first row), Delete
-// (of the first row) and Simulate three times over, each up to the repaint of its list.
+// Commands' child starts the window, then runs Add, Edit (of the first row), Delete (of the first
+// row) and Simulate three times over, each up to the repaint of its list.
 int CommandsChild(const fresh::ChildArguments& child, int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -272,7 +272,7 @@ void NameKeyMemory(benchmark::State& state)
     state.counters["beyond_records_B_per_student"] = (Median(peaks) - 176.0 * students) / students;
 }
 
-// This is the child of NameKeyMemory.
+// NameKeyMemory runs this child.
 int NameKeyChild(const fresh::ChildArguments& child, int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -377,8 +377,8 @@ void GpaValue(benchmark::State& state)
     state.counters["rows"] = dlg.m_listStudents.GetItemCount();
 }
 
-// This is the floor of a key pick: a walk over the key's index that reads each value once, as
-// the Value box's filling does (the median of five).
+// The floor of a key pick walks the key's index and reads each value once, as the Value box's
+// filling does (the median of five).
 double KeyWalkSeconds(int key)
 {
     std::size_t bytes = 0;
@@ -417,7 +417,7 @@ void KeyPick(benchmark::State& state, int before, int index)
     for (auto _ : state) {
         state.PauseTiming();
         PickKey(dlg, before);
-        key->setCurrentIndex(index);  // This is as the user's pick leaves it.
+        key->setCurrentIndex(index);  // The user's pick leaves the box like this.
         state.ResumeTiming();
         dlg.OnCbnSelchangeKey();
         Publish(dlg);
@@ -447,7 +447,7 @@ void GpaKey(benchmark::State& state)
     KeyPick(state, kName, kGpa);
 }
 
-// This is the find bar as the user sees it: open, its text typed, its status painted.
+// FindBar drives the find bar as the user sees it: open, its text typed, its status painted.
 struct FindBar {
     BenchDlg& dlg;
     QWidget* window() const { return dlg.m_findDlg ? dlg.m_findDlg->GetSafeHwnd() : nullptr; }
@@ -591,8 +591,8 @@ BENCHMARK(Start)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Commands)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// These are the benchmarks of the running window, at each size on each profile; each of those
-// with five iterations sets up its window untimed.
+// The running window's benchmarks run at each size on each profile; each of those with five
+// iterations sets up its window untimed.
 void WindowSizes(benchmark::internal::Benchmark* b)
 {
     rosters::Sizes(b, {10'000, 100'000, 1'000'000});
@@ -626,7 +626,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child)) {
-        qm::PrepareProcess();  // This is as the program's main() does.
+        qm::PrepareProcess();  // The program's main() does this too.
         return child.role == "start"      ? StartChild(child, argc, argv)
                : child.role == "read"     ? ReadChild(child)
                : child.role == "commands" ? CommandsChild(child, argc, argv)

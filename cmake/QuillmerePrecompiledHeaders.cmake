@@ -2,10 +2,10 @@
 # Qt's or GoogleTest's headers again. The plain build compiles each file with its own includes
 # only, so that an include a file lacks still shows there.
 
-# These are what the layer and the dialogs include through it, and what their tests add.
+# The layer and the dialogs include these through it; their tests add QtTest.
 set(QUILLMERE_QT_HEADERS <QtWidgets> <QtPrintSupport> <functional> <memory> <string> <vector>)
 set(QUILLMERE_QT_TEST_HEADERS ${QUILLMERE_QT_HEADERS} <QtTest>)
-# These are what the GoogleTest programs include.
+# The GoogleTest programs include these.
 set(QUILLMERE_GTEST_HEADERS <gtest/gtest.h> <algorithm> <filesystem> <fstream> <functional> <random> <sstream>
     <string> <vector>)
 

@@ -1,8 +1,8 @@
-# This says how the tests run. Each ctest name starts with its suite (store., platform., ui.,
-# packaging., e2e., fuzz.) and carries the suite as a label, so `ctest -R store` or `ctest -L
+# These functions set how the tests run. Each ctest name starts with its suite (store., platform.,
+# ui., packaging., e2e., fuzz.) and carries the suite as a label, so `ctest -R store` or `ctest -L
 # ui` picks one; in the sanitizer build each also carries its sanitizer's label (asan, or tsan).
-# Every test program makes its own temporary home (tests/support/TemporaryHome.h); ctest adds
-# the offscreen platform and a folder for what a test keeps for a look after a failure.
+# Every test program makes its own temporary home (tests/support/TemporaryHome.h); ctest adds the
+# offscreen platform and a folder for what a test keeps for a look after a failure.
 
 if(QUILLMERE_SANITIZE)
   set(QUILLMERE_SANITIZER_LABEL asan)

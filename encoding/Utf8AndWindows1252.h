@@ -1,6 +1,6 @@
-// These are the two encodings a roster's texts come in: UTF-8, and Windows-1252, which the
-// window shows for any byte that is not part of a UTF-8 sequence. The store (CSV files) and the
-// text engine (what the window shows) share them, so they use the C++ standard library only.
+// A roster's texts come in two encodings: UTF-8, and Windows-1252, which the window shows for any
+// byte that is not part of a UTF-8 sequence. The store (CSV files) and the text engine (what the
+// window shows) share them, so they use the C++ standard library only.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 namespace encoding {
 
-// These are Windows-1252's 0x80..0x9F; the five undefined bytes map to the C1 control of the same value.
+// Windows-1252 maps 0x80..0x9F to these; the five undefined bytes map to the C1 control of the same value.
 inline constexpr char16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,

@@ -1,6 +1,6 @@
-# These are the Debian packages the program, the tests and the screenshot need. The scripts
-# run.sh, test.sh, scripts/screenshot-window.sh and scripts/start-in-x-server.sh source this
-# file, and also use quietly.
+# The program, the tests and the screenshot need these Debian packages. The scripts run.sh,
+# test.sh, scripts/screenshot-window.sh and scripts/start-in-x-server.sh source this file, and
+# also use quietly.
 
 program_packages=(cmake g++ make qt6-base-dev qt6-svg-dev libicu-dev libpq-dev)
 test_packages=(ninja-build lld libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev fonts-dejavu-core locales xvfb

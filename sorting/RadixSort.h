@@ -139,7 +139,7 @@ void SortApart(Item* items, Item* spare, std::size_t n, int digit, bool inSpare,
         for (std::size_t d = 0, first = 0; d < 256; first += counts[d++]) {
             if (counts[d] > 1 && digit > limits.lowest)
                 SortApart<Digits>(items + first, spare + first, counts[d], digit - 1, !inSpare, scratch, limits, less);
-            else if (!inSpare)  // They are sorted, but in spare.
+            else if (!inSpare)  // This bucket is sorted, but in spare.
                 std::copy(spare + first, spare + first + counts[d], items + first);
         }
         return;

@@ -27,8 +27,8 @@ bool Write(int folder, const std::string& name, std::span<unsigned char> content
 enum class Found {
     None,        // There is no such file.
     Whole,       // The file is in contents.
-    Torn,        // It is of another size or kind, or its checksum fails.
-    Unreadable,  // It is there but could not be read; error tells why.
+    Torn,        // The file has another size or kind, or its checksum fails.
+    Unreadable,  // The file is there but could not be read; error tells why.
 };
 // Reads the file name in folder, of exactly contents.size() bytes beginning with kind.
 Found Read(int folder, const std::string& name, const char (&kind)[9], std::span<unsigned char> contents, int& error);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// This is the C run-time's srand/rand pair as Windows' runtime computes it, so that a seed
+// CrtRandom computes the C run-time's srand/rand pair as Windows' runtime does, so that a seed
 // gives the same students on every platform.
 class CrtRandom {
 public:

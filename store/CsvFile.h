@@ -1,5 +1,5 @@
-// These are comma-separated values as RFC 4180 writes them, and as spreadsheets write them in
-// locales with a decimal comma (semicolons between the fields) or as "text" (tabs).
+// The parser reads comma-separated values as RFC 4180 writes them, and as spreadsheets write them
+// in locales with a decimal comma (semicolons between the fields) or as "text" (tabs).
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,8 @@ void AppendField(std::string& out, std::string_view field, char separator = ',')
 void AppendRecord(std::string& out, const std::vector<std::string_view>& fields, char separator = ',');
 
 struct Field {
-    std::string text;      // It holds the field, or as much of it as the reader keeps.
-    std::size_t size = 0;  // It is the whole field's length in bytes.
+    std::string text;      // The field's text goes here, or as much of it as the reader keeps.
+    std::size_t size = 0;  // The whole field takes this many bytes.
     bool quoted = false;
     bool Cut() const { return size > text.size(); }
 };
@@ -33,8 +33,8 @@ struct Field {
 // the end.
 class Parser {
 public:
-    // It is called with each record (an empty line is one empty field; of a longer record, its
-    // first kKeptFields) and the line it began on, counting from 1; returning false stops the
+    // The parser calls it with each record (an empty line is one empty field; of a longer record,
+    // its first kKeptFields) and the line it began on, counting from 1; returning false stops the
     // reading.
     using Record = std::function<bool(std::span<const Field> fields, std::size_t line)>;
     Parser(char separator, Record record, std::size_t keptBytes = SIZE_MAX);
@@ -48,7 +48,7 @@ public:
     std::size_t FieldsInRecord() const { return m_count; }
     static constexpr std::size_t kKeptFields = 4096;
 
-    // It is empty unless reading stopped at an error; ErrorLine() is the line it was found on.
+    // Error() stays empty unless reading stopped at an error; ErrorLine() is the line it was found on.
     const std::string& Error() const { return m_error; }
     std::size_t ErrorLine() const { return m_errorLine; }
 
@@ -70,8 +70,8 @@ private:
     bool m_crInQuotes = false;  // The quoted field's last byte was a CR.
     bool m_stopped = false;
     std::vector<Field> m_fields;
-    std::size_t m_count = 0;   // It counts the fields of the record being read.
-    Field* m_field = nullptr;  // It is the field being read.
+    std::size_t m_count = 0;   // The record being read has this many fields so far.
+    Field* m_field = nullptr;  // The reader fills this field now.
     std::size_t m_line = 1;
     std::size_t m_recordLine = 1;
     std::size_t m_quoteLine = 1;

@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// This is the redo journal that makes writing one record in place crash-safe. Before the
-// record is overwritten, the journal beside the roster holds the record's old and
-// new bytes, where it lies and which file it belongs to, with a checksum; it is
-// removed once the record is on disk. A whole journal found at start is written
-// again (writing it twice does no harm); a torn one means the roster was never
+// A redo journal makes writing one record in place crash-safe. Before the record is overwritten,
+// the journal beside the roster holds the record's old and new bytes, where it lies and which file
+// it belongs to, with a checksum; it is removed once the record is on disk. A whole journal found
+// at start is written again (writing it twice does no harm); a torn one means the roster was never
 // touched.
 //
 // Layout, 400 bytes, little-endian:

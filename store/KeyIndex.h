@@ -134,7 +134,7 @@ public:
     static Order OrderOf(const Key& key) { return Field::OrderOf(key); }
 
 private:
-    // These are the cursors of the layout in use: one a key, in key order.
+    // The layout in use answers these cursors: one a key, in key order.
     std::size_t End() const
     {
         return std::visit([](const auto& layout) { return layout.End(); }, m_layout);
@@ -151,7 +151,7 @@ private:
     // one that brings more keys than the numbers keep is made by a build in sorted positions.
     template <class Change> void Apply(Change change);
     void BuildSorted();
-    // These are the steps of one record that the layouts take.
+    // The layouts take a change of one record in these steps.
     void Replaced(int32_t position, const StudentRecord& old);
     void Erased(int32_t position, const StudentRecord& old);
 

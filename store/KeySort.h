@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-// These are the sorts behind an index of many keys: record positions by a 64-bit key, or by the
-// text a field of each record holds.
+// An index of many keys is built with these sorts: record positions by a 64-bit key, or by the text
+// a field of each record holds.
 
 // An item takes twelve bytes, so that sorting a million of them moves and holds a quarter less
 // memory than with the key as one aligned 64-bit member.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-// This is an index's layout for a field of few keys: a small number for each record, packed
+// An index lays out a field of few keys like this: a small number for each record, packed
 // (PackedIds), and the keys' numbers in key order; a lookup reads all the numbers.
 //
 // Between any two calls:
@@ -55,7 +55,7 @@ public:
     PositionList Lookup(const Keys& keys, const Order& order) const;
     template <class Keep> PositionList LookupWhere(const Keys& keys, Keep keep) const;
 
-    // These are the changes KeyIndex is told of. Those that may bring a key return false when
+    // KeyIndex passes on the changes it is told of. Those that may bring a key return false when
     // this layout cannot keep it; it is then left part-way, for a build in the other layout.
     bool Appended(const Keys& keys, std::size_t first);
     bool Replaced(const Keys& keys, int32_t position, const Order& old);
@@ -80,9 +80,9 @@ private:
 
     std::size_t m_mostKeys;
     PackedIds m_ids;
-    std::vector<uint32_t> m_counts;  // It is indexed by number.
-    std::vector<int32_t> m_firsts;   // It is indexed by number.
-    std::vector<uint16_t> m_order;   // These are the numbers in use, in key order.
+    std::vector<uint32_t> m_counts;  // A key's number indexes it.
+    std::vector<int32_t> m_firsts;   // A key's number indexes it.
+    std::vector<uint16_t> m_order;   // The numbers in use follow their keys' order.
 };
 
 template <class Field> template <class Keep> PositionList NumberedKeys<Field>::LookupWhere(const Keys& keys, Keep keep) const

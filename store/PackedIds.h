@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-// These are small unsigned numbers, one per record, packed at a width of their own (1 to 16
-// bits): an index over a field of few distinct values keeps its key's number for each record in
-// a tenth of the memory a position list takes. The numbers lie in blocks, each at the width its
-// own numbers need, so that a number wider than the rest (a new key) widens one block, never
-// the whole column.
+// PackedIds packs small unsigned numbers, one per record, at a width of their own (1 to 16 bits):
+// an index over a field of few distinct values keeps its key's number for each record in a tenth of
+// the memory a position list takes. The numbers lie in blocks, each at the width its own numbers
+// need, so that a number wider than the rest (a new key) widens one block, never the whole column.
 class PackedIds {
 public:
     static constexpr unsigned kMostBits = 16;

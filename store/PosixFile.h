@@ -35,11 +35,11 @@ bool WriteAll(int fd, const void* data, std::size_t size);
 bool WriteAllAt(int fd, const void* data, std::size_t size, off_t offset);
 bool ReadAllAt(int fd, void* data, std::size_t size, off_t offset);
 
-// This names a file by its name in a folder that was opened once: renaming or replacing any
-// folder on the folder's path afterwards changes nothing of which file this is.
+// A FileInFolder names a file by its name in a folder that was opened once: renaming or replacing
+// any folder on the folder's path afterwards changes nothing of which file this is.
 struct FileInFolder {
-    int folder = -1;         // It is -1 while there is no such folder.
-    std::string folderPath;  // It is for messages, and for making the folder when it is missing.
+    int folder = -1;         // The folder stays -1 while there is no such folder.
+    std::string folderPath;  // Messages name the folder by this path, and a missing folder is made from it.
     std::string name;
 };
 

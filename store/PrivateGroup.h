@@ -12,7 +12,7 @@ namespace PrivateGroup {
 struct User {
     std::string name;
     uid_t uid = 0;
-    gid_t group = 0;  // It is the primary group.
+    gid_t group = 0;  // The user's primary group goes here.
 };
 
 struct Group {

@@ -71,7 +71,7 @@ private:
             ::munmap(tail, static_cast<std::size_t>(begin + size + kHugePage - tail));
 #ifdef MADV_HUGEPAGE
         if (FreeHugePages() >= size / kHugePage)
-            ::madvise(aligned, size, MADV_HUGEPAGE);  // This is only a hint: without it, the memory stays in ordinary pages.
+            ::madvise(aligned, size, MADV_HUGEPAGE);  // The kernel may ignore this hint; then the memory stays in ordinary pages.
 #endif
         return aligned;
     }

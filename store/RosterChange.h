@@ -1,7 +1,7 @@
-// This is one change to the roster's records, as every view that follows the records is told of
-// it. The store's own mutations, Undo and Redo (which go through them), a file read again after
-// it changed outside the program, and another desk's change to a server roster all give the
-// same value, handed to every listener in one place (RosterChanges).
+// A RosterChange tells every view that follows the records of one change to them. The store's own
+// mutations, Undo and Redo (which go through them), a file read again after it changed outside the
+// program, and another desk's change to a server roster all give the same value, handed to every
+// listener in one place (RosterChanges).
 #pragma once
 
 #include "StudentRecord.h"
@@ -26,8 +26,8 @@ struct RosterChange {
     Kind kind;
     std::size_t first = 0;
     std::size_t count = 0;
-    // These are the records before the change, for a listener that must undo entries of its own
-    // made from them. They are valid only while the change is being told.
+    // A listener that must undo entries of its own finds the records as they were before the change
+    // here. They are valid only while the change is being told.
     std::span<const StudentRecord> old;
 
     // Returns the one position a change of a single record touches (its place before the change
@@ -38,9 +38,9 @@ struct RosterChange {
     bool Removes() const { return kind == Kind::Erased || kind == Kind::Truncated; }
 };
 
-// These are everyone who follows the records, told of each change once the records show it, in
-// the order they began to listen. A listener may not change the records or stop listening while
-// it is told.
+// RosterChanges tells everyone who follows the records of each change once the records show it, in
+// the order they began to listen. A listener may not change the records or stop listening while it
+// is told.
 class RosterChanges {
 public:
     using Listener = std::function<void(const RosterChange&)>;

@@ -58,7 +58,7 @@ std::vector<std::pair<std::size_t, std::size_t>> UniqueMatches(Records a, Record
 // in the same order.
 std::vector<std::pair<std::size_t, std::size_t>> InOrder(const std::vector<std::pair<std::size_t, std::size_t>>& matches)
 {
-    std::vector<std::size_t> tails;  // It holds the index into matches of the last of the best run of each length.
+    std::vector<std::size_t> tails;  // For each length, the best run's last match keeps its index into matches here.
     std::vector<std::size_t> previous(matches.size());
     for (std::size_t i = 0; i < matches.size(); ++i) {
         const auto at = std::lower_bound(tails.begin(), tails.end(), matches[i].second,

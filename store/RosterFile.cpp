@@ -193,7 +193,7 @@ bool RenameOver(const FileInFolder& file, std::string& temporary, const Identity
         return true;
     }
     if (::renameat2(file.folder, temporary.c_str(), file.folder, file.name.c_str(), RENAME_EXCHANGE) != 0)
-        temporary.clear();  // It holds the other file now, which must not go.
+        temporary.clear();  // The temporary name holds the other file now, which must not go.
     return ChangedOutside(failure, operation);
 }
 
@@ -224,8 +224,8 @@ bool MadeOfEither(const StudentRecord& found, const StudentRecord& before, const
     return true;
 }
 
-// This is for a start that finds a journal or a note it cannot act on: the roster is left alone
-// for the run, and the journal or note waits for a start that can.
+// A start that finds a journal or a note it cannot act on calls this: the roster is left alone for
+// the run, and the journal or note waits for a start that can.
 bool LeaveAlone(StoreFailure& failure, std::string what, int error)
 {
     failure = {"finish the last change", what + " (" + std::generic_category().message(error) + ")"};
@@ -338,7 +338,7 @@ Recovery CompleteEdit(const FileInFolder& file, UnwrittenEdit& unwritten, StoreF
         return Recovery::Failed;
     }
     if (!sameFile || !MadeOfEither(found, entry.before, entry.after)) {
-        CheckedFile::Remove(file.folder, journal);  // It is for another file, or another state of this one.
+        CheckedFile::Remove(file.folder, journal);  // The journal belongs to another file, or another state of this one.
         return Recovery::Clean;
     }
     if (writable && WriteAllAt(fd.get(), &entry.after, kRecordSize, static_cast<off_t>(entry.offset)) &&

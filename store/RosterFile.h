@@ -11,8 +11,8 @@
 #include <string>
 #include <sys/types.h>
 
-// This is the data file on disk: reading it whole, replacing it atomically, appending to it,
-// writing one record in place. The file is named within its folder, opened once (see
+// RosterFile works on the data file on disk: it reads it whole, replaces it atomically, appends to
+// it and writes one record in place. The file is named within its folder, opened once (see
 // RosterPlace), and never through a symlink: the links were followed at start.
 namespace RosterFile {
 
@@ -75,7 +75,7 @@ bool Remove(const FileInFolder& file, const Identity& identity, StoreFailure& fa
 // Removes the journal and note beside a roster that has gone: they belong to it alone.
 void RemoveCompanions(const FileInFolder& file);
 
-// This is an edit whose journal matches the roster but could not be written into it.
+// An UnwrittenEdit's journal matches the roster but could not be written into it.
 struct UnwrittenEdit {
     std::size_t position = 0;
     StudentRecord record{};

@@ -10,16 +10,16 @@
 #include <optional>
 #include <vector>
 
-// These are the roster commands a user can undo, each by the name its button shows.
-// ImportReplacing is an Import that took the place of the roster (shown as Import).
+// A user can undo these roster commands, each by the name its button shows. ImportReplacing is an
+// Import that took the place of the roster (shown as Import).
 enum class RosterCommand { Add, Edit, Delete, DeleteAll, Simulate, Import, ImportReplacing };
 const char* CommandName(RosterCommand command);
 
-// This holds the roster commands with Undo and Redo, as many steps deep as its owner lives. Every
-// command, Undo and Redo changes the store through its mutation methods, so each is saved at once;
-// each returns false when that save failed (the change stays in memory, and SaveFailure() tells
-// why). Undo puts back every byte the command changed, so the file afterwards is the file before
-// the command.
+// The history keeps the roster commands for Undo and Redo, as many steps deep as its owner lives.
+// Every command, Undo and Redo changes the store through its mutation methods, so each is saved at
+// once; each returns false when that save failed (the change stays in memory, and SaveFailure()
+// tells why). Undo puts back every byte the command changed, so the file afterwards is the file
+// before the command.
 //
 // A step keeps only the students the roster no longer holds: none for a done Add or
 // Simulate or Import (they are the last records), the removed student for Delete, the other version
@@ -63,11 +63,11 @@ private:
 
     struct Step {
         RosterCommand command;
-        int position = 0;       // It is used by Edit and Delete.
+        int position = 0;       // Only Edit and Delete use it.
         std::size_t count = 0;  // For Add and Simulate, it tells how many were appended.
         RecordArray records;
-        std::unique_ptr<RosterIndexes> indexes;  // For Delete All, these are the old roster's.
-        // On a server, these are the rows the command put in, changed or took out, as it left
+        std::unique_ptr<RosterIndexes> indexes;  // A Delete All keeps the old roster's indexes here.
+        // On a server, the step keeps the rows the command put in, changed or took out, as it left
         // them, and the trash's batch a Delete All filled.
         std::vector<ServerRow> rows;
         std::int64_t batch = 0;

@@ -1,6 +1,5 @@
-// This is Undo and Redo on a server roster, where other desks change the roster between a
-// command and its Undo: each step names its rows, and the server refuses a step whose rows
-// moved on.
+// Undo and Redo work here on a server roster, where other desks change the roster between a command
+// and its Undo: each step names its rows, and the server refuses a step whose rows moved on.
 #include "RosterHistory.h"
 
 #include "StudentStore.h"

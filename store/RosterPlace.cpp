@@ -58,8 +58,8 @@ std::string ChainProblem(const std::string& dir, bool holdsOurFiles)
 }
 
 struct Folder {
-    std::string real;     // It is the folder with every link on its way followed; it is empty when it cannot be reached.
-    std::string problem;  // It tells why a missing folder was not made.
+    std::string real;     // The folder's path has every link on its way followed; it is empty when it cannot be reached.
+    std::string problem;  // The reason a missing folder was not made goes here.
 };
 
 std::string RealPath(const std::string& dir)

@@ -6,17 +6,16 @@
 #include <memory>
 #include <string>
 
-// This tells where a roster really lives, and whether this run may touch it. Another user who
-// can change a folder on the way to the roster or its lock could plant a link there that makes
+// A RosterPlace tells where a roster really lives, and whether this run may touch it. Another user
+// who can change a folder on the way to the roster or its lock could plant a link there that makes
 // our next save overwrite any file of ours, or hold the lock so that we never start.
 struct RosterPlace {
-    std::string file;      // It is the roster with every symlink followed.
-    std::string lockFile;  // It lies beside that file, so that every path to the roster meets one lock.
+    std::string file;      // The roster's path has every symlink followed.
+    std::string lockFile;  // The lock lies beside that file, so that every path to the roster meets one lock.
                            // It is empty where no lock belongs: beside what is not a regular file.
-    std::string unsafe;    // It tells why the roster must be left alone in this run, and is empty when it is safe.
-    // This is the folder of file, opened once at start, so that whatever happens to its path
-    // later, every read and save goes to the folder that was checked. It is empty while the
-    // folder is missing.
+    std::string unsafe;    // The reason the roster must be left alone in this run goes here; it is empty when it is safe.
+    // The folder of file is opened once at start, so that whatever happens to its path later, every
+    // read and save goes to the folder that was checked. It is empty while the folder is missing.
     std::shared_ptr<const Descriptor> folder;
 
     FileInFolder Roster() const;

@@ -1,6 +1,6 @@
-// This is a student as a row of the server's table: the five fields as columns, and the
-// record's other bytes (the reserved fields and whatever lies after a text's end) as one byte
-// string, so that a record read back from the server is byte for byte the one that was written.
+// A student becomes a row of the server's table: the five fields as columns, and the record's other
+// bytes (the reserved fields and whatever lies after a text's end) as one byte string, so that a
+// record read back from the server is byte for byte the one that was written.
 #pragma once
 
 #include "StudentRecord.h"
@@ -24,8 +24,8 @@ std::string ReservedBytes(const StudentRecord& record);
 // age 0 to 100, GPA 0 to 5); it is empty when it can.
 std::string WhyServerRefuses(const StudentRecord& record);
 
-// These are the row's columns as the server sends them in binary: id, place, version, name,
-// age, city, country, GPA, reserved. Reading returns false when one is missing or malformed.
+// The server sends the row's columns in binary, in this order: id, place, version, name, age, city,
+// country, GPA, reserved. Reading returns false when one is missing or malformed.
 constexpr int kRowColumns = 9;
 bool DecodeRow(const std::string_view (&columns)[kRowColumns], ServerRow& row, StudentRecord& record);
 

@@ -1,6 +1,6 @@
-// This is the roster's home on a PostgreSQL server: the connection, the tables (made on first
-// use), the whole roster read at once, each command as one transaction with its entry in the
-// change log, and the log read back for the changes other desks made. It knows rows and
+// ServerRoster keeps the roster on a PostgreSQL server: it holds the connection, makes the tables
+// on first use, reads the whole roster at once, runs each command as one transaction with its entry
+// in the change log, and reads the log back for the changes other desks made. It knows rows and
 // records, not the store's indexes; CStudentStore holds one when its roster lives on a server.
 #pragma once
 
@@ -19,8 +19,8 @@
 
 struct pg_conn;
 
-// This is one committed command as the log tells it, with the rows it put in or changed as they
-// are now (in place order); rows removed since are simply missing.
+// The log tells each committed command like this, with the rows it put in or changed as they are
+// now (in place order); rows removed since are simply missing.
 struct LoggedChange {
     enum class Scope { Rows, Cleared, Restored };
     std::int64_t seq = 0;
@@ -32,7 +32,7 @@ struct LoggedChange {
 
 class ServerRoster {
 public:
-    // This is the tables' layout; a server that holds a later one is left alone.
+    // The tables' layout has this version; a server that holds a later one is left alone.
     static constexpr int kSchemaVersion = 1;
 
     explicit ServerRoster(std::string address);
@@ -78,9 +78,9 @@ public:
         explicit Outcome(Kind kind_, StoreFailure failure_ = {}) : kind(kind_), failure(std::move(failure_)) {}
         Kind kind = Kind::Refused;
         std::int64_t seq = 0;
-        std::vector<ServerRow> rows;  // These are the rows the command put in or changed, as committed.
-        std::int64_t batch = 0;       // For Clear, this is where the trash keeps the rows.
-        std::size_t count = 0;        // For Clear, this is how many went.
+        std::vector<ServerRow> rows;  // The rows the command put in or changed come back as committed.
+        std::int64_t batch = 0;       // After a Clear, the trash keeps the rows under this batch.
+        std::size_t count = 0;        // After a Clear, this many rows went.
         StoreFailure failure;
     };
     // Puts the records in at the end of the roster.

@@ -61,7 +61,7 @@ template <class Field> void SortedPositions<Field>::Build(const Keys& keys)
 {
     m_entries = {};  // The old entries go first, so that they are not held beside the new ones.
     const std::size_t n = keys.size();
-    std::vector<bool> starts;  // It marks which entries start a group.
+    std::vector<bool> starts;  // Each entry that starts a group is marked here.
     // The array gets the room that a change leaves (see MakeRoom), so that the first change
     // does not hold the old array and its larger copy at once.
     MakeRoom(m_entries, n + 1);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-// This is an index's layout for a field of many keys: every position, sorted by key and then
+// An index lays out a field of many keys like this: every position, sorted by key and then
 // position; a lookup is a search.
 //
 // Between any two calls:
@@ -46,7 +46,7 @@ public:
     PositionList Lookup(const Keys& keys, const Order& order) const;
     template <class Keep> PositionList LookupWhere(const Keys& keys, Keep keep) const;
 
-    // These are the changes KeyIndex is told of; this layout takes every key (true).
+    // KeyIndex passes on the changes it is told of; this layout takes every key (true).
     bool Appended(const Keys& keys, std::size_t first);
     bool Replaced(const Keys& keys, int32_t position, const Order& old);
     void Erased(const Keys& keys, int32_t position, const Order& old);

@@ -470,8 +470,8 @@ private:
     bool m_windows1252;
     StudentRows m_rows{m_result, m_windows1252};
     Form m_form = Form::Unknown;
-    std::string m_start;   // It holds the first bytes, until a byte order mark can be told.
-    std::string m_prefix;  // It holds the first text, until the separator can be told.
+    std::string m_start;   // The first bytes wait here until a byte order mark can be told.
+    std::string m_prefix;  // The first text waits here until the separator can be told.
     text::Utf8Check m_check;
     std::optional<unsigned char> m_oddByte;
     char16_t m_highSurrogate = 0;
@@ -508,7 +508,7 @@ template <class Read> StudentCsvImport ReadPieces(std::uint64_t size, Read read,
             }
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - at));
             if (!read(at, want, piece))
-                return result;  // It is told in result.unreadable.
+                return result;  // The failure is told in result.unreadable.
             at += piece.size();
             reading = import.Feed(piece) && piece.size() == want;
         }
@@ -673,7 +673,7 @@ bool IsRosterOwnFile(const RosterPlace& place, const std::string& path)
             return true;
         struct stat st;
         if (targetExists && ::stat(file.c_str(), &st) == 0 && st.st_dev == targetStat.st_dev && st.st_ino == targetStat.st_ino)
-            return true;  // It is another name of it.
+            return true;  // The file is another name of the target.
     }
     return false;
 }

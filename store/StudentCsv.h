@@ -1,5 +1,5 @@
-// These are students as a spreadsheet reads and writes them: a header row naming the columns,
-// then one student a row.
+// A spreadsheet reads and writes students like this: a header row naming the columns, then one
+// student a row.
 #pragma once
 
 #include "RecordArray.h"
@@ -29,13 +29,13 @@ struct CsvProblem {
 };
 
 struct StudentCsvImport {
-    RecordArray students;              // It is empty unless every row was good.
-    std::vector<CsvProblem> problems;  // These are the first kReportedProblems, in file order.
-    std::size_t badRows = 0;           // It counts all rows refused, and is 1 for a file that cannot be read at all.
+    RecordArray students;              // The students stay empty unless every row was good.
+    std::vector<CsvProblem> problems;  // Only the first kReportedProblems are kept, in file order.
+    std::size_t badRows = 0;           // Every row refused counts here; a file that cannot be read at all counts 1.
     bool cancelled = false;
     bool readAsWindows1252 = false;  // The file is not UTF-8, so its bytes were read as Windows-1252.
-    // It tells why the file could not be read at all, to follow "Nothing was imported: "; then
-    // nothing else counts.
+    // The reason the file could not be read at all goes here, to follow "Nothing was imported: ";
+    // then nothing else counts.
     std::string unreadable;
 };
 inline constexpr std::size_t kReportedProblems = 10;

@@ -62,8 +62,8 @@ private:
 
 class ServerRoster;
 
-// These are the indexes of a roster that EraseAllRecords took away, for a caller that keeps its
-// records to put them back (Undo): ReplaceAllRecords with both needs no build.
+// EraseAllRecords hands back the roster's indexes to a caller that keeps its records to put them
+// back (Undo): ReplaceAllRecords with both needs no build.
 struct RosterIndexes {
     AgeIndex::Layout ages;
     GpaIndex::Layout gpas;
@@ -73,15 +73,15 @@ struct RosterIndexes {
     bool complete;
 };
 
-// This is the whole roster in memory: the records in file order and five indexes that map a
+// The store holds the whole roster in memory: the records in file order and five indexes that map a
 // field's value to the positions of the records holding it. The program changes the roster only
-// through the mutation methods below, which keep the indexes and the file in step with
-// m_records, a failed save included. Code that writes m_records itself (a test or a benchmark
-// setting up a roster) must first WaitForIndexes (a build may still be reading them), then
-// RebuildIndexes, or Save(true), before anything reads the indexes: they name positions, and
-// the text indexes read their keys from the records. A large roster's indexes are built beside
-// the caller once Load has the records (and beside the save in ReplaceAllRecords); whatever
-// reads or changes the indexes waits for that build to end first.
+// through the mutation methods below, which keep the indexes and the file in step with m_records, a
+// failed save included. Code that writes m_records itself (a test or a benchmark setting up a
+// roster) must first WaitForIndexes (a build may still be reading them), then RebuildIndexes, or
+// Save(true), before anything reads the indexes: they name positions, and the text indexes read
+// their keys from the records. A large roster's indexes are built beside the caller once Load has
+// the records (and beside the save in ReplaceAllRecords); whatever reads or changes the indexes
+// waits for that build to end first.
 class CStudentStore {
     // The build comes first, so that a copy or an assignment waits for it before anything is copied.
     IndexBuild m_build;
@@ -103,17 +103,17 @@ public:
     int Load();
     // Returns the number of records written, or 0 on any failure, which SaveFailure() then tells.
     int Save(bool bReload);
-    // This is Save for a caller that has only appended records since the last Load or Save:
-    // when the file is known to hold exactly the earlier records (this store wrote or read it
-    // and nothing else has touched it), only the new records are added at its end; otherwise
-    // the file is rewritten as Save does. A crash part-way leaves at most a partial trailing
-    // record, which reading ignores.
+    // A caller that has only appended records since the last Load or Save saves with this: when the
+    // file is known to hold exactly the earlier records (this store wrote or read it and nothing
+    // else has touched it), only the new records are added at its end; otherwise the file is
+    // rewritten as Save does. A crash part-way leaves at most a partial trailing record, which
+    // reading ignores.
     int SaveAppended(bool bReload);
-    // This is Save for a caller that has changed only the record at position since the last
-    // Load or Save: when the file is known to hold exactly the records, that record is written
-    // where it lies, crash-safe through a journal beside the roster (which Load completes after
-    // a crash); otherwise the file is rewritten as Save(false) does. The file's bytes
-    // afterwards are those of the full rewrite.
+    // A caller that has changed only the record at position since the last Load or Save saves with
+    // this: when the file is known to hold exactly the records, that record is written where it
+    // lies, crash-safe through a journal beside the roster (which Load completes after a crash);
+    // otherwise the file is rewritten as Save(false) does. The file's bytes afterwards are those of
+    // the full rewrite.
     int SaveRecord(int position);
     // Makes the indexes describe m_records as they are in memory now.
     void RebuildIndexes();
@@ -141,7 +141,7 @@ public:
     PositionList LookupName(std::string_view name) const;
     PositionList LookupCity(std::string_view city) const;
     PositionList LookupCountry(std::string_view country) const;
-    // These give the indexes, for a walk in key order.
+    // A walk in key order reads the indexes through these.
     const AgeIndex& Ages() const;
     const GpaIndex& Gpas() const;
     const TextIndex& Names() const;
@@ -155,8 +155,8 @@ public:
     // then, whatever happens to the folders on its path meanwhile. A file this run must not
     // touch is treated as one that could not be read, for the reason given.
     const RosterPlace& Place();
-    // This is set when the file exists but could not be read: while it stands, no Save replaces
-    // the file, so a roster we could not read is never destroyed.
+    // A load sets this when the file exists but could not be read: while it stands, no Save
+    // replaces the file, so a roster we could not read is never destroyed.
     const StoreFailure& LoadFailure() const { return m_loadFailure; }
     // Tells why the last Save failed; it is empty after one that succeeded.
     const StoreFailure& SaveFailure() const { return m_saveFailure; }
@@ -179,7 +179,7 @@ public:
     // is written (the save fails, changedOutside set).
     bool KeepShownRoster();
 
-    // These are everyone who follows the records. They are told of each change the mutation
+    // Everyone who follows the records listens here. They are told of each change the mutation
     // methods and Load make, once the records and the indexes show it and before the save.
     RosterChanges& Changes() { return m_changes; }
 
@@ -208,17 +208,17 @@ public:
     // it is gone or is no longer the same student).
     ServerRow RowAt(int position) const;
     int PositionOfRow(const ServerRow& row) const;
-    // This tells how the last command on the server went.
+    // The last command on the server went one of these ways.
     enum class Refusal { None, Conflict, Refused, Unreachable, Unknown };
     Refusal LastRefusal() const { return m_refusal; }
-    // These give the rows the last command put in or changed, as it committed them, and the
+    // These return the rows the last command put in or changed, as it committed them, and the
     // trash batch the last Delete All left and how many students went into it.
     const std::vector<ServerRow>& LastRows() const { return m_lastRows; }
     std::int64_t LastBatch() const { return m_lastBatch; }
     std::size_t LastCleared() const { return m_lastCleared; }
-    // These are for a server roster only. They change a row still at its version, take out the
-    // rows at the versions given (all or none), put a row taken out back at its place, and put
-    // back what a Delete All moved to the trash.
+    // Only a server roster uses these. They change a row still at its version, take out the rows at
+    // the versions given (all or none), put a row taken out back at its place, and put back what a
+    // Delete All moved to the trash.
     bool ReplaceRow(const ServerRow& row, const StudentRecord& record);
     bool EraseRows(const std::vector<ServerRow>& rows);
     bool InsertRow(const ServerRow& row, const StudentRecord& record);
@@ -250,28 +250,28 @@ private:
     // Brings the indexes up to a change that m_records show now, and then tells everyone listening.
     void Follow(const RosterChange& change);
     void UpdateIndexes(const RosterChange& change);
-    // It is false while the indexes lack records that m_records holds (a build ran out of memory).
+    // The flag stays false while the indexes lack records that m_records holds (a build ran out of memory).
     bool m_indexesComplete = true;
 
     RosterPlace m_place;
-    std::optional<std::string> m_placeOf;  // It is the path m_place was found for.
+    std::optional<std::string> m_placeOf;  // m_place was found for this path.
 
     StoreFailure m_loadFailure;
     StoreFailure m_saveFailure;
-    // This is the file as this store last read or wrote it (absent: it left none), and how many
+    // The store remembers the file as it last read or wrote it (absent: it left none), and how many
     // records it then held. No save writes over any other file.
     RosterFile::Identity m_file;
     std::size_t m_fileRecords = 0;
-    // It tells whether that file holds exactly m_records' first m_fileRecords records. It is
+    // The flag tells whether that file holds exactly m_records' first m_fileRecords records. It is
     // false after a write that failed or a read that dropped part of it, so that the next save
     // rewrites it.
     bool m_fileMatches = true;
-    // This is what Delete All last gave the Trash in this run, so that a Redo gives it no second copy.
+    // The Trash entry Delete All last made in this run stays here, so that a Redo gives it no second copy.
     std::shared_ptr<const Trash::Entry> m_trashed;
 
     RosterChanges m_changes;
 
-    // These are the server's side (StudentStoreServer.cpp).
+    // The server's side lives in StudentStoreServer.cpp.
     int LoadFromServer();
     bool AppendOnServer(const StudentRecord* records, std::size_t count);
     bool ReplaceOnServer(int position, const StudentRecord& record);
@@ -295,8 +295,8 @@ private:
 
     // Copies share it, as they show the same roster.
     std::shared_ptr<ServerRoster> m_server;
-    std::vector<ServerRow> m_rows;  // They lie beside m_records, in place order.
-    std::int64_t m_seq = 0;         // It is the last log entry applied.
+    std::vector<ServerRow> m_rows;  // The rows lie beside m_records, in place order.
+    std::int64_t m_seq = 0;         // The last log entry applied has this number.
     StoreFailure m_serverFailure;
     Refusal m_refusal = Refusal::None;
     std::vector<ServerRow> m_lastRows;

@@ -1,5 +1,5 @@
-// This is CStudentStore's roster on a server: where its changes are made durable when it holds
-// a ServerRoster, and how the changes of other desks come into its records.
+// CStudentStore's roster on a server lives here: its changes are made durable when it holds a
+// ServerRoster, and the changes of other desks come into its records.
 #include "StudentStore.h"
 
 #include "ServerRoster.h"

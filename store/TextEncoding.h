@@ -1,5 +1,5 @@
-// These are the encodings of a spreadsheet's text: UTF-8, and Windows-1252, which the roster
-// window shows for any byte that is not part of a UTF-8 sequence.
+// A spreadsheet's text comes in two encodings: UTF-8, and Windows-1252, which the roster window
+// shows for any byte that is not part of a UTF-8 sequence.
 #pragma once
 
 #include "Utf8AndWindows1252.h"
@@ -32,7 +32,7 @@ public:
     bool Finish() const { return m_pending.empty(); }
 
 private:
-    std::string m_pending;  // It holds the start of a sequence the last piece cut.
+    std::string m_pending;  // A sequence the last piece cut keeps its start here.
 };
 
 }  // namespace text

@@ -92,7 +92,7 @@ bool WriteInfo(int fd, const std::string& text)
 bool IsOurInfo(const std::string& text, const std::string& escapedPath)
 {
     const std::string head = "[Trash Info]\nPath=" + escapedPath + "\nDeletionDate=";
-    constexpr std::size_t kDate = 19;  // It is as long as 2027-01-03T22:44:31.
+    constexpr std::size_t kDate = 19;  // A date such as 2027-01-03T22:44:31 takes this many bytes.
     return text.size() == head.size() + kDate + 1 && text.compare(0, head.size(), head) == 0 && text.back() == '\n';
 }
 

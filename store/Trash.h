@@ -9,16 +9,16 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// This is the user's own Trash as freedesktop.org's Trash standard lays it out: the file in
-// $XDG_DATA_HOME/Trash/files, and beside it in Trash/info/<name>.trashinfo the path it came
-// from and when, so that a file manager lists it and can put it back.
+// The user's own Trash is laid out as freedesktop.org's Trash standard says: the file in
+// $XDG_DATA_HOME/Trash/files, and beside it in Trash/info/<name>.trashinfo the path it came from
+// and when, so that a file manager lists it and can put it back.
 namespace Trash {
 
 // An entry is a file given to the Trash by Move.
 struct Entry {
-    Descriptor files;  // It is Trash/files.
-    Descriptor info;   // It is Trash/info.
-    std::string name;  // It is its name in Trash/files.
+    Descriptor files;  // Trash/files stays open here.
+    Descriptor info;   // Trash/info stays open here.
+    std::string name;  // The file has this name in Trash/files.
     dev_t device = 0;
     ino_t inode = 0;
 };

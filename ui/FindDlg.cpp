@@ -86,7 +86,7 @@ void CFindDlg::ShowStatus()
 
 void CFindDlg::OnCancel()
 {
-    ShowWindow(SW_HIDE);  // It is kept for the next Open, with its text.
+    ShowWindow(SW_HIDE);  // The bar stays for the next Open, with its text.
     if (m_owner) {
         m_owner->ShowWindow(SW_SHOW);
         m_find("", FindStep::Closed);

@@ -10,14 +10,14 @@
 #include <functional>
 #include <string>
 
-// This tells what made the bar look: a change of the text, or a key or button for the next or
+// A FindStep tells what made the bar look: a change of the text, or a key or button for the next or
 // previous row; or the bar closed, and the roster window takes the keys again.
 enum class FindStep { Typed, Next, Previous, Closed };
 
 struct FindResult {
     bool found = false;
     bool wrapped = false;  // It went past the end (or, looking back, the start) to get there.
-    bool pending = false;  // It is still looking, and ShowResult tells the outcome.
+    bool pending = false;  // The find is still looking, and ShowResult tells the outcome.
 };
 
 class CFindDlg : public CDialog {
@@ -31,8 +31,8 @@ public:
     void Open();
     // Finds the next or previous row for the text typed, as the keys ask from the roster window.
     void Step(FindStep step);
-    // Tells that the row found is the index-th of `total` rows that hold the text ("3 of 17").
-    // It is told as soon as they are counted, which may be a moment after the row was found.
+    // Tells that the row found is the index-th of `total` rows that hold the text ("3 of 17"). The
+    // count comes as soon as the rows are counted, which may be a moment after the row was found.
     void ShowCount(int index, int total);
     // Shows the outcome of a step that was still looking when it returned.
     void ShowResult(const FindResult& result);
@@ -53,6 +53,6 @@ private:
     Finder m_find;
     bool m_placed = false;
     FindStep m_lastStep = FindStep::Typed;
-    std::string m_count;  // It holds "3 of 17", once known.
-    std::string m_note;   // It holds what the last step has to say beside the count.
+    std::string m_count;  // The count reads "3 of 17", once known.
+    std::string m_note;   // The last step says this beside the count.
 };

@@ -122,7 +122,7 @@ void RegisterAll()
     qm::RegisterDialogTemplate(FindTemplate());
     qm::RegisterString(IDS_ABOUTBOX, "&About Quillmere...");
     qm::RegisterIcon(IDR_MAINFRAME, ":/quillmere.ico");
-    // These are sharp on high-density screens, where 32 px are drawn with 64 or more.
+    // The larger images stay sharp on high-density screens, where 32 px are drawn with 64 or more.
     for (const char* image : {":/quillmere-64.png", ":/quillmere-128.png", ":/quillmere-256.png"})
         qm::RegisterIconImage(IDR_MAINFRAME, image);
 }

@@ -1,6 +1,6 @@
-// These are the program's resources themselves: dialog templates 100, 102 and 129, string 101 and
-// icon 128 (ids in ResourceIds.h), registered with the layer's registry
-// (platform/ResourceRegistry.h).
+// The program registers its own resources here with the layer's registry
+// (platform/ResourceRegistry.h): dialog templates 100, 102 and 129, string 101 and icon 128 (ids in
+// ResourceIds.h).
 #pragma once
 
 #include <string>

@@ -17,7 +17,7 @@ namespace {
 
 struct Column {
     const char* heading;
-    int width;  // It is in pixels.
+    int width;  // The width counts pixels.
 };
 constexpr std::array<Column, 6> kColumns{{
     {"No", 50},
@@ -408,7 +408,7 @@ void CQuillmereDlg::FormatCell(int nPosition, int nSubItem, char* pszText, int c
     case 2: qm::FormatInt(pszText, numberSize, record.nAge); break;
     case 3: copy(FieldText(record.szCity), size); break;
     case 4: copy(FieldText(record.szCountry), size); break;
-    case 5: copy(GpaText(record.dGPA), numberSize); break;  // It is shown as the GPA key's Value list shows it.
+    case 5: copy(GpaText(record.dGPA), numberSize); break;  // The GPA key's Value list shows it the same way.
     default: break;
     }
 }

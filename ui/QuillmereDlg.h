@@ -88,7 +88,7 @@ protected:
     void CheckSortEntry(CMenu& menu) const;
     void OnUndo();
     void OnRedo();
-    // These are the window menu's CSV entries (QuillmereDlgCsv.cpp).
+    // The window menu's CSV entries call these (QuillmereDlgCsv.cpp).
     void OnExportCsv();
     void OnImportCsv();
     // These put the list as shown on paper, and in a PDF file (QuillmereDlgPrint.cpp).
@@ -143,11 +143,11 @@ protected:
     CListCtrl m_listStudents;
     CComboBox m_comboKey;
     CComboBox m_comboValue;
-    // This is what the Value box lists, which it asks for as it shows it.
+    // The Value box lists these items, and asks for each as it shows it.
     ValueItems m_valueItems;
     CString m_strValue;
     CString m_strKey;
-    // This holds every command since the window opened, for Undo and Redo.
+    // The history keeps every command since the window opened, for Undo and Redo.
     RosterHistory m_history;
     // Under a filter other than All, or sorted, the rows of the list are these positions in order.
     PositionList m_shownPositions;
@@ -155,7 +155,7 @@ protected:
     RosterFind m_find;
     std::unique_ptr<CFindDlg> m_findDlg;
     std::unique_ptr<CStatisticsWindow> m_statistics;
-    int m_foundRow = -1;  // It is the row the bar found last, until its count is told.
+    int m_foundRow = -1;  // The bar's last found row waits here until its count is told.
     bool m_findWorkPosted = false;
     std::unique_ptr<qm::FileWatcher> m_fileWatcher;
     // While the window asks or reads the file again, a change outside waits until it is done.
@@ -170,8 +170,8 @@ private:
     // Every change of the roster, whatever made it, reaches the window's views here.
     void OnRosterChange(const RosterChange& change);
     std::optional<RosterChanges::Ticket> m_changeTicket;
-    // This is the one student the last change added, changed, put back or took away: its record
-    // position (before the change for one that went, after it for the others; -1: none, or
+    // Touched names the one student the last change added, changed, put back or took away: its
+    // record position (before the change for one that went, after it for the others; -1: none, or
     // many), and the row a student that went leaves behind.
     struct Touched {
         int position = -1;
@@ -206,8 +206,8 @@ private:
     };
     KeptPlace KeepPlace() const;
     void ShowServerChanges(const KeptPlace& kept);
-    // This is Apply for a roster on a server: the change comes back, after those of other desks
-    // it had not seen yet, through OnRosterChange.
+    // A roster on a server applies a command through this: the change comes back, after those of
+    // other desks it had not seen yet, through OnRosterChange.
     void ApplyOnServer(RosterCommand shown, bool longWork, const std::function<void()>& change);
     // Tells the user why the server did not make the last command.
     void ReportServerRefusal();
@@ -217,10 +217,10 @@ private:
     qm::RepeatingTimer m_reconnect;
     std::optional<RosterChanges::Ticket> m_reloadTicket;
     bool m_serverReload = false;  // A change came that every view starts afresh from.
-    CString m_caption;            // It is as the template has it.
+    CString m_caption;            // The template gives this caption.
 };
 
-// This is sent to the roster window after it opened when the roster could not be read.
+// The roster window gets this after it opened when the roster could not be read.
 constexpr UINT WM_QUILLMERE_LOAD_FAILURE = WM_USER + 1;
-// This is posted to the roster window while the find has folding or counting left to do.
+// The roster window gets this posted while the find has folding or counting left to do.
 constexpr UINT WM_QUILLMERE_FIND_WORK = WM_USER + 2;

@@ -1,4 +1,4 @@
-// These are the roster window's commands: the buttons and the double click in the list.
+// The roster window's commands live here: the buttons and the double click in the list.
 #include "QuillmereDlg.h"
 
 #include "ProgramResources.h"

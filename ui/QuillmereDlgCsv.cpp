@@ -1,5 +1,5 @@
-// These are the roster window's CSV entries: the students written to a spreadsheet's file, and
-// read from one as one Import that Undo takes back.
+// The roster window's CSV entries write the students to a spreadsheet's file, and read them from
+// one as one Import that Undo takes back.
 #include "QuillmereDlg.h"
 
 #include "PosixFile.h"
@@ -164,7 +164,7 @@ void CQuillmereDlg::OnImportCsv()
                         "). The roster is as it was.",
                     MB_ICONWARNING);
     if (!imported)
-        return;  // It is kept in the window, and the failed save is told.
+        return;  // The import stays in the window, and the failed save is told.
     std::string done = "Imported " + Students(count) + ".";
     if (read.readAsWindows1252)
         done += "\n\nThe file is not UTF-8: its texts were read as Windows-1252.";

@@ -1,5 +1,5 @@
-// These are the roster window's paper entries: the list as it is shown (its filter, its sort,
-// its six columns) printed, or saved as a PDF file.
+// The roster window's paper entries print the list as it is shown (its filter, its sort, its six
+// columns), or save it as a PDF file.
 #include "QuillmereDlg.h"
 
 #include "StudentCsv.h"

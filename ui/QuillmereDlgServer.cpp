@@ -1,7 +1,6 @@
-// This is the roster window over a roster on a server: what other desks change shows here
-// without a key press, the user's selection and place kept; a lost connection is said in the
-// caption and made again by itself; a command the server refused is told, and changes nothing
-// here.
+// The roster window over a roster on a server works here: what other desks change shows without a
+// key press, the user's selection and place kept; a lost connection is said in the caption and made
+// again by itself; a command the server refused is told, and changes nothing here.
 #include "QuillmereDlg.h"
 
 #include "StudentStore.h"

@@ -1,5 +1,5 @@
-// This is the roster window's statistics entry: the window is opened once and raised after, and
-// told the list's filter each time the list is rebuilt.
+// The roster window's statistics entry opens the window once and raises it after, and tells it the
+// list's filter each time the list is rebuilt.
 #include "QuillmereDlg.h"
 
 #include "GpaText.h"

@@ -1,21 +1,21 @@
-// These are the ids of the program's dialog templates, strings, icon and controls: the numbers
-// by which the code asks for what ProgramResources.cpp registers with the layer.
+// The code asks by these ids for the program's dialog templates, strings, icon and controls, which
+// ProgramResources.cpp registers with the layer.
 #pragma once
 
-// These are the dialog templates.
+// The dialog templates have these ids.
 #define IDD_ABOUTBOX 100
 #define IDD_QUILLMERE_DIALOG 102
 #define IDD_STUDENT_EDIT 129
 #define IDD_FIND 130
 
-// These are the strings.
+// The strings have these ids.
 #define IDS_ABOUTBOX 101
 
-// These are the icons.
+// The icons have these ids.
 #define IDR_MAINFRAME 128
 
-// These are the system-menu commands: low four bits zero, below the system's own ids. Undo and
-// Redo arrive from their keys as WM_COMMAND with the same ids.
+// The system-menu commands keep their low four bits zero and stay below the system's own ids. Undo
+// and Redo arrive from their keys as WM_COMMAND with the same ids.
 #define IDM_ABOUTBOX 0x0010
 #define IDM_UNDO 0x0100
 #define IDM_REDO 0x0110
@@ -31,7 +31,7 @@
 // "Sort by" one of the list's columns is IDM_SORT_FIRST + 0x10 * column.
 #define IDM_SORT_FIRST 0x0200
 
-// These are the roster window's (template 102).
+// The roster window's controls (template 102) have these ids.
 #define IDC_BUTTON_ADD 3
 #define IDC_BUTTON_EDIT 4
 #define IDC_BUTTON_DELETE 5
@@ -42,14 +42,14 @@
 #define IDC_LIST_STUDENTS 1003
 #define IDC_STATIC_NOTE 1004
 
-// These are the Add/Edit dialog's (template 129).
+// The Add/Edit dialog's controls (template 129) have these ids.
 #define IDC_EDIT_NAME 1000
 #define IDC_EDIT_AGE 1001
 #define IDC_EDIT_CITY 1002
 #define IDC_EDIT_COUNTRY 1003
 #define IDC_EDIT_GPA 1004
 
-// These are the find bar's (template 130).
+// The find bar's controls (template 130) have these ids.
 #define IDC_FIND_TEXT 1100
 #define IDC_FIND_STATUS 1101
 #define IDC_FIND_NEXT 1102

@@ -27,8 +27,8 @@ public:
 
     using Clock = std::chrono::steady_clock;
     struct Found {
-        int row = -1;          // It is -1 when no row holds the text (or the text is empty).
-        bool wrapped = false;  // It passed the end (or, looking back, the start) to get there.
+        int row = -1;          // The row stays -1 when no row holds the text (or the text is empty).
+        bool wrapped = false;  // The find passed the end (or, looking back, the start) to get there.
         bool pending = false;  // The time given ran out first, and Continue goes on.
     };
     // Finds the next row in the direction from row `from` whose student's name, city or country
@@ -46,7 +46,7 @@ public:
     bool Work();
 
     struct Count {
-        int index;  // It is 1 for the first row holding the text.
+        int index;  // The first row holding the text counts 1.
         int total;
     };
     // Returns the row's place among the rows that hold the text last found, and how many do,
@@ -57,7 +57,7 @@ private:
     // A chunk holds the folded texts of kChunk records: each record's three, each ended by a zero byte.
     struct Chunk {
         std::string folded;
-        std::vector<uint32_t> starts;  // These are where each record's texts start, and the end.
+        std::vector<uint32_t> starts;  // Each record's texts start at its entry; the last entry marks the end.
     };
     static constexpr std::size_t kChunk = 4096;
 
@@ -83,8 +83,8 @@ private:
     Search m_search;
     std::vector<std::optional<Chunk>> m_chunks;
     std::size_t m_nextToFold = 0;     // Every chunk before it is folded.
-    std::string m_scratch;            // It holds one record's folded texts, outside a folded chunk.
-    std::string m_text;               // It is the folded text being counted.
+    std::string m_scratch;            // A record outside a folded chunk has its folded texts put here.
+    std::string m_text;               // The folded text being counted stays here.
     std::vector<uint64_t> m_matches;  // One bit a record tells whether it holds m_text (in counted chunks).
     std::size_t m_countedChunks = 0;
 };

@@ -1,6 +1,6 @@
-// These are the entries of the roster window's menus. A right click on a row opens the row's
-// menu, built from RowMenu() alone: a new command of the rows takes its place in that list.
-// Each entry sends the window WM_COMMAND with its id.
+// The roster window's menus hold these entries. A right click on a row opens the row's menu, built
+// from RowMenu() alone: a new command of the rows takes its place in that list. Each entry sends
+// the window WM_COMMAND with its id.
 #pragma once
 
 #include "ResourceIds.h"
@@ -13,11 +13,11 @@
 namespace quillmere {
 
 struct MenuEntry {
-    UINT id;  // It is 0 for a separator.
+    UINT id;  // A separator has id 0.
     const char* text;
 };
 
-// These are the "Sort by" entries of each column, which click its heading.
+// Each column's "Sort by" entry clicks its heading.
 inline constexpr std::array<const char*, 6> kSortEntries{
     "Sort by N&o (the file's order)", "Sort by Na&me", "Sort by A&ge", "Sort by Ci&ty", "Sort by Countr&y", "Sort by G&PA",
 };

@@ -129,8 +129,8 @@ private:
 
     std::vector<Slot> m_slots;
     std::vector<Value> m_values;
-    std::vector<std::unique_ptr<char[]>> m_texts;  // These are the kept copies.
-    std::size_t m_textsUsed = 0;                   // It counts what is used of the last.
+    std::vector<std::unique_ptr<char[]>> m_texts;  // The kept copies live here.
+    std::size_t m_textsUsed = 0;                   // This much of the last copy is used.
 };
 
 // A column expected to hold this many distinct values or more is numbered on two threads, each
@@ -139,11 +139,11 @@ private:
 // one thread, which never waits for a second core that other work may hold.
 constexpr std::size_t kManyValues = 64 * 1024;
 
-// These are the distinct values of a column, numbered: each record's id, and each id's value (a
-// text is a copy kept here, close to the others).
+// Numbered gives a column's distinct values numbers: each record's id, and each id's value (a text
+// is a copy kept here, close to the others).
 template <class Value> struct Numbered {
-    std::vector<uint32_t> ids;  // It is indexed by position.
-    std::vector<Value> values;  // It is indexed by id.
+    std::vector<uint32_t> ids;  // A record's position indexes it.
+    std::vector<Value> values;  // An id indexes it.
     std::vector<std::unique_ptr<char[]>> kept;
 };
 
@@ -169,7 +169,7 @@ Numbered<Value> NumberValues(std::size_t n, std::size_t expected, ValueAt valueA
     }
     constexpr std::size_t kStretch = 16 * 1024;
     const std::size_t stretches = (n + kStretch - 1) / kStretch;
-    std::vector<uint8_t> numberedBy(stretches);  // It tells the thread that numbered each stretch.
+    std::vector<uint8_t> numberedBy(stretches);  // Each stretch notes the thread that numbered it.
     std::atomic<std::size_t> next{0};
     std::unique_ptr<DistinctValues<Value>> tables[2];
     qm::OnTwo(true, [&](int h) {
@@ -207,9 +207,9 @@ Numbered<Value> NumberValues(std::size_t n, std::size_t expected, ValueAt valueA
     return numbered;
 }
 
-// This is what the first few thousand texts tell of the column: whether they are nearly all
-// different, and how many distinct texts the whole column may hold (those seen, and as many
-// more for the rest as the share of texts seen once foretells).
+// Sampled keeps what the first few thousand texts tell of the column: whether they are nearly all
+// different, and how many distinct texts the whole column may hold (those seen, and as many more
+// for the rest as the share of texts seen once foretells).
 struct Sampled {
     bool mostlyDistinct = false;
     std::size_t expected = 0;
@@ -386,7 +386,7 @@ PositionList RosterSort::Arranged(const PositionList* shown)
     // order goes, are fetched ahead.
     const auto rankAt = [&r](std::size_t i) { return r->rank[static_cast<std::size_t>(r->order[i])]; };
     std::size_t end = r->order.size();
-    uint32_t before = end > 0 ? rankAt(end - 1) : 0;  // It is the rank at i - 1.
+    uint32_t before = end > 0 ? rankAt(end - 1) : 0;  // The loop keeps the rank at i - 1 here.
     for (std::size_t i = end; i > 0; --i) {
         if (i > kReadAhead)
             __builtin_prefetch(&r->rank[static_cast<std::size_t>(r->order[i - 1 - kReadAhead])]);
@@ -444,7 +444,7 @@ void RosterSort::Place(Ranking& r, std::vector<int32_t> positions) const
                 ++before[fresh[i].rank];
             }
             freshRanks[i] = static_cast<uint32_t>(newAt.back());
-            r.rank[static_cast<std::size_t>(fresh[i].position)] = 0;  // It is given below.
+            r.rank[static_cast<std::size_t>(fresh[i].position)] = 0;  // The real rank is given below.
         }
         for (std::size_t i = 1; i < before.size(); ++i)
             before[i] += before[i - 1];
@@ -530,7 +530,7 @@ void RosterSort::Follow(const RosterChange& change)
     try {
         FollowKept(change);
     } catch (const std::bad_alloc&) {
-        Changed();  // It is worked out afresh when next needed.
+        Changed();  // The order is worked out afresh when next needed.
     }
 }
 

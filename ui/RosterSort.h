@@ -1,8 +1,8 @@
-// This is the order the list shows the students in: the file's, or one column's, ascending or
-// descending, equal values in file order. Texts sort as the user's locale sorts them, ages and
+// RosterSort keeps the order the list shows the students in: the file's, or one column's, ascending
+// or descending, equal values in file order. Texts sort as the user's locale sorts them, ages and
 // GPAs as numbers. A column's order, once worked out, is kept and brought up to date with each
-// change the roster tells, so a repeat or a reverse sorts nothing and an Add or an Edit places
-// its row.
+// change the roster tells, so a repeat or a reverse sorts nothing and an Add or an Edit places its
+// row.
 #pragma once
 
 #include "text/TextCollation.h"
@@ -20,7 +20,7 @@
 
 class RosterSort {
 public:
-    // These are the list's columns; the "No" column is the file's order.
+    // The list has these columns; the "No" column is the file's order.
     enum Column { kNo, kName, kAge, kCity, kCountry, kGpa, kColumns };
 
     explicit RosterSort(const RecordArray& records);
@@ -53,9 +53,9 @@ private:
     void Truncated();  // The records from the new end on were taken away.
 
     struct Ranking {
-        std::vector<uint32_t> rank;   // It is indexed by position; equal values have equal ranks, from 0 on.
-        std::vector<int32_t> holder;  // By rank, it holds a position that holds the rank.
-        std::vector<int32_t> order;   // These are the positions by rank, then position.
+        std::vector<uint32_t> rank;   // A position indexes it; equal values have equal ranks, from 0 on.
+        std::vector<int32_t> holder;  // Each rank names here one position that holds it.
+        std::vector<int32_t> order;   // The positions follow by rank, then by position.
     };
 
     Ranking* Current();

@@ -171,7 +171,7 @@ std::vector<StatisticsRow> RosterStatistics::Ages() const
         return rows;
     const int64_t span = oldest - youngest + 1;
     const int64_t step = span <= 101 ? 1 : (span + 99) / 100;    // There are at most about a hundred rows.
-    int64_t low = youngest - ((youngest % step) + step) % step;  // It is a multiple of step.
+    int64_t low = youngest - ((youngest % step) + step) % step;  // The first bin starts at a multiple of step.
     for (; low <= oldest; low += step) {
         const int64_t high = low + step - 1;
         Group bin;

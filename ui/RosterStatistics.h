@@ -19,10 +19,10 @@
 #include <vector>
 
 struct StatisticsRow {
-    std::string label;  // It is bytes, as the list shows them.
+    std::string label;  // The label keeps bytes, as the list shows them.
     std::size_t count = 0;
-    double share = 0;    // It is the share of the students counted, 0 to 1.
-    double meanGpa = 0;  // It is NaN when none of them has a GPA to take the mean of.
+    double share = 0;    // The row's share of the students counted runs from 0 to 1.
+    double meanGpa = 0;  // The mean stays NaN when none of them has a GPA to take the mean of.
 };
 
 class RosterStatistics {
@@ -67,7 +67,7 @@ private:
     Shown m_shown;
     std::size_t m_total = 0;
     Group m_all;
-    std::deque<std::string> m_countryNames;  // These hold the keys' bytes, which never move.
+    std::deque<std::string> m_countryNames;  // The keys' bytes live here and never move.
     std::unordered_map<std::string_view, Group> m_countries;
     Group m_gpas[kGpaSteps];
     Group m_gpasOutside;

@@ -1,12 +1,12 @@
-// This tells where the roster lives, from the command line and the environment: the file (the
-// default) or a PostgreSQL server named by any connection string or URI libpq takes.
+// ChooseServer tells where the roster lives, from the command line and the environment: the file
+// (the default) or a PostgreSQL server named by any connection string or URI libpq takes.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct ServerChoice {
-    std::string address;  // It is empty for the file.
+    std::string address;  // A roster in the file leaves it empty.
     bool help = false;
     std::string importRoster;  // With --import-roster FILE, a roster file is put into the server's roster.
     std::string error;         // It names a command line Quillmere does not understand.
@@ -16,5 +16,5 @@ struct ServerChoice {
 // value, or null); --import-roster FILE needs one of them.
 ServerChoice ChooseServer(const std::vector<std::string>& arguments, const char* environment);
 
-// This is what --help prints.
+// --help prints this.
 extern const char* const kUsage;

@@ -9,7 +9,7 @@ namespace {
 
 std::string Share(double share)
 {
-    const long long tenths = std::llround(share * 1000);  // These are tenths of a per cent.
+    const long long tenths = std::llround(share * 1000);  // The share counts in tenths of a per cent here.
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
 

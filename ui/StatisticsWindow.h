@@ -29,7 +29,7 @@ public:
     void Raise() { m_window.Raise(); }
 
     const RosterStatistics& Statistics() const { return m_statistics; }
-    qm::CChartWindow& Window() { return m_window; }  // It is a test seam.
+    qm::CChartWindow& Window() { return m_window; }  // Tests reach the chart's window through this.
 
 private:
     void Redraw();

@@ -22,7 +22,7 @@ void DDV_MaxBytes(CDataExchange* pDX, const CString& value, const char* field)
     pDX->Fail();
 }
 
-// This is called only after DDV_MaxBytes passed, so the text and its zero fit.
+// Only a text that passed DDV_MaxBytes comes here, so the text and its zero fit.
 void CopyText(char (&field)[kTextFieldSize], const CString& text)
 {
     std::memcpy(field, text.GetString(), static_cast<std::size_t>(text.GetLength()) + 1);

@@ -1,5 +1,5 @@
-// This is the program's one application object. It is constructed before the roster store
-// (priority 2000) and destroyed after it.
+// The program's one application object is constructed before the roster store (priority 2000) and
+// destroyed after it.
 #include "QuillmereApp.h"
 
 CQuillmereApp theApp __attribute__((init_priority(1000)));

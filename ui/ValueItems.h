@@ -1,8 +1,8 @@
-// These are the Value box's items: the picked key's values as they were when it was picked, in
-// the box's order. Under a text key an item is the record its value was read from, the first
-// that holds it, so that the box (which asks for an item's text only when it shows it) keeps no
-// copy of a million names; under Age and GPA an item is its shown text. The items keep their
-// texts through every change of the records, told of each as RosterSort is.
+// The Value box's items are the picked key's values as they were when it was picked, in the box's
+// order. Under a text key an item is the record its value was read from, the first that holds it,
+// so that the box (which asks for an item's text only when it shows it) keeps no copy of a million
+// names; under Age and GPA an item is its shown text. The items keep their texts through every
+// change of the records, told of each as RosterSort is.
 #pragma once
 
 #include "KeyIndex.h"

@@ -178,7 +178,7 @@ public:
         const int lines = m_chart.kind == Chart::Kind::Bars ? static_cast<int>(m_chart.values.size()) * 8 / 5 + 2 : 14;
         return {m.averageCharWidth() * 56, m.height() * std::max(lines, 12)};
     }
-    // It is no lower than the bars need, so that a window too small for them scrolls.
+    // The hint is never lower than the bars need, so that a window too small for them scrolls.
     QSize minimumSizeHint() const override { return {QFontMetrics(font()).averageCharWidth() * 36, sizeHint().height()}; }
 
 protected:
@@ -425,7 +425,7 @@ CChartWindow::CChartWindow(CWnd* owner, const std::string& caption, std::functio
 
 CChartWindow::~CChartWindow()
 {
-    delete m_window.data();  // It is deleted unless its owner's window took it along.
+    delete m_window.data();  // The window is deleted here unless its owner's window took it along.
 }
 
 void CChartWindow::Show(const std::string& summary, std::vector<Chart> charts)

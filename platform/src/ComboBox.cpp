@@ -31,8 +31,8 @@ public:
     }
 };
 
-// This is the box of a drop-down list: its list opens below it, as many items high as the
-// template's dropped-down height holds, with a scroll bar for the rest.
+// A drop-down list's box opens its list below it, as many items high as the template's dropped-down
+// height holds, with a scroll bar for the rest.
 class DropDownList final : public QComboBox {
 public:
     explicit DropDownList(QWidget* parent);

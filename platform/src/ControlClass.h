@@ -1,8 +1,8 @@
-// This is what the dialog asks of a control kind (private to the layer). Each kind's room
-// (Button.cpp, StaticText.cpp, IconStatic.cpp, Edit.cpp, ComboBox.cpp, ListCtrl.cpp) defines
-// its class: it builds the Qt widget from the template entry, connects the widget's signals to
-// the messages the dialog expects, names the wrapper GetDlgItem gives for the control, and says
-// what the dialog's window does with it, so that the window never asks which kind a control is.
+// The dialog asks these things of a control kind (private to the layer). Each kind's room
+// (Button.cpp, StaticText.cpp, IconStatic.cpp, Edit.cpp, ComboBox.cpp, ListCtrl.cpp) defines its
+// class: it builds the Qt widget from the template entry, connects the widget's signals to the
+// messages the dialog expects, names the wrapper GetDlgItem gives for the control, and says what
+// the dialog's window does with it, so that the window never asks which kind a control is.
 #pragma once
 
 #include "platform/ResourceRegistry.h"
@@ -24,7 +24,7 @@ struct ControlClass {
     std::unique_ptr<CWnd> (*wrap)(QWidget* widget);
     // On Enter in the window, it returns true when the control is the default button, which it then presses.
     bool (*pressIfDefault)(QWidget* widget) = nullptr;
-    // It is called when the dialog gives the control the first focus (an edit then selects its whole text).
+    // The dialog calls it when it gives the control the first focus (an edit then selects its whole text).
     void (*focusedFirst)(QWidget* widget) = nullptr;
     // A right click on it opens the window's menu, as one on the background does.
     bool partOfBackground = false;
@@ -44,16 +44,16 @@ extern const ControlClass kEditClass;
 extern const ControlClass kComboBoxClass;
 extern const ControlClass kListClass;
 
-// This is a control of a dialog's window, in template order.
+// A dialog's window keeps its controls like this, in template order.
 struct Control {
     int id;
     ControlKind kind;
     const ControlClass* cls;
     DWORD style;
     QWidget* widget;
-    std::unique_ptr<CWnd> wrapper;  // It is what GetDlgItem gives.
-    unsigned anchors;               // It holds Anchor bits.
-    QRect built;                    // It is where it stands in the window at the template's size.
+    std::unique_ptr<CWnd> wrapper;  // GetDlgItem gives this.
+    unsigned anchors;               // The anchors are Anchor bits.
+    QRect built;                    // The control stands here in the window at the template's size.
 };
 
 // Hands each static's mnemonic to the tab stop that follows it in template order (both lists

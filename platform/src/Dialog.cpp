@@ -12,7 +12,7 @@
 namespace qm {
 
 namespace {
-// This is Windows' MulDiv: a * b / c rounded half away from zero.
+// MulDiv works as Windows' does: a * b / c rounded half away from zero.
 int MulDiv(int a, int b, int c)
 {
     const long long p = static_cast<long long>(a) * b;
@@ -20,7 +20,7 @@ int MulDiv(int a, int b, int c)
     return static_cast<int>(q);
 }
 
-// This gives the room of each control kind.
+// Each control kind finds its room here.
 struct KindClass {
     ControlKind kind;
     const detail::ControlClass* cls;
@@ -51,8 +51,8 @@ int DialogUnits::toPixelsY(int dlu) const
     return MulDiv(dlu, baseY, 8);
 }
 
-// This is the horizontal base unit of the standard dialog font, the desktop's default (DejaVu
-// Sans) at 8 points and 96 dpi, for which the templates' pixel widths were chosen.
+// The standard dialog font, the desktop's default (DejaVu Sans) at 8 points and 96 dpi, has this
+// horizontal base unit; the templates' pixel widths were chosen for it.
 constexpr int kStandardBaseX = 7;
 int DialogUnits::scalePixelsX(int pixels) const
 {
@@ -173,7 +173,7 @@ bool CDialog::BuildWindow(CWnd* pParentWnd)
         flags |= Qt::WindowMinimizeButtonHint;
     const bool resizable = t.style & WS_THICKFRAME;
     if (resizable) {
-        // It is a window of its own that the window manager lets the user size and maximise.
+        // A resizable dialog is a window of its own that the window manager lets the user size and maximise.
         flags = (flags & ~Qt::WindowType_Mask) | Qt::Window;
         if ((t.style & WS_SYSMENU) && (t.style & WS_MAXIMIZEBOX))
             flags |= Qt::WindowMaximizeButtonHint;

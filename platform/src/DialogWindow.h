@@ -1,5 +1,5 @@
-// This is the Qt window of a CDialog (private to the layer): it holds the controls, the system
-// menu and the icons, and turns Qt's paint, close and key events into the dialog's messages.
+// A CDialog shows this Qt window (private to the layer): it holds the controls, the system menu and
+// the icons, and turns Qt's paint, close and key events into the dialog's messages.
 #pragma once
 
 #include "ControlClass.h"
@@ -29,9 +29,9 @@ public:
     CDialog* dialog() const { return m_dialog; }
     void detach() { m_dialog = nullptr; }
 
-    std::vector<detail::Control> controls;  // They are in template order.
+    std::vector<detail::Control> controls;  // The controls follow template order.
 
-    CMenu* systemMenu();  // It is made on first use.
+    CMenu* systemMenu();  // The menu is made on first use.
     void revertSystemMenu() { m_sysMenu.reset(); }
     void showSystemMenu(QPoint globalPos);
 
@@ -82,9 +82,9 @@ private:
     void placeAgainOnceFrameKnown();
     // Tells whether a right click on this child of the window is one on the background.
     bool partOfBackground(const QWidget* child) const;
-    bool m_placing = false;  // It is set until the real frame is known.
+    bool m_placing = false;  // The flag stays set until the real frame is known.
     QMargins m_frameGuess;
-    QSize m_templateSize;  // It is valid when resizable.
+    QSize m_templateSize;  // Only a resizable window sets it.
     std::optional<QPoint> m_wantedOrigin;
 };
 

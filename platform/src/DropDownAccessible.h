@@ -1,5 +1,5 @@
-// This tells a screen reader of a drop-down list box (private to the layer): its name is its
-// label's ("Key"), its value the item it shows ("All"), read through the text interface as Orca
+// A screen reader learns of a drop-down list box through this (private to the layer): its name is
+// its label's ("Key"), its value the item it shows ("All"), read through the text interface as Orca
 // reads a combo box's text. Qt's own names a box on Linux by its value.
 #pragma once
 

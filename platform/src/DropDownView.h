@@ -1,9 +1,9 @@
-// This is the list a drop-down box opens: one column of rows all as high as the first, so that
-// a row is found by arithmetic. It lays nothing out and keeps nothing per row, whatever the
-// count: Qt's list view lays out every row and keeps 8 bytes for each before it shows the
-// first, which for a million names cost 25 ms and 8 MB at every opening after a refill. The
-// vertical scroll bar counts rows, as a list that scrolls by whole items does. It is a list
-// view still, for screen readers, with every entry point of the layout replaced.
+// A drop-down box opens this list: one column of rows all as high as the first, so that a row is
+// found by arithmetic. It lays nothing out and keeps nothing per row, whatever the count: Qt's list
+// view lays out every row and keeps 8 bytes for each before it shows the first, which for a million
+// names cost 25 ms and 8 MB at every opening after a refill. The vertical scroll bar counts rows,
+// as a list that scrolls by whole items does. It is a list view still, for screen readers, with
+// every entry point of the layout replaced.
 #pragma once
 
 #include <QListView>
@@ -39,12 +39,12 @@ protected:
 
 private:
     int rows() const;
-    int rowHeight() const;    // It is 0 without rows.
-    int visibleRows() const;  // It counts the whole rows the viewport shows, at least one.
+    int rowHeight() const;    // A list without rows has row height 0.
+    int visibleRows() const;  // Counts the whole rows the viewport shows, at least one.
     int pageRows() const;     // A page up or down is one row short of a full viewport.
-    int firstRow() const;     // It is the row at the top.
+    int firstRow() const;     // The row at the top comes back.
     QModelIndex rowIndex(int row) const;
-    mutable int m_rowHeight = -1;  // It is -1 while it is to be measured.
+    mutable int m_rowHeight = -1;  // The height stays -1 until it is measured.
 };
 
 }  // namespace qm

@@ -6,7 +6,7 @@
 
 namespace qm {
 namespace {
-// This is long enough for one save's steps to arrive together, and short enough to feel at once.
+// One save's steps arrive together within this time, which is still short enough to feel at once.
 constexpr int kSettleMs = 150;
 }  // namespace
 

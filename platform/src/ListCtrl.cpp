@@ -186,7 +186,7 @@ void ListView::notify(UINT code, int item, int subItem, QPoint pos)
     if (code == HDN_ITEMDBLCLICKA) {
         NMHEADERA nm;
         nm.hdr.hwndFrom = header();
-        nm.hdr.idFrom = 0;  // It is the header's own id.
+        nm.hdr.idFrom = 0;  // The header's own id is 0.
         nm.hdr.code = code;
         nm.iItem = item;
         nm.iButton = 0;

@@ -1,5 +1,5 @@
-// This is the program's entry point (library quillmere_platform_main): it builds the
-// QApplication and hands over to the one application object's InitInstance.
+// The program starts here (library quillmere_platform_main): main() builds the QApplication and
+// hands over to the one application object's InitInstance.
 #include "platform/App.h"
 #include "platform/CommandLine.h"
 

@@ -15,7 +15,7 @@ locale_t CLocale()
     return loc;
 }
 
-// This keeps snprintf's contract: as much as fits and a terminating zero; the result is the whole length.
+// Keeps snprintf's contract: as much as fits and a terminating zero; the result is the whole length.
 int Copy(char* buf, std::size_t size, const char* text, std::size_t length)
 {
     if (size > 0) {

@@ -36,11 +36,11 @@ namespace {
 
 constexpr double kBodyPoints = 9;
 constexpr double kSmallPoints = 8;
-constexpr double kGapPoints = 8;             // It is the gap between two columns.
-constexpr std::size_t kMeasuredRows = 2000;  // These are the first rows, and as many again spread over the rest.
-constexpr int kPdfResolution = 720;          // It is ten units a point.
+constexpr double kGapPoints = 8;             // Two columns keep this gap between them.
+constexpr std::size_t kMeasuredRows = 2000;  // The widths come from this many first rows and as many more over the rest.
+constexpr int kPdfResolution = 720;          // A point takes ten units.
 constexpr QMarginsF kMarginsMm{15, 15, 15, 15};
-constexpr std::size_t kMostShapedTexts = 10'000;  // These are a column's, kept for the pages after.
+constexpr std::size_t kMostShapedTexts = 10'000;  // A column keeps at most this many shaped texts for the pages after.
 
 QFont FontOf(double points, bool bold = false)
 {
@@ -99,7 +99,7 @@ struct TablePages::ShapedText {
 // where each is one glyph run of one font: the words come back far more often than whole
 // names, and no script there joins across a space.
 struct TablePages::ShapedPiece {
-    bool simple = false;  // It is one run of one font, of characters that need no joining.
+    bool simple = false;  // The piece is one run of one font, of characters that need no joining.
     QGlyphRun run;
     double advance = 0, ascent = 0;
 };
@@ -183,7 +183,7 @@ bool TablePages::Compose(std::size_t column, const std::string& text) const
         start = space + 1;
     }
     if (glyphs.isEmpty() || x > m_widths[column] - kGapPoints * m_unit)
-        return false;  // It is cut to fit, as any text is.
+        return false;  // The text is cut to fit, as any text is.
     whole.runs.front().setRawFont(font);
     whole.runs.front().setGlyphIndexes(glyphs);
     whole.runs.front().setPositions(positions);

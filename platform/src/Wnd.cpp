@@ -8,13 +8,13 @@
 #include <QVariant>
 
 namespace {
-// This is what a widget was last given through SetWindowText: the bytes and the text shown for them.
+// A widget keeps what SetWindowText last gave it under these names: the bytes and the text shown for them.
 const char* const kOrigBytes = "_qm_origBytes";
 const char* const kShownText = "_qm_shownText";
 }  // namespace
 
 namespace qm {
-// This is asked for every notification (an owner-data box's every item), so it is a cast, not a lookup by name.
+// Every notification (an owner-data box's every item) asks this, so it is a cast, not a lookup by name.
 CWnd* WindowObjectOf(const QWidget* w)
 {
     const auto* window = qobject_cast<const DialogWindow*>(w);

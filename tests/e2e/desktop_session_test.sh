@@ -37,7 +37,7 @@ size_is() { [ "$(size_of)" = "$1" ]; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 window_named() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
 
-# This is a private X server and window manager: without a window manager no window gets the
+# The test runs a private X server and window manager: without a window manager no window gets the
 # focus, and no key reaches the program.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)

@@ -11,7 +11,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 \
   || { cat "$work/cpack.log"; fail "cpack"; }
-# This is the package's first Debian revision of the version.
+# The package is the version's first Debian revision.
 deb=$work/quillmere_${version}-1_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); got: $(cd "$work" && ls ./*.deb 2>/dev/null)"
 

@@ -12,9 +12,9 @@ namespace {
 
 struct Entry {
     int size;
-    int bits;             // It is read from the icon directory.
-    int bmpBits;          // It is read from the image's own BITMAPINFOHEADER.
-    QList<bool> visible;  // It is the AND mask, top row first.
+    int bits;             // The icon directory gives this.
+    int bmpBits;          // The image's own BITMAPINFOHEADER gives this.
+    QList<bool> visible;  // The AND mask goes here, top row first.
 };
 
 QList<Entry> readDirectory(const QByteArray& ico)

@@ -1,4 +1,4 @@
-// These are shared pieces of the platform tests: a tiny dialog template and a test icon.
+// The platform tests share a tiny dialog template and a test icon.
 #pragma once
 
 #include "Dialogs.h"
@@ -20,7 +20,7 @@
 namespace testsupport {
 
 inline constexpr UINT kTemplateId = 9001;
-// This is the same, with an owner-data combo box (CBS_OWNERDATA) as 1010.
+// The same template comes with an owner-data combo box (CBS_OWNERDATA) as 1010.
 inline constexpr UINT kOwnerDataComboTemplateId = 9002;
 inline constexpr UINT kIconId = 128;
 

@@ -28,7 +28,7 @@ public:
     CListCtrl m_list;
     CComboBox m_combo;
     CString m_str;
-    // These are what the list's rows show, a row's cells in column order; nothing is beyond them.
+    // The list's rows show these, a row's cells in column order; nothing is beyond them.
     std::vector<std::vector<std::string>> cells;
 
 protected:
@@ -86,7 +86,7 @@ private slots:
         const std::string cp1252 = "Andr\xE9 M\xFCller\x80";
         edit->SetWindowText(cp1252.c_str());
         QCOMPARE(Edit(dlg, 1000)->text(), QString::fromUtf8("Andr\xC3\xA9 M\xC3\xBCller\xE2\x82\xAC"));
-        QCOMPARE(edit->GetWindowText().Bytes(), cp1252);  // These are exactly the original bytes.
+        QCOMPARE(edit->GetWindowText().Bytes(), cp1252);  // The original bytes come back exactly.
         // The user changes it, and now the text goes back as UTF-8.
         Edit(dlg, 1000)->setFocus();
         Edit(dlg, 1000)->end(false);

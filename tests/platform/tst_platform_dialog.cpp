@@ -27,7 +27,7 @@ namespace {
 class TinyDlg : public CDialog {
 public:
     explicit TinyDlg(UINT templateId = kTemplateId) : CDialog(templateId) { m_hIcon = AfxLoadIcon(kIconId); }
-    // These are the items of an owner-data combo box, and how often it asked for one.
+    // An owner-data combo box asks for these items; itemsAsked counts how often.
     std::vector<std::string> comboItems;
     int itemsAsked = 0;
     bool pointAtOwnText = false;
@@ -134,7 +134,7 @@ ON_WM_SYSCOMMAND()
 ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_BN_CLICKED(3, &TinyDlg::OnAdd)
-ON_BN_CLICKED(3, &TinyDlg::OnAddSecond)  // It is never reached, because the first match wins.
+ON_BN_CLICKED(3, &TinyDlg::OnAddSecond)  // The first match wins, so this entry is never reached.
 ON_CBN_SELCHANGE(1010, &TinyDlg::OnSelChange)
 ON_NOTIFY(HDN_ITEMDBLCLICKA, 0, &TinyDlg::OnHdrDblClk)
 ON_NOTIFY(NM_DBLCLK, 1020, &TinyDlg::OnDblClk)
@@ -165,7 +165,7 @@ QWidget* Ctl(CDialog& d, int id)
     return d.ControlWidget(id);
 }
 
-// This counts the messages posted to it, in every instance (one may be gone when they arrive).
+// PostDlg counts the messages posted to it, in every instance (one may be gone when they arrive).
 class PostDlg : public CDialog {
 public:
     PostDlg() : CDialog(kTemplateId) {}
@@ -201,7 +201,7 @@ private slots:
         qm::DialogUnits u{6, 13};
         QCOMPARE(u.toPixelsX(50), 75);
         QCOMPARE(u.toPixelsX(7), 11);   // 10.5 rounds half away from zero.
-        QCOMPARE(u.toPixelsY(14), 23);  // It is 22.75.
+        QCOMPARE(u.toPixelsY(14), 23);  // 22.75 rounds up.
         QCOMPARE(u.toPixelsY(8), 13);
 
         // The standard 8 points are the desktop's own size, and another size is in proportion.
@@ -278,7 +278,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("noPrefix");
         QTest::addColumn<bool>("tabStopAfter");
-        QTest::addColumn<QString>("shown");  // It is the label's text, '&' still marking a mnemonic.
+        QTest::addColumn<QString>("shown");  // The label shows this text, '&' still marking a mnemonic.
         QTest::addColumn<bool>("buddy");
         QTest::newRow("mnemonic") << "&Name:" << false << true << "&Name:" << true;
         QTest::newRow("mnemonic, no tab stop after") << "&Name:" << false << false << "Name:" << false;
@@ -521,9 +521,9 @@ private slots:
         dlg.EndDialog(IDCANCEL);
     }
 
-    // In the dropped-down list of many items, keys, the wheel and a click move through it and
-    // pick as in any list, the pick tells the dialog once, and the list opens at the selection.
-    // This is alike whether the box holds its texts or asks its dialog for them.
+    // In the dropped-down list of many items, keys, the wheel and a click move through it and pick
+    // as in any list, the pick tells the dialog once, and the list opens at the selection. All this
+    // works alike whether the box holds its texts or asks its dialog for them.
     void comboDropDownMovesAndPicks_data()
     {
         QTest::addColumn<bool>("ownerData");
@@ -563,7 +563,7 @@ private slots:
         QTest::keyClick(view, Qt::Key_PageUp);
         const int pageUp = view->currentIndex().row();
         const int shown = view->viewport()->height() / view->visualRect(box->model()->index(0, 0)).height();
-        QCOMPARE(pageUp, n - 1 - (shown - 1));  // This is the last row's page, less the row kept in sight.
+        QCOMPARE(pageUp, n - 1 - (shown - 1));  // Page Up from the last row moves back a page, less the row kept in sight.
         QVERIFY(inSight(pageUp));
         QTest::keyClick(view, Qt::Key_Up);
         QCOMPARE(view->currentIndex().row(), pageUp - 1);
@@ -765,7 +765,7 @@ private slots:
         {
             CancelDlg dlg;
             QVERIFY(Open(dlg));
-            dlg.GetSafeHwnd()->close();  // This is the close box.
+            dlg.GetSafeHwnd()->close();  // The close box does this.
             QCOMPARE(dlg.sysCommands, std::vector<UINT>{SC_CLOSE});
             QCOMPARE(dlg.cancels, 1);
             QCOMPARE(dlg.GetModalResult(), 77);
@@ -831,7 +831,7 @@ private slots:
         QVERIFY(!CString().LoadString(4711));
         menu->AppendMenu(MF_SEPARATOR);
         menu->AppendMenu(MF_STRING, 16, about);
-        QCOMPARE(dlg.GetSystemMenu(FALSE), menu);                            // It is the window's one copy.
+        QCOMPARE(dlg.GetSystemMenu(FALSE), menu);                            // The window keeps one copy.
         QCOMPARE(ids(), (std::vector<UINT>{SC_MINIMIZE, SC_CLOSE, 0, 16}));  // The 0 is the separator.
 
         // A right click on the background opens it.
@@ -940,8 +940,8 @@ private slots:
         const QImage img = qm::LastOffscreenPaint(&dlg);
         QVERIFY(!img.isNull());
         const QColor centre = img.pixelColor(drawn[0].first + 16, drawn[0].second + 16);
-        QCOMPARE(centre, QColor(200, 30, 30));        // This is the icon.
-        QCOMPARE(img.pixelColor(0, 0).alpha(), 255);  // This is the erased background.
+        QCOMPARE(centre, QColor(200, 30, 30));        // The icon shows here.
+        QCOMPARE(img.pixelColor(0, 0).alpha(), 255);  // The erased background shows here.
         dlg.EndDialog(IDCANCEL);
     }
 

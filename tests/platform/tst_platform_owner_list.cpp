@@ -36,7 +36,7 @@ protected:
         auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
         ++asked;
         if (info->item.iSubItem == 2) {
-            info->item.pszText = longText.data();  // It is its own text, not the list's buffer.
+            info->item.pszText = longText.data();  // The dialog points at its own text, not the list's buffer.
         } else {
             const std::string text = "r" + std::to_string(info->item.iItem) + "c" + std::to_string(info->item.iSubItem);
             std::snprintf(info->item.pszText, static_cast<std::size_t>(info->item.cchTextMax), "%s", text.c_str());
@@ -74,7 +74,7 @@ private slots:
 
         QCOMPARE(list.GetItemText(70'000, 1), CString("r70000c1"));
         QCOMPARE(list.View()->model()->data(list.Model()->index(5, 0)).toString(), QStringLiteral("r5c0"));
-        QCOMPARE(list.GetItemText(3, 2).GetLength(), 300);  // It is the dialog's own text, whole.
+        QCOMPARE(list.GetItemText(3, 2).GetLength(), 300);  // The dialog's own text comes back whole.
         const int askedBefore = dlg.asked;
         QCOMPARE(list.GetItemText(100'000, 0), CString());  // There is no such row, so nothing is asked.
         QCOMPARE(dlg.asked, askedBefore);
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(Open(dlg));
         CListCtrl& list = dlg.m_list;
         for (int c = 0; c < 3; ++c)
-            list.SetColumnWidth(c, 160);  // It is wider than the list.
+            list.SetColumnWidth(c, 160);  // Together the columns are wider than the list.
         QVERIFY(list.SetItemCount(100'000));
         QCoreApplication::processEvents();
         qm::ListView* view = list.View();

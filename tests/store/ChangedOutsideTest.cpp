@@ -51,7 +51,7 @@ const Disturbance kOutsideChanges[] = {
          RosterFolder::WriteFileAt(path, Bytes(kBackup));
          MarkModified(path);
      }},
-    {"renamed_over",  // This is as a Restore from the Trash or a copy renamed into place.
+    {"renamed_over",  // A Restore from the Trash or a copy renamed into place does this.
      [](const std::string& path) {
          RosterFolder::WriteFileAt(path + ".new", Bytes(kBackup));
          std::filesystem::rename(path + ".new", path);

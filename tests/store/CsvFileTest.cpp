@@ -156,7 +156,7 @@ TEST(CsvReader, EdgesOfRecordsAndFields)
         {"a\t\"x\ty\"\tb\n", '\t', {{"a", "x\ty", "b"}}},
         {"a,b\"c\"", ',', {{"a", "b\"c\""}}},
         {"\"\"\"\",\"\"", ',', {{"\"", ""}}},
-        {"a\rb,c\r", ',', {{"a"}, {"b", "c"}}},  // These are old Mac line ends.
+        {"a\rb,c\r", ',', {{"a"}, {"b", "c"}}},  // Old Macs ended lines like this.
         {"a\r\rb\r\n", ',', {{"a"}, {""}, {"b"}}},
         {"\"line\r\nbreak\"\r\nx", ',', {{"line\r\nbreak"}, {"x"}}},
         {"\"cr\ronly\"\rx", ',', {{"cr\ronly"}, {"x"}}},

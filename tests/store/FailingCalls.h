@@ -19,7 +19,7 @@ void DisarmAll();
 // as a slow disk takes a large write in parts: a kill then lands part-way through one.
 void SlowWrites(std::size_t bytesPerCall, unsigned pauseMicroseconds);
 
-// These are the folders fsync was called on, by device and inode.
+// SyncedFolders names the folders fsync was called on, by device and inode.
 struct FolderId {
     unsigned long long device, inode;
     bool operator==(const FolderId&) const = default;

@@ -147,7 +147,7 @@ protected:
 TEST_F(DeleteAllTrashTest, AMoveThatCannotBeSyncedIsTakenBack)
 {
     CStudentStore store(m_path);
-    failing_calls::Arm(Call::FsyncOfAFolder, EIO, 0, 1);  // This is Trash/files.
+    failing_calls::Arm(Call::FsyncOfAFolder, EIO, 0, 1);  // The first folder synced is Trash/files.
     EXPECT_TRUE(store.EraseAllRecords());
     EXPECT_EQ(ReadFile(), "");
     EXPECT_EQ(NamesIn(TrashDir() / "files"), std::vector<std::string>{});
@@ -169,7 +169,7 @@ namespace {
 
 struct FullDisk {
     const char* name;
-    Call call;  // It is the call that finds the disk full.
+    Call call;  // This call finds the disk full.
     std::function<bool(CStudentStore&)> change;
     const char* operation;
     const char* failedCall;

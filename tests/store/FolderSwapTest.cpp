@@ -19,8 +19,8 @@ const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3
 
 struct SwapCase {
     const char* name;
-    // This is what the other user puts at students.bin in the folder they put in the roster's
-    // folder's place; victim is a file of ours elsewhere.
+    // The other user puts this at students.bin in the folder they put in the roster's folder's
+    // place; victim is a file of ours elsewhere.
     std::function<bool(const fs::path& planted, const fs::path& victim)> plant;
 };
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-// This counts how many student records the steps hold, over all of them.
+// KeptRecords counts how many student records the steps hold, over all of them.
 struct RosterHistoryTestAccess {
     static std::size_t KeptRecords(const RosterHistory& history)
     {

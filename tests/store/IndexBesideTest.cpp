@@ -65,7 +65,7 @@ struct Command {
         case 8: store.ReplaceAllRecords(others); break;
         default: break;
         }
-        // These are lookups of the record's keys, whether or not it is still there.
+        // The record's keys are looked up whether or not it is still there.
         std::string seen;
         for (const PositionList& found :
              {store.LookupName(FieldText(record.szName)), store.LookupCity(FieldText(record.szCity)),

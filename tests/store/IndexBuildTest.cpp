@@ -64,8 +64,8 @@ std::vector<StudentRecord> Roster(const RosterShape& shape)
     return records;
 }
 
-// This is what an index must hold, from an ordered map: each key in order with its positions,
-// and the value of the key's first record.
+// An ordered map tells what an index must hold: each key in order with its positions, and the value
+// of the key's first record.
 template <class Order, class Value> struct Reference {
     struct Group {
         Value first;
@@ -124,7 +124,7 @@ void ExpectIndexesHoldWhatOrderedMapsHold(const CStudentStore& store, std::span<
                         [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }));
 }
 
-// These are the layout a roster's fields take, and every field in sorted positions.
+// The tests run with the layout a roster's fields take, and with every field in sorted positions.
 constexpr IndexLayout kBothLayouts[] = {IndexLayout{}, IndexLayout{0}};
 
 class IndexBuildTest : public RosterFixture, public ::testing::WithParamInterface<RosterShape> {};

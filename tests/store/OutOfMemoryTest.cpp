@@ -61,13 +61,13 @@ TEST_F(OutOfMemoryTest, ACsvImportOrExportThatRunsOutOfMemoryIsToldAndChangesNot
         csv, students.size(), [&](std::size_t i) -> const StudentRecord& { return students[i]; }, failure));
     const std::string written = RosterFolder::ReadFileAt(csv);
     {
-        const FailingLargeAllocations failing(2 << 20);  // It is more than a piece, and less than the students.
+        const FailingLargeAllocations failing(2 << 20);  // The limit lies above a piece and below the students.
         const StudentCsvImport read = ReadStudentCsvFile(csv);
         EXPECT_EQ(read.unreadable, "there was not enough memory to read \"" + csv + "\"");
         EXPECT_TRUE(read.students.empty());
     }
     {
-        const FailingLargeAllocations failing(512 << 10);  // It is less than a piece.
+        const FailingLargeAllocations failing(512 << 10);  // The limit lies below a piece.
         EXPECT_FALSE(ReplaceFileWithStudents(
             csv, students.size(), [&](std::size_t i) -> const StudentRecord& { return students[i]; }, failure));
     }

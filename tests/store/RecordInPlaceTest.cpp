@@ -125,7 +125,7 @@ TEST_F(RecordInPlaceTest, EditRewritesAFileNotKnownToMatch)
 
 namespace {
 
-// This tells what a journal found at start is, and what the roster must hold after loading.
+// Each case tells what a journal found at start is, and what the roster must hold after loading.
 class JournalTest;
 
 struct JournalCase {
@@ -169,7 +169,7 @@ public:
 
 std::vector<JournalCase> JournalCases()
 {
-    constexpr std::size_t kAt = sizeof(StudentRecord);  // It is the record at position 1.
+    constexpr std::size_t kAt = sizeof(StudentRecord);  // The record at position 1 starts here.
     return {
         {"crash_before_the_in_place_write", [](JournalTest& t, auto& edit) { t.WriteJournal(t.EntryFor(1, edit)); }, true},
         {"torn_in_place_write",
@@ -218,7 +218,7 @@ std::vector<JournalCase> JournalCases()
         {"offset_that_wraps_round",
          [](JournalTest& t, auto& edit) {
              EditJournal::Entry entry = t.EntryFor(1, edit);
-             // This is the last record's place below 2^64: a record's size added to it wraps
+             // The offset is the last record's place below 2^64: a record's size added to it wraps
              // round to a small number.
              entry.offset = std::numeric_limits<uint64_t>::max() / sizeof(StudentRecord) * sizeof(StudentRecord);
              t.WriteJournal(entry);
@@ -359,7 +359,7 @@ TEST_F(KillDuringEditTest, AnEditReportedSavedSurvivesAKillAtAnyMoment)
             reported = n;
         close(pipeFds[0]);
 
-        CStudentStore next(m_path);  // This is the next start.
+        CStudentStore next(m_path);  // The next start reads the roster here.
         ASSERT_FALSE(next.LoadFailure().Failed());
         const std::string roster = Bytes(next.m_records);
         ASSERT_TRUE(roster == RosterAfter(reported) || roster == RosterAfter(reported + 1))

@@ -23,7 +23,7 @@ struct Told {
     Kind kind;
     std::size_t first;
     std::size_t count;
-    std::string old;  // These are the old records' bytes.
+    std::string old;  // The old records' bytes go here.
     bool operator==(const Told&) const = default;
 };
 

@@ -14,9 +14,9 @@ namespace {
 
 const std::vector<StudentRecord> kTwo = {Student("Ann", 20, "Pune", "India", 3.5), Student("Ben", 21, "Pune", "India", 2.5)};
 
-// This is something at the roster's path that is not a roster file. Each runs in a child
-// process with an alarm, so that a loader that blocks or reads for ever fails the test instead
-// of hanging it.
+// Each case puts something at the roster's path that is not a roster file. Each runs in a child
+// process with an alarm, so that a loader that blocks or reads for ever fails the test instead of
+// hanging it.
 struct NotARoster {
     const char* name;
     std::function<void(const std::string& path)> make;
@@ -165,7 +165,7 @@ std::size_t OpenDeletedFiles()
 // let go, and the new file be whole at once.
 TEST_F(RosterPathTest, RewriteOfABigRosterFreesTheOldFile)
 {
-    std::vector<StudentRecord> many(120'000, Student("Ann", 20, "Pune", "India", 3.5));  // It is over 16 MB.
+    std::vector<StudentRecord> many(120'000, Student("Ann", 20, "Pune", "India", 3.5));  // The roster takes over 16 MB.
     WriteFile(Bytes(many));
     CStudentStore store(m_path);
     ASSERT_EQ(store.m_records.size(), many.size());

@@ -27,7 +27,7 @@ struct PlaceCase {
     const char* name;
     // Builds the case under dir and returns the roster path the program would use.
     std::function<fs::path(const fs::path& dir)> build;
-    const char* file;  // It is where the roster really is, relative to dir.
+    const char* file;  // The roster really lies here, relative to dir.
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os)
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsafeCase{"DataFolderOfAnotherUser",
                                  [](const fs::path& dir, fs::path& where) {
                                      where = dir / "drop/quillmere";
-                                     ::chmod(dir.c_str(), 0711);  // This is so that nobody can reach drop/.
+                                     ::chmod(dir.c_str(), 0711);  // The user nobody can then reach drop/.
                                      MakeFolder(dir / "drop", 0777);
                                      RosterFolder::WriteFileAt(dir / "thesis.txt", "my thesis");
                                      const bool planted = AsNobody([&] {

@@ -10,7 +10,7 @@
 
 namespace {
 
-uint64_t Fingerprint(const RecordArray& records)  // It is FNV-1a over the file's bytes.
+uint64_t Fingerprint(const RecordArray& records)  // The fingerprint is FNV-1a over the file's bytes.
 {
     uint64_t hash = 0xcbf29ce484222325u;
     const auto* bytes = reinterpret_cast<const unsigned char*>(records.data());

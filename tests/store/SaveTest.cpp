@@ -13,9 +13,9 @@ namespace {
 const std::vector<StudentRecord> kThree = {Student("Ann", 20, "Pune", "India", 3.5), Student("Ben", 21, "Pune", "India", 2.5),
                                            Student("Cat", 22, "Delhi", "India", 4.0)};
 
-// These are each way a save can fail. The permission bits alone cannot stop root, so the
-// store's own refusal of a file without write bits is what the first case shows; the others use
-// an immutable file or folder (chattr +i) and a file size limit.
+// Each obstacle is one way a save can fail. The permission bits alone cannot stop root, so the
+// store's own refusal of a file without write bits is what the first case shows; the others use an
+// immutable file or folder (chattr +i) and a file size limit.
 struct Obstacle {
     const char* name;
     std::function<bool(const std::string& file, const std::string& dir)> raise;

@@ -50,7 +50,7 @@ TEST(StudentCsv, ExportedStudentsImportWithTheSameFields)
     ASSERT_EQ(read.students.size(), students.size());
     for (std::size_t i = 0; i < students.size(); ++i)
         ExpectSameFields(read.students[i], students[i]);
-    // This is what Quillmere creates, with every other byte zero.
+    // Quillmere creates the record like this, with every other byte zero.
     EXPECT_EQ(std::memcmp(&read.students[500], &students[500], sizeof(StudentRecord)), 0);
 }
 
@@ -162,8 +162,8 @@ TEST(StudentCsv, ACancelledReadReturnsNothing)
     EXPECT_EQ(ReadStudentCsv(text, [](double) { return true; }).students.size(), 300'000u);
 }
 
-// This is what a spreadsheet saves, one student in each form (see csv-forms/; the UTF-16 files
-// were written by hand, as Excel writes "Unicode text").
+// A spreadsheet saves one student in each of these forms (see csv-forms/; the UTF-16 files were
+// written by hand, as Excel writes "Unicode text").
 TEST(StudentCsvFile, EveryFormReadsAsTheSameStudent)
 {
     const struct {
@@ -243,7 +243,7 @@ TEST(StudentCsv, AWindows1252TextTooLongInUtf8ComesBackAsItsBytes)
     ASSERT_EQ(read.students.size(), 1u) << read.problems[0].reason;
     EXPECT_EQ(FieldText(read.students[0].szName), FieldText(students[0].szName));
     EXPECT_EQ(FieldText(read.students[0].szCity), FieldText(students[0].szCity));
-    EXPECT_EQ(FieldText(read.students[0].szCountry), "café");  // It is UTF-8 where it fits.
+    EXPECT_EQ(FieldText(read.students[0].szCountry), "café");  // The field keeps UTF-8 where it fits.
     // A character Windows-1252 lacks cannot be stored that way.
     const StudentCsvImport greek = ReadStudentCsv("Name,Age,City,Country,GPA\n" + std::string(30, 'a') + "Ω,1,B,C,1\n");
     ASSERT_EQ(greek.problems.size(), 1u);
@@ -279,7 +279,7 @@ TEST(StudentCsvFile, ALargeFileIsRefusedAndAGrowingOneReadAsItWasWhenOpened)
     const std::string huge = (folder.Dir() / "huge.csv").string();
     {
         Descriptor fd(::open(huge.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-        ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(kLargestCsvFile + 1)), 0);  // It is sparse.
+        ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(kLargestCsvFile + 1)), 0);  // The file stays sparse.
     }
     EXPECT_EQ(ReadStudentCsvFile(huge).unreadable, "\"" + huge + "\" is larger than 4 GiB, the most an import reads");
     std::filesystem::remove(huge);

@@ -104,7 +104,7 @@ TEST_F(UnfinishedChangeTest, AKillDuringSimulateLeavesAllOrNoneOfItsStudents)
         if (std::filesystem::exists(Beside(".students.bin.append")))
             ++cutShort;
 
-        CStudentStore next(m_path);  // This is the next start.
+        CStudentStore next(m_path);  // The next start reads the roster here.
         ASSERT_FALSE(next.LoadFailure().Failed()) << next.LoadFailure().reason;
         ASSERT_EQ((next.m_records.size() - kThree.size()) % kSimulatedStudents, 0u)
             << "round " << round << ": " << next.m_records.size() << " students";
@@ -122,7 +122,7 @@ TEST_F(UnfinishedChangeTest, AJournalTheUserMayNotReadLeavesTheRosterAlone)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, to act as the user nobody";
     WriteFile(Bytes(kThree));
-    LeaveEditJournal();  // It is mode 0600, root's.
+    LeaveEditJournal();  // The journal has mode 0600 and belongs to root.
     ASSERT_EQ(::chmod(m_dir.c_str(), 0711), 0);
     const std::string journal = Beside(".students.bin.journal");
     const FileState roster = StateOf(m_path);
@@ -140,11 +140,11 @@ namespace {
 
 struct LeftAlone {
     const char* name;
-    std::function<void(UnfinishedChangeTest&)> leave;  // It leaves the roster and what a crash left beside it.
-    const char* left;                                  // It names the journal or note.
-    std::function<void()> fail;                        // It makes something go wrong at the next start.
-    const char* why;                                   // It is found in the reason the window shows.
-    std::vector<StudentRecord> finished;               // It is the roster once a start can finish the change.
+    std::function<void(UnfinishedChangeTest&)> leave;  // This leaves the roster and what a crash left beside it.
+    const char* left;                                  // This names the journal or note.
+    std::function<void()> fail;                        // This makes something go wrong at the next start.
+    const char* why;                                   // The reason the window shows holds this.
+    std::vector<StudentRecord> finished;               // A start that can finish the change leaves this roster.
 };
 
 void PrintTo(const LeftAlone& c, std::ostream* os)

@@ -51,7 +51,7 @@ std::vector<Change> Changes()
          },
          250},
         {"all_removed", [](auto& r) { r.clear(); }, 1000},
-        {"one_moved_to_the_end",  // It is removed here and added there.
+        {"one_moved_to_the_end",  // The student is removed here and added there.
          [](auto& r) {
              const StudentRecord moved = r[4];
              r.erase(r.begin() + 4);
@@ -117,11 +117,11 @@ TEST_F(UnsavedChangesTest, AFailedSaveLeavesChangesUnsavedUntilOneSucceeds)
     EXPECT_FALSE(store.HasUnsavedChanges());
     ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);
 
-    EXPECT_FALSE(store.EraseRecord(2));  // It is a rewrite.
+    EXPECT_FALSE(store.EraseRecord(2));  // An erase rewrites the file.
     EXPECT_TRUE(store.HasUnsavedChanges());
     EXPECT_EQ(store.CountUnsavedStudents(), 1u);
     const StudentRecord added = Student("New", 20, "Pune", "India", 3.0);
-    EXPECT_FALSE(store.AppendRecords(&added, 1));  // It is an append.
+    EXPECT_FALSE(store.AppendRecords(&added, 1));  // An append adds to the file's end.
     EXPECT_EQ(store.CountUnsavedStudents(), 2u);
     EXPECT_FALSE(store.ReplaceRecord(5, Student("Edited", 20, "Pune", "India", 3.0)));  // It writes one record in place.
     EXPECT_TRUE(store.HasUnsavedChanges());

@@ -1,4 +1,4 @@
-// This is another user of the machine: the unprivileged user nobody.
+// Tests act as another user of the machine here: the unprivileged user nobody.
 #pragma once
 
 #include <sys/types.h>

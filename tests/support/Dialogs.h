@@ -22,7 +22,7 @@ inline bool Open(CDialog& dlg)
     return QTest::qWaitForWindowActive(w);
 }
 
-// This is the result of a modal run that the script left open.
+// A modal run that the script left open returns this.
 inline constexpr INT_PTR kAbandoned = -5;
 
 // Runs `dlg` modally; `script` acts once its window is open and active.

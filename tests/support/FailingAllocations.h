@@ -1,5 +1,5 @@
-// This makes allocations fail on demand, for the tests of what the program does when memory
-// runs out (Linux's overcommit hides real failures). It replaces the global operator new and
+// FailingAllocations makes allocations fail on demand, for the tests of what the program does when
+// memory runs out (Linux's overcommit hides real failures). It replaces the global operator new and
 // delete: include it in exactly one file of a test program.
 #pragma once
 

@@ -31,7 +31,7 @@ inline void LoadRosterFrom(const std::string& path)
     g_store.Load();
 }
 
-// This is a roster file in a folder of its own, loaded into g_store.
+// GlobalRoster loads a roster file in a folder of its own into g_store.
 class GlobalRoster : public RosterFolder {
 public:
     // There is no roster file at all.

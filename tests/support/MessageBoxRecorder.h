@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-// This is what a message box was asked to show, and whether the busy cursor was up then.
+// The recorder keeps what a message box was asked to show, and whether the busy cursor was up then.
 struct ShownBox : qm::MessageBoxRequest {
     bool busyCursor = false;
 };
@@ -36,7 +36,7 @@ public:
 
     std::vector<ShownBox> boxes;
     int answer;
-    // It is called while each box is up, e.g. to look at the window behind it.
+    // The recorder calls this while each box is up, e.g. to look at the window behind it.
     std::function<void()> whileShown;
 
 private:

@@ -1,8 +1,7 @@
-// This is a PostgreSQL server of the test's own: a fresh cluster in a temporary folder, reached
+// Each test gets a PostgreSQL server of its own: a fresh cluster in a temporary folder, reached
 // only on a Unix socket in that folder (no TCP port), run as the user nobody because the server
-// refuses to run as root. It is stopped and removed when the object goes. The temporary home
-// has already taken every variable out of the environment that could lead libpq to another
-// server.
+// refuses to run as root. It is stopped and removed when the object goes. The temporary home has
+// already taken every variable out of the environment that could lead libpq to another server.
 #pragma once
 
 #include <string>

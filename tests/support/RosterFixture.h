@@ -1,4 +1,4 @@
-// This is a GoogleTest fixture with a roster file's folder of its own (see RosterFolder.h).
+// The GoogleTest fixture gives each test a roster file's folder of its own (see RosterFolder.h).
 #pragma once
 
 #include "RosterFolder.h"

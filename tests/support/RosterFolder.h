@@ -1,5 +1,5 @@
-// This is a folder of its own inside the temporary home, for a roster file and whatever lies
-// beside it; it is removed with everything in it.
+// A RosterFolder is a folder of its own inside the temporary home, for a roster file and whatever
+// lies beside it; it is removed with everything in it.
 #pragma once
 
 #include "TemporaryHome.h"

@@ -1,6 +1,6 @@
-// These are the three shapes of roster the benchmarks and the index tests use, made here byte
-// for byte as the office's roster script (make-roster.py) makes them from the same seed, so
-// that a clone needs nothing outside the repository:
+// The benchmarks and the index tests use three shapes of roster, made here byte for byte as the
+// office's roster script (make-roster.py) makes them from the same seed, so that a clone needs
+// nothing outside the repository:
 //   school     "First Last" names from many languages, common ones repeating, skewed places;
 //   numbered   the same with a student number after each name (long shared prefixes);
 //   generated  five random capitals, as Simulate makes them.
@@ -28,14 +28,14 @@ enum class RosterProfile { School, Numbered, Generated };
 
 namespace roster_profiles {
 
-// This is Python's Mersenne Twister, seeded from a small integer as random.Random(seed) seeds it.
+// PythonRandom works as Python's Mersenne Twister, seeded from a small integer as random.Random(seed) seeds it.
 class PythonRandom {
 public:
     explicit PythonRandom(uint32_t seed)
     {
         Init(19650218u);
         std::size_t i = 1;
-        for (std::size_t k = kN; k; --k) {  // This is init_by_array with the one key word `seed`.
+        for (std::size_t k = kN; k; --k) {  // The loop works as init_by_array with the one key word `seed`.
             m_state[i] = (m_state[i] ^ ((m_state[i - 1] ^ (m_state[i - 1] >> 30)) * 1664525u)) + seed;
             if (++i >= kN) {
                 m_state[0] = m_state[kN - 1];
@@ -63,13 +63,13 @@ public:
         y ^= (y << 15) & 0xefc60000u;
         return y ^ (y >> 18);
     }
-    // This is random.random().
+    // Works as random.random().
     double Random()
     {
         const uint32_t a = Word() >> 5, b = Word() >> 6;
         return (a * 67108864.0 + b) * (1.0 / 9007199254740992.0);
     }
-    // This is random.randrange(n), n < 2^32: whole words' top bits until one falls below n.
+    // Works as random.randrange(n), n < 2^32: it takes whole words' top bits until one falls below n.
     uint32_t Below(uint32_t n)
     {
         const int bits = std::bit_width(n);
@@ -79,7 +79,7 @@ public:
                 return r;
         }
     }
-    // This is random.gauss(mu, sigma), which makes its numbers in pairs.
+    // Works as random.gauss(mu, sigma), which makes its numbers in pairs.
     double Gauss(double mu, double sigma)
     {
         double z;
@@ -116,7 +116,7 @@ private:
     std::optional<double> m_gaussNext;
 };
 
-// These are the script's word lists, as it writes them.
+// The script's word lists are copied here as it writes them.
 inline constexpr const char* kFirstNames[] = {
     "Ana",         "Ben",       "Chloé",      "Daniel",    "Emma",         "Felix",  "Grace",    "Hugo",      "Ines",
     "Jakob",       "Kiara",     "Liam",       "Maria",     "Noah",         "Olivia", "Pablo",    "Quinn",     "Rosa",
@@ -293,7 +293,7 @@ inline RecordArray ProfileStudents(RosterProfile profile, std::size_t n, uint32_
         const auto& [city, country] = places[where.Pick(random)];
         const int age = random.Random() < 0.98 ? std::clamp(static_cast<int>(random.Gauss(19, 3)), 0, 100)
                                                : static_cast<int>(random.Below(101));
-        // This is max(0.0, min(5.0, x)) as Python takes it, so a rounded -0.0 becomes 0.0.
+        // Python takes max(0.0, min(5.0, x)) like this, so a rounded -0.0 becomes 0.0.
         double gpa = Hundredths(random.Gauss(3.0, 0.8));
         gpa = gpa < 5.0 ? gpa : 5.0;
         gpa = gpa > 0.0 ? gpa : 0.0;

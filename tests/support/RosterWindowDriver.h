@@ -24,7 +24,7 @@
 
 using Texts = std::vector<std::string>;
 
-// This is the window with its members and controls reachable from a test.
+// RosterDlg makes the window's members and controls reachable from a test.
 class RosterDlg : public CQuillmereDlg {
 public:
     using CQuillmereDlg::m_comboKey;
@@ -178,7 +178,7 @@ public:
     }
     int opened = 0;
     QString caption;
-    QStringList shown;  // These are the five fields as the dialog showed them.
+    QStringList shown;  // The dialog showed the five fields like this.
 
 private:
     static QLineEdit* Field(QWidget* w, int id) { return w->findChild<QLineEdit*>(QStringLiteral("qm_control_%1").arg(id)); }

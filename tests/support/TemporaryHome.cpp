@@ -80,7 +80,7 @@ private:
     pid_t m_owner = getpid();
 };
 
-// This is the earliest priority there is: before the application object (1000) and the store (2000).
+// No priority comes earlier: the home is made before the application object (1000) and the store (2000).
 Home g_home __attribute__((init_priority(101)));
 
 }  // namespace

@@ -16,7 +16,7 @@ public:
     explicit UrlCatcher(Desktop desktop = Opens);
     ~UrlCatcher() override;
 
-    QList<QUrl> urls;  // These are what was asked, in order.
+    QList<QUrl> urls;  // Every address asked for goes here, in order.
 
 public slots:
     void open(const QUrl& url);

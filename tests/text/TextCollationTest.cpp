@@ -15,7 +15,7 @@ namespace {
 
 struct LocaleCase {
     const char* name;
-    std::vector<std::string> pieces;  // These go beside the common ones.
+    std::vector<std::string> pieces;  // The locale's own pieces go beside the common ones.
 };
 
 // Every locale's texts draw on these pieces too: ASCII letters and digits, spaces and

@@ -1,5 +1,5 @@
-// These are what the tests compare the engine's order with: QCollator's own sort keys (ICU's
-// ucol_getSortKey underneath), made text by text, and texts drawn at random from pieces.
+// The tests compare the engine's order with what this header makes: QCollator's own sort keys
+// (ICU's ucol_getSortKey underneath), made text by text, and texts drawn at random from pieces.
 #pragma once
 
 #include "text/BytesAsText.h"

@@ -105,7 +105,7 @@ private slots:
         QVERIFY(Open(w));
         QVERIFY(w.ClickRow("2"));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);
-        QTest::qWait(500);  // This is longer than the watcher waits for a burst to settle.
+        QTest::qWait(500);  // The watcher waits less than this for a burst to settle.
         QVERIFY(PostedEventsHandled());
         QCOMPARE(Note(w), std::string());
         QCOMPARE(w.m_listStudents.GetItemCount(), 2);
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(Open(w));
         QVERIFY(::chmod(roster.Path().c_str(), 0444) == 0);
         QVERIFY(w.ClickRow("1"));
-        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // It is not saved.
+        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // The delete cannot be saved.
         QVERIFY(RosterFolder::WriteFileAt(roster.Path() + ".new", Bytes(Backup())));
         std::filesystem::rename(roster.Path() + ".new", roster.Path());
         boxes.answer = IDNO;  // This keeps the roster shown.

@@ -141,13 +141,13 @@ private slots:
         RosterDlg dlg;
         MessageBoxRecorder boxes(IDYES);
         const INT_PTR result = RunModal(dlg, [&] {
-            if (!QTest::qWaitFor([&] { return boxes.boxes.size() == 1; }))  // This is the warning at start.
+            if (!QTest::qWaitFor([&] { return boxes.boxes.size() == 1; }))  // The first box warns at start.
                 return;
             Press(dlg, IDC_BUTTON_SIMULATE);
             Press(dlg, IDCANCEL);
         });
         QCOMPARE(result, INT_PTR(IDCANCEL));
-        // These are the warning at start, the failed Simulate and the question on closing.
+        // The boxes show the warning at start, the failed Simulate and the question on closing.
         QCOMPARE(boxes.boxes.size(), std::size_t(3));
         const QString path = QString::fromStdString(roster.Path());
         const QString failed = QString::fromStdString(boxes.boxes[1].text);

@@ -29,9 +29,9 @@ std::vector<StudentRecord> FiveStudents()
             WithReservedBytes(Student("Eve", 24, "Pune", "India", 1.5))};
 }
 
-// These keep a save from succeeding. A roster file without write bits is refused by the store
-// itself even for root (its own check, not the kernel's); an immutable folder (chattr +i) takes
-// no new file, not even from root.
+// Each obstacle keeps a save from succeeding. A roster file without write bits is refused by the
+// store itself even for root (its own check, not the kernel's); an immutable folder (chattr +i)
+// takes no new file, not even from root.
 enum class Obstacle { FileWithoutWriteBits, ImmutableFolder };
 
 bool Raise(Obstacle o, const GlobalRoster& roster, bool on)
@@ -41,13 +41,13 @@ bool Raise(Obstacle o, const GlobalRoster& roster, bool on)
     return SetImmutable(roster.Dir().string(), on);
 }
 
-// This is a command whose save fails, and what the window shows afterwards.
+// Each case makes a command's save fail and tells what the window shows afterwards.
 struct FailedSave {
     Obstacle obstacle;
     const char* reason;
     std::function<void(RosterDlg&)> command;
     std::function<void(RosterDlg&)> check;  // It checks with QVERIFY/QCOMPARE.
-    std::size_t records;                    // It counts the records in memory afterwards.
+    std::size_t records;                    // Memory holds this many records afterwards.
 };
 
 const FailedSave& FailedSaveCase(int row)
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(w.Column(1), (Texts{"Eve", "Dee", "Cid", "Bob", "Ann"}));
         QCOMPARE(answer.opened, 0);
         QVERIFY(StateOf(roster.Path()) == before);
-        QCOMPARE(w.SelectedNumber(), std::string("2"));  // This is Bob, wherever the order put him.
+        QCOMPARE(w.SelectedNumber(), std::string("2"));  // Bob stays selected, wherever the order put him.
     }
 
     void deleteRemovesTheSelectedRecordAndRenumbers()
@@ -352,13 +352,13 @@ private slots:
         const auto step = [&](UINT command) { w.SendMessage(WM_SYSCOMMAND, command, 0); };
         {
             EditDialogAnswer answer({{IDC_EDIT_COUNTRY, "Chile"}});
-            QVERIFY(w.DoubleClickRow("1"));  // It is Ann, whom India is read from.
+            QVERIFY(w.DoubleClickRow("1"));  // Row 1 is Ann, whom India is read from.
             QCOMPARE(answer.opened, 1);
         }
         QCOMPARE(w.Numbers(), (Texts{"3", "5"}));
         asPicked("Edit", "India");
         QVERIFY(w.ClickRow("3"));
-        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // It is Cid, and Norway's student moves down.
+        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // Cid goes, and Norway's student moves down.
         QCOMPARE(w.Numbers(), Texts{"4"});
         asPicked("Delete", "India");
         step(IDM_UNDO);
@@ -374,7 +374,7 @@ private slots:
         QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("France")));
         QCOMPARE(w.m_strValue, CString("France"));
         QVERIFY(w.ClickRow("2"));
-        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // It is Bob, whom France is read from.
+        QTest::mouseClick(w.Button(IDC_BUTTON_DELETE), Qt::LeftButton);  // Bob goes, whom France is read from.
         QCOMPARE(w.Numbers(), Texts{});
         asPicked("Delete of France's student", "France");
         {
@@ -412,7 +412,7 @@ private slots:
         QVERIFY(Pick(w.Box(IDC_COMBO_KEY), QStringLiteral("Name")));
         QVERIFY(Pick(w.Box(IDC_COMBO_VALUE), QStringLiteral("Ann")));
         QTest::mouseClick(w.Button(IDC_BUTTON_DELETE_ALL), Qt::LeftButton);
-        QVERIFY(!StateOf(roster.Path()).exists);  // It is in the Trash, so that Restore can put it back.
+        QVERIFY(!StateOf(roster.Path()).exists);  // The file went to the Trash, so that Restore can put it back.
         QCOMPARE(w.m_listStudents.GetItemCount(), 0);
         QCOMPARE(w.m_nFilterMode, int32_t(FILTER_ALL));
         QCOMPARE(w.Shown(IDC_COMBO_KEY), QString("All"));

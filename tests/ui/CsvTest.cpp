@@ -41,7 +41,7 @@ private:
 std::vector<StudentRecord> Roster()
 {
     return {Student("O'Brien, \"Jr\"", 20, "São Paulo", "Brasil", 0.1 + 0.2),
-            Student("\xE9t\xE9", 19, "Zürich", "Schweiz", 2.0),  // These are Windows-1252 bytes.
+            Student("\xE9t\xE9", 19, "Zürich", "Schweiz", 2.0),  // The name is in Windows-1252 bytes.
             Student("Zoë", 21, "Pune", "India", 4.999999999999999), Student("Anna", 100, "Pune", "India", 0.0)};
 }
 
@@ -324,7 +324,7 @@ private slots:
             folders.push_back(file.requests[0].folder);
         }
         QCOMPARE(folders, (std::vector<std::string>{documents.string(), (roster.Dir() / "exports").string()}));
-        QCOMPARE(qm::ProfileString("csv", "folder"), (roster.Dir() / "exports").string());  // It is kept for the next start.
+        QCOMPARE(qm::ProfileString("csv", "folder"), (roster.Dir() / "exports").string());  // The next start finds it again.
         dlg.EndDialog(IDCANCEL);
     }
 

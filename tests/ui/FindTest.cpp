@@ -69,10 +69,10 @@ private slots:
         QCOMPARE(Status(bar), QStringLiteral("Not found: no name, city or country holds this text."));
         QCOMPARE(Current(dlg), std::string("1"));
         Text(bar)->setText("ZUR");
-        QCOMPARE(Current(dlg), std::string("2"));  // It is Zürich.
+        QCOMPARE(Current(dlg), std::string("2"));  // Student 2 lives in Zürich.
         QCOMPARE(Status(bar), QStringLiteral("1 of 2"));
         QTest::keyClick(Text(bar), Qt::Key_Return);
-        QCOMPARE(Current(dlg), std::string("4"));  // It is Zurich.
+        QCOMPARE(Current(dlg), std::string("4"));  // Student 4 lives in Zurich.
         QCOMPARE(Status(bar), QStringLiteral("2 of 2"));
         QTest::keyClick(Text(bar), Qt::Key_F3);
         QCOMPARE(Current(dlg), std::string("2"));
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(Status(bar), QStringLiteral("1 of 1 — Passed the end; continued from the top"));
         Text(bar)->setText("李");
         QCOMPARE(Current(dlg), std::string("6"));
-        Text(bar)->setText("norway");  // It is a country.
+        Text(bar)->setText("norway");  // Norway is a country.
         QCOMPARE(Current(dlg), std::string("5"));
 
         QTest::keyClick(Text(bar), Qt::Key_Escape);
@@ -117,7 +117,7 @@ private slots:
         menu->close();
 
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), "Age"));
-        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "19"));  // They are Bob and Anna.
+        QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "19"));  // Bob and Anna are 19.
         QHeaderView* header = dlg.View()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           {header->sectionViewportPosition(1) + 5, header->height() / 2});  // By name they are Anna and Bob.

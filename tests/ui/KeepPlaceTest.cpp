@@ -48,9 +48,9 @@ void SortByName(RosterDlg& w)
 
 struct Case {
     const char* name;
-    bool ageFilter;  // It means Age = 3.
+    bool ageFilter;  // The filter is Age = 3.
     std::function<void(RosterDlg&)> steps;
-    const char* selected;  // It is its "No", or empty with no row selected.
+    const char* selected;  // The selected row's "No" goes here, or nothing with no row selected.
 };
 
 const Case kCases[] = {
@@ -172,7 +172,7 @@ private slots:
     void keysWithNoCurrentRowStartAtAnEnd_data()
     {
         QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("name");  // It is the Name value shown, or all.
+        QTest::addColumn<QString>("name");  // The list shows this Name value, or all.
         QTest::addColumn<std::string>("selected");
         QTest::newRow("Down, one row shown") << int(Qt::Key_Down) << "N5" << std::string("6");
         QTest::newRow("Up, one row shown") << int(Qt::Key_Up) << "N5" << std::string("6");

@@ -40,14 +40,14 @@ std::vector<StudentRecord> GeneratedRoster(int n)
 {
     const RecordArray generated = GeneratedStudents(static_cast<std::size_t>(n), 7);
     std::vector<StudentRecord> roster(generated.begin(), generated.end());
-    // These are texts that fill their whole field, and values no generated student has.
+    // Some texts fill their whole field, and some values are ones no generated student has.
     roster[3] = Student("Bob ", -5, "", "", 2.279);
     std::memset(roster[5].szCity, 'C', sizeof roster[5].szCity);
     roster[8].dGPA = 1e30;
     return roster;
 }
 
-// This counts which rows the list asks its dialog for.
+// CountingDlg notes which rows the list asks its dialog for.
 class CountingDlg : public RosterDlg {
 public:
     std::set<int> askedRows;
@@ -74,7 +74,7 @@ private slots:
     void everyFilterShowsTheRowsOfAFullFill_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("value");  // It is the value picked in the Value box, or empty with none picked.
+        QTest::addColumn<QString>("value");  // The Value box has this picked, or nothing when it is empty.
         QTest::newRow("All") << "All"
                              << "";
         QTest::newRow("Country India") << "Country"
@@ -108,7 +108,7 @@ private slots:
             QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), value));
         QCoreApplication::processEvents();
 
-        // These are the positions a full fill listed: every record, or the lookup of the value.
+        // A full fill would list these positions: every record, or the lookup of the value.
         std::vector<int> positions;
         const std::string v = value.toStdString();
         for (int p = 0; p < static_cast<int>(g_store.m_records.size()); ++p) {

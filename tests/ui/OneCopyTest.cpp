@@ -33,7 +33,7 @@ extern CQuillmereApp theApp;
 
 namespace {
 
-// This is an $XDG_DATA_HOME of its own for one test, with the program's data folder in it.
+// DataHome gives one test an $XDG_DATA_HOME of its own, with the program's data folder in it.
 class DataHome {
 public:
     explicit DataHome(bool makeFolder = true)
@@ -89,7 +89,7 @@ bool Has(const std::vector<std::string>& names, const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// This is the real program, started on the data folder under dataHome; it is killed at the end,
+// ProgramCopy starts the real program on the data folder under dataHome; it is killed at the end,
 // since a refused copy waits for its message box to be answered.
 class ProgramCopy {
 public:
@@ -124,7 +124,7 @@ QAbstractButton* Button(QWidget* window, int id)
     return dlg ? qobject_cast<QAbstractButton*>(dlg->ControlWidget(id)) : nullptr;
 }
 
-// This stands in for the running copy's door: a local socket at path that takes calls.
+// A Door stands in for the running copy's door: a local socket at path that takes calls.
 class Door {
 public:
     explicit Door(const std::string& path) : m_path(path)
@@ -408,7 +408,7 @@ private slots:
         QCOMPARE(RosterFolder::ReadFileAt(victim), before);
         QVERIFY(!QFile::exists(QString::fromStdString(home.Roster() + ".lock")));
         QVERIFY(!QFile::exists(QString::fromStdString(home.Roster() + ".socket")));
-        QVERIFY(boxes.boxes.size() >= 2);  // These are the warning at start, then the failed save.
+        QVERIFY(boxes.boxes.size() >= 2);  // The boxes show the warning at start, then the failed save.
         const std::string& warning = boxes.boxes[0].text;
         QVERIFY2(warning.find("\"" + home.Folder() + "\"") != std::string::npos, warning.c_str());
         QVERIFY2(warning.find(othersFolder ? "belongs to another user" : "can be changed by other users") != std::string::npos,

@@ -122,7 +122,7 @@ private slots:
 
     void textsShowAsTheListShowsThemInFontsThePdfCarries()
     {
-        const GlobalRoster roster({Student("\xE9t\xE9", 19, "Z\xFCrich", "Schweiz", 2.0),  // These are Windows-1252 bytes.
+        const GlobalRoster roster({Student("\xE9t\xE9", 19, "Z\xFCrich", "Schweiz", 2.0),  // The texts are Windows-1252 bytes.
                                    Student("Zoë", 21, "Kraków", "Polska", 4.5)});
         RosterDlg dlg;
         QVERIFY(Open(dlg));

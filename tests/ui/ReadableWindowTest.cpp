@@ -119,7 +119,7 @@ private slots:
     void dropDownListsShowWhatTheirTemplateHeightHolds_data()
     {
         QTest::addColumn<int>("box");
-        QTest::addColumn<int>("templateHeight");  // It is in dialog units, the dropped-down list included.
+        QTest::addColumn<int>("templateHeight");  // The height counts dialog units, the dropped-down list included.
         QTest::addColumn<int>("items");
         QTest::newRow("Key, six keys") << int(IDC_COMBO_KEY) << 68 << 6;
         QTest::newRow("Value, 250 names") << int(IDC_COMBO_VALUE) << 66 << 250;
@@ -144,7 +144,7 @@ private slots:
         const int fits = (dlg.Units().toPixelsY(templateHeight) - combo->height()) / row;
         QCOMPARE(RowsInSight(view), std::min(fits, items));
         QCOMPARE(view->verticalScrollBar()->isVisible(), items > fits);
-        // It is a list below the box, not a menu as tall as the screen.
+        // The list opens below the box, not as a menu as tall as the screen.
         QVERIFY(view->window()->height() < dlg.Units().toPixelsY(templateHeight));
         QVERIFY(view->window()->geometry().top() >= combo->mapToGlobal(QPoint(0, 0)).y());
         combo->hidePopup();
@@ -274,7 +274,7 @@ private slots:
         QVERIFY(header->sectionSize(0) > standard);
         g_store.m_records.resize(3);
         dlg.RefreshList();
-        QVERIFY(fits("1000000"));  // It is never narrowed again under the user's hands.
+        QVERIFY(fits("1000000"));  // The column is never narrowed again under the user's hands.
         dlg.EndDialog(IDCANCEL);
     }
 
@@ -348,7 +348,7 @@ private slots:
         window->move(window->pos() + QPoint(37, -21));  // It goes wherever the user put it.
         QVERIFY(QTest::qWaitFor([&] { return window->pos() != QPoint(); }));
         QPoint aboutCentre;
-        CDialog about(IDD_ABOUTBOX, &dlg);  // It is owned by the window, as the program's dialogs are.
+        CDialog about(IDD_ABOUTBOX, &dlg);  // The window owns it, as it owns the program's dialogs.
         QVERIFY(WithModal([&] { about.DoModal(); }, [&](QWidget* w) { aboutCentre = FrameCentre(w); }));
         QVERIFY2((aboutCentre - FrameCentre(window)).manhattanLength() <= 2 ||
                      (window->frameGeometry().width() >= available.width()),
@@ -406,7 +406,7 @@ private slots:
                                   std::find_if(labels.begin(), labels.end(), [](QLabel* l) { return !l->pixmap().isNull(); });
                               QVERIFY(it != labels.end());
                               const QPixmap shown = (*it)->pixmap();
-                              // It is drawn with as many pixels as the screen has for 32
+                              // The icon is drawn with as many pixels as the screen has for 32
                               // points, not blown up from 32.
                               QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(32, 32));
                               QCOMPARE(shown.size(), QSize(qRound(32 * dpr), qRound(32 * dpr)));

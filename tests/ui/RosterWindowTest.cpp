@@ -66,7 +66,7 @@ void PickSilently(RosterDlg& dlg, CComboBox& box, int id, const std::string& ite
     Command(dlg, id, CBN_SELCHANGE);
 }
 
-// This is one message of the window's table, sent, and whether its handler's effect followed.
+// Each case sends one message of the window's table and tells whether its handler's effect followed.
 struct BoundMessage {
     const char* name;
     std::function<bool(RosterDlg&)> hasItsEffect;
@@ -463,7 +463,7 @@ private slots:
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), key));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), value));
         QCOMPARE(dlg.Box(IDC_COMBO_VALUE)->currentText(), value);
-        QCOMPARE(dlg.m_strValue.Bytes(), value.toStdString());  // It is as the data exchange read it back.
+        QCOMPARE(dlg.m_strValue.Bytes(), value.toStdString());  // The data exchange read it back like this.
         QCOMPARE(dlg.Column(0), numbers);
         QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED), -1);
         // Each row is its record's, not the row's.
@@ -531,7 +531,7 @@ private slots:
         RosterDlg dlg;
         QVERIFY(Open(dlg));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), QStringLiteral("Age")));
-        QCOMPARE(dlg.Column(0), (Texts{"3"}));  // It is the student aged 0.
+        QCOMPARE(dlg.Column(0), (Texts{"3"}));  // Only the student aged 0 shows.
         dlg.ResetFilter();
         QTRY_COMPARE(dlg.Box(IDC_COMBO_KEY)->currentText(), QStringLiteral("All"));
         QCOMPARE(dlg.m_comboValue.GetCount(), 0);
@@ -812,7 +812,7 @@ private slots:
         QTRY_COMPARE(dlg.View()->model()->rowCount(), int(MixedRoster().size()));  // It shows from the next turn of the loop.
         const QImage image = dlg.GetSafeHwnd()->grab().toImage();
         QVERIFY(!image.isNull());
-        // It is kept for a look after a failure where ctest keeps such things.
+        // The picture stays for a look after a failure where ctest keeps such things.
         const QByteArray kept = qgetenv("QUILLMERE_TEST_OUTPUT");
         const QDir folder(kept.isEmpty() ? QString::fromStdString(TemporaryHome()) : QString::fromLocal8Bit(kept));
         QVERIFY(folder.mkpath(QStringLiteral(".")));

@@ -174,7 +174,7 @@ private slots:
         std::vector<qm::FileDialogRequest> asked;
         auto previous = qm::SetFileDialogHandler([&](const qm::FileDialogRequest& r) {
             asked.push_back(r);
-            return std::string();  // This is Cancel.
+            return std::string();  // The user cancels.
         });
         QMenu* menu = RightClickRow(dlg, 0);
         QVERIFY(menu);
@@ -202,7 +202,7 @@ private slots:
         };
         QHeaderView* header = dlg.View()->header();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          {header->sectionViewportPosition(3) + 5, header->height() / 2});  // This is City.
+                          {header->sectionViewportPosition(3) + 5, header->height() / 2});  // Column 3 is City.
         QMenu* rows = RightClickRow(dlg, 0);
         QVERIFY(rows);
         QCOMPARE(checked(rows), QStringList{"Sort by Ci&ty"});

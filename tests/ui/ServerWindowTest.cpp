@@ -34,7 +34,7 @@ PostgresServer& Server()
     return server;
 }
 
-// This is another desk on the same server.
+// A Desk stands for another desk on the same server.
 struct Desk {
     explicit Desk(const std::string& address)
     {
@@ -263,7 +263,7 @@ private slots:
         QVERIFY(other);
         std::vector<StudentRecord> records = {WithReservedBytes(Student("Worn", 30, "Pune", "India", 2.0)),
                                               Student("Plain", 31, "Oslo", "Norway", 3.0)};
-        records[1].szCity[20] = 'x';  // This is a byte after the text's end.
+        records[1].szCity[20] = 'x';  // The byte lies after the text's end.
         const std::string file = TemporaryHome() + "/import.bin";
         const auto write = [&](const std::string& bytes) {
             FILE* out = std::fopen(file.c_str(), "wb");

@@ -25,7 +25,7 @@ const std::vector<std::string> kTrickyTexts{
     "", "a", "A", "á", "b", "B", "Ä", "ae", "Ae", "z", "Zürich", "Zurich", "Åsa", "Asa", "Öl", "Oslo", "ol", "10", "9", "-x",
     " x", "x y", "xy", "李", "Ωmega", "omega", "\xE9t\xE9", "été", "ete", "ß", "ss", "st", "a", "Ä", "Łódź", "Lodz", "ch", "cz",
     "h", "Ñandú", "Nandu", "O'Brien", "Obrien", "ÆØÅ", "aa", "ab", "ǅ", "\xC3", "Ω",
-    // These are contractions of some locales, marks apart from their letters, characters beyond
+    // The rest hold contractions of some locales, marks apart from their letters, characters beyond
     // 16 bits, ignorable ones, and Hangul.
     "Paral·lel", "Paralel", "l·l", "L·L", "la", "a\xCC\x88",
     "a\xCC\x88"
@@ -260,8 +260,8 @@ private slots:
     // placed into the order.
     void aLargeRosterOfLikeNamesSortsAsTheReferenceDoes_data()
     {
-        // These are letters too rare to be in a sample of the names: with the weight of a
-        // letter the others hold, and also one with a weight of its own.
+        // The rows add letters too rare to be in a sample of the names: with the weight of a letter
+        // the others hold, and also one with a weight of its own.
         QTest::addColumn<bool>("ownWeight");
         QTest::newRow("a known weight") << false;
         QTest::newRow("a weight of its own") << true;
@@ -438,7 +438,7 @@ private slots:
         ClickHeading(dlg, RosterSort::kName);
         QCOMPARE(Shown(dlg), (PositionList{1, 3, 2, 0}));
 
-        SelectRow(dlg, 3);                     // This is Dee.
+        SelectRow(dlg, 3);                     // Row 3 is Dee.
         ClickHeading(dlg, RosterSort::kName);  // Descending, Dee comes first.
         QCOMPARE(Shown(dlg), (PositionList{0, 2, 3, 1}));
         QCOMPARE(dlg.m_listStudents.GetNextItem(-1, LVNI_SELECTED), 0);
@@ -461,9 +461,9 @@ private slots:
         QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "India"));
         QCOMPARE(Shown(dlg), (PositionList{4, 3, 0, 1}));
 
-        SelectRow(dlg, 1);  // This is Bob.
+        SelectRow(dlg, 1);  // Row 1 is Bob.
         Press(dlg, IDC_BUTTON_DELETE);
-        QCOMPARE(Shown(dlg), (PositionList{3, 0, 1}));  // These are Bea, Dee and Eve.
+        QCOMPARE(Shown(dlg), (PositionList{3, 0, 1}));  // Bea, Dee and Eve remain.
 
         dlg.SendMessage(WM_COMMAND, IDM_UNDO, 0);
         QCOMPARE(Shown(dlg), (PositionList{4, 3, 0, 1}));

@@ -38,7 +38,7 @@ struct Count {
     }
 };
 
-// These are the rows as plainly counted from the records: label and count, in the order shown.
+// The test counts the rows plainly from the records: label and count, in the order shown.
 using Rows = std::vector<std::pair<std::string, std::size_t>>;
 struct Expected {
     Rows countries, gpas, ages;
@@ -82,7 +82,7 @@ Expected CountPlainly(std::span<const StudentRecord> records, const Shown& shown
         e.gpas.emplace_back("outside 0–5", outside);
     if (ages.empty())
         return e;
-    // There is one age a row over a span of up to 101, else rows of a few years from a multiple of it.
+    // Each row holds one age over a span of up to 101, else a few years from a multiple of the step.
     const int youngest = ages.begin()->first, oldest = ages.rbegin()->first;
     const int step = oldest - youngest <= 100 ? 1 : (oldest - youngest + 100) / 100;
     for (int low = youngest - ((youngest % step) + step) % step; low <= oldest; low += step) {
@@ -137,7 +137,7 @@ RecordArray Records(const std::vector<StudentRecord>& list)
     return RecordArray(list.begin(), list.end());
 }
 
-// This gives the students the window's tables count, as the list shows them.
+// StatisticsDlg gives the students the window's tables count, as the list shows them.
 class StatisticsDlg : public RosterDlg {
 public:
     using CQuillmereDlg::m_statistics;
@@ -311,7 +311,7 @@ private slots:
         check("delete undone", germany);
 
         Press(dlg, IDC_BUTTON_SIMULATE);
-        check("simulated", all);  // It is back under All.
+        check("simulated", all);  // The list is back under All.
         undo();
         check("simulate undone", all);
 

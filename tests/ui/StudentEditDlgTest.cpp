@@ -24,7 +24,7 @@
 
 namespace {
 
-// This is the dialog with its widgets reachable by control id.
+// EditDlg makes the dialog's widgets reachable by control id.
 class EditDlg : public CStudentEditDlg {
 public:
     using CStudentEditDlg::CStudentEditDlg;
@@ -54,7 +54,7 @@ StudentRecord StoredRecord()
     std::memcpy(r.szName, "Bob\0leftover", 12);
     std::memcpy(r.szCity, "Pune\0old city", 13);
     std::memcpy(r.szCountry, "India\0old", 9);
-    r.nAge = 150;  // It is outside the range, and files may hold it.
+    r.nAge = 150;  // The age lies outside the range, and files may hold it.
     r.dGPA = 3.456;
     return r;
 }
@@ -101,7 +101,7 @@ private slots:
         QTest::addColumn<QString>("city");
         QTest::addColumn<QString>("gpa");
         QTest::addColumn<QString>("message");  // Empty means accepted.
-        QTest::addColumn<int>("focus");        // It is the field that gets the focus after the message.
+        QTest::addColumn<int>("focus");        // This field gets the focus after the message.
         QTest::addColumn<int>("wantAge");
         QTest::addColumn<double>("wantGpa");
 
@@ -254,7 +254,7 @@ private slots:
             for (int id : {IDC_EDIT_NAME, IDC_EDIT_AGE, IDC_EDIT_CITY, IDC_EDIT_COUNTRY, IDC_EDIT_GPA})
                 shown << dlg.Edit(id)->text();
             focusAtOpen = dlg.FocusedId();
-            dlg.GetSafeHwnd()->close();  // This is the close box.
+            dlg.GetSafeHwnd()->close();  // The close box does this.
         });
         QCOMPARE(caption, QString("Add Student Information"));
         QCOMPARE(shown, QStringList({"", "0", "", "", "0"}));
@@ -341,7 +341,7 @@ private slots:
         MessageBoxRecorder recorder;
         StudentRecord record = StoredRecord();
         SetField(record.szReserved1, "reserved one");
-        record.szCountry[0] = '\xC9';  // This is Windows-1252 "É", not UTF-8, and must come back as it was.
+        record.szCountry[0] = '\xC9';  // Windows-1252 "É", not UTF-8, must come back as it was.
         const StudentRecord before = record;
         EditDlg dlg(&record, 1);
         QString caption;
@@ -449,7 +449,7 @@ private slots:
             QLineEdit* country = dlg.Edit(IDC_EDIT_COUNTRY);
             QApplication::clipboard()->setText(QString(40, 'p'));
             country->setFocus();
-            country->paste();  // It is too long, so what fits is taken.
+            country->paste();  // The text is too long, so what fits is taken.
             pasted = country->text();
             QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
         });

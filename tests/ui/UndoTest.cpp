@@ -114,16 +114,16 @@ private slots:
         QVERIFY(Pick(dlg.Box(IDC_COMBO_KEY), "City"));
         QVERIFY(Pick(dlg.Box(IDC_COMBO_VALUE), "Pune"));
 
-        int shownAfter = 0;  // It counts the rows listed after the command.
+        int shownAfter = 0;  // The list shows this many rows after the command.
         if (command == "Add") {
             RunEditDialog([&] { Press(dlg, IDC_BUTTON_ADD); }, "Fay");
             shownAfter = 2;  // The new student has no city.
         } else if (command == "Edit") {
-            SelectRow(dlg, 1);  // This is Cid.
+            SelectRow(dlg, 1);  // Row 1 is Cid.
             RunEditDialog([&] { Press(dlg, IDC_BUTTON_EDIT); }, "Cy");
             shownAfter = 2;
         } else if (command == "Delete") {
-            SelectRow(dlg, 0);  // This is Ann.
+            SelectRow(dlg, 0);  // Row 0 is Ann.
             Press(dlg, IDC_BUTTON_DELETE);
             shownAfter = 1;
         } else if (command == "Delete All") {
@@ -210,7 +210,7 @@ private slots:
         while (Entry(dlg, IDM_UNDO).greyed == false)
             Undo(dlg, Way::Keys);
         QVERIFY(roster.ReadFile() == files.front());
-        for (int i = 0; i < 14; ++i)  // These are 10 deletes and 4 Simulates.
+        for (int i = 0; i < 14; ++i)  // The history holds 10 deletes and 4 Simulates.
             Redo(dlg, Way::AltKeys);
         QVERIFY(roster.ReadFile() == files.back());
         dlg.EndDialog(IDCANCEL);
@@ -262,7 +262,7 @@ private slots:
         const QString text = QString::fromStdString(boxes.boxes[0].text);
         QVERIFY2(text.contains("could not be saved") && text.contains("next change"), qPrintable(text));
         QVERIFY(roster.ReadFile() == deleted);
-        QCOMPARE(dlg.Column(1), std::vector<std::string>({"Ann", "Bob", "Cid", "Dee"}));  // It is kept in the window.
+        QCOMPARE(dlg.Column(1), std::vector<std::string>({"Ann", "Bob", "Cid", "Dee"}));  // The window keeps the roster.
         dlg.EndDialog(IDCANCEL);
     }
 };

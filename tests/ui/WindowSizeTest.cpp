@@ -130,7 +130,7 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("points");
         QTest::addColumn<QSize>("window");
-        QTest::addColumn<QList<QRect>>("controls");  // They are in the order of kControls.
+        QTest::addColumn<QList<QRect>>("controls");  // The controls follow the order of kControls.
         QTest::newRow("DejaVu Sans 8 pt") << QStringLiteral("DejaVu Sans") << 8 << QSize(569, 297)
                                           << QList<QRect>{{123, 260, 88, 26}, {289, 260, 88, 26}, {70, 11, 137, 24},
                                                           {299, 11, 161, 24}, {12, 54, 452, 197}, {469, 81, 88, 26},

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kUnits = 65536;
 
-// This gives a text's UTF-16 units as the program shows them, in place for a text of a field's length.
+// UnitsOf gives a text's UTF-16 units as the program shows them, in place for a text of a field's length.
 class UnitsOf {
 public:
     explicit UnitsOf(std::string_view text)
@@ -208,8 +208,8 @@ std::unique_ptr<PrimaryKeys> PrimaryKeys::For(const UCollator* icu, const std::v
 
     auto keys = std::unique_ptr<PrimaryKeys>(new PrimaryKeys);
     keys->m_chars.resize(kUnits);
-    std::vector<uint32_t> weights;                            // These are each seen unit's weights, in turn.
-    std::vector<std::pair<uint32_t, uint8_t>> spans(kUnits);  // These are each unit's span in weights.
+    std::vector<uint32_t> weights;                            // Each seen unit's weights follow the last one's.
+    std::vector<std::pair<uint32_t, uint8_t>> spans(kUnits);  // Each unit's span tells where its weights lie in weights.
     for (std::size_t u = 0; u < kUnits; ++u) {
         if (!seenUnits[u])
             continue;

@@ -20,9 +20,8 @@ namespace qm {
 
 class PrimaryKeys {
 public:
-    // This tells what texts hold beyond plain ASCII, text by text: the UTF-16 units, and the
-    // characters beyond 16 bits (pairs of units), whose weights come from the collator's
-    // elements.
+    // Seen tells what texts hold beyond plain ASCII, text by text: the UTF-16 units, and the
+    // characters beyond 16 bits (pairs of units), whose weights come from the collator's elements.
     class Seen {
     public:
         void Mark(std::string_view text);
@@ -54,7 +53,7 @@ public:
 private:
     enum Kind : uint8_t { kPlain, kStartsContraction, kOwnElements };
     struct Char {
-        uint32_t first = 0;  // It points into m_ranks.
+        uint32_t first = 0;  // The character's weights start here in m_ranks.
         uint8_t count = 0;
         Kind kind = kOwnElements;
     };
@@ -69,17 +68,17 @@ private:
     // Does the same for units of a weight each, none starting a contraction; it returns null where they are not.
     uint8_t* WriteSimple(const char16_t* units, std::size_t count, uint8_t* out) const;
 
-    std::vector<Char> m_chars;                   // It is indexed by UTF-16 unit.
-    std::array<uint8_t, 0x80> m_asciiByte{};     // It holds the key byte of an ASCII character of one weight (most are), else 0.
-    std::array<uint8_t, 0x100> m_inAscii{};      // It holds the same within a text of ASCII alone, where fewer contract.
-    std::vector<uint16_t> m_ranks;               // It holds each character's weights, as places among m_weights, from 1.
-    std::vector<uint32_t> m_weights;             // It holds every weight known, ascending.
-    std::vector<std::u16string> m_contractions;  // It holds the contractions that start with a character of the texts, sorted.
-    std::vector<uint8_t> m_seconds;              // By UTF-16 unit, it tells whether one of them has it second.
-    std::vector<uint8_t> m_unitByte;             // By UTF-16 unit, it holds the key byte of one of one weight, else 0.
-    std::vector<uint8_t> m_starts;               // By UTF-16 unit, it tells whether one of them starts with it.
+    std::vector<Char> m_chars;                   // A UTF-16 unit finds its character here.
+    std::array<uint8_t, 0x80> m_asciiByte{};     // An ASCII character of one weight (most are) finds its key byte here, else 0.
+    std::array<uint8_t, 0x100> m_inAscii{};      // A text of ASCII alone, where fewer contract, finds the same here.
+    std::vector<uint16_t> m_ranks;               // Each character's weights sit here as places among m_weights, from 1.
+    std::vector<uint32_t> m_weights;             // Every weight known sits here, ascending.
+    std::vector<std::u16string> m_contractions;  // The contractions that start with a character of the texts sit here, sorted.
+    std::vector<uint8_t> m_seconds;              // By UTF-16 unit, this tells whether one of them has it second.
+    std::vector<uint8_t> m_unitByte;             // A UTF-16 unit of one weight finds its key byte here, else 0.
+    std::vector<uint8_t> m_starts;               // By UTF-16 unit, this tells whether one of them starts with it.
     bool m_wide = false;                         // A weight takes two bytes.
-    std::size_t m_mostPerChar = 1;               // It is the most weights a character has.
+    std::size_t m_mostPerChar = 1;               // No character has more weights than this.
 };
 
 }  // namespace qm

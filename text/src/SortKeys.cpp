@@ -54,7 +54,7 @@ void SortBeyondPrefix(KeyItem* begin, KeyItem* end, const KeyTails& tails, uint3
         return;
     }
     struct Next {
-        uint64_t word;  // It holds the key's 8 bytes from offset on.
+        uint64_t word;  // The key's 8 bytes from offset on go here.
         KeyItem item;
     };
     std::vector<Next> items(n);

@@ -1,6 +1,6 @@
-// These are keys of texts, sorted in the order of their bytes (memcmp's, a key that is a prefix
-// of another first), in which the locale's order of the texts is worked out. A key's first 24
-// bytes travel with it; the keys that are longer keep the rest aside.
+// The locale's order of the texts is worked out from their keys, sorted in the order of their bytes
+// (memcmp's, a key that is a prefix of another first). A key's first 24 bytes travel with it; the
+// keys that are longer keep the rest aside.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,9 @@ constexpr int kPrefixWords = 3;
 constexpr uint32_t kPrefixBytes = 8 * kPrefixWords;
 
 struct KeyItem {
-    uint64_t words[kPrefixWords];  // They are the key's first bytes, big-endian, zero beyond its end.
-    uint32_t index;                // It is the text's index.
-    uint32_t length;               // It is the key's length, in bytes.
+    uint64_t words[kPrefixWords];  // The key's first bytes go here big-endian, zero beyond its end.
+    uint32_t index;                // The item's text has this index.
+    uint32_t length;               // The key takes this many bytes.
 
     // Returns the prefix's byte d, 0 the last: the radix sort's digit.
     unsigned Digit(int d) const { return static_cast<unsigned>(words[kPrefixWords - 1 - d / 8] >> (8 * (d % 8)) & 0xFF); }
@@ -40,8 +40,8 @@ struct KeyItem {
 // Makes the item of a key whose bytes are followed by zeros up to its prefix's end, at least.
 KeyItem MakeKeyItem(uint32_t index, const uint8_t* key, uint32_t length);
 
-// These are the bytes of keys from their prefix on, by text: the texts [0, secondFrom) keep
-// theirs in one array, the others in a second, so that two threads can write them.
+// KeyTails keeps each text's key bytes from its prefix on: the texts [0, secondFrom) keep theirs in
+// one array, the others in a second, so that two threads can write them.
 class KeyTails {
 public:
     KeyTails(std::size_t texts, std::size_t secondFrom);
@@ -56,7 +56,7 @@ private:
 
     std::size_t m_secondFrom;
     Bytes m_bytes[2];
-    std::unique_ptr<uint32_t[]> m_at;  // It is set for the texts whose keys are longer than their prefix.
+    std::unique_ptr<uint32_t[]> m_at;  // Only the texts whose keys are longer than their prefix get an entry set.
 };
 
 // Sorts the n items at spare, whose keys agree in their first two bytes, by their keys into

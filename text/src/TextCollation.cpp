@@ -18,7 +18,7 @@
 
 namespace qm {
 
-// This is QCollator's own collator, opened as Qt opens it: QCollator offers no sort key whose
+// TextCollation opens QCollator's own collator as Qt opens it: QCollator offers no sort key whose
 // bytes can be laid out flat, and its keys cost twice the time of the comparisons they save.
 struct TextCollation::Collator {
     CollatorHolder icu;  // There is none in the C locale, where UTF-16 code units go in order, as QCollator has it.
@@ -121,7 +121,7 @@ std::optional<uint32_t> KeyOf(const PrimaryKeys* primaries, const UCollator* icu
     return static_cast<uint32_t>(length);
 }
 
-// This is how many first two bytes of keys there are.
+// The first two bytes of a key take this many values.
 constexpr std::size_t kLeads = std::size_t{1} << 16;
 
 // Returns a key's first two bytes: a key whose two are lower sorts lower.
@@ -177,7 +177,7 @@ bool MakeItems(const PrimaryKeys* primaries, const UCollator* icu, const TextCol
                std::atomic<bool>& failed)
 {
     std::vector<uint8_t> key(64);
-    uint32_t longestHere = 0;  // It is not longest itself, which shares its cache line with the other thread's.
+    uint32_t longestHere = 0;  // The loop keeps its own count, since longest shares its cache line with the other thread's.
     for (std::size_t i = from; i < to; ++i) {
         if (!staged && i + kReadAhead < to)
             __builtin_prefetch(texts.Start(i + kReadAhead));
@@ -205,11 +205,11 @@ uint32_t RankRun(const UCollator* icu, const TextColumn& texts, KeyItem* run, st
     const auto textOf = [&](const KeyItem& k) { return texts[k.index]; };
     if (std::all_of(run + 1, run + size, [&](const KeyItem& k) { return textOf(k) == textOf(run[0]); })) {
         std::sort(run, run + size, [](const KeyItem& a, const KeyItem& b) { return a.index < b.index; });
-        std::fill(ranks, ranks + size, rank);  // It is one text, repeated.
+        std::fill(ranks, ranks + size, rank);  // The run holds one text, repeated.
         return rank + 1;
     }
     std::sort(run, run + size, [&](const KeyItem& a, const KeyItem& b) { return textOf(a) < textOf(b); });
-    std::vector<std::pair<std::size_t, std::size_t>> groups;  // These are the groups of equal texts, as (first, past the last).
+    std::vector<std::pair<std::size_t, std::size_t>> groups;  // Each group of equal texts goes here as (first, past the last).
     for (std::size_t i = 0; i < size;) {
         std::size_t j = i + 1;
         while (j < size && textOf(run[j]) == textOf(run[i]))
@@ -238,9 +238,9 @@ uint32_t RankRun(const UCollator* icu, const TextColumn& texts, KeyItem* run, st
     return rank + 1;
 }
 
-// This is the work of one Order, a phase a function: the texts' keys are made, their items
-// dealt by the keys' first two bytes, each lead's items sorted back, ranked in two shares, and
-// written out. From 20,000 texts on, each phase works on two threads (OnTwo).
+// Ordering does the work of one Order, a phase a function: it makes the texts' keys, deals their
+// items by the keys' first two bytes, sorts each lead's items back, ranks them in two shares and
+// writes them out. From 20,000 texts on, each phase works on two threads (OnTwo).
 class Ordering {
 public:
     Ordering(const UCollator* icu, const std::vector<std::u16string>* contractions, const TextColumn& texts)
@@ -298,7 +298,7 @@ public:
     // work of a lead is not its size alone.
     void SortEachLead()
     {
-        std::vector<std::size_t> held;  // These are the leads that some keys start with.
+        std::vector<std::size_t> held;  // Only the leads that some keys start with go here.
         for (std::size_t lead = 0; lead < kLeads; ++lead)
             if (CountOf(lead) > 0)
                 held.push_back(lead);
@@ -409,7 +409,7 @@ private:
     const std::size_t m_half;  // The texts [0, half) are the first thread's.
     const UCollator* const m_icu;
     const std::vector<std::u16string>* const m_contractions;
-    CollatorHolder m_clone;  // It is the second thread's.
+    CollatorHolder m_clone;  // The second thread uses this clone.
     const UCollator* m_collators[2];
 
     std::unique_ptr<KeyItem[]> m_items;
@@ -418,8 +418,8 @@ private:
     std::vector<uint32_t> m_leads[2];  // These count how many of each half's keys start with each two bytes.
     uint32_t m_longests[2] = {0, 0};
     std::atomic<bool> m_failed{false};
-    std::vector<std::size_t> m_firsts;   // It holds the first of each lead's items.
-    std::size_t m_below = 0;             // It is the first share's size.
+    std::vector<std::size_t> m_firsts;   // Each lead's items start at its entry here.
+    std::size_t m_below = 0;             // The first share holds this many items.
     std::vector<uint32_t> m_placeRanks;  // The ranks of m_items[i] within its share are written in turn, not all over.
     uint32_t m_shareRanks[2] = {0, 0};
 };

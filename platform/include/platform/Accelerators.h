@@ -12,7 +12,7 @@ class CDialog;
 namespace qm {
 
 struct Accelerator {
-    const char* keys;  // They are written as the desktop writes them: "Ctrl+Z", "Ctrl+Shift+Z".
+    const char* keys;  // The keys are written as the desktop writes them: "Ctrl+Z", "Ctrl+Shift+Z".
     UINT command;
 };
 

@@ -22,8 +22,8 @@ public:
     void OnHelp();  // The default Help command has no help content, so nothing happens.
 
     CWnd* m_pMainWnd = nullptr;
-    // This is the application's title: the name given to the constructor, else the program
-    // file's name without its extension ("quillmere"). It is set before InitInstance runs.
+    // The application's title is the name given to the constructor, else the program file's name
+    // without its extension ("quillmere"). It is set before InitInstance runs.
     LPCTSTR m_pszAppName = nullptr;
 
 private:
@@ -45,9 +45,8 @@ void SetDesktopEntry(const char* id);
 // the program's first window.
 void SetApplicationIcon(HICON icon);
 
-// This is the platform's main() without the process entry, for programs and tests that make
-// their own QApplication: it calls the application's InitInstance, then Run when it returned
-// TRUE.
+// Programs and tests that make their own QApplication call this, the platform's main() without the
+// process entry: it calls the application's InitInstance, then Run when it returned TRUE.
 int RunApplication();
 
 // Sets what main() sets for the whole process before anything else; a benchmark that stands for

@@ -19,12 +19,12 @@ namespace qm {
 
 struct Chart {
     enum class Kind { Bars, Histogram };
-    std::string title;  // It is bytes, as every text here is.
+    std::string title;  // The title keeps bytes, as every text here does.
     Kind kind = Kind::Bars;
-    std::vector<std::string> labels;  // There is one a bar.
-    std::vector<double> values;       // There is one a bar, and none is below 0.
+    std::vector<std::string> labels;  // Each bar has one.
+    std::vector<double> values;       // Each bar has one, and none is below 0.
     std::vector<std::string> headings;
-    std::vector<std::vector<std::string>> table;  // These are the rows of the table beside the chart.
+    std::vector<std::vector<std::string>> table;  // The table beside the chart shows these rows.
 };
 
 // Paints one chart into a rectangle, its texts in the painter's font: the title, then bars
@@ -58,7 +58,7 @@ public:
     // false when it could not be written.
     bool SavePicture(const std::string& path) const;
 
-    QWidget* Widget() const;  // It is a test seam.
+    QWidget* Widget() const;  // Tests reach the chart's widget through this.
 
 private:
     class Window;

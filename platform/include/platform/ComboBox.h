@@ -21,11 +21,11 @@ public:
     int GetCount() const;
     int GetCurSel() const;
     int SetCurSel(int nSelect);         // -1 clears; it gives CB_ERR when out of range.
-    int AddString(LPCTSTR lpszString);  // It gives the index, CB_ERR, or CB_ERRSPACE when full.
+    int AddString(LPCTSTR lpszString);  // Returns the index, CB_ERR, or CB_ERRSPACE when full.
     void ResetContent();                // It clears every item at once, and the selection.
     int SetItemCount(int nItems);       // With owner data the items are 0 .. nItems-1, none selected; else it gives CB_ERR.
     // Makes room for nItems more items of nBytes of text in all, ahead of adding them.
-    int InitStorage(int nItems, UINT nBytes);  // It gives the items there is room for, or CB_ERRSPACE.
+    int InitStorage(int nItems, UINT nBytes);  // Returns the items there is room for, or CB_ERRSPACE.
     void Clear();                              // It clears the selection, so no text shows.
     void GetLBText(int nIndex, CString& rString) const;
     // Returns the first item after nStartAfter whose text begins with the given one (ASCII

@@ -1,8 +1,8 @@
-// This is the compact item store behind CComboBox: one byte arena, one 32-bit offset per item (the
-// arena holds at most 4 GiB). An owner-data box's store holds only the item count and asks its source
-// for an item's text whenever it is read. Like the list, it publishes its changes with one model
-// reset when the event loop next runs; while changes are pending the selection is kept here and put
-// on the box at publication.
+// CComboBox keeps its items in this compact store: one byte arena, one 32-bit offset per item (the
+// arena holds at most 4 GiB). An owner-data box's store holds only the item count and asks its
+// source for an item's text whenever it is read. Like the list, it publishes its changes with one
+// model reset when the event loop next runs; while changes are pending the selection is kept here
+// and put on the box at publication.
 #pragma once
 
 #include <QAbstractListModel>
@@ -29,8 +29,8 @@ public:
     int count() const { return ownerData() ? m_itemCount : static_cast<int>(m_items.size()); }
     // The text stays valid until the next call.
     std::string_view item(int i) const;
-    // These are the store's own items; an owner-data store refuses them (-1, false).
-    int add(std::string_view text);  // It gives the index, or -1 when the arena is full.
+    // Only a store of its own items takes these; an owner-data store refuses them (-1, false).
+    int add(std::string_view text);  // Returns the index, or -1 when the arena is full.
     // With owner data, the items are 0 .. count-1, and none is selected.
     void setItemCount(int count);
     void clear();  // It clears every item, and the memory they took.
@@ -49,12 +49,12 @@ private:
     void touch();
     QComboBox* m_box;
     ItemSource m_source;
-    int m_itemCount = 0;                 // It is for owner data.
-    mutable std::string m_textBuffer;    // It is for owner data.
+    int m_itemCount = 0;                 // Only an owner-data box counts its items here.
+    mutable std::string m_textBuffer;    // An owner-data box's item text is read into this.
     std::string m_arena;                 // Each item's bytes lie here, then a zero byte.
-    std::vector<std::uint32_t> m_items;  // These are each item's offset in m_arena.
+    std::vector<std::uint32_t> m_items;  // Each item's text starts at its offset in m_arena.
     int m_published = 0;
-    int m_cur = -1;  // It is valid while m_dirty is set.
+    int m_cur = -1;  // The kept selection counts only while m_dirty is set.
     bool m_dirty = false;
     bool m_scheduled = false;
 };

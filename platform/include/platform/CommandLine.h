@@ -1,4 +1,4 @@
-// These are the program's command-line arguments, without those the toolkit took for itself.
+// The program gets its command-line arguments here, without those the toolkit took for itself.
 #pragma once
 
 #include <string>

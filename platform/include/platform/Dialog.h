@@ -44,10 +44,10 @@
 namespace qm {
 class DialogWindow;
 
-// These are the base units of a font and the Windows rule from dialog units to pixels.
+// A font's base units turn dialog units into pixels by the Windows rule.
 struct DialogUnits {
-    int baseX = 0;  // It is the average width of "A".."Z" and "a".."z", as Windows rounds it.
-    int baseY = 0;  // It is the font's height.
+    int baseX = 0;  // The average width of "A".."Z" and "a".."z" goes here, rounded as Windows rounds it.
+    int baseY = 0;  // The font's height goes here.
     int toPixelsX(int dlu) const;
     int toPixelsY(int dlu) const;
     // Scales a width a template gives in pixels (a list's columns): those pixels were chosen
@@ -62,11 +62,11 @@ DialogUnits DialogUnitsForFont(const QFont& font);
 // frame is centred over `over` and stays inside `available` (title bar last, so it stays
 // reachable).
 QPoint CentredFrameOrigin(QRect over, QSize client, QMargins frame, QRect available);
-// This is where a resizable window stands, as a program remembers it between runs.
+// A program remembers where a resizable window stands between runs with this.
 struct WindowPlacement {
-    QSize size;  // It is the client area's, when not maximised.
-    // This is the frame's top-left corner on the desktop, when not maximised; there is none
-    // where the platform places windows itself (Wayland).
+    QSize size;  // The client area has this size when not maximised.
+    // The frame's top-left corner on the desktop goes here when not maximised; there is none where
+    // the platform places windows itself (Wayland).
     std::optional<QPoint> frameOrigin;
     bool maximised = false;
 };

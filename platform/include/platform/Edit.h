@@ -24,7 +24,7 @@ protected:
 };
 
 namespace qm {
-// This is a test seam: when set, it is called instead of the desktop's beep of a field that cuts its input.
+// Tests set this handler, and a field that cuts its input calls it instead of the desktop's beep.
 using BeepHandler = std::function<void()>;
 BeepHandler SetBeepHandler(BeepHandler handler);
 }  // namespace qm

@@ -39,11 +39,11 @@ std::string DocumentsFolder();
 
 struct FileDialogRequest {
     bool open = true;
-    std::string fileName;  // It is the name offered.
-    std::string folder;    // It is the folder it opens in, or empty for Qt's choice.
+    std::string fileName;  // The dialog offers this name.
+    std::string folder;    // The dialog opens in this folder, or in Qt's choice when it is empty.
 };
-// This is a test seam: a handler that, when set, answers instead of the dialog with the path
-// picked, or an empty text for Cancel. Setting it returns the handler it replaces.
+// Tests set a handler that answers instead of the dialog with the path picked, or an empty text for
+// Cancel. Setting it returns the handler it replaces.
 using FileDialogHandler = std::function<std::string(const FileDialogRequest&)>;
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 

@@ -1,5 +1,5 @@
-// These are icons and painting: an icon handle is a shared Qt icon, loaded once per resource id
-// and never freed; CPaintDC paints on a window; DrawIcon draws an icon at its normal size.
+// Icons and painting work like this: an icon handle is a shared Qt icon, loaded once per resource
+// id and never freed; CPaintDC paints on a window; DrawIcon draws an icon at its normal size.
 #pragma once
 
 #include "platform/WinDefs.h"
@@ -56,7 +56,7 @@ public:
 namespace qm {
 // Returns the image that the last CPaintDC outside a paint event painted for this window.
 QImage LastOffscreenPaint(CWnd* wnd);
-// This is a test seam, called for every DrawIcon with the window, position and handle.
+// Tests set this observer, and every DrawIcon calls it with the window, position and handle.
 using DrawIconObserver = std::function<void(CWnd* wnd, int x, int y, HICON icon)>;
 void SetDrawIconObserver(DrawIconObserver observer);
 }  // namespace qm

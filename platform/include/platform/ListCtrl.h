@@ -57,8 +57,8 @@ protected:
 private:
     int rows() const;
     int rowHeight() const;
-    int rowY(int row) const;  // It gives the top of the row in the viewport.
-    int rowAt(int y) const;   // It gives -1 where no row is.
+    int rowY(int row) const;  // Returns the top of the row in the viewport.
+    int rowAt(int y) const;   // Returns -1 where no row is.
     // Returns the row a page up or down from current goes to.
     int pageRow(const QModelIndex& current, bool down) const;
     void paintCells(QPaintEvent* e);
@@ -68,9 +68,9 @@ private:
     void updateRowHeight();
     ListModel* m_model;
     int m_id;
-    QPersistentModelIndex m_hover;  // It is the cell under the mouse.
+    QPersistentModelIndex m_hover;  // The cell under the mouse goes here.
     bool m_inGeometries = false;
-    bool m_secondPressOfDoubleClick = false;  // It is set by a heading's double click, until its release.
+    bool m_secondPressOfDoubleClick = false;  // A heading's double click sets it until its release.
     std::pair<int, Qt::SortOrder> m_markBeforeDoubleClick{-1, Qt::AscendingOrder};
 };
 }  // namespace qm
@@ -82,7 +82,7 @@ public:
     int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1, int nSubItem = -1);
     // The width is in pixels for the standard dialog font: the column grows and shrinks with the dialog's font.
     BOOL SetColumnWidth(int nCol, int cx);
-    int GetColumnWidth(int nCol) const;  // It is as SetColumnWidth takes it, or 0 for no such column.
+    int GetColumnWidth(int nCol) const;  // The width comes back as SetColumnWidth takes it, or 0 for no such column.
     // Widens the column, when it is narrower, until a cell shows the text whole.
     void FitColumnToText(int nCol, LPCTSTR lpszText);
     BOOL DeleteAllItems();

@@ -1,8 +1,8 @@
-// This is the model behind CListCtrl. It holds no texts, only the columns and the row count: a
-// cell's text is asked of the owner when someone reads it, so a list of millions costs nothing
-// to fill. A new count is published to the view in batches: the first change after a
-// publication schedules one publication for when the event loop next runs; reading the
-// selection publishes at once. A publication is one model reset.
+// CListCtrl shows this model. It holds no texts, only the columns and the row count: a cell's text
+// is asked of the owner when someone reads it, so a list of millions costs nothing to fill. A new
+// count is published to the view in batches: the first change after a publication schedules one
+// publication for when the event loop next runs; reading the selection publishes at once. A
+// publication is one model reset.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -44,11 +44,11 @@ private:
     CellSource m_source;
     int m_itemCount = 0;
     mutable std::string m_cellBuffer;
-    std::vector<std::string> m_headings;  // They are bytes.
+    std::vector<std::string> m_headings;  // The headings keep bytes.
     std::vector<int> m_formats;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
-    int m_published = 0;  // It counts the rows the view knows of.
+    int m_published = 0;  // The view knows of this many rows.
     bool m_dirtyRows = false;
     bool m_scheduled = false;
 };

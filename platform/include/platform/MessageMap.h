@@ -28,15 +28,15 @@ namespace qm {
 using MessageThunk = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
 
 struct MessageEntry {
-    UINT message;  // It is WM_COMMAND, WM_NOTIFY, WM_PAINT, ...; 0 ends the table.
-    UINT code;     // It is the notification code for WM_COMMAND / WM_NOTIFY, else 0.
-    UINT id;       // It is the control or command id for WM_COMMAND / WM_NOTIFY, else 0.
+    UINT message;  // The entry handles WM_COMMAND, WM_NOTIFY, WM_PAINT, ...; 0 ends the table.
+    UINT code;     // WM_COMMAND and WM_NOTIFY match the notification code here; others leave 0.
+    UINT id;       // WM_COMMAND and WM_NOTIFY match the control or command id here; others leave 0.
     MessageThunk handler;
 };
 
 struct MessageMap {
-    const MessageMap* (*base)();  // It is nullptr for the root.
-    const MessageEntry* entries;  // It ends with an entry whose message is 0.
+    const MessageMap* (*base)();  // The root has none (nullptr).
+    const MessageEntry* entries;  // An entry whose message is 0 ends the table.
 };
 
 // Looks up (message, code, id) in the chain of tables of target's class; the first match wins.
@@ -86,7 +86,7 @@ template <class This, auto Fn> LRESULT Message(CCmdTarget* t, WPARAM w, LPARAM l
 }  // namespace thunk
 }  // namespace qm
 
-// This is the root of every class that has a message table.
+// Every class that has a message table derives from this root.
 class CCmdTarget {
 public:
     CCmdTarget() = default;

@@ -14,11 +14,11 @@ std::string FormatInt(int value);
 // Formats as "%.*g" does with the given precision (15 for the dialogs).
 std::string FormatG(double value, int precision = 15);
 
-// These are the snprintf-like forms into a caller's buffer (e.g. 32 bytes): they write at most
-// size-1 bytes and a terminating zero, and return the length of the whole text.
+// The snprintf-like forms write into a caller's buffer (e.g. 32 bytes): they write at most size-1
+// bytes and a terminating zero, and return the length of the whole text.
 int FormatInt(char* buf, std::size_t size, int value);
 
-// These are atoi and atof as the C library gives them in the "C" locale: atoi is
+// CAtoi and CAtof work as the C library's atoi and atof do in the "C" locale: atoi is
 // (int)strtol(s, 0, 10); atof is strtod, which also takes "inf", "nan" and hexadecimal numbers.
 int CAtoi(const char* s);
 double CAtof(const char* s);

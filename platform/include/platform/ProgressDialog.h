@@ -1,7 +1,7 @@
-// This is a progress dialog over its owner for a long piece of work, with a Cancel button: it
-// shows itself only once the work has lasted long enough to be noticed. From the start it is
-// modal to its owner's window: no key or click reaches that window while it lives, and Escape
-// there cancels as Cancel does.
+// A long piece of work shows a progress dialog over its owner, with a Cancel button: it shows
+// itself only once the work has lasted long enough to be noticed. From the start it is modal to its
+// owner's window: no key or click reaches that window while it lives, and Escape there cancels as
+// Cancel does.
 #pragma once
 
 #include "platform/Wnd.h"

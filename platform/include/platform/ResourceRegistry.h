@@ -1,5 +1,5 @@
-// These are the program's resources: dialog templates, string resources and icon resources. The
-// ui supplies them as plain data and registers them once, before the first dialog is made:
+// The program's resources are dialog templates, string resources and icon resources. The ui
+// supplies them as plain data and registers them once, before the first dialog is made:
 //
 //   static const qm::DialogTemplate kAbout{100, "About Quillmere", 235, 55, 8,
 //       WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, {
@@ -23,18 +23,18 @@
 namespace qm {
 
 enum class ControlKind {
-    PushButton,         // It is a BUTTON.
-    DefPushButton,      // It is a BUTTON with BS_DEFPUSHBUTTON, which Enter presses.
-    Edit,               // It is a single-line EDIT.
-    Static,             // It is STATIC text; '&' marks a mnemonic unless the style has SS_NOPREFIX.
-    Icon,               // It is a STATIC showing icon resource `resource`.
-    ComboDropDownList,  // It is a COMBOBOX with CBS_DROPDOWNLIST; the height includes the dropped-down list.
-    ListViewReport,     // It is a SysListView32 with LVS_REPORT.
+    PushButton,         // Windows calls it a BUTTON.
+    DefPushButton,      // Windows calls it a BUTTON with BS_DEFPUSHBUTTON, which Enter presses.
+    Edit,               // Windows calls it a single-line EDIT.
+    Static,             // Windows calls it STATIC text; '&' marks a mnemonic unless the style has SS_NOPREFIX.
+    Icon,               // Windows calls it a STATIC that shows icon resource `resource`.
+    ComboDropDownList,  // Windows calls it a COMBOBOX with CBS_DROPDOWNLIST; the height includes the dropped-down list.
+    ListViewReport,     // Windows calls it a SysListView32 with LVS_REPORT.
 };
 
-// These are the edges of a resizable window (WS_THICKFRAME) that a control keeps its distance
-// to as the window grows or shrinks. Anchored to both edges of an axis, it stretches; to
-// neither, its centre keeps its place relative to the window's.
+// A control keeps its distance to these edges of a resizable window (WS_THICKFRAME) as the window
+// grows or shrinks. Anchored to both edges of an axis, it stretches; to neither, its centre keeps
+// its place relative to the window's.
 enum Anchor : unsigned {
     AnchorLeft = 1,
     AnchorTop = 2,
@@ -47,21 +47,21 @@ enum Anchor : unsigned {
 struct ControlTemplate {
     int id = IDC_STATIC;
     ControlKind kind = ControlKind::Static;
-    std::string text;                  // It is bytes, as every text of the platform is.
-    int x = 0, y = 0, cx = 0, cy = 0;  // They are in dialog units.
-    DWORD style = 0;                   // It holds WS_TABSTOP, WS_GROUP, WS_DISABLED, SS_NOPREFIX, BS_DEFPUSHBUTTON, ...
-    UINT resource = 0;                 // It is the icon resource id of an Icon control.
-    unsigned anchors = AnchorTopLeft;  // It holds Anchor bits.
+    std::string text;                  // The text keeps bytes, as every text of the platform does.
+    int x = 0, y = 0, cx = 0, cy = 0;  // Place and size count dialog units.
+    DWORD style = 0;                   // The style takes WS_TABSTOP, WS_GROUP, WS_DISABLED, SS_NOPREFIX, BS_DEFPUSHBUTTON, ...
+    UINT resource = 0;                 // An Icon control shows the icon resource of this id.
+    unsigned anchors = AnchorTopLeft;  // The anchors are Anchor bits.
 };
 
 struct DialogTemplate {
     UINT id = 0;
     std::string caption;
-    int cx = 0, cy = 0;  // It is the client size in dialog units.
-    int pointSize = 8;   // It is the font size, 8 being the desktop's own; the family is the desktop's.
-    DWORD style = 0;     // It holds WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME, DS_MODALFRAME, ...
+    int cx = 0, cy = 0;  // The client size counts dialog units.
+    int pointSize = 8;   // The font takes this size, 8 being the desktop's own; the family is the desktop's.
+    DWORD style = 0;  // The style takes WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME, DS_MODALFRAME, ...
     DWORD exStyle = 0;
-    std::vector<ControlTemplate> controls;  // They are in template order, which is the tab order.
+    std::vector<ControlTemplate> controls;  // The controls follow template order, which is the tab order.
 };
 
 // Registering again under the same id replaces the earlier entry.

@@ -1,6 +1,6 @@
-// This is the shell's "open" request: a web address goes to the desktop's URL handler through
-// QDesktopServices::openUrl (tests intercept it with QDesktopServices::setUrlHandler). It
-// returns a value above 32 when the request was carried out, as ShellExecute does.
+// The shell's "open" request sends a web address to the desktop's URL handler through
+// QDesktopServices::openUrl (tests intercept it with QDesktopServices::setUrlHandler). It returns a
+// value above 32 when the request was carried out, as ShellExecute does.
 #pragma once
 
 #include "platform/WinDefs.h"

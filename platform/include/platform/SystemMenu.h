@@ -23,7 +23,7 @@ public:
     struct Item {
         UINT flags = MF_STRING;
         UINT id = 0;
-        std::string text;        // It is bytes; '&' marks the access key, and '\t' starts the key text.
+        std::string text;        // The text keeps bytes; '&' marks the access key, and '\t' starts the key text.
         bool checkable = false;  // CheckMenuItem named it, so it is shown as checked or not.
     };
 

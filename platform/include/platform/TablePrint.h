@@ -19,17 +19,16 @@ class QPageSize;
 namespace qm {
 
 struct PrintedTable {
-    std::string title;   // It is bytes: the header line's first words (what the table is of).
-    std::string filter;  // It is bytes: which rows and in what order, in words.
+    std::string title;   // The header line starts with these bytes (what the table is of).
+    std::string filter;  // These bytes tell in words which rows and in what order.
     std::vector<std::string> headings;
     std::size_t rows = 0;
     // Writes the text of one cell into text, as bytes (shown as CString shows them).
     std::function<void(std::size_t row, int column, std::string& text)> cell;
 };
 
-// This is a table laid out on the pages of one device: the columns fitted to the page's width,
-// the headings on every page, a header line (title, filter, date) and "Page N of M" at the
-// foot.
+// TablePages lays a table out on the pages of one device: the columns fitted to the page's width,
+// the headings on every page, a header line (title, filter, date) and "Page N of M" at the foot.
 class TablePages {
 public:
     // Measures the columns on the device; when turnPage, lays the page on its side if the
@@ -58,7 +57,7 @@ private:
 
     const PrintedTable& m_table;
     QPagedPaintDevice& m_device;
-    double m_unit;  // It counts the device units in a point.
+    double m_unit;  // A point takes this many device units.
     std::vector<double> m_widths;
     double m_width = 0, m_height = 0;
     double m_rowHeight = 0, m_top = 0;
@@ -77,7 +76,7 @@ QPageSize LocalePageSize();
 struct PdfOutcome {
     bool written = false;
     bool cancelled = false;
-    std::string error;  // It tells why it failed.
+    std::string error;  // The reason for a failure goes here.
 };
 PdfOutcome WriteTablePdf(const PrintedTable& table, const std::string& path, const std::function<bool(double)>& progress = {});
 

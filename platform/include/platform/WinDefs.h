@@ -1,6 +1,6 @@
-// These are the plain types, constants and structures that the dialogs use, by their Windows
-// names. Values follow the documented Windows values where the program relies on them (ids 1/2,
-// notification codes, system commands).
+// The dialogs use these plain types, constants and structures by their Windows names. Values follow
+// the documented Windows values where the program relies on them (ids 1/2, notification codes,
+// system commands).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ using LPCSTR = const char*;
 using LPSTR = char*;
 using LPCTSTR = const char*;
 using HWND = QWidget*;   // A window is a Qt widget.
-using HICON = HICON__*;  // It is a shared, never-freed icon (see Icon.h).
+using HICON = HICON__*;  // An icon is shared and never freed (see Icon.h).
 using HCURSOR = HICON;
 using HDC = CDC*;
 struct HINSTANCE__;
@@ -58,7 +58,7 @@ struct POINT {
 };
 using LPRECT = RECT*;
 
-// These are the dialog results and standard command ids.
+// Dialogs end with these results, and commands use the standard ids.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
@@ -66,7 +66,7 @@ constexpr int IDNO = 7;
 constexpr int IDC_STATIC = -1;
 constexpr UINT ID_HELP = 0xE146;
 
-// These are the window messages.
+// Windows receive these messages.
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
@@ -83,11 +83,11 @@ constexpr UINT WM_USER = 0x0400;
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
 
-// These are the system commands.
+// The system menu sends these commands.
 constexpr UINT SC_MINIMIZE = 0xF020;
 constexpr UINT SC_CLOSE = 0xF060;
 
-// These are the notification codes.
+// Controls notify with these codes.
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
@@ -100,7 +100,7 @@ constexpr UINT CBEN_FIRST = static_cast<UINT>(-800);
 constexpr UINT CBEN_GETDISPINFOA = CBEN_FIRST - 0;
 constexpr UINT EN_CHANGE = 0x0300;
 
-// These are the window and control styles (the bits the templates use).
+// Windows and controls take these styles (the bits the templates use).
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
@@ -110,8 +110,8 @@ constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
-constexpr DWORD WS_MINIMIZEBOX = 0x00020000;  // It is for windows, and shares its bit with WS_GROUP.
-constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // It is for windows, and shares its bit with WS_TABSTOP.
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;  // Only windows take it; it shares its bit with WS_GROUP.
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // Only windows take it; it shares its bit with WS_TABSTOP.
 constexpr DWORD WS_THICKFRAME = 0x00040000;   // The user may resize the window.
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 constexpr DWORD DS_MODALFRAME = 0x80;
@@ -128,14 +128,14 @@ constexpr DWORD LVS_SINGLESEL = 0x4;
 constexpr DWORD LVS_ALIGNLEFT = 0x800;
 constexpr DWORD LVS_OWNERDATA = 0x1000;
 
-// These are for the edit control.
+// The edit control takes these.
 constexpr UINT EM_SETSEL = 0x00B1;
 
-// These are for the combo box.
+// The combo box returns these.
 constexpr int CB_ERR = -1;
 constexpr int CB_ERRSPACE = -2;
 
-// These are for the list view.
+// The list view takes these.
 constexpr UINT LVM_FIRST = 0x1000;
 constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
 constexpr UINT LVM_SETITEMCOUNT = LVM_FIRST + 47;
@@ -149,7 +149,7 @@ constexpr int LVCFMT_LEFT = 0x0;
 constexpr int LVCFMT_RIGHT = 0x1;
 constexpr int LVCFMT_CENTER = 0x2;
 
-// These are for menus.
+// Menus take these.
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_ENABLED = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
@@ -161,7 +161,7 @@ constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 
-// These are for the message box.
+// The message box takes these.
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_YESNOCANCEL = 0x3;
 constexpr UINT MB_YESNO = 0x4;
@@ -172,16 +172,16 @@ constexpr UINT MB_ICONEXCLAMATION = 0x30;
 constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
 constexpr UINT MB_ICONINFORMATION = 0x40;
 
-// These are the system metrics.
+// GetSystemMetrics answers these.
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 
-// These are for ShowWindow.
+// ShowWindow takes these.
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
 
-// These are for the common controls.
+// The common controls are set up with these.
 constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;
 struct INITCOMMONCONTROLSEX {
     DWORD dwSize = sizeof(INITCOMMONCONTROLSEX);
@@ -189,7 +189,7 @@ struct INITCOMMONCONTROLSEX {
 };
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 
-// These are the notification structures.
+// Notifications carry these structures.
 struct NMHDR {
     HWND hwndFrom = nullptr;
     UINT_PTR idFrom = 0;
@@ -218,7 +218,7 @@ struct NMLISTVIEW {
 struct NMHEADERA {
     NMHDR hdr;
     int iItem = -1;
-    int iButton = 0;  // It is 0 for left, 1 for right, 2 for middle.
+    int iButton = 0;  // The left button is 0, the right 1, the middle 2.
     void* pitem = nullptr;
 };
 

@@ -64,12 +64,12 @@ public:
     LRESULT Default();
 
 protected:
-    // This is the message's road: the message tables, then DefWindowProc.
+    // A message goes through the message tables, then DefWindowProc.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // These give the text the widget shows and show one; a window shows its title, and each
-    // control class shows its own kind of text.
+    // A widget's text is read and shown through these; a window shows its title, and each control
+    // class shows its own kind of text.
     virtual QString WidgetText() const;
     virtual void ShowWidgetText(const QString& text);
 

@@ -23,7 +23,7 @@ public:
     int Compare(std::string_view a, std::string_view b) const;
     struct TextOrder {
         std::vector<uint32_t> ranks;  // Texts have places among the distinct texts, from 0; texts that compare equal share one.
-        std::vector<int32_t> order;   // It holds the texts' indexes by rank, then index.
+        std::vector<int32_t> order;   // The texts' indexes follow by rank, then index.
         std::vector<int32_t> firsts;  // By rank, it holds the first index of the texts that hold it.
     };
     // A million texts are sorted on two threads through keys that compare as the texts' first
