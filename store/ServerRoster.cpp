@@ -1,6 +1,6 @@
 #include "ServerRoster.h"
 
-#include <libpq-fe.h>
+#include "PostgresClient.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,6 +15,13 @@
 #include <utility>
 
 namespace {
+
+// The client library's functions. Every way to a connection (Shown, Connect, ConnectBeside) loads
+// the library first, and nothing else runs without a connection.
+const PostgresClient& Pq()
+{
+    return *LoadPostgresClient();
+}
 
 constexpr const char* kChannel = "quillmere_roster";
 // Each new student gets a place this far after the last, which leaves room to put students between later.
@@ -80,7 +87,7 @@ CREATE INDEX ON quillmere.trash_students (batch);
 )sql";
 
 struct ResultDeleter {
-    void operator()(PGresult* result) const { PQclear(result); }
+    void operator()(PGresult* result) const { Pq().PQclear(result); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
@@ -140,8 +147,8 @@ public:
             values.push_back(m_null[i] ? nullptr : m_values[i].data());
             lengths.push_back(static_cast<int>(m_values[i].size()));
         }
-        return Result(PQexecParams(connection, sql, static_cast<int>(m_values.size()), m_types.data(), values.data(),
-                                   lengths.data(), m_formats.data(), resultFormat));
+        return Result(Pq().PQexecParams(connection, sql, static_cast<int>(m_values.size()), m_types.data(), values.data(),
+                                        lengths.data(), m_formats.data(), resultFormat));
     }
 
 private:
@@ -161,7 +168,7 @@ private:
 
 bool Succeeded(const Result& result)
 {
-    const ExecStatusType status = PQresultStatus(result.get());
+    const ExecStatusType status = Pq().PQresultStatus(result.get());
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_OUT || status == PGRES_COPY_IN;
 }
 
@@ -183,13 +190,13 @@ std::string Trimmed(const std::string& text)
 
 std::string ErrorOf(PGconn* connection, const Result& result)
 {
-    const char* message = result ? PQresultErrorMessage(result.get()) : "";
-    return Trimmed(*message ? message : PQerrorMessage(connection));
+    const char* message = result ? Pq().PQresultErrorMessage(result.get()) : "";
+    return Trimmed(*message ? message : Pq().PQerrorMessage(connection));
 }
 
 std::string StateOf(const Result& result)
 {
-    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    const char* state = result ? Pq().PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
     return state ? state : "";
 }
 
@@ -197,7 +204,7 @@ std::string StateOf(const Result& result)
 // ended this session), rather than that the server refused the statement.
 bool ConnectionLost(PGconn* connection, const Result& result)
 {
-    if (!result || PQstatus(connection) != CONNECTION_OK)
+    if (!result || Pq().PQstatus(connection) != CONNECTION_OK)
         return true;
     // An error libpq made itself carries no SQLSTATE: the server did not answer.
     const std::string state = StateOf(result);
@@ -270,13 +277,13 @@ std::vector<std::int64_t> ParseArray(std::string_view text)
 // Adds the rows of a binary result, whose columns are kRowColumns, to rows and records.
 bool TakeRows(PGresult* result, std::vector<ServerRow>& rows, RecordArray& records)
 {
-    const int count = PQntuples(result);
-    if (PQnfields(result) != kRowColumns)
+    const int count = Pq().PQntuples(result);
+    if (Pq().PQnfields(result) != kRowColumns)
         return false;
     for (int r = 0; r < count; ++r) {
         std::string_view columns[kRowColumns];
         for (int c = 0; c < kRowColumns; ++c)
-            columns[c] = {PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c))};
+            columns[c] = {Pq().PQgetvalue(result, r, c), static_cast<std::size_t>(Pq().PQgetlength(result, r, c))};
         ServerRow row;
         StudentRecord record;
         if (!DecodeRow(columns, row, record))
@@ -298,7 +305,7 @@ PGconn* Open(const std::string& address)
     const char* keys[] = {"connect_timeout",  "application_name", "keepalives_idle", "keepalives_interval",
                           "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
     const char* values[] = {"5", "Quillmere", "10", "5", "3", "10000", address.c_str(), nullptr};
-    return PQconnectdbParams(keys, values, 1);
+    return Pq().PQconnectdbParams(keys, values, 1);
 }
 
 }  // namespace
@@ -365,7 +372,7 @@ ServerRoster::~ServerRoster()
         const std::lock_guard lock(m_attempt->mutex);
         m_attempt->abandoned = true;
         if (m_attempt->done && m_attempt->connection)
-            PQfinish(m_attempt->connection);
+            Pq().PQfinish(m_attempt->connection);
     }
     Disconnect();
 }
@@ -374,10 +381,12 @@ std::string ServerRoster::Shown() const
 {
     // The library libpq reads the address (a URI or key=value pairs, quoted or not), and it is
     // told again without the password.
+    if (!LoadPostgresClient())
+        return "(an address libpq cannot read)";
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(m_address.c_str(), &error);
+    PQconninfoOption* options = Pq().PQconninfoParse(m_address.c_str(), &error);
     if (!options) {
-        PQfreemem(error);
+        Pq().PQfreemem(error);
         return "(an address libpq cannot read)";
     }
     std::string shown;
@@ -393,29 +402,31 @@ std::string ServerRoster::Shown() const
         }
         shown += (shown.empty() ? "" : " ") + std::string(option->keyword) + "=" + value;
     }
-    PQconninfoFree(options);
+    Pq().PQconninfoFree(options);
     return shown;
 }
 
 bool ServerRoster::Connected() const
 {
-    return m_connection && PQstatus(m_connection) == CONNECTION_OK;
+    return m_connection && Pq().PQstatus(m_connection) == CONNECTION_OK;
 }
 
 int ServerRoster::Socket() const
 {
-    return Connected() ? PQsocket(m_connection) : -1;
+    return Connected() ? Pq().PQsocket(m_connection) : -1;
 }
 
 void ServerRoster::Disconnect()
 {
     if (m_connection)
-        PQfinish(m_connection);
+        Pq().PQfinish(m_connection);
     m_connection = nullptr;
 }
 
 bool ServerRoster::Connect(StoreFailure& failure)
 {
+    if (!ClientLoaded(failure))
+        return false;
     Disconnect();
     return Adopt(Open(m_address), failure);
 }
@@ -424,6 +435,8 @@ bool ServerRoster::ConnectBeside(StoreFailure& failure)
 {
     if (Connected())
         return true;
+    if (!ClientLoaded(failure))
+        return false;
     if (!m_attempt) {
         auto attempt = std::make_shared<Attempt>();
         try {
@@ -431,7 +444,7 @@ bool ServerRoster::ConnectBeside(StoreFailure& failure)
                 PGconn* connection = Open(address);
                 const std::lock_guard lock(attempt->mutex);
                 if (attempt->abandoned)
-                    PQfinish(connection);
+                    Pq().PQfinish(connection);
                 else
                     attempt->connection = connection;
                 attempt->done = true;
@@ -455,20 +468,29 @@ bool ServerRoster::ConnectBeside(StoreFailure& failure)
     return Adopt(connection, failure);
 }
 
+bool ServerRoster::ClientLoaded(StoreFailure& failure)
+{
+    std::string reason;
+    if (LoadPostgresClient(&reason))
+        return true;
+    failure = {"reach the server", "the PostgreSQL client library could not be loaded (" + reason + ")"};
+    return false;
+}
+
 bool ServerRoster::Adopt(pg_conn* connection, StoreFailure& failure)
 {
     m_connection = connection;
-    if (PQstatus(m_connection) != CONNECTION_OK) {
-        failure = {"reach the server", Trimmed(PQerrorMessage(m_connection))};
+    if (Pq().PQstatus(m_connection) != CONNECTION_OK) {
+        failure = {"reach the server", Trimmed(Pq().PQerrorMessage(m_connection))};
         Disconnect();
         return false;
     }
-    PQsetNoticeProcessor(m_connection, IgnoreNotice, nullptr);
+    Pq().PQsetNoticeProcessor(m_connection, IgnoreNotice, nullptr);
     if (!EnsureSchema(failure)) {
         Disconnect();
         return false;
     }
-    const Result listen(PQexec(m_connection, "LISTEN quillmere_roster"));
+    const Result listen(Pq().PQexec(m_connection, "LISTEN quillmere_roster"));
     if (!Succeeded(listen)) {
         failure = {"listen for other desks' changes", ErrorOf(m_connection, listen)};
         Disconnect();
@@ -480,28 +502,28 @@ bool ServerRoster::Adopt(pg_conn* connection, StoreFailure& failure)
 bool ServerRoster::EnsureSchema(StoreFailure& failure)
 {
     const auto version = [this](StoreFailure& why) -> int {
-        const Result exists(PQexec(m_connection, "SELECT to_regclass('quillmere.state') IS NOT NULL"));
-        if (!Succeeded(exists) || PQntuples(exists.get()) != 1) {
+        const Result exists(Pq().PQexec(m_connection, "SELECT to_regclass('quillmere.state') IS NOT NULL"));
+        if (!Succeeded(exists) || Pq().PQntuples(exists.get()) != 1) {
             why = {"read the roster's tables", ErrorOf(m_connection, exists)};
             return -1;
         }
-        if (*PQgetvalue(exists.get(), 0, 0) != 't')
+        if (*Pq().PQgetvalue(exists.get(), 0, 0) != 't')
             return 0;
-        const Result state(PQexec(m_connection, "SELECT schema_version FROM quillmere.state"));
-        if (!Succeeded(state) || PQntuples(state.get()) != 1) {
+        const Result state(Pq().PQexec(m_connection, "SELECT schema_version FROM quillmere.state"));
+        if (!Succeeded(state) || Pq().PQntuples(state.get()) != 1) {
             why = {"read the roster's tables", ErrorOf(m_connection, state)};
             return -1;
         }
-        return std::atoi(PQgetvalue(state.get(), 0, 0));
+        return std::atoi(Pq().PQgetvalue(state.get(), 0, 0));
     };
     int found = version(failure);
     if (found == 0) {
         // Two desks may start on an empty database at once: one makes the tables, the other finds them.
-        const Result begun(PQexec(m_connection, "BEGIN"));
+        const Result begun(Pq().PQexec(m_connection, "BEGIN"));
         const Result locked(Params().Int8(kSchemaLock).Exec(m_connection, "SELECT pg_advisory_xact_lock($1)"));
         found = Succeeded(locked) ? version(failure) : -1;
         if (found == 0) {
-            const Result made(PQexec(m_connection, kSchema));
+            const Result made(Pq().PQexec(m_connection, kSchema));
             if (!Succeeded(made)) {
                 failure = {"make the roster's tables on the server", ErrorOf(m_connection, made)};
                 found = -1;
@@ -509,7 +531,7 @@ bool ServerRoster::EnsureSchema(StoreFailure& failure)
                 found = kSchemaVersion;
             }
         }
-        const Result ended(PQexec(m_connection, found > 0 ? "COMMIT" : "ROLLBACK"));
+        const Result ended(Pq().PQexec(m_connection, found > 0 ? "COMMIT" : "ROLLBACK"));
         if (found > 0 && !Succeeded(ended)) {
             failure = {"make the roster's tables on the server", ErrorOf(m_connection, ended)};
             found = -1;
@@ -534,32 +556,32 @@ bool ServerRoster::Load(RecordArray& records, std::vector<ServerRow>& rows, std:
         if (ConnectionLost(m_connection, result))
             Disconnect();
         else
-            PQclear(PQexec(m_connection, "ROLLBACK"));
+            Pq().PQclear(Pq().PQexec(m_connection, "ROLLBACK"));
         return false;
     };
     // One snapshot holds the log's last entry and the rows, so that no change falls between them.
-    Result result(PQexec(m_connection, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    Result result(Pq().PQexec(m_connection, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     if (!Succeeded(result))
         return failed("read the roster", result);
-    result.reset(PQexec(m_connection, "SELECT last_seq, (SELECT greatest(reltuples, 0)::bigint FROM pg_class WHERE oid = "
-                                      "'quillmere.students'::regclass) FROM quillmere.state"));
-    if (!Succeeded(result) || PQntuples(result.get()) != 1)
+    result.reset(Pq().PQexec(m_connection, "SELECT last_seq, (SELECT greatest(reltuples, 0)::bigint FROM pg_class WHERE oid = "
+                                           "'quillmere.students'::regclass) FROM quillmere.state"));
+    if (!Succeeded(result) || Pq().PQntuples(result.get()) != 1)
         return failed("read the roster", result);
-    seq = std::atoll(PQgetvalue(result.get(), 0, 0));
-    const auto expected = static_cast<std::size_t>(std::atoll(PQgetvalue(result.get(), 0, 1)));
+    seq = std::atoll(Pq().PQgetvalue(result.get(), 0, 0));
+    const auto expected = static_cast<std::size_t>(std::atoll(Pq().PQgetvalue(result.get(), 0, 1)));
     RecordArray read;
     std::vector<ServerRow> readRows;
     read.reserve(expected + expected / 8);
     readRows.reserve(expected + expected / 8);
-    result.reset(PQexec(m_connection, "COPY (SELECT id, place, version, name, age, city, country, gpa, reserved FROM "
-                                      "quillmere.students ORDER BY place) TO STDOUT (FORMAT binary)"));
-    if (PQresultStatus(result.get()) != PGRES_COPY_OUT)
+    result.reset(Pq().PQexec(m_connection, "COPY (SELECT id, place, version, name, age, city, country, gpa, reserved FROM "
+                                           "quillmere.students ORDER BY place) TO STDOUT (FORMAT binary)"));
+    if (Pq().PQresultStatus(result.get()) != PGRES_COPY_OUT)
         return failed("read the roster", result);
     // The binary copy holds a header, then each row as a column count and each column's length and bytes.
     bool header = true, malformed = false;
     for (;;) {
         char* buffer = nullptr;
-        const int length = PQgetCopyData(m_connection, &buffer, 0);
+        const int length = Pq().PQgetCopyData(m_connection, &buffer, 0);
         if (length < 0)
             break;
         std::string_view data(buffer, static_cast<std::size_t>(length));
@@ -601,19 +623,19 @@ bool ServerRoster::Load(RecordArray& records, std::vector<ServerRow>& rows, std:
                 malformed = true;
             }
         }
-        PQfreemem(buffer);
+        Pq().PQfreemem(buffer);
     }
-    result.reset(PQgetResult(m_connection));
+    result.reset(Pq().PQgetResult(m_connection));
     if (!Succeeded(result))
         return failed("read the roster", result);
-    while (PGresult* rest = PQgetResult(m_connection))
-        PQclear(rest);
+    while (PGresult* rest = Pq().PQgetResult(m_connection))
+        Pq().PQclear(rest);
     if (malformed) {
         failure = {"read the roster", "the server sent a row Quillmere cannot read"};
-        PQclear(PQexec(m_connection, "ROLLBACK"));
+        Pq().PQclear(Pq().PQexec(m_connection, "ROLLBACK"));
         return false;
     }
-    result.reset(PQexec(m_connection, "COMMIT"));
+    result.reset(Pq().PQexec(m_connection, "COMMIT"));
     if (!Succeeded(result))
         return failed("read the roster", result);
     records.swap(read);
@@ -624,21 +646,21 @@ bool ServerRoster::Load(RecordArray& records, std::vector<ServerRow>& rows, std:
 bool ServerRoster::Notices(std::int64_t& announced)
 {
     announced = 0;
-    if (!Connected() || PQconsumeInput(m_connection) == 0 || PQstatus(m_connection) != CONNECTION_OK) {
+    if (!Connected() || Pq().PQconsumeInput(m_connection) == 0 || Pq().PQstatus(m_connection) != CONNECTION_OK) {
         Disconnect();
         return false;
     }
     // When the server's end closed (it stopped, or ended this session), the socket shows as
     // readable with nothing to read.
     char next = 0;
-    if (::recv(PQsocket(m_connection), &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+    if (::recv(Pq().PQsocket(m_connection), &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
         Disconnect();
         return false;
     }
-    while (PGnotify* notice = PQnotifies(m_connection)) {
+    while (PGnotify* notice = Pq().PQnotifies(m_connection)) {
         if (std::strcmp(notice->relname, kChannel) == 0)
             announced = std::max<std::int64_t>(announced, std::atoll(notice->extra));
-        PQfreemem(notice);
+        Pq().PQfreemem(notice);
     }
     return true;
 }
@@ -655,12 +677,12 @@ ServerRoster::CatchUp ServerRoster::ChangesAfter(std::int64_t seq, std::vector<L
         if (ConnectionLost(m_connection, result))
             Disconnect();
         else
-            PQclear(PQexec(m_connection, "ROLLBACK"));
+            Pq().PQclear(Pq().PQexec(m_connection, "ROLLBACK"));
         changes.clear();
         return CatchUp::Failed;
     };
     // The rows are read as they stand after the last entry read, in the same snapshot as the entries.
-    Result result(PQexec(m_connection, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    Result result(Pq().PQexec(m_connection, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     if (!Succeeded(result))
         return failed(result);
     result = Params()
@@ -670,30 +692,31 @@ ServerRoster::CatchUp ServerRoster::ChangesAfter(std::int64_t seq, std::vector<L
                                      "WHERE seq > $1 ORDER BY seq LIMIT $2");
     if (!Succeeded(result))
         return failed(result);
-    const int entries = PQntuples(result.get());
+    const int entries = Pq().PQntuples(result.get());
     bool reload = static_cast<std::size_t>(entries) > kMostReplayed;
     for (int e = 0; e < entries && !reload; ++e) {
         LoggedChange change;
-        change.seq = std::atoll(PQgetvalue(result.get(), e, 0));
+        change.seq = std::atoll(Pq().PQgetvalue(result.get(), e, 0));
         // The log's entries are numbered without gaps, so one missing was pruned.
         if (change.seq != seq + 1 + e) {
             reload = true;
             break;
         }
-        const std::string scope = PQgetvalue(result.get(), e, 1);
+        const std::string scope = Pq().PQgetvalue(result.get(), e, 1);
         if (scope == "restored") {
             reload = true;
             break;
         }
         change.scope = scope == "cleared" ? LoggedChange::Scope::Cleared : LoggedChange::Scope::Rows;
-        change.removedPlaces = ParseArray(PQgetvalue(result.get(), e, 2));
-        const std::vector<std::int64_t> changed = ParseArray(PQgetvalue(result.get(), e, 3));
-        const bool appended = !PQgetisnull(result.get(), e, 4);
+        change.removedPlaces = ParseArray(Pq().PQgetvalue(result.get(), e, 2));
+        const std::vector<std::int64_t> changed = ParseArray(Pq().PQgetvalue(result.get(), e, 3));
+        const bool appended = !Pq().PQgetisnull(result.get(), e, 4);
         if (!changed.empty() || appended) {
             Params params;
             params.Int8Array(changed);
             if (appended)
-                params.Int8(std::atoll(PQgetvalue(result.get(), e, 4))).Int8(std::atoll(PQgetvalue(result.get(), e, 5)));
+                params.Int8(std::atoll(Pq().PQgetvalue(result.get(), e, 4)))
+                    .Int8(std::atoll(Pq().PQgetvalue(result.get(), e, 5)));
             else
                 params.Int8(0).Int8(-1);
             const Result rows = params.Exec(m_connection,
@@ -711,7 +734,7 @@ ServerRoster::CatchUp ServerRoster::ChangesAfter(std::int64_t seq, std::vector<L
         }
         changes.push_back(std::move(change));
     }
-    result.reset(PQexec(m_connection, "COMMIT"));
+    result.reset(Pq().PQexec(m_connection, "COMMIT"));
     if (!Succeeded(result))
         return failed(result);
     if (reload) {
@@ -735,8 +758,8 @@ ServerRoster::Outcome ServerRoster::Run(const char* command, const std::function
     if (t.Ok()) {
         const Result state = t.Exec("UPDATE quillmere.state SET last_seq = last_seq + 1 RETURNING last_seq, next_place");
         if (t.Ok()) {
-            t.m_seq = std::atoll(PQgetvalue(state.get(), 0, 0));
-            t.m_nextPlace = std::atoll(PQgetvalue(state.get(), 0, 1));
+            t.m_seq = std::atoll(Pq().PQgetvalue(state.get(), 0, 0));
+            t.m_nextPlace = std::atoll(Pq().PQgetvalue(state.get(), 0, 1));
         }
     }
     if (t.Ok())
@@ -766,23 +789,23 @@ ServerRoster::Outcome ServerRoster::Run(const char* command, const std::function
         if (t.m_outcome.kind == Outcome::Kind::Unreachable)
             Disconnect();
         else
-            PQclear(PQexec(m_connection, "ROLLBACK"));
+            Pq().PQclear(Pq().PQexec(m_connection, "ROLLBACK"));
         return t.m_outcome;
     }
     if (testStep)
         testStep(Step::BeforeCommit, commandId);
-    if (PQstatus(m_connection) != CONNECTION_OK || !PQsendQuery(m_connection, "COMMIT")) {
-        Outcome outcome{Outcome::Kind::Unreachable, {"reach the server", Trimmed(PQerrorMessage(m_connection))}};
+    if (Pq().PQstatus(m_connection) != CONNECTION_OK || !Pq().PQsendQuery(m_connection, "COMMIT")) {
+        Outcome outcome{Outcome::Kind::Unreachable, {"reach the server", Trimmed(Pq().PQerrorMessage(m_connection))}};
         Disconnect();
         return outcome;
     }
     if (testStep)
         testStep(Step::CommitSent, commandId);
-    Result committed(PQgetResult(m_connection));
-    while (PGresult* rest = PQgetResult(m_connection))
-        PQclear(rest);
+    Result committed(Pq().PQgetResult(m_connection));
+    while (PGresult* rest = Pq().PQgetResult(m_connection))
+        Pq().PQclear(rest);
     t.m_outcome.seq = t.m_seq;
-    if (Succeeded(committed) && PQstatus(m_connection) == CONNECTION_OK)
+    if (Succeeded(committed) && Pq().PQstatus(m_connection) == CONNECTION_OK)
         return t.m_outcome;
     if (!ConnectionLost(m_connection, committed)) {
         Outcome outcome{Outcome::Kind::Refused, {"change the roster on the server", Refusal(m_connection, committed)}};
@@ -804,9 +827,9 @@ ServerRoster::Outcome ServerRoster::Resolve(const std::string& commandId, Outcom
         Outcome unknown{Outcome::Kind::Unknown, {"reach the server", ErrorOf(m_connection, found)}};
         return unknown;
     }
-    if (PQntuples(found.get()) == 1) {
+    if (Pq().PQntuples(found.get()) == 1) {
         outcome.kind = Outcome::Kind::Done;
-        outcome.seq = std::atoll(PQgetvalue(found.get(), 0, 0));
+        outcome.seq = std::atoll(Pq().PQgetvalue(found.get(), 0, 0));
         return outcome;
     }
     Outcome lost{Outcome::Kind::Unreachable, {"reach the server", "the connection was lost before the change was made"}};
@@ -847,18 +870,18 @@ ServerRoster::Outcome ServerRoster::Append(const StudentRecord* records, std::si
             if (data.size() >= (1u << 20) || i + 1 == count) {
                 if (i + 1 == count)
                     data += std::string("\377\377", 2);
-                if (PQputCopyData(t.Connection(), data.data(), static_cast<int>(data.size())) != 1)
+                if (Pq().PQputCopyData(t.Connection(), data.data(), static_cast<int>(data.size())) != 1)
                     break;
                 data.clear();
             }
         }
-        if (PQputCopyEnd(t.Connection(), nullptr) != 1) {
+        if (Pq().PQputCopyEnd(t.Connection(), nullptr) != 1) {
             t.Fail(nullptr);
             return false;
         }
-        Result copied(PQgetResult(t.Connection()));
-        while (PGresult* rest = PQgetResult(t.Connection()))
-            PQclear(rest);
+        Result copied(Pq().PQgetResult(t.Connection()));
+        while (PGresult* rest = Pq().PQgetResult(t.Connection()))
+            Pq().PQclear(rest);
         if (!Succeeded(copied)) {
             t.Fail(copied);
             return false;
@@ -870,9 +893,10 @@ ServerRoster::Outcome ServerRoster::Append(const StudentRecord* records, std::si
                    Params().Int8(first).Int8(last), 1);
         if (!t.Ok())
             return false;
-        for (int r = 0; r < PQntuples(made.get()); ++r)
-            t.m_outcome.rows.push_back({ReadInt64(PQgetvalue(made.get(), r, 0)), ReadInt64(PQgetvalue(made.get(), r, 1)),
-                                        ReadInt64(PQgetvalue(made.get(), r, 2))});
+        for (int r = 0; r < Pq().PQntuples(made.get()); ++r)
+            t.m_outcome.rows.push_back({ReadInt64(Pq().PQgetvalue(made.get(), r, 0)),
+                                        ReadInt64(Pq().PQgetvalue(made.get(), r, 1)),
+                                        ReadInt64(Pq().PQgetvalue(made.get(), r, 2))});
         t.m_appendedFirst = first;
         t.m_appendedLast = last;
         return true;
@@ -888,11 +912,11 @@ ServerRoster::Outcome ServerRoster::Replace(const ServerRow& row, const StudentR
                                       Params().Int8(row.id).Int8(row.version).Record(record), 1);
         if (!t.Ok())
             return false;
-        if (PQntuples(changed.get()) != 1) {
+        if (Pq().PQntuples(changed.get()) != 1) {
             t.Conflict("another desk changed or removed this student meanwhile");
             return false;
         }
-        t.m_outcome.rows.push_back({row.id, row.place, ReadInt64(PQgetvalue(changed.get(), 0, 0))});
+        t.m_outcome.rows.push_back({row.id, row.place, ReadInt64(Pq().PQgetvalue(changed.get(), 0, 0))});
         t.m_changed.push_back(row.id);
         return true;
     });
@@ -911,13 +935,13 @@ ServerRoster::Outcome ServerRoster::Erase(const std::vector<ServerRow>& rows)
                                    Params().Int8Array(ids).Int8Array(versions), 1);
         if (!t.Ok())
             return false;
-        if (static_cast<std::size_t>(PQntuples(gone.get())) != rows.size()) {
+        if (static_cast<std::size_t>(Pq().PQntuples(gone.get())) != rows.size()) {
             t.Conflict(rows.size() == 1 ? "another desk changed or removed this student meanwhile"
                                         : "another desk changed or removed some of these students meanwhile");
             return false;
         }
-        for (int r = 0; r < PQntuples(gone.get()); ++r)
-            t.m_removed.push_back(ReadInt64(PQgetvalue(gone.get(), r, 0)));
+        for (int r = 0; r < Pq().PQntuples(gone.get()); ++r)
+            t.m_removed.push_back(ReadInt64(Pq().PQgetvalue(gone.get(), r, 0)));
         return true;
     });
 }
@@ -930,7 +954,7 @@ ServerRoster::Outcome ServerRoster::Insert(const ServerRow& row, const StudentRe
                                    Params().Int8(row.id).Int8(row.place).Int8(row.version + 1).Record(record), 1);
         if (!t.Ok())
             return false;
-        if (PQntuples(made.get()) != 1) {
+        if (Pq().PQntuples(made.get()) != 1) {
             t.Conflict("another desk put this student back already");
             return false;
         }
@@ -949,8 +973,8 @@ ServerRoster::Outcome ServerRoster::Clear()
                                     Params().Text(m_desk));
         if (!t.Ok())
             return false;
-        t.m_outcome.batch = std::atoll(PQgetvalue(batch.get(), 0, 0));
-        t.m_outcome.count = static_cast<std::size_t>(std::atoll(PQgetvalue(batch.get(), 0, 1)));
+        t.m_outcome.batch = std::atoll(Pq().PQgetvalue(batch.get(), 0, 0));
+        t.m_outcome.count = static_cast<std::size_t>(std::atoll(Pq().PQgetvalue(batch.get(), 0, 1)));
         t.Exec("INSERT INTO quillmere.trash_students SELECT $1, id, place, version, name, age, city, country, gpa, "
                "reserved FROM quillmere.students",
                Params().Int8(t.m_outcome.batch));
@@ -967,7 +991,7 @@ ServerRoster::Outcome ServerRoster::Restore(std::int64_t batch)
         const Result kept = t.Exec("SELECT students FROM quillmere.trash WHERE batch = $1", Params().Int8(batch));
         if (!t.Ok())
             return false;
-        if (PQntuples(kept.get()) != 1) {
+        if (Pq().PQntuples(kept.get()) != 1) {
             t.Conflict("the server's trash no longer holds the students");
             return false;
         }
@@ -977,7 +1001,7 @@ ServerRoster::Outcome ServerRoster::Restore(std::int64_t batch)
                                    Params().Int8(batch));
         if (!t.Ok())
             return false;
-        if (std::string(PQcmdTuples(back.get())) != PQgetvalue(kept.get(), 0, 0)) {
+        if (std::string(Pq().PQcmdTuples(back.get())) != Pq().PQgetvalue(kept.get(), 0, 0)) {
             t.Conflict("some of the students are back already");
             return false;
         }

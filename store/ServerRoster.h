@@ -104,6 +104,8 @@ public:
 private:
     class Transaction;
     struct Attempt;
+    // Loads the client library where no connection did yet; false, with failure set, when it cannot be.
+    static bool ClientLoaded(StoreFailure& failure);
     bool Adopt(pg_conn* connection, StoreFailure& failure);
     Outcome Run(const char* command, const std::function<bool(Transaction&)>& body);
     bool EnsureSchema(StoreFailure& failure);
