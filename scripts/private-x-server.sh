@@ -1,8 +1,20 @@
 # This starts a private X server with a window manager for a script to run the program in.
 # scripts/screenshot-window.sh and scripts/start-in-x-server.sh source it.
 # start_private_x_server WORK WIDTHxHEIGHT starts Xvfb and openbox with their logs in WORK, and
-# sets DISPLAY. It adds their process ids to the caller's `pids` array, which the caller ends on
-# exit.
+# sets DISPLAY. It adds their process ids to the caller's `pids` array (see private_work).
+
+# private_work NAME makes the caller's folder `work` (/tmp/quillmere-NAME-*) and its list `pids`:
+# on exit each process in the list is ended and the folder removed.
+private_work() {
+  work=$(mktemp -d "/tmp/quillmere-$1-XXXXXX")
+  pids=()
+  trap end_private_work EXIT
+}
+end_private_work() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
 wait_for() {

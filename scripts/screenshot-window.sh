@@ -11,16 +11,9 @@ source scripts/prerequisites.sh
 source scripts/private-x-server.sh
 install_prerequisites screenshot
 
-work=$(mktemp -d /tmp/quillmere-screenshot-XXXXXX)
+private_work screenshot
 data=${3:-$work/data}
 size=${SCREEN:-800x560}
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "screenshot: $*" >&2; cat "$work"/*.log >&2; exit 1; }
 
 start_private_x_server "$work" "$size" || fail "no X server"

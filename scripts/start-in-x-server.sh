@@ -13,14 +13,7 @@ source scripts/prerequisites.sh
 source scripts/private-x-server.sh
 install_prerequisites screenshot
 
-work=$(mktemp -d /tmp/quillmere-x-start-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+private_work x-start
 fail() { echo "start-in-x-server: $*" >&2; cat "$work"/*.log >&2; exit 1; }
 
 start_private_x_server "$work" 1280x800 || fail "no X server"
