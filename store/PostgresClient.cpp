@@ -6,7 +6,7 @@ namespace {
 
 struct Loaded {
     PostgresClient client{};
-    std::string failure;  // Empty once every function was found.
+    std::string failure;  // An empty failure means that every function was found.
 };
 
 Loaded Load()

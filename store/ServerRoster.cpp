@@ -16,8 +16,8 @@
 
 namespace {
 
-// The client library's functions. Every way to a connection (Shown, Connect, ConnectBeside) loads
-// the library first, and nothing else runs without a connection.
+// Returns the client library's functions. Every way to a connection (Shown, Connect,
+// ConnectBeside) loads the library first, and nothing else runs without a connection.
 const PostgresClient& Pq()
 {
     return *LoadPostgresClient();

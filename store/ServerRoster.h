@@ -104,7 +104,8 @@ public:
 private:
     class Transaction;
     struct Attempt;
-    // Loads the client library where no connection did yet; false, with failure set, when it cannot be.
+    // Loads the client library if nothing has yet. Returns false, with failure set, when it cannot
+    // be loaded.
     static bool ClientLoaded(StoreFailure& failure);
     bool Adopt(pg_conn* connection, StoreFailure& failure);
     Outcome Run(const char* command, const std::function<bool(Transaction&)>& body);
