@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FreshProcess.h"
+#include "ProfileRosters.h"
 
 #include "RecordArray.h"
 #include "StudentStore.h"
@@ -30,6 +31,20 @@ inline void ReadIntoStore(const std::string& path)
         std::abort();
     g_store.m_records = std::move(records);
     g_store.RebuildIndexes();
+}
+
+// Puts the roster of the benchmark's size and profile, written into dir, in g_store, unless it is
+// there already. Returns true when it read a roster.
+inline bool UseRoster(benchmark::State& state, const std::filesystem::path& dir)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const rosters::Profile profile = rosters::ProfileOf(state);
+    static std::pair<std::size_t, int> current{0, -1};
+    if (current == std::pair<std::size_t, int>{n, profile})
+        return false;
+    ReadIntoStore(rosters::File(profile, n, dir));
+    current = {n, profile};
+    return true;
 }
 
 // In a fresh process whose window is made, runs the event loop until the list has painted itself

@@ -58,15 +58,10 @@ const RosterFolder& Folder()
 // Puts the roster of the benchmark's size and profile in g_store, shown in the window under All.
 void UseRoster(benchmark::State& state)
 {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const rosters::Profile profile = rosters::ProfileOf(state);
-    static std::pair<std::size_t, int> current{0, -1};
-    if (current == std::pair<std::size_t, int>{n, profile})
+    if (!window_start::UseRoster(state, Folder().Dir()))
         return;
-    window_start::ReadIntoStore(rosters::File(profile, n, Folder().Dir()));
     g_store.Changes().Tell({RosterChange::Kind::Reloaded, 0, g_store.m_records.size(), {}});
     Window().ResetFilter();
-    current = {n, profile};
 }
 
 // Reads a line of /proc/self/status in MB: VmRSS (now) or VmHWM (the peak so far).

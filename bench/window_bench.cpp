@@ -103,13 +103,7 @@ const RosterFolder& WindowRosters()
 // Puts the roster of the benchmark's size and profile in g_store, read from its file.
 void UseRoster(benchmark::State& state)
 {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const rosters::Profile profile = rosters::ProfileOf(state);
-    static std::pair<std::size_t, int> current{0, -1};
-    if (current == std::pair<std::size_t, int>{n, profile})
-        return;
-    window_start::ReadIntoStore(rosters::File(profile, n, WindowRosters().Dir()));
-    current = {n, profile};
+    window_start::UseRoster(state, WindowRosters().Dir());
 }
 
 // Puts the list's changes on screen: its publication, then the paint of its rows.
