@@ -9,6 +9,7 @@
 // with OK as soon as it opens). The rosters live in a temporary folder on the real
 // disk, so every save is a real one.
 #include "ProfileRosters.h"
+#include "QtBenchmarkMain.h"
 #include "RosterWindowDriver.h"
 
 #include "DataFilePath.h"
@@ -548,9 +549,7 @@ BENCHMARK(BM_UndoDeleteAll)->Apply(Sizes)->Iterations(8);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    qt_bench::OffscreenUnlessTold();
     RegisterStoreBenchmark("Store/Add", BM_StoreAdd);
     RegisterStoreBenchmark("Store/AddFloor", BM_StoreAddFloor);
     RegisterStoreBenchmark("Store/AddNewKeys", BM_StoreAddNewKeys);
@@ -571,7 +570,5 @@ int main(int argc, char** argv)
     RegisterAtFiveMillion("Store/AddNewKeys", BM_StoreAddNewKeys);
     RegisterAtFiveMillion("Store/Edit", BM_StoreEdit);
     RegisterAtFiveMillion("Store/Simulate", BM_StoreSimulate);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    return qt_bench::RunBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 //   ComboResetContent: a box of 1M names emptied at once, as the window empties the Value box.
 #include "FreshProcess.h"
 #include "OpenedOnce.h"
+#include "QtBenchmarkMain.h"
 
 #include "platform/ComboModel.h"
 #include "platform/ListModel.h"
@@ -173,15 +174,8 @@ BENCHMARK(ComboResetContent)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qt_bench::OffscreenUnlessTold();
     if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child))
         return child.role == "owner" ? OwnerChild(child, argc, argv) : 2;
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qt_bench::RunBenchmarks(argc, argv);
 }

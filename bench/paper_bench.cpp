@@ -12,6 +12,7 @@
 //                    250 students appended, to its repaint. Target at 1M: 20 ms.
 #include "OpenedOnce.h"
 #include "ProfileRosters.h"
+#include "QtBenchmarkMain.h"
 #include "WindowStart.h"
 
 #include "FileDialogAnswer.h"
@@ -247,12 +248,6 @@ BENCHMARK(StatisticsSimulate)->Apply(OpenAndClosed)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    qt_bench::OffscreenUnlessTold();
+    return qt_bench::RunBenchmarks(argc, argv);
 }

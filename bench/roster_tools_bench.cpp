@@ -17,6 +17,7 @@
 //                 floor of its file work: the CSV read and the roster's bytes written and synced.
 #include "OpenedOnce.h"
 #include "ProfileRosters.h"
+#include "QtBenchmarkMain.h"
 #include "RosterWindowDriver.h"
 
 #include "QuillmereDlg.h"
@@ -409,12 +410,6 @@ BENCHMARK(SortReverse)->Apply(Columns)->ArgNames({"profile", "column"})->Iterati
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    qt_bench::OffscreenUnlessTold();
+    return qt_bench::RunBenchmarks(argc, argv);
 }

@@ -17,6 +17,7 @@
 #include "FreshProcess.h"
 #include "PostgresServer.h"
 #include "ProfileRosters.h"
+#include "QtBenchmarkMain.h"
 #include "RosterWindowDriver.h"
 #include "Students.h"
 #include "WindowStart.h"
@@ -283,16 +284,10 @@ BENCHMARK(FourDesks)->Args({100'000, 60})->Iterations(1)->Unit(benchmark::kSecon
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qt_bench::OffscreenUnlessTold();
     if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child)) {
         qm::PrepareProcess();
         return child.role == "first-paint" ? FirstPaintChild(child, argc, argv) : child.role == "copy" ? CopyChild(child) : 2;
     }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qt_bench::RunBenchmarks(argc, argv);
 }

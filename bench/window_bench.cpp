@@ -37,6 +37,7 @@
 #include "FreshProcess.h"
 #include "OpenedOnce.h"
 #include "ProfileRosters.h"
+#include "QtBenchmarkMain.h"
 #include "WindowStart.h"
 
 #include "RosterWindowDriver.h"
@@ -615,10 +616,7 @@ BENCHMARK(NameKeyMemory)
 
 int main(int argc, char** argv)
 {
-    // Offscreen unless told otherwise, so that scripts/start-in-x-server.sh can time the start in
-    // an X server.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qt_bench::OffscreenUnlessTold();
     if (fresh::ChildArguments child; fresh::IsChild(argc, argv, &child)) {
         qm::PrepareProcess();  // The program's main() does this too.
         return child.role == "start"      ? StartChild(child, argc, argv)
@@ -627,11 +625,5 @@ int main(int argc, char** argv)
                : child.role == "name-key" ? NameKeyChild(child, argc, argv)
                                           : 2;
     }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qt_bench::RunBenchmarks(argc, argv);
 }
